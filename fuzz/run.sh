@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for the given number of seconds.
+#   fuzz/run.sh SECONDS [TARGET...]
+# Crashes are written to build-fuzz/findings/<target>/.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:?seconds}
+shift || true
+VANTOREL_FUZZ=1 bash "$here/scripts/deps.sh"
+build="$here/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DVANTOREL_FUZZ=ON \
+  -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" >/dev/null
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in "$build"/fuzz/fuzz_*; do [ -x "$f" ] && targets+=("$(basename "$f")"); done
+fi
+status=0
+for t in "${targets[@]}"; do
+  mkdir -p "$build/findings/$t" "$build/corpus/$t"
+  echo "== $t for ${seconds}s"
+  if ! "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix="$build/findings/$t/" "$build/corpus/$t" 2>"$build/findings/$t.log"; then
+    echo "   finding: see $build/findings/$t/ and $build/findings/$t.log"
+    status=1
+  fi
+  grep -E "stat::number_of_executed_units|stat::new_units_added" "$build/findings/$t.log" || true
+done
+exit $status
