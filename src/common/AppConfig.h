@@ -1,0 +1,56 @@
+#pragma once
+// Installation settings the user never enters: the server database, the update file server, the
+// controller's access point and the documents folder. Read from "vantorel.ini" beside the
+// program, then "Vantorel/vantorel.ini" in the user's configuration folder, then the
+// environment; later sources win. Nothing secret has a built-in value.
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace vantorel {
+
+struct TDatabaseConfig {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 3306;
+    QString name = QStringLiteral("vantorel");
+    QString user = QStringLiteral("vantorel");
+    QString password;
+    // Extra QMYSQL connect options (TLS and the like), "KEY=VALUE;KEY=VALUE".
+    QString options;
+};
+
+struct TUpdateServerConfig {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 21;
+    QString user = QStringLiteral("anonymous");
+    QString password;
+};
+
+struct TDeviceConfig {
+    QString host = QStringLiteral("192.168.185.1");
+    int port = 80;
+    int uploadPort = 3233;
+    int statusPort = 3234;
+};
+
+class TAppConfig {
+public:
+    TDatabaseConfig database;
+    TUpdateServerConfig updateServer;
+    TDeviceConfig device;
+    QString documentsDir;
+
+    // The files named above and the process environment.
+    static TAppConfig Load();
+    // The given files in order, then the given environment.
+    static TAppConfig Load(const QStringList &iniFiles, const QProcessEnvironment &env);
+
+    // The ini files Load() reads, in order.
+    static QStringList DefaultIniFiles();
+
+    // The configuration in use by the running program (Load() on first use; tests may replace it).
+    static const TAppConfig &Current();
+    static void SetCurrent(const TAppConfig &config);
+};
+
+}  // namespace vantorel

@@ -1,0 +1,135 @@
+#include "MariaDbFixture.h"
+
+#include "monitoring/DbConnection.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace vantorel::test {
+
+namespace {
+
+QString SchemaPath()
+{
+    return QStringLiteral(VANTOREL_SOURCE_DIR "/db/schema.sql");
+}
+
+// The schema file as single statements: comment lines dropped, split at ";" line ends.
+QStringList SchemaStatements(QString *why)
+{
+    QFile f(SchemaPath());
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *why = QStringLiteral("cannot read %1").arg(SchemaPath());
+        return {};
+    }
+    QString text;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().startsWith(QLatin1String("--"))) text += line + QLatin1Char('\n');
+    }
+    QStringList statements;
+    for (const QString &s : text.split(QRegularExpression(QStringLiteral(";\\s*\\n")))) {
+        if (!s.trimmed().isEmpty()) statements << s.trimmed();
+    }
+    return statements;
+}
+
+}  // namespace
+
+bool MariaDbFixture::Required()
+{
+    return qEnvironmentVariable("VANTOREL_REQUIRE_DB") == QLatin1String("1");
+}
+
+bool MariaDbFixture::ServerConfig(TDatabaseConfig &config)
+{
+    if (!qEnvironmentVariableIsSet("VANTOREL_TEST_DB_PORT")) return false;
+    config.host = qEnvironmentVariable("VANTOREL_TEST_DB_HOST", QStringLiteral("127.0.0.1"));
+    config.port = qEnvironmentVariableIntValue("VANTOREL_TEST_DB_PORT");
+    config.user = qEnvironmentVariable("VANTOREL_TEST_DB_USER", QStringLiteral("root"));
+    config.password = qEnvironmentVariable("VANTOREL_TEST_DB_PASSWORD");
+    config.name.clear();
+    return true;
+}
+
+MariaDbFixture::Outcome MariaDbFixture::Create(QString *why)
+{
+    Drop();
+    TDatabaseConfig server;
+    if (!ServerConfig(server)) {
+        *why = QStringLiteral("no test database server (VANTOREL_TEST_DB_PORT unset; run scripts/test.sh)");
+        return Outcome::NoServer;
+    }
+    const QString name = QStringLiteral("vt_test_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    {
+        ScopedConnection admin(server, QStringLiteral("fixture-admin"));
+        if (!admin.open()) {
+            *why = QStringLiteral("test database server not reachable: %1").arg(admin.errorText());
+            return Outcome::NoServer;
+        }
+        QSqlQuery q(admin.db());
+        if (!q.exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(name))) {
+            *why = q.lastError().text();
+            return Outcome::Failed;
+        }
+    }
+    config_ = server;
+    config_.name = name;
+    created_ = true;
+    connectionName_ = NewConnectionName(QStringLiteral("fixture"));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName_);
+    ConfigureConnection(db, config_, 5);
+    if (!db.open()) {
+        *why = db.lastError().text();
+        return Outcome::Failed;
+    }
+    const QStringList statements = SchemaStatements(why);
+    if (statements.isEmpty()) return Outcome::Failed;
+    for (const QString &s : statements) {
+        if (!Exec(s, why)) return Outcome::Failed;
+    }
+    return Outcome::Ready;
+}
+
+QSqlDatabase MariaDbFixture::db() const
+{
+    return QSqlDatabase::database(connectionName_, false);
+}
+
+bool MariaDbFixture::Exec(const QString &sql, QString *why) const
+{
+    QSqlQuery q(db());
+    if (q.exec(sql)) return true;
+    if (why) *why = QStringLiteral("%1\n%2").arg(q.lastError().text(), sql.left(200));
+    return false;
+}
+
+void MariaDbFixture::Drop()
+{
+    if (!connectionName_.isEmpty()) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+            if (db.isOpen()) db.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName_);
+        connectionName_.clear();
+    }
+    if (!created_) return;
+    created_ = false;
+    TDatabaseConfig server = config_;
+    server.name.clear();
+    ScopedConnection admin(server, QStringLiteral("fixture-admin"));
+    if (admin.open()) {
+        QSqlQuery q(admin.db());
+        q.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(config_.name));
+    }
+}
+
+MariaDbFixture::~MariaDbFixture()
+{
+    Drop();
+}
+
+}  // namespace vantorel::test
