@@ -1,7 +1,18 @@
+#include "monitoring/ui/AppWindows.h"
+#include "monitoring/ui/PinForm.h"
+
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Vantorel"));
+    QApplication::setOrganizationName(QStringLiteral("Vantorel"));
+    // Which window ends the program is decided by the window set, not by the last one closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    vantorel::TAppWindows windows;
+    windows.CreateAll();
+    windows.FormLogin->show();
+    return app.exec();
 }

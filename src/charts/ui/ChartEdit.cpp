@@ -1,0 +1,12 @@
+#include "charts/ui/ChartEdit.h"
+
+#include "monitoring/ui/WindowSetup.h"
+
+namespace vantorel {
+
+TFormChartEdit::TFormChartEdit(QWidget *parent) : QWidget(parent)
+{
+    SetupWindow(this, QStringLiteral("FormChartEdit"), QStringLiteral("ChartEdit"));
+}
+
+}  // namespace vantorel

@@ -1,0 +1,12 @@
+#pragma once
+#include <QWidget>
+
+namespace vantorel {
+
+class TFormChartEdit : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormChartEdit(QWidget *parent = nullptr);
+};
+
+}  // namespace vantorel

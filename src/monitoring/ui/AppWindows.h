@@ -1,0 +1,70 @@
+#pragma once
+// The long-lived windows and the data module, created in a fixed order at start and kept for
+// the whole run. The main form is the window whose closing ends the program: the login window
+// until the main window has been shown, the main window from then on.
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace vantorel {
+
+class TFormLogin;
+class TForm1;
+class TFormRegistering;
+class TDM;
+class TFormChangePIN;
+class TFormUpdate;
+class TFormChartEdit;
+class TFormNetworks;
+class TFormWizzard;
+
+class TAppWindows : public QObject {
+    Q_OBJECT
+public:
+    TAppWindows();
+    ~TAppWindows() override;
+
+    // The one instance of the running program (created by the program entry or a test).
+    static TAppWindows &Instance();
+    static bool Exists();
+
+    // Creates the nine in their order; the login window becomes the main form.
+    void CreateAll();
+
+    TFormLogin *FormLogin = nullptr;
+    TForm1 *Form1 = nullptr;
+    TFormRegistering *FormRegistering = nullptr;
+    TDM *DM = nullptr;
+    TFormChangePIN *FormChangePIN = nullptr;
+    TFormUpdate *FormUpdate = nullptr;
+    TFormChartEdit *FormChartEdit = nullptr;
+    TFormNetworks *FormNetworks = nullptr;
+    TFormWizzard *FormWizzard = nullptr;
+
+    // Object names in the order the windows were created.
+    const QStringList &CreationOrder() const { return creationOrder_; }
+
+    QWidget *MainForm() const { return mainForm_; }
+    void SetMainForm(QWidget *window) { mainForm_ = window; }
+
+    // Called by a window's close handler: closing the main form ends the program.
+    void WindowClosed(QWidget *window);
+    // Ends the program's event loop; tests replace it to observe the end.
+    void EndProgram();
+    void SetEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+
+private:
+    template <typename T>
+    T *Create(T *&slot);
+
+    QStringList creationOrder_;
+    QPointer<QWidget> mainForm_;
+    std::function<void()> endProgram_;
+    std::vector<std::unique_ptr<QObject>> owned_;
+};
+
+}  // namespace vantorel

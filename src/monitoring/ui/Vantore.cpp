@@ -1,0 +1,238 @@
+#include "monitoring/ui/Vantore.h"
+
+#include "monitoring/VTDataM.h"
+#include "monitoring/ui/AppWindows.h"
+#include "monitoring/ui/PinForm.h"
+#include "platform/SerialPort.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vantorel {
+
+TForm1::TForm1(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Vantorel "));
+    resize(1104, 712);
+    BuildFrame();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
+
+QWidget *TForm1::AddTab(const QString &objectName, const QString &caption)
+{
+    auto *page = new QWidget;
+    page->setObjectName(objectName);
+    TabControl1->addTab(page, caption);
+    return page;
+}
+
+void TForm1::BuildFrame()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    TabControl1 = new QTabWidget(this);
+    TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    TabItem1 = AddTab(QStringLiteral("TabItem1"), QStringLiteral("POWER"));
+    TabItemData = AddTab(QStringLiteral("TabItemData"), QStringLiteral("DATA"));
+    TabItemReku = AddTab(QStringLiteral("TabItemReku"), QStringLiteral("HALMIRA"));
+    TabItem4 = AddTab(QStringLiteral("TabItem4"), QStringLiteral("OPTIONS"));
+    TabItem5 = AddTab(QStringLiteral("TabItem5"), QStringLiteral("NRG"));
+    TabItemFox = AddTab(QStringLiteral("TabItemFox"), QStringLiteral("FoxESS"));
+    TabItemRDN = AddTab(QStringLiteral("TabItemRDN"), QStringLiteral("RDN"));
+    TabControl1->setTabVisible(TabControl1->indexOf(TabItemReku), false);
+    TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), false);
+    layout->addWidget(TabControl1, 1);
+
+    auto *statusRow = new QHBoxLayout;
+    Image3 = new QLabel(QStringLiteral("Vantorel"), this);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Info_Label = new QLabel(QStringLiteral("Initialization.."), this);
+    Info_Label->setObjectName(QStringLiteral("Info_Label"));
+    statusRow->addWidget(Image3);
+    statusRow->addWidget(Info_Label, 1);
+    layout->addLayout(statusRow);
+
+    layConfigInfo = new QWidget(this);
+    layConfigInfo->setObjectName(QStringLiteral("layConfigInfo"));
+    layConfigInfo->hide();
+
+    NotificationsButton = new QPushButton(QStringLiteral("Notifications"), TabItem1);
+    NotificationsButton->setObjectName(QStringLiteral("NotificationsButton"));
+    connect(NotificationsButton, &QPushButton::clicked, this, &TForm1::NotificationsButtonClick);
+
+    // The Wi-Fi network group of the options tab: its four edits can be masked together.
+    auto *wifi = new QGroupBox(QStringLiteral("WiFi"), TabItem4);
+    wifi->setObjectName(QStringLiteral("GroupBox6"));
+    auto *wifiLayout = new QVBoxLayout(wifi);
+    auto addEdit = [&](QLineEdit *&edit, const char *name) {
+        edit = new QLineEdit(wifi);
+        edit->setObjectName(QLatin1String(name));
+        edit->setEchoMode(QLineEdit::Password);
+        wifiLayout->addWidget(edit);
+    };
+    addEdit(EditSSID, "EditSSID");
+    addEdit(EditPassword, "EditPassword");
+    addEdit(EditRouterIP, "EditRouterIP");
+    addEdit(EditGateway, "EditGateway");
+    Button13 = new QPushButton(QStringLiteral("Show"), wifi);
+    Button13->setObjectName(QStringLiteral("Button13"));
+    wifiLayout->addWidget(Button13);
+    connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+
+    Button2 = new QPushButton(QStringLiteral("Button2"), TabItem4);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->hide();
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+}
+
+void TForm1::FormCreate()
+{
+    NotificationsButton->setEnabled(false);
+    NotificationsButton->hide();
+
+    FPlanTimer = new QTimer(this);
+    FPlanTimer->setObjectName(QStringLiteral("FPlanTimer"));
+    FPlanTimer->setInterval(3000);
+    FStartupChartTimer = new QTimer(this);
+    FStartupChartTimer->setObjectName(QStringLiteral("FStartupChartTimer"));
+    FStartupChartTimer->setInterval(3000);
+    FBMSTimer = new QTimer(this);
+    FBMSTimer->setObjectName(QStringLiteral("FBMSTimer"));
+    FBMSTimer->setInterval(1000);
+    FBMSTimer->start();
+
+    AppClosing = false;
+    FAppActive = true;
+    YearNow = QDate::currentDate().year();
+    YearForChart = YearNow;
+    WiFiFirmwareVersion = QStringLiteral("0.0.0");
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TForm1::FormShow()
+{
+    if (FormShowInProgress || AppClosing) return;
+    FormShowInProgress = true;
+    TAppWindows &windows = TAppWindows::Instance();
+    if (windows.FormLogin) windows.FormLogin->hide();
+    windows.SetMainForm(this);
+    FormShowInProgress = false;
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+    TAppWindows::Instance().WindowClosed(this);
+}
+
+void TForm1::FormClose()
+{
+    AppClosing = true;
+    FPlanTimer->stop();
+    FStartupChartTimer->stop();
+    if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
+        TDM *dm = TAppWindows::Instance().DM;
+        dm->TimerAnim->stop();
+        dm->Timer1->stop();
+        dm->ComTimer->stop();
+    }
+}
+
+void TForm1::FormDestroy()
+{
+    FPlanTimer->stop();
+    FStartupChartTimer->stop();
+    if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
+        TAppWindows::Instance().DM->TimerAnim->stop();
+    }
+}
+
+void TForm1::SetMessagePresenter(std::function<void(const QString &)> presenter)
+{
+    messagePresenter_ = std::move(presenter);
+}
+
+void TForm1::ShowMessageAsync(const QString &text)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            if (messagePresenter_) {
+                messagePresenter_(text);
+                return;
+            }
+            // Not modal: a message must never hold up the timers behind it.
+            auto *box = new QMessageBox(QMessageBox::Information, windowTitle(), text,
+                                        QMessageBox::Ok, this);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm1::SetControlFontSize(QWidget *control, int size)
+{
+    if (!control) return;
+    auto apply = [size](QWidget *w) {
+        QFont f = w->font();
+        f.setPointSize(size);
+        w->setFont(f);
+    };
+    apply(control);
+    for (QWidget *child : control->findChildren<QWidget *>()) {
+        if (qobject_cast<QLabel *>(child) || qobject_cast<QLineEdit *>(child)
+            || qobject_cast<QAbstractButton *>(child) || qobject_cast<QComboBox *>(child)) {
+            apply(child);
+        }
+    }
+    control->update();
+}
+
+void TForm1::Button13Click()
+{
+    const auto *language = findChild<QComboBox *>(QStringLiteral("ComboBoxLanguage"));
+    const bool english = language && language->currentIndex() == 1;
+    const bool unmask = EditSSID->echoMode() == QLineEdit::Password;
+    const QLineEdit::EchoMode mode = unmask ? QLineEdit::Normal : QLineEdit::Password;
+    for (QLineEdit *edit : {EditSSID, EditPassword, EditRouterIP, EditGateway}) edit->setEchoMode(mode);
+    if (unmask) {
+        Button13->setText(english ? QStringLiteral("Hide") : QStringLiteral("Ukryj"));
+    } else {
+        Button13->setText(english ? QStringLiteral("Show") : QStringLiteral("Pokaż"));
+    }
+}
+
+void TForm1::Button2Click()
+{
+    if (!UsbPort || !UsbPort->IsOpen()) return;
+    UsbPort->SetTimeouts(TSerialTimeouts::All(500));
+    QByteArray frame(3, '\0');
+    frame[0] = char(0xFB);
+    frame[1] = char(0x3C);
+    UsbPort->Write(frame);
+}
+
+}  // namespace vantorel

@@ -1,0 +1,110 @@
+#pragma once
+// The main window: the tab control that holds every feature's page, the status line, and the
+// state that several features share.
+#include <QDateTime>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace vantorel {
+
+class ISerialPort;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // --- controls of the frame ---
+    QTabWidget *TabControl1 = nullptr;
+    QWidget *TabItem1 = nullptr;     // charts
+    QWidget *TabItemData = nullptr;  // live data
+    QWidget *TabItemReku = nullptr;  // recuperator, never shown
+    QWidget *TabItem4 = nullptr;     // options
+    QWidget *TabItem5 = nullptr;     // energy meter
+    QWidget *TabItemFox = nullptr;   // FoxESS memo, shown only for that protocol
+    QWidget *TabItemRDN = nullptr;   // AI plan
+    QLabel *Info_Label = nullptr;
+    QLabel *Image3 = nullptr;
+    QWidget *layConfigInfo = nullptr;
+    QPushButton *NotificationsButton = nullptr;
+    QPushButton *Button2 = nullptr;
+    QPushButton *Button13 = nullptr;
+    QLineEdit *EditSSID = nullptr;
+    QLineEdit *EditPassword = nullptr;
+    QLineEdit *EditRouterIP = nullptr;
+    QLineEdit *EditGateway = nullptr;
+
+    // --- state shared across features ---
+    bool FormShowInProgress = false;
+    bool AppClosing = false;
+    bool IsLoginOK = false;
+    bool MYSQL_Busy = false;
+    bool Connecting_in_Progress = false;
+    bool COMTimer_InProgress = false;
+    bool GET_WiFi_Type_In_Progress = false;
+    bool Transfering_Chart_Data = false;
+    bool USB_Connected = false;
+    int VTR_Mod = 0;
+    bool FAppActive = false;
+    bool FAnimBusy = false;
+    int version_nr = 0;
+    QString version_string;
+    bool FHostPending = false;
+    bool FChartPending = false;
+    QTimer *FPlanTimer = nullptr;
+    QTimer *FStartupChartTimer = nullptr;
+    QTimer *FBMSTimer = nullptr;
+    bool First_Stale_Changed = false;
+    int String_CountE1 = 0, String_CountE2 = 0, String_CountE3 = 0;
+    int Phase_CountE1 = 0, Phase_CountE2 = 0, Phase_CountE3 = 0;
+    int Cell_CountE1 = 0, Cell_CountE2 = 0, Cell_CountE3 = 0;
+    int INV_EnabledE1 = 1, INV_EnabledE2 = 1, INV_EnabledE3 = 1;
+    int BMS_EnabledE1 = 1, BMS_EnabledE2 = 1, BMS_EnabledE3 = 1;
+    bool GEN_Enabled_E1 = false, GEN_Enabled_E2 = false, GEN_Enabled_E3 = false;
+    bool E1_Inverter_Enabled = false, E2_Inverter_Enabled = false, E3_Inverter_Enabled = false;
+    bool E1_BMS_Enabled = false, E2_BMS_Enabled = false, E3_BMS_Enabled = false;
+    int YearNow = 0;
+    int YearForChart = 0;
+    QString WiFiFirmwareVersion;
+    int WiFiFlashMB = 0;
+    int Selected_Firmware_Row = 0;
+    bool TO_JA = false;
+
+    // The open USB serial link, when there is one.
+    ISerialPort *UsbPort = nullptr;
+
+    // Queues a message box to the main thread and returns at once; safe from any thread.
+    void ShowMessageAsync(const QString &text);
+    // Where queued messages go; tests replace it to collect them.
+    void SetMessagePresenter(std::function<void(const QString &)> presenter);
+
+    // Sets the font size of the control and of every text control inside it.
+    static void SetControlFontSize(QWidget *control, int size);
+
+    void Button13Click();
+    void Button2Click();
+    void NotificationsButtonClick() {}
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    void BuildFrame();
+    QWidget *AddTab(const QString &objectName, const QString &caption);
+
+    std::function<void(const QString &)> messagePresenter_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,12 @@
+#include "setup/ui/Networks.h"
+
+#include "monitoring/ui/WindowSetup.h"
+
+namespace vantorel {
+
+TFormNetworks::TFormNetworks(QWidget *parent) : QWidget(parent)
+{
+    SetupWindow(this, QStringLiteral("FormNetworks"), QStringLiteral("Networks"));
+}
+
+}  // namespace vantorel

@@ -1,0 +1,12 @@
+#pragma once
+#include <QWidget>
+
+namespace vantorel {
+
+class TFormUpdate : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormUpdate(QWidget *parent = nullptr);
+};
+
+}  // namespace vantorel

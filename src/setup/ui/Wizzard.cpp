@@ -1,0 +1,12 @@
+#include "setup/ui/Wizzard.h"
+
+#include "monitoring/ui/WindowSetup.h"
+
+namespace vantorel {
+
+TFormWizzard::TFormWizzard(QWidget *parent) : QWidget(parent)
+{
+    SetupWindow(this, QStringLiteral("FormWizzard"), QStringLiteral("Configuration Wizzard"));
+}
+
+}  // namespace vantorel

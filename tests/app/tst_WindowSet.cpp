@@ -1,0 +1,121 @@
+// ctest-labels: gui
+#include "monitoring/VTDataM.h"
+#include "monitoring/ui/AppWindows.h"
+#include "monitoring/ui/PinForm.h"
+#include "monitoring/ui/Vantore.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QThread>
+
+using namespace vantorel;
+
+class TestWindowSet : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TAppWindows> windows_;
+    int programEnds_ = 0;
+
+private slots:
+    void init()
+    {
+        programEnds_ = 0;
+        windows_ = std::make_unique<TAppWindows>();
+        windows_->SetEndProgram([this] { ++programEnds_; });
+        windows_->CreateAll();
+    }
+    void cleanup() { windows_.reset(); }
+
+    void createsTheNineInOrder()
+    {
+        QCOMPARE(windows_->CreationOrder(),
+                 (QStringList{"FormLogin", "Form1", "FormRegistering", "DM", "FormChangePIN",
+                              "FormUpdate", "FormChartEdit", "FormNetworks", "FormWizzard"}));
+        QCOMPARE(windows_->MainForm(), windows_->FormLogin);
+        QCOMPARE(windows_->FormLogin->windowTitle(), QStringLiteral("Vantorel Pin Access"));
+        QCOMPARE(windows_->Form1->windowTitle(), QStringLiteral("Vantorel "));
+    }
+
+    void mainWindowFrame()
+    {
+        TForm1 *f = windows_->Form1;
+        QStringList names, captions;
+        for (int i = 0; i < f->TabControl1->count(); ++i) {
+            names << f->TabControl1->widget(i)->objectName();
+            captions << f->TabControl1->tabText(i);
+        }
+        QCOMPARE(names, (QStringList{"TabItem1", "TabItemData", "TabItemReku", "TabItem4", "TabItem5",
+                                     "TabItemFox", "TabItemRDN"}));
+        QCOMPARE(captions, (QStringList{"POWER", "DATA", "HALMIRA", "OPTIONS", "NRG", "FoxESS", "RDN"}));
+        QVERIFY(!f->TabControl1->isTabVisible(2));
+        QCOMPARE(f->Info_Label->text(), QStringLiteral("Initialization.."));
+        QVERIFY(!f->NotificationsButton->isEnabled());
+        QVERIFY(f->NotificationsButton->isHidden());
+        QVERIFY(f->Button2->isHidden());
+        QVERIFY(f->FBMSTimer->isActive());
+        QVERIFY(!f->FPlanTimer->isActive());
+        QVERIFY(!f->FStartupChartTimer->isActive());
+    }
+
+    void closingLoginFirstEndsProgram()
+    {
+        windows_->FormLogin->show();
+        windows_->FormLogin->close();
+        QCOMPARE(programEnds_, 1);
+    }
+
+    void afterMainWindowShownItEndsProgram()
+    {
+        windows_->FormLogin->show();
+        windows_->Form1->show();
+        QCOMPARE(windows_->MainForm(), windows_->Form1);
+        QVERIFY(windows_->FormLogin->isHidden());
+
+        windows_->FormLogin->close();
+        QCOMPARE(programEnds_, 0);
+
+        windows_->DM->Timer1->start();
+        windows_->DM->ComTimer->start();
+        windows_->Form1->close();
+        QCOMPARE(programEnds_, 1);
+        QVERIFY(windows_->Form1->AppClosing);
+        QVERIFY(!windows_->DM->Timer1->isActive());
+        QVERIFY(!windows_->DM->ComTimer->isActive());
+    }
+
+    void button13TogglesMasking()
+    {
+        TForm1 *f = windows_->Form1;
+        QCOMPARE(f->EditSSID->echoMode(), QLineEdit::Password);
+        f->Button13->click();
+        for (auto *e : {f->EditSSID, f->EditPassword, f->EditRouterIP, f->EditGateway})
+            QCOMPARE(e->echoMode(), QLineEdit::Normal);
+        QCOMPARE(f->Button13->text(), QStringLiteral("Ukryj"));
+        f->Button13->click();
+        QCOMPARE(f->EditGateway->echoMode(), QLineEdit::Password);
+        QCOMPARE(f->Button13->text(), QStringLiteral("Pokaż"));
+    }
+
+    void showMessageAsyncFromAnotherThread()
+    {
+        QStringList shown;
+        Qt::HANDLE shownOn = nullptr;
+        windows_->Form1->SetMessagePresenter([&](const QString &t) {
+            shown << t;
+            shownOn = QThread::currentThreadId();
+        });
+        QThread *worker = QThread::create([this] { windows_->Form1->ShowMessageAsync("Zapisano"); });
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        delete worker;
+        QTRY_COMPARE(shown, QStringList{"Zapisano"});
+        QCOMPARE(shownOn, QThread::currentThreadId());
+    }
+};
+
+QTEST_MAIN(TestWindowSet)
+#include "tst_WindowSet.moc"
