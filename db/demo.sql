@@ -1,0 +1,35 @@
+-- Demo accounts for scripts/run.sh and the controller simulator. The passwords are demo values
+-- of this local server only (see README.md).
+SET NAMES utf8mb4;
+
+INSERT INTO vt_customers (EID, E_login, E_pass, E_email, INV_model, BMS_model, VTR_Mod) VALUES
+  (70001, 'demo0001', 'VantorelDemo1', 'demo1@example.invalid', 'Deye SUN-6K', 'JK BMS', 7),
+  (70002, 'demo0002', 'VantorelDemo2', 'demo2@example.invalid', 'Growatt SPF', 'JK BMS', 7),
+  (70003, 'demo0003', 'VantorelDemo3', 'demo3@example.invalid', 'Felicity IVEM', 'Daly', 7)
+ON DUPLICATE KEY UPDATE E_pass = VALUES(E_pass);
+
+INSERT IGNORE INTO vt_parameters (EID, e_login, e_command, INV_Parameters, BMS_Parameters, vt_NRG,
+  Energy_Price_Source, RDN_Data_Config, RDN_Data_Dzis_Price, RDN_Data_Dzis_PV, RDN_Data_Dzis_Out,
+  RDN_Data_Jutro_Price, RDN_Data_Jutro_PV, RDN_Data_Jutro_Out, RDN_Data_Sun, RDN_Data_Clouds) VALUES
+  (70001, 'demo0001', '0000000000000000', '', '', '', 1, '', '', '', '', '', '', '', '', ''),
+  (70002, 'demo0002', '0000000000000000', '', '', '', 1, '', '', '', '', '', '', '', '', ''),
+  (70003, 'demo0003', '0000000000000000', '', '', '', 1, '', '', '', '', '', '', '', '', '');
+
+INSERT IGNORE INTO vt_data (EID, e_login, F_ver) VALUES
+  (70001, 'demo0001', ''), (70002, 'demo0002', ''), (70003, 'demo0003', '');
+
+INSERT IGNORE INTO vt_chart (EID, e_login, One_Day_Chart1, OD1, Days_Chart_Period) VALUES
+  (70001, 'demo0001', '0x0000', '0x0000', CURDATE()),
+  (70002, 'demo0002', '0x0000', '0x0000', CURDATE()),
+  (70003, 'demo0003', '0x0000', '0x0000', CURDATE());
+
+-- Today's market prices: the current row (EP = 1) and the day's row, 24 hourly values each.
+REPLACE INTO vt_price (EP, Price_Date, Eprice, RDN_Avg, RDN_Fixing_1, RDN_Fixing_2) VALUES
+  (1, CURDATE(), '0.62',
+   '412.5R398.1R390.0R385.7R388.2R401.9R455.3R512.8R540.1R498.6R430.2R380.4R350.9R342.7R360.3R410.8R488.9R590.2R655.4R630.7R560.1R495.3R452.6R420.9',
+   '410.0R396.5R389.2R384.0R387.5R400.1R452.8R510.3R538.7R497.0R428.9R379.1R349.2R341.5R359.0R409.6R487.2R588.0R652.9R628.4R558.7R493.8R451.0R419.3',
+   '415.1R400.3R391.8R387.0R389.9R403.2R457.9R515.0R542.6R500.2R431.8R381.9R352.4R344.1R362.0R412.3R490.5R592.6R657.8R633.0R562.4R497.1R454.2R422.5'),
+  (2, CURDATE(), NULL,
+   '412.5R398.1R390.0R385.7R388.2R401.9R455.3R512.8R540.1R498.6R430.2R380.4R350.9R342.7R360.3R410.8R488.9R590.2R655.4R630.7R560.1R495.3R452.6R420.9',
+   '410.0R396.5R389.2R384.0R387.5R400.1R452.8R510.3R538.7R497.0R428.9R379.1R349.2R341.5R359.0R409.6R487.2R588.0R652.9R628.4R558.7R493.8R451.0R419.3',
+   '415.1R400.3R391.8R387.0R389.9R403.2R457.9R515.0R542.6R500.2R431.8R381.9R352.4R344.1R362.0R412.3R490.5R592.6R657.8R633.0R562.4R497.1R454.2R422.5');

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds and starts the program. Without VANTOREL_DB_HOST it first starts a local demo server
+# (MariaDB with the demo accounts, data kept in .demo/ between runs) and points the program at it.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${VANTOREL_BUILD_DIR:-$here/build}
+
+bash "$here/scripts/deps.sh"
+cmake -S "$here" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target vantorel
+
+if [ -z "${VANTOREL_DB_HOST:-}" ]; then
+  demo="$here/.demo"
+  mkdir -p "$demo"
+  while IFS='=' read -r name value; do
+    declare "$name=$value"
+  done < <(bash "$here/scripts/mariadb.sh" start "$demo/db" "${VANTOREL_DEMO_DB_PORT:-}")
+  trap 'bash "$here/scripts/mariadb.sh" stop "$demo/db"' EXIT
+  trap 'exit 130' INT TERM
+  client=(mariadb --no-defaults --protocol=tcp -h"$VANTOREL_TEST_DB_HOST" -P"$VANTOREL_TEST_DB_PORT" -u"$VANTOREL_TEST_DB_USER")
+  "${client[@]}" -e "CREATE DATABASE IF NOT EXISTS vantorel_demo CHARACTER SET utf8mb4"
+  "${client[@]}" vantorel_demo < "$here/db/schema.sql"
+  "${client[@]}" vantorel_demo < "$here/db/demo.sql"
+  export VANTOREL_DB_HOST="$VANTOREL_TEST_DB_HOST" VANTOREL_DB_PORT="$VANTOREL_TEST_DB_PORT"
+  export VANTOREL_DB_NAME=vantorel_demo VANTOREL_DB_USER="$VANTOREL_TEST_DB_USER"
+  export VANTOREL_DB_PASSWORD="$VANTOREL_TEST_DB_PASSWORD"
+  echo "Demo server on 127.0.0.1:$VANTOREL_DB_PORT; log in as demo0001 / VantorelDemo1"
+fi
+
+"$build/vantorel" "$@"
