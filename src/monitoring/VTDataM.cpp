@@ -1,19 +1,15 @@
 #include "monitoring/VTDataM.h"
 
+#include "common/NamedTimer.h"
+
 namespace vantorel {
 
 TDM::TDM(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DM"));
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(2000);
-    ComTimer = new QTimer(this);
-    ComTimer->setObjectName(QStringLiteral("ComTimer"));
-    ComTimer->setInterval(1000);
-    TimerAnim = new QTimer(this);
-    TimerAnim->setObjectName(QStringLiteral("TimerAnim"));
-    TimerAnim->setInterval(20);
+    Timer1 = NewNamedTimer(this, QStringLiteral("Timer1"), 2000);
+    ComTimer = NewNamedTimer(this, QStringLiteral("ComTimer"), 1000);
+    TimerAnim = NewNamedTimer(this, QStringLiteral("TimerAnim"), 20);
 }
 
 }  // namespace vantorel

@@ -1,5 +1,6 @@
 #include "monitoring/ui/Vantore.h"
 
+#include "common/NamedTimer.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AppWindows.h"
 #include "monitoring/ui/PinForm.h"
@@ -107,15 +108,9 @@ void TForm1::FormCreate()
     NotificationsButton->setEnabled(false);
     NotificationsButton->hide();
 
-    FPlanTimer = new QTimer(this);
-    FPlanTimer->setObjectName(QStringLiteral("FPlanTimer"));
-    FPlanTimer->setInterval(3000);
-    FStartupChartTimer = new QTimer(this);
-    FStartupChartTimer->setObjectName(QStringLiteral("FStartupChartTimer"));
-    FStartupChartTimer->setInterval(3000);
-    FBMSTimer = new QTimer(this);
-    FBMSTimer->setObjectName(QStringLiteral("FBMSTimer"));
-    FBMSTimer->setInterval(1000);
+    FPlanTimer = NewNamedTimer(this, QStringLiteral("FPlanTimer"), 3000);
+    FStartupChartTimer = NewNamedTimer(this, QStringLiteral("FStartupChartTimer"), 3000);
+    FBMSTimer = NewNamedTimer(this, QStringLiteral("FBMSTimer"), 1000);
     FBMSTimer->start();
 
     AppClosing = false;
