@@ -35,7 +35,7 @@ CREATE TABLE IF NOT EXISTS vt_parameters (
   RDN_Data_Jutro_Out MEDIUMTEXT NULL,
   RDN_Data_Sun MEDIUMTEXT NULL,
   RDN_Data_Clouds MEDIUMTEXT NULL,
-  PRIMARY KEY (e_login)
+  KEY ix_parameters_login (e_login)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS vt_data (
@@ -50,7 +50,7 @@ CREATE TABLE IF NOT EXISTS vt_data (
   bms5_data TEXT NULL,
   exp_bms_time DATETIME NULL,
   exp_bms_state INT NULL,
-  PRIMARY KEY (e_login)
+  KEY ix_data_login (e_login)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS vt_chart (
@@ -153,7 +153,7 @@ CREATE TABLE IF NOT EXISTS vt_chart (
   Months_Chart_FROMGRID25 TEXT NULL,
   Months_Chart_FROMGRID26 TEXT NULL,
   Months_Chart_FROMGRID27 TEXT NULL,
-  PRIMARY KEY (e_login)
+  KEY ix_chart_login (e_login)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE IF NOT EXISTS vt_price (

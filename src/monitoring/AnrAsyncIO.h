@@ -1,0 +1,84 @@
+#pragma once
+// Server reads that must not block the window. Each Begin function starts a pool task on a
+// connection of its own and returns a request at once; the outcome comes back on the receiver's
+// thread through the completion, which is never called once the request is cancelled or the
+// receiver is gone.
+#include "common/AppConfig.h"
+#include "monitoring/ChartRecords.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QSqlDatabase;
+class QSqlError;
+
+namespace vantorel {
+
+class Clock;
+
+class INRGReadRequest {
+public:
+    virtual ~INRGReadRequest() = default;
+    virtual void Cancel() = 0;
+    virtual bool IsCancelled() const = 0;
+};
+using TRequestRef = std::shared_ptr<INRGReadRequest>;
+
+class TCancellableRequest : public INRGReadRequest {
+public:
+    void Cancel() override { FCancelled.store(true); }
+    bool IsCancelled() const override { return FCancelled.load(); }
+
+private:
+    std::atomic<bool> FCancelled{false};
+};
+
+// One class per kind, so a pending request's kind shows in its type.
+class TNRGReadRequest final : public TCancellableRequest {};
+class TRequest final : public TCancellableRequest {};
+class TInverterReadRequest final : public TCancellableRequest {};
+
+using TTextReadCompleted = std::function<void(const QString &value, const QString &error)>;
+using TWriteCompleted = std::function<void(const QString &error)>;
+using TChartsCompleted = std::function<void(const TChartSnapshot &snapshot, const QString &error)>;
+
+// "ClassName: message", the form every background failure is reported in.
+QString SqlErrorText(const QSqlError &error);
+
+// Runs `work` on the global thread pool with its own connection to `config`, then hands `deliver`
+// to the receiver's thread unless the request was cancelled meanwhile.
+void RunRequestTask(const TDatabaseConfig &config, QObject *receiver, const TRequestRef &request,
+                    std::function<std::function<void()>(QSqlDatabase &db)> work);
+
+// The first column of the first row for a login (empty when there is no row), under `request`.
+void RunSingleValueRead(const TDatabaseConfig &source, QObject *receiver, const TRequestRef &request,
+                        const QString &login, const QString &sql, TTextReadCompleted completed);
+
+TRequestRef BeginAccountValueRead(const TDatabaseConfig &source, QObject *receiver,
+                                  const QString &account, const QString &sql,
+                                  TTextReadCompleted completed);
+TRequestRef BeginBMSParametersRead(const TDatabaseConfig &source, QObject *receiver,
+                                   const QString &login, TTextReadCompleted completed);
+TRequestRef BeginForecastQueueCheck(const TDatabaseConfig &source, QObject *receiver,
+                                    const QString &login, TTextReadCompleted completed);
+// Writes a settings text for the host controller and waits up to 10 s for its confirmation.
+TRequestRef BeginHostWrite(const TDatabaseConfig &source, QObject *receiver, const QString &account,
+                           const QString &parameters, TWriteCompleted completed,
+                           Clock *clock = nullptr);
+TRequestRef BeginChartRead(const TDatabaseConfig &source, QObject *receiver,
+                           const TChartSelection &selection, TChartsCompleted completed);
+
+// The chart statement and the names of its columns; empty statement for a bad selection.
+struct TChartStatement {
+    QString sql;
+    QString d1, d2, d3, d4, a1, a2, m1, m2;
+};
+TChartStatement BuildChartStatement(const TChartSelection &selection);
+QString ChartSeriesName(int series);
+QString ChartYearSuffix(int year);
+
+}  // namespace vantorel

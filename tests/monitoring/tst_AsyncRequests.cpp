@@ -1,0 +1,331 @@
+// ctest-labels: db
+#include "common/Clock.h"
+#include "monitoring/AnrAsyncIO.h"
+#include "monitoring/DbConnection.h"
+#include "monitoring/InverterAsyncRead.h"
+#include "monitoring/NRGAsyncRead.h"
+#include "support/MariaDbFixture.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+namespace {
+
+// Connections still registered by finished tasks; every task must remove its own.
+int RequestConnections()
+{
+    int n = 0;
+    for (const QString &name : QSqlDatabase::connectionNames()) n += name.startsWith(QLatin1String("request-"));
+    return n;
+}
+
+// A clock whose sleeps run a hook: lets a test play the controller between two polls.
+class HookClock final : public Clock {
+public:
+    std::function<void(int)> onSleep;
+    qint64 MonotonicMs() const override { return ms_; }
+    QDateTime Now() const override { return QDateTime::currentDateTime(); }
+    void SleepMs(int ms) override
+    {
+        ms_ += ms;
+        if (onSleep) onSleep(int(ms_));
+    }
+
+private:
+    std::atomic<qint64> ms_{0};
+};
+
+}  // namespace
+
+class TestAsyncRequests : public QObject {
+    Q_OBJECT
+    MariaDbFixture db_;
+    QObject receiver_;
+
+private slots:
+    void init()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        QVERIFY(db_.Exec("INSERT INTO vt_parameters (EID,e_login,INV_Parameters,BMS_Parameters,vt_NRG,Energy_Price_Source) "
+                         "VALUES (1,'Anna','INVTEXT','BMSTEXT','NRGTEXT',3)"));
+    }
+    void cleanup() { QVERIFY(QThreadPool::globalInstance()->waitForDone(10000)); }
+
+    void textReadsDeliverOnMainThread_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("BMS") << "bms" << "Anna" << "BMSTEXT";
+        QTest::newRow("inverter") << "inverter" << "Anna" << "INVTEXT";
+        QTest::newRow("login compared in exact case") << "inverter" << "anna" << "";
+        QTest::newRow("no queue row is an empty success") << "queue" << "Anna" << "";
+    }
+    void textReadsDeliverOnMainThread()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, login);
+        QFETCH(QString, expected);
+        bool done = false;
+        QString value = "unset", error = "unset";
+        Qt::HANDLE thread = nullptr;
+        auto completed = [&](const QString &v, const QString &e) {
+            done = true;
+            value = v;
+            error = e;
+            thread = QThread::currentThreadId();
+        };
+        if (kind == "bms") BeginBMSParametersRead(db_.config(), &receiver_, login, completed);
+        if (kind == "inverter") BeginInverterRead(db_.config(), &receiver_, login, completed);
+        if (kind == "queue") BeginForecastQueueCheck(db_.config(), &receiver_, login, completed);
+        QTRY_VERIFY(done);
+        QCOMPARE(value, expected);
+        QCOMPARE(error, QString());
+        QCOMPARE(thread, QThread::currentThreadId());
+        QCOMPARE(RequestConnections(), 0);
+    }
+
+    void failedReadReportsError()
+    {
+        TDatabaseConfig closed = db_.config();
+        closed.port = 1;  // nothing listens there
+        bool done = false;
+        QString error;
+        BeginBMSParametersRead(closed, &receiver_, "Anna", [&](const QString &, const QString &e) {
+            done = true;
+            error = e;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        QVERIFY2(error.startsWith("QSqlError: "), qPrintable(error));
+    }
+
+    void cancelledRequestNeverDelivers()
+    {
+        int calls = 0;
+        TRequestRef r = BeginInverterRead(db_.config(), &receiver_, "Anna",
+                                          [&](const QString &, const QString &) { ++calls; });
+        r->Cancel();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QTest::qWait(50);
+        QCOMPARE(calls, 0);
+        QCOMPARE(RequestConnections(), 0);
+    }
+
+    void goneReceiverNeverCalled()
+    {
+        int calls = 0;
+        auto receiver = std::make_unique<QObject>();
+        BeginInverterRead(db_.config(), receiver.get(), "Anna", [&](const QString &, const QString &) { ++calls; });
+        receiver.reset();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QTest::qWait(50);
+        QCOMPARE(calls, 0);
+    }
+
+    void nrgRead_data()
+    {
+        QTest::addColumn<QString>("alter");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("source");
+        QTest::newRow("with price source") << "" << true << "NRGTEXT" << 3;
+        QTest::newRow("older table without the column")
+            << "ALTER TABLE vt_parameters DROP COLUMN Energy_Price_Source" << true << "NRGTEXT" << 0;
+        QTest::newRow("another error is a failure, not source 0")
+            << "ALTER TABLE vt_parameters DROP COLUMN vt_NRG" << false << "" << 0;
+    }
+    void nrgRead()
+    {
+        QFETCH(QString, alter);
+        QFETCH(bool, success);
+        QFETCH(QString, text);
+        QFETCH(int, source);
+        if (!alter.isEmpty()) QVERIFY(db_.Exec(alter));
+        bool done = false, ok = !success;
+        QString got;
+        int gotSource = -1;
+        BeginNRGRead(db_.config(), &receiver_, "Anna", [&](const QString &t, int s, bool k) {
+            done = true;
+            got = t;
+            gotSource = s;
+            ok = k;
+        });
+        QTRY_VERIFY(done);
+        QCOMPARE(ok, success);
+        QCOMPARE(got, text);
+        QCOMPARE(gotSource, source);
+    }
+
+    void hostWriteConfirmation_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("controllerAnswers");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("confirmed") << "2000" << true << "1000" << "";
+        QTest::newRow("empty command") << "" << false << "10000000" << "EHostWrite: Device confirmation timeout";
+        QTest::newRow("blank marker") << "____0000" << false << "10000000" << "EHostWrite: Device confirmation timeout";
+    }
+    void hostWriteConfirmation()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, controllerAnswers);
+        QFETCH(QString, written);
+        QFETCH(QString, error);
+        QSqlQuery q(db_.db());
+        q.prepare("INSERT INTO re_parameters (R_login, R_command) VALUES ('host1', :c)");
+        q.bindValue(":c", stored);
+        QVERIFY(q.exec());
+        HookClock clock;
+        QString seenCommand;
+        const TDatabaseConfig config = db_.config();
+        clock.onSleep = [&](int ms) {
+            ScopedConnection c(config, "controller");
+            QVERIFY(c.open());
+            QSqlQuery cq(c.db());
+            QVERIFY(cq.exec("SELECT R_command FROM re_parameters"));
+            QVERIFY(cq.next());
+            if (seenCommand.isEmpty()) seenCommand = cq.value(0).toString();
+            if (controllerAnswers && ms >= 1500) QVERIFY(cq.exec("UPDATE re_parameters SET R_command='0000'"));
+        };
+        bool done = false;
+        QString got = "unset";
+        BeginHostWrite(config, &receiver_, "host1", "PAYLOAD", [&](const QString &e) {
+            done = true;
+            got = e;
+        }, &clock);
+        QTRY_VERIFY(done);
+        QCOMPARE(got, error);
+        QCOMPARE(seenCommand, written);
+    }
+
+    void hostWriteUnknownAccount()
+    {
+        bool done = false;
+        QString got;
+        BeginHostWrite(db_.config(), &receiver_, "nobody", "X", [&](const QString &e) {
+            done = true;
+            got = e;
+        });
+        QTRY_VERIFY(done);
+        QCOMPARE(got, QStringLiteral("EHostWrite: Host account not found"));
+    }
+
+    void chartSnapshot()
+    {
+        // Two rows for Anna: texts come from the first, reference dates from both.
+        QVERIFY(db_.Exec("INSERT INTO vt_chart (EID,e_login,One_Day_Chart3,OD3,PV23,SS3,Days_Chart_PV,Months_Chart_PV26,"
+                         "One_Day_Chart3_Date,SS3_Date,Days_Chart_Period) VALUES "
+                         "(7,'Anna','pv-a','od-a','p2-a','ss-a','days-a','months-a','2026-03-04 10:00:00','2026-03-01',"
+                         "'2026-02-01')"));
+        QVERIFY(db_.Exec("INSERT INTO vt_chart (EID,e_login,One_Day_Chart3,OD3_Date,Days_Chart_Period) VALUES "
+                         "(7,'Anna','pv-b','2026-03-09','2026-01-01')"));
+        QVERIFY(db_.Exec("INSERT INTO vt_chart (EID,e_login,One_Day_Chart3,Days_Chart_Period) VALUES "
+                         "(9,'Ben','pv-ben','2026-05-01')"));
+        TChartSelection s;
+        s.Logins = {"Anna", "Ben", "Cecil"};
+        s.Selected = {true, false, true};
+        s.Year = 2026;
+        s.Day = 3;
+        s.Series1 = s.Series2 = 1;
+        bool done = false;
+        TChartSnapshot snap;
+        QString error = "unset";
+        BeginChartRead(db_.config(), &receiver_, s, [&](const TChartSnapshot &sn, const QString &e) {
+            done = true;
+            snap = sn;
+            error = e;
+        });
+        QTRY_VERIFY(done);
+        QCOMPARE(error, QString());
+        const TChartRow &anna = snap.Rows[0];
+        QVERIFY(anna.Found);
+        QCOMPARE(anna.RowCount, 2);
+        QCOMPARE(anna.EID, QStringLiteral("7"));
+        QCOMPARE(anna.PV, QStringLiteral("pv-a"));
+        QCOMPARE(anna.Sun, QStringLiteral("ss-a"));
+        QCOMPARE(anna.Days1, QStringLiteral("days-a"));
+        QCOMPARE(anna.Days2, QStringLiteral("days-a"));
+        QCOMPARE(anna.Months1, QStringLiteral("months-a"));
+        QCOMPARE(anna.Months2, QStringLiteral("months-a"));
+        QVERIFY(anna.PVDate.Known);
+        QCOMPARE(anna.PVDate.Value, QDate(2026, 3, 4));
+        QVERIFY(!anna.OutDate.Known);
+        QCOMPARE(snap.DayReference, QDate(2026, 3, 9));    // from the second row
+        QCOMPARE(snap.MonthReference, QDate(2026, 2, 1));  // Ben's later period is not selected
+        QVERIFY(!snap.Rows[1].Found);
+        QVERIFY(!snap.Rows[2].Found);
+        QCOMPARE(snap.Rows[2].RowCount, 0);
+    }
+
+    void chartSelectionChecked()
+    {
+        TChartSelection s;
+        s.Selected = {true, false, false};
+        s.Day = 8;
+        bool done = false;
+        QString error;
+        BeginChartRead(db_.config(), &receiver_, s, [&](const TChartSnapshot &, const QString &e) {
+            done = true;
+            error = e;
+        });
+        QTRY_VERIFY(done);
+        QCOMPARE(error, QStringLiteral("EChartRead: Invalid chart selection"));
+    }
+
+    void chartWithNoAccountNeverConnects()
+    {
+        TDatabaseConfig closed = db_.config();
+        closed.port = 1;
+        TChartSelection s;
+        s.Day = 1;
+        bool done = false;
+        QString error = "unset";
+        BeginChartRead(closed, &receiver_, s, [&](const TChartSnapshot &sn, const QString &e) {
+            done = true;
+            error = e;
+            QVERIFY(sn.DayReference.isNull());
+        });
+        QTRY_VERIFY(done);
+        QCOMPARE(error, QString());
+    }
+
+    void chartStatement_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("series1");
+        QTest::addColumn<int>("series2");
+        QTest::addColumn<QString>("sql");
+        const QString head = "SELECT EID, One_Day_Chart2, OD2, PV22, SS2, ";
+        const QString dates = ", One_Day_Chart2_Date, OD2_Date, PV22_Date, SS2_Date, Days_Chart_Period";
+        const QString tail = " FROM vt_chart WHERE BINARY e_login=:login";
+        QTest::newRow("2024 has no suffix") << 2024 << 1 << 1 << head + "Days_Chart_PV, Months_Chart_PV" + dates + tail;
+        QTest::newRow("2025 suffix") << 2025 << 0 << 0 << head + "Days_Chart_Grid, Months_Chart_Grid25" + dates + tail;
+        QTest::newRow("2028 has no suffix") << 2028 << 7 << 7 << head + "Days_Chart_FROMGRID, Months_Chart_FROMGRID" + dates + tail;
+        QTest::newRow("two series") << 2027 << 2 << 6
+            << head + "Days_Chart_OUT, Months_Chart_OUT27" + dates + ", Days_Chart_TOGRID, Months_Chart_TOGRID27" + tail;
+        QTest::newRow("series out of range") << 2026 << 8 << 1 << QString();
+    }
+    void chartStatement()
+    {
+        QFETCH(int, year);
+        QFETCH(int, series1);
+        QFETCH(int, series2);
+        QFETCH(QString, sql);
+        TChartSelection s;
+        s.Year = year;
+        s.Day = 2;
+        s.Series1 = series1;
+        s.Series2 = series2;
+        QCOMPARE(BuildChartStatement(s).sql, sql);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAsyncRequests)
+#include "tst_AsyncRequests.moc"
