@@ -1,0 +1,19 @@
+#pragma once
+#include "common/AppConfig.h"
+#include "monitoring/PriceRow.h"
+
+#include <QDateTime>
+#include <functional>
+
+namespace vantorel {
+
+enum TPriceReadResult { prNotRead, prLoaded, prNoData, prFailed };
+
+using TLogLine = std::function<void(const QString &line)>;
+
+// Reads the current price row (EP = 1) or the row of `day` on a connection of its own, in two
+// attempts; an empty result is not retried. Each attempt reports one line through `log`.
+TPriceReadResult ReadPriceRow(const TDatabaseConfig &source, bool current, const QDateTime &day,
+                              TPriceRow &row, const TLogLine &log = {});
+
+}  // namespace vantorel
