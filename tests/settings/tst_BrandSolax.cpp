@@ -195,7 +195,7 @@ private slots:
         QTest::newRow("X3 Self use, grid charge OFF") << 20 << "selfuse" << "0" << "00A0";
         QTest::newRow("X3 Self use, grid charge ON") << 20 << "selfuse" << "1" << "00A1";
         QTest::newRow("X3 Self use, no grid choice") << 20 << "selfuse" << "-1" << "";
-        QTest::newRow("X3 Feed in keeps read grid charge") << 20 << "mode" << "4" << "00A1";
+        QTest::newRow("X3 Feed in keeps read grid charge") << 20 << "feedin" << "0" << "00A1";
         QTest::newRow("X3 350 A") << 20 << "charging" << "350" << "00A1";
         QTest::newRow("X3 350.1 A") << 20 << "charging" << "350,1" << "";
         QTest::newRow("X3 current not a number") << 20 << "utility" << "--" << "";
@@ -217,6 +217,7 @@ private slots:
         QFETCH(QString, word7);
         TBrandTabValues v = protocol == 25 ? X1AsRead() : X3AsRead();
         if (field == "selfuse") { v.modeIndex = 0; v.priorityIndex = value.toInt(); }
+        else if (field == "feedin") { v.modeIndex = 4; v.priorityIndex = value.toInt(); }
         else if (field == "mode") v.modeIndex = value.toInt();
         else if (field == "priority") v.priorityIndex = value.toInt();
         else if (field == "charging") v.chargingCurrentText = value;
