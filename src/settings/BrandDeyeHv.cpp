@@ -6,6 +6,8 @@
 #include "common/NumFmt.h"
 #include "settings/BrandBlockParts.h"
 
+#include <algorithm>
+
 namespace vantorel {
 
 using namespace brand;

@@ -5,6 +5,8 @@
 #include "common/NumFmt.h"
 #include "settings/BrandBlockParts.h"
 
+#include <algorithm>
+
 namespace vantorel {
 
 using namespace brand;
