@@ -1,0 +1,38 @@
+#pragma once
+// Pieces shared by the brand block readers and builders; not for use outside them.
+#include "settings/BrandOptionBlocks.h"
+
+#include <QVector>
+#include <optional>
+
+namespace vantorel::brand {
+
+// An integer typed in a control; `def` when the text is not one.
+qint64 IntOr(QStringView text, qint64 def = -1);
+
+// Logins are compared trimmed on both sides.
+bool LoginMatches(const QString &stored, const QString &optionsLogin);
+// Edit_Inv_Addr and the port choice still match the address and port words of the read block.
+bool AddressMatches(const TBrandTabValues &values, int addrWord, int portWord);
+bool AddressMatches(const QString &invAddrText, int portIndex, int addrWord, int portWord);
+
+// Tenths shown with one decimal ("54,0").
+QString TenthsText(qint64 tenths);
+// Tenths shown in the shortest form ("54", "54,5").
+QString ShortTenthsText(qint64 tenths);
+
+// Whole numbers from..to in steps of `step`, as texts.
+QStringList IntRangeTexts(int from, int to, int step = 1);
+// Tenths from..to (in tenths) in steps of one tenth.
+QStringList TenthsRangeTexts(int fromTenths, int toTenths, bool shortForm);
+
+// The block after the first occurrence of `marker`: `count` words of four hexadecimal digits
+// (upper case only unless `anyCase`). The character after the words must exist, and must be "_"
+// when `needUnderscore`. Nothing on any deviation.
+std::optional<QVector<quint16>> WordsAtFirst(QStringView data, QStringView marker, int count,
+                                             bool anyCase, bool needUnderscore);
+
+// A write block from values the builder has already checked to lie in 0..65535.
+QString WriteBlock(const QString &marker, const QVector<qint64> &values);
+
+}  // namespace vantorel::brand

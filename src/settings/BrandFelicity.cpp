@@ -1,0 +1,153 @@
+// Felicity: read block "_FL1" (13 words), write block "_FL2" (20 words).
+#include "settings/BrandOptionBlocks.h"
+
+#include "common/DeviceTextFields.h"
+#include "common/NumFmt.h"
+#include "settings/BrandBlockParts.h"
+
+#include <algorithm>
+
+namespace vantorel {
+
+using namespace brand;
+
+namespace {
+
+constexpr int FelicityWords = 13;
+constexpr int MinFirmwareMajor = 7;
+
+struct TRange {
+    int min;
+    int max;
+};
+
+constexpr std::array<TRange, FelicityWords> FelicityValid = {{
+    {1, 1},       // 0 block version
+    {0, 2},       // 1 working mode
+    {400, 600},   // 2 charge x10
+    {400, 600},   // 3 float x10
+    {400, 600},   // 4 on-grid cut-off x10
+    {400, 600},   // 5 off-grid cut-off x10
+    {400, 600},   // 6 off-grid restart x10
+    {10, 2000},   // 7 charging current x10
+    {0, 2000},    // 8 discharging current x10
+    {0, 4},       // 9 battery type, 0 allows voltage changes
+    {0, 2},       // 10 battery control
+    {1, 247},     // 11 bus address
+    {0, 1},       // 12 port
+}};
+
+std::optional<QVector<quint16>> FelicityBlock(QStringView data)
+{
+    QVector<quint16> w;
+    if (!ParseMarkerWords(data, u"_FL1", FelicityWords, w)) return std::nullopt;
+    for (int i = 0; i < FelicityWords; ++i) {
+        if (w[i] < FelicityValid[i].min || w[i] > FelicityValid[i].max) return std::nullopt;
+    }
+    return w;
+}
+
+}  // namespace
+
+bool FelicityDataValid(QStringView data)
+{
+    return FelicityBlock(data).has_value();
+}
+
+TBrandView ReadFelicityOptions(QStringView data, const TBrandReadContext &ctx, TBrandState &state)
+{
+    TBrandView view;
+    const auto block = FelicityBlock(data);
+    if (!block) return view;
+    const QVector<quint16> &w = *block;
+
+    std::copy(w.begin(), w.end(), state.FFelicityConfig.begin());
+    state.FFelicityLogin = ctx.optionsLogin.trimmed();
+    state.FFelicityReady = true;
+
+    view.mode = PlainItems(QStringLiteral("General,Backup,Economic").split(QLatin1Char(',')), w[1]);
+    view.priority = PlainItems(QStringLiteral("AUTO,BUY,SELL").split(QLatin1Char(',')), w[10]);
+
+    view.chargeVoltage = ShortTenthsText(w[2]);
+    view.floatVoltage = ShortTenthsText(w[3]);
+    view.cutOff = ShortTenthsText(w[5]);
+
+    const QStringList returns = TenthsRangeTexts(400, 600, true);
+    TItemList low = PlainItems(returns);
+    SelectOrAddText(low, ShortTenthsText(w[4]));
+    view.lowReturn = low;
+    TItemList full = PlainItems(returns);
+    SelectOrAddText(full, ShortTenthsText(w[6]));
+    view.fullReturn = full;
+
+    const QStringList currents = IntRangeTexts(1, 200);
+    TItemList charging = PlainItems(currents);
+    SelectOrAddText(charging, ShortTenthsText(w[7]));
+    view.chargingCurrent = charging;
+    TItemList discharging = PlainItems(currents);
+    SelectOrAddText(discharging, ShortTenthsText(w[8]));
+    view.utilityCurrent = discharging;
+
+    const qint64 ifbat = std::clamp<qint64>(IntOr(ctx.ifbatCurrentText, 1), 1, 99);
+    view.ifbatCurrent = PlainItems(IntRangeTexts(1, 99), int(ifbat - 1));
+    return view;
+}
+
+QString BuildFelicityOptions(const TBrandState &s, const TBrandTabValues &v)
+{
+    const auto &r = s.FFelicityConfig;
+    if (!s.FFelicityReady || !LoginMatches(s.FFelicityLogin, v.optionsLogin)) return {};
+    if (!FelicityFirmwareSupported(v.firmwareMajor)) return {};
+    if (!AddressMatches(v, r[11], r[12])) return {};
+    if (v.ifbatChecked) {
+        const qint64 level = IntOr(v.ifbatText);
+        const qint64 current = IntOr(v.ifbatCurrentText);
+        if (level < 0 || level > 100 || current < 1 || current > 99) return {};
+    }
+    if (v.modeIndex < 0 || v.modeIndex > 2) return {};
+    if (v.priorityIndex < 0 || v.priorityIndex > 2) return {};
+
+    // A battery type other than 0 keeps the inverter's own voltages.
+    const bool fixedVoltages = r[9] != 0;
+    struct TVolt {
+        QString text;
+        int readWord;
+    };
+    const TVolt volts[] = {
+        {v.chargeVoltageText, 2},
+        {v.floatVoltageText, 3},
+        {v.lowReturnText, 4},
+        {v.cutOffText, 5},
+        {v.fullReturnText, 6},
+    };
+    QVector<qint64> tenths;
+    for (const TVolt &volt : volts) {
+        const int t = TenthsFromText(volt.text);
+        if (t < 400 || t > 600) return {};
+        if (fixedVoltages && t != r[volt.readWord]) return {};
+        tenths << t;
+    }
+    const int charging = TenthsFromText(v.chargingCurrentText);
+    const int discharging = TenthsFromText(v.utilityCurrentText);
+    if (charging < 10 || charging > 2000 || discharging < 0 || discharging > 2000) return {};
+
+    QVector<qint64> out{v.modeIndex};
+    out << tenths << charging << discharging << v.priorityIndex;
+    for (int i = 1; i <= 9; ++i) out << r[i];
+    out << r[11] << r[12];
+    return WriteBlock(QStringLiteral("_FL2"), out);
+}
+
+bool FelicityFirmwareSupported(int firmwareMajor)
+{
+    return firmwareMajor >= MinFirmwareMajor;
+}
+
+TBiText FelicitySaveMessage()
+{
+    const QString t = QStringLiteral(
+        "Felicity: wymagane firmware 7x+, aktualny odczyt adresu/portu i poprawne nastawy.");
+    return {t, t};
+}
+
+}  // namespace vantorel

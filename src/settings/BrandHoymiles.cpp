@@ -1,0 +1,112 @@
+// Hoymiles: BMS limits "_HB1" (4 words, shown only), EMS settings "_HY1" (11 words), write block
+// "_HY2" (4 words).
+#include "settings/BrandOptionBlocks.h"
+
+#include "common/NumFmt.h"
+#include "settings/BrandBlockParts.h"
+
+namespace vantorel {
+
+using namespace brand;
+
+namespace {
+
+constexpr int HyWords = 11;
+
+bool HyWordsValid(const QVector<quint16> &w)
+{
+    static constexpr int max[HyWords] = {255, 100, 100, 100, 1000, 100, 1000, 1000, 1000, 100, 100};
+    for (int i = 0; i < HyWords; ++i) {
+        if (w[i] > max[i]) return false;
+    }
+    return true;
+}
+
+QString HundredthsText(quint16 value)
+{
+    return NumFmt::Format(value / 100.0, 2);
+}
+
+// A percentage typed or chosen in a list, in tenths; -1 when it is not a number in 0..100.
+qint64 PercentTenths(const QString &text)
+{
+    const std::optional<double> v = NumFmt::Parse(text);
+    if (!v || *v < 0 || *v > 100) return -1;
+    return NumFmt::Scaled(*v, 10);
+}
+
+bool IsEmsMode(int code)
+{
+    return code == 0 || code == 3 || code == 4 || code == 5;
+}
+
+}  // namespace
+
+TBrandView ReadHoymOptions(QStringView data, const TBrandReadContext &ctx, TBrandState &state)
+{
+    TBrandView view;
+    state.ClearAllReady();
+
+    view.chargeVoltage = QStringLiteral("--");
+    view.cutOff = QStringLiteral("--");
+    TItemList low = PlainItems({QStringLiteral("--")}, 0);
+    TItemList full = PlainItems({QStringLiteral("--")}, 0);
+
+    const auto limits = WordsAtFirst(data, u"_HB1", 4, true, true);
+    if (limits) {
+        const QVector<quint16> &b = *limits;
+        const bool inRange = b[0] <= 65534 && b[1] <= 65534 && b[2] <= 65534 && b[3] <= 65534;
+        if (inRange && b[0] > 0 && b[1] > 0 && b[0] >= b[1]) {
+            view.chargeVoltage = NumFmt::Format(b[0] / 10.0, 1);
+            view.cutOff = NumFmt::Format(b[1] / 10.0, 1);
+            SelectOrAddText(low, HundredthsText(b[2]));
+            SelectOrAddText(full, HundredthsText(b[3]));
+        }
+    }
+    view.lowReturn = low;
+    view.fullReturn = full;
+
+    const auto block = WordsAtFirst(data, u"_HY1", HyWords, false, true);
+    if (!block || !HyWordsValid(*block)) return view;
+    const QVector<quint16> &w = *block;
+
+    TItemList mode{{{QStringLiteral("Self use"), 0},
+                    {QStringLiteral("Off grid"), 3},
+                    {QStringLiteral("Buy"), 4},
+                    {QStringLiteral("Sell"), 5}},
+                   -1};
+    SelectCodeOnly(mode, w[0]);
+    view.mode = mode;
+    TItemList soc = PlainItems(IntRangeTexts(10, 100));
+    SelectOrAddText(soc, NumFmt::FormatInt(w[3]));
+    view.priority = soc;
+    view.chargingCurrentPick = ShortTenthsText(w[7]);
+    view.utilityCurrentPick = ShortTenthsText(w[4]);
+
+    state.FHoymConfigReady = true;
+    state.FHoymLogin = ctx.optionsLogin.trimmed();
+    return view;
+}
+
+QString BuildHoymOptions(const TBrandState &s, const TBrandTabValues &v)
+{
+    // No address or port travels in the block; the login only keeps one account's read from
+    // being written to another.
+    if (!s.FHoymConfigReady || !LoginMatches(s.FHoymLogin, v.optionsLogin)) return {};
+    if (!IsEmsMode(v.modeCode)) return {};
+    const qint64 soc = IntOr(v.priorityText);
+    if (soc < 10 || soc > 100) return {};
+    const qint64 buyPower = PercentTenths(v.utilityCurrentText);
+    if (buyPower < 0 || buyPower > 1000) return {};
+    const qint64 chargePower = PercentTenths(v.chargingCurrentText);
+    if (chargePower < 100 || chargePower > 1000) return {};
+    return WriteBlock(QStringLiteral("_HY2"), {v.modeCode, soc, buyPower, chargePower});
+}
+
+TBiText HoymSaveMessage()
+{
+    const QString t = QStringLiteral("Hoymiles: odczytaj aktualne nastawy i sprawdz zakresy SOC oraz mocy.");
+    return {t, t};
+}
+
+}  // namespace vantorel

@@ -1,0 +1,186 @@
+// JSD Solar: read block "_JS3" (15 words), write block "_JS4" (23 words).
+#include "settings/BrandOptionBlocks.h"
+
+#include "common/DeviceTextFields.h"
+#include "common/NumFmt.h"
+#include "settings/BrandBlockParts.h"
+
+#include <algorithm>
+
+namespace vantorel {
+
+using namespace brand;
+
+namespace {
+
+constexpr int JsdWords = 15;
+
+struct TRange {
+    int min;
+    int max;
+};
+
+// Valid range of each read word; words 2 and 7 are echoed whatever they hold.
+constexpr std::array<TRange, JsdWords> JsdValid = {{
+    {1, 3},        // 0 flags: bit 0 block present, bit 1 time-of-use windows
+    {0, 2},        // 1 mode
+    {0, 0xFFFF},   // 2
+    {0, 2},        // 3 charge source
+    {2, 120},      // 4 utility current, A
+    {0, 12},       // 5 charging current code
+    {0, 4},        // 6 battery type, 4 = USER
+    {0, 0xFFFF},   // 7
+    {100, 1000},   // 8 cut-off x10
+    {100, 1000},   // 9 charge x10
+    {100, 1000},   // 10 float x10
+    {100, 1000},   // 11 back-to-grid x10
+    {100, 1000},   // 12 back-to-battery x10
+    {1, 247},      // 13 bus address
+    {0, 1},        // 14 port
+}};
+
+constexpr int JsdUserBattery = 4;
+
+std::optional<QVector<quint16>> JsdBlock(QStringView data)
+{
+    QVector<quint16> w;
+    if (!ParseMarkerWords(data, u"_JS3", JsdWords, w)) return std::nullopt;
+    if ((w[0] & 1) == 0) return std::nullopt;
+    for (int i = 0; i < JsdWords; ++i) {
+        if (w[i] < JsdValid[i].min || w[i] > JsdValid[i].max) return std::nullopt;
+    }
+    return w;
+}
+
+// The remembered text of a list that is refilled, selected again when it is still an item.
+TItemList RefillKeeping(const QStringList &items, const QString &keep, int fallback)
+{
+    TItemList list = PlainItems(items);
+    const int at = int(items.indexOf(keep));
+    list.selected = at >= 0 ? at : fallback;
+    return list;
+}
+
+bool IsTensOrTwo(qint64 v, int maxTens)
+{
+    return v == 2 || (v >= 10 && v <= maxTens && v % 10 == 0);
+}
+
+}  // namespace
+
+bool JsdDataValid(QStringView data)
+{
+    return JsdBlock(data).has_value();
+}
+
+TBrandView ReadJsdOptions(QStringView data, const TBrandReadContext &ctx, TBrandState &state)
+{
+    TBrandView view;
+    const auto block = JsdBlock(data);
+    if (!block) return view;
+    const QVector<quint16> &w = *block;
+
+    std::copy(w.begin(), w.end(), state.FJsdConfig.begin());
+    state.FJsdLogin = ctx.optionsLogin.trimmed();
+    state.FJsdReady = true;
+
+    view.mode = PlainItems({QStringLiteral("UTI"), QStringLiteral("SUB"), QStringLiteral("SBU")}, w[1]);
+    view.priority = PlainItems(
+        {QStringLiteral("PV + siec"), QStringLiteral("Tylko PV"), QStringLiteral("Najpierw PV")}, w[3]);
+
+    QStringList charging{QStringLiteral("2")};
+    charging << IntRangeTexts(10, 120, 10);
+    view.chargingCurrent = PlainItems(charging, w[5]);
+    view.utilityCurrent = PlainItems(IntRangeTexts(2, 120), w[4] - 2);
+
+    view.cutOff = TenthsText(w[8]);
+    view.chargeVoltage = TenthsText(w[9]);
+    view.floatVoltage = TenthsText(w[10]);
+
+    TItemList low = PlainItems(TenthsRangeTexts(400, 500, false));
+    SelectOrAddText(low, TenthsText(w[11]));
+    view.lowReturn = low;
+    TItemList full = PlainItems(TenthsRangeTexts(460, 580, false));
+    SelectOrAddText(full, TenthsText(w[12]));
+    view.fullReturn = full;
+
+    QStringList ifbat{QStringLiteral("2")};
+    ifbat << IntRangeTexts(10, 90, 10);
+    const qint64 ifbatKeep = IntOr(ctx.ifbatCurrentText, 2);
+    view.ifbatCurrent = RefillKeeping(ifbat, NumFmt::FormatInt(ifbatKeep), 0);
+
+    const QStringList tariff = IntRangeTexts(2, 120);
+    view.tariff1Current = RefillKeeping(tariff, ctx.tariff1CurrentText, 0);
+    view.tariff2Current = RefillKeeping(tariff, ctx.tariff2CurrentText, 0);
+    return view;
+}
+
+QString BuildJsdOptions(const TBrandState &s, const TBrandTabValues &v)
+{
+    const auto &r = s.FJsdConfig;
+    if (!s.FJsdReady || !LoginMatches(s.FJsdLogin, v.optionsLogin)) return {};
+    if (!AddressMatches(v, r[13], r[14])) return {};
+
+    const bool windows = (r[0] & 2) != 0;
+    if (v.tariff1Checked) {
+        const qint64 c = IntOr(v.tariff1CurrentText);
+        if (!windows || c < 2 || c > 120) return {};
+    }
+    if (v.tariff2Checked) {
+        const qint64 c = IntOr(v.tariff2CurrentText);
+        if (!windows || c < 2 || c > 120) return {};
+    }
+    if (v.ifbatChecked) {
+        const qint64 level = IntOr(v.ifbatText);
+        if (level < 0 || level > 100) return {};
+        if (!IsTensOrTwo(IntOr(v.ifbatCurrentText), 90)) return {};
+    }
+
+    const qint64 charging = IntOr(v.chargingCurrentText);
+    if (!IsTensOrTwo(charging, 120)) return {};
+    if (v.modeIndex < 0 || v.modeIndex > 2) return {};
+    if (v.priorityIndex < 0 || v.priorityIndex > 2) return {};
+    const qint64 utility = IntOr(v.utilityCurrentText);
+    if (utility < 2 || utility > 120) return {};
+
+    // A voltage may leave its read value only on a USER battery, and then only within its range.
+    const bool user = r[6] == JsdUserBattery;
+    struct TVolt {
+        QString text;
+        int readWord;
+        int min;
+        int max;
+    };
+    const TVolt volts[] = {
+        {v.cutOffText, 8, 400, 480},
+        {v.chargeVoltageText, 9, 500, 580},
+        {v.floatVoltageText, 10, 480, 600},
+        {v.lowReturnText, 11, 400, 500},
+        {v.fullReturnText, 12, 460, 580},
+    };
+    QVector<qint64> tenths;
+    for (const TVolt &volt : volts) {
+        const int t = TenthsFromText(volt.text);
+        if (t < 0) return {};
+        const bool unchanged = t == r[volt.readWord];
+        if (!unchanged && !(user && t >= volt.min && t <= volt.max)) return {};
+        tenths << t;
+    }
+
+    QVector<qint64> out{v.modeIndex, v.priorityIndex, utility, charging == 2 ? 0 : charging / 10};
+    out << tenths;
+    for (int i = 1; i <= 12; ++i) out << r[i];
+    out << r[13] << r[14];
+    return WriteBlock(QStringLiteral("_JS4"), out);
+}
+
+TBiText JsdSaveMessage()
+{
+    const QString t = QStringLiteral(
+        "JSD/SMS: wymagany aktualny odczyt dla tego adresu i portu. Dla baterii USER: odciecie "
+        "40-48 V, ladowanie 50-58 V, utrzymanie 48-60 V, powrot na siec 40-50 V, powrot na "
+        "baterie 46-58 V; krok 0,1 V.");
+    return {t, t};
+}
+
+}  // namespace vantorel

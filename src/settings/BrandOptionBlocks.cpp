@@ -1,0 +1,166 @@
+#include "settings/BrandOptionBlocks.h"
+
+#include "common/DeviceTextFields.h"
+#include "common/NumFmt.h"
+#include "settings/BrandBlockParts.h"
+
+#include <cmath>
+
+namespace vantorel {
+
+void TBrandState::ClearAllReady()
+{
+    FNeoReady = false;
+    FDeyeHvReady = false;
+    FHoymConfigReady = false;
+    FSrneReady = false;
+    FFoxConfigReady = false;
+    FJsdReady = false;
+    FFelicityReady = false;
+}
+
+int TenthsFromText(QStringView text)
+{
+    QString t = text.trimmed().toString();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    const std::optional<double> v = NumFmt::Parse(t);
+    if (!v || !std::isfinite(*v) || *v < 0 || *v > 1000) return -1;
+    const double scaled = *v * 10;
+    const double nearest = std::round(scaled);
+    if (std::fabs(scaled - nearest) > 0.000001) return -1;
+    return int(nearest);
+}
+
+bool TBrandView::IsEmpty() const
+{
+    return !mode && !priority && !chargingCurrent && !utilityCurrent && !lowReturn && !fullReturn
+        && !ifbatCurrent && !tariff1Current && !tariff2Current && !invVoltageItem
+        && !rebuildCurrentLists && !chargingCurrentPick && !utilityCurrentPick && !chargeVoltage
+        && !floatVoltage && !cutOff && !memo;
+}
+
+bool BrandBlockRequired(const TBrandState &s, const TBrandTabValues &v)
+{
+    switch (v.protocolIndex) {
+    case BrandProtocol::DeyeHv:
+        return v.invVoltageItem == 3 || s.FDeyeHvReady;
+    case BrandProtocol::Felicity:
+        return s.FFelicityReady && v.inverterChecked;
+    case BrandProtocol::Jsd:
+        return s.FJsdReady && v.inverterChecked;
+    case BrandProtocol::FoxH3:
+        return s.FFoxConfigReady && (s.FFoxConfig[2] == 1 || s.FFoxConfig[2] == 2);
+    case BrandProtocol::SolaxX3:
+    case BrandProtocol::SolaxX1:
+        return s.FNeoReady && v.inverterChecked;
+    case BrandProtocol::Hoymiles:
+        return s.FHoymConfigReady;
+    default:
+        return false;
+    }
+}
+
+QString BrandEmptyMarker(int protocolIndex)
+{
+    switch (protocolIndex) {
+    case BrandProtocol::Felicity: return QStringLiteral("_FL0_");
+    case BrandProtocol::Jsd: return QStringLiteral("_JS0_");
+    case BrandProtocol::FoxH3: return QStringLiteral("_FX0_");
+    case BrandProtocol::SolaxX3: return QStringLiteral("_SN0_");
+    case BrandProtocol::SolaxX1: return QStringLiteral("_SX0_");
+    case BrandProtocol::Hoymiles: return QStringLiteral("_HY0_");
+    default: return {};
+    }
+}
+
+namespace brand {
+
+qint64 IntOr(QStringView text, qint64 def)
+{
+    const std::optional<qint64> v = NumFmt::ParseInt(text);
+    return v ? *v : def;
+}
+
+bool LoginMatches(const QString &stored, const QString &optionsLogin)
+{
+    return stored.trimmed() == optionsLogin.trimmed();
+}
+
+bool AddressMatches(const QString &invAddrText, int portIndex, int addrWord, int portWord)
+{
+    return IntOr(invAddrText) == addrWord && portIndex == portWord;
+}
+
+bool AddressMatches(const TBrandTabValues &values, int addrWord, int portWord)
+{
+    return AddressMatches(values.invAddrText, values.portIndex, addrWord, portWord);
+}
+
+QString TenthsText(qint64 tenths)
+{
+    return NumFmt::Format(double(tenths) / 10.0, 1);
+}
+
+QString ShortTenthsText(qint64 tenths)
+{
+    const qint64 whole = tenths / 10;
+    const qint64 rest = tenths % 10;
+    if (rest == 0) return NumFmt::FormatInt(whole);
+    QString s = (tenths < 0 && whole == 0) ? QStringLiteral("-0") : NumFmt::FormatInt(whole);
+    return s + NumFmt::DecimalSeparator + QChar(u'0' + char16_t(rest < 0 ? -rest : rest));
+}
+
+QStringList IntRangeTexts(int from, int to, int step)
+{
+    QStringList out;
+    for (int v = from; v <= to; v += step) out << NumFmt::FormatInt(v);
+    return out;
+}
+
+QStringList TenthsRangeTexts(int fromTenths, int toTenths, bool shortForm)
+{
+    QStringList out;
+    out.reserve(toTenths - fromTenths + 1);
+    for (int t = fromTenths; t <= toTenths; ++t) out << (shortForm ? ShortTenthsText(t) : TenthsText(t));
+    return out;
+}
+
+std::optional<QVector<quint16>> WordsAtFirst(QStringView data, QStringView marker, int count,
+                                             bool anyCase, bool needUnderscore)
+{
+    const qsizetype at = data.indexOf(marker);
+    if (at < 0) return std::nullopt;
+    const qsizetype start = at + marker.size();
+    const qsizetype end = start + 4 * qsizetype(count);  // the character after the words
+    if (end >= data.size()) return std::nullopt;
+    if (needUnderscore && data[end] != QLatin1Char('_')) return std::nullopt;
+    QVector<quint16> words(count);
+    for (int i = 0; i < count; ++i) {
+        quint16 w = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char16_t c = data[start + 4 * i + k].unicode();
+            int d = -1;
+            if (c >= '0' && c <= '9') d = c - '0';
+            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            else if (anyCase && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            if (d < 0) return std::nullopt;
+            w = quint16((w << 4) | d);
+        }
+        words[i] = w;
+    }
+    return words;
+}
+
+QString WriteBlock(const QString &marker, const QVector<qint64> &values)
+{
+    QVector<quint16> words;
+    words.reserve(values.size());
+    for (qint64 v : values) {
+        if (v < 0 || v > 0xFFFF) return {};
+        words.push_back(quint16(v));
+    }
+    return BuildMarkerBlock(marker, words);
+}
+
+}  // namespace brand
+}  // namespace vantorel

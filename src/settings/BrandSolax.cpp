@@ -1,0 +1,159 @@
+// SOLAX X1 ("_SX1" read, "_SX2" write) and X3 ("_SN1" read, "_SN2" write), 13 read words and
+// 20 write words.
+#include "settings/BrandOptionBlocks.h"
+
+#include "common/DeviceTextFields.h"
+#include "common/NumFmt.h"
+#include "settings/BrandBlockParts.h"
+
+#include <algorithm>
+
+namespace vantorel {
+
+using namespace brand;
+
+namespace {
+
+constexpr int NeoWords = 13;
+constexpr int X3ModeBase = 160;      // X3 work modes are 160..164
+constexpr int X3GridChargeOff = 160;
+constexpr int X3GridChargeOn = 161;
+
+bool IsX1(int protocolIndex)
+{
+    return protocolIndex == BrandProtocol::SolaxX1;
+}
+
+TItemList NeoModeList(bool x1)
+{
+    if (x1) {
+        return PlainItems({QStringLiteral("Self use"), QStringLiteral("Force Time Use"),
+                           QStringLiteral("Back up"), QStringLiteral("Feed-in Priority")});
+    }
+    return TItemList{{{QStringLiteral("Self use"), 160},
+                      {QStringLiteral("Back up"), 161},
+                      {QStringLiteral("Manual"), 162},
+                      {QStringLiteral("Peak shaving"), 163},
+                      {QStringLiteral("Feed in"), 164}},
+                     -1};
+}
+
+TItemList NeoPriorityList(bool x1)
+{
+    if (x1) {
+        return PlainItems({QStringLiteral("OFF"), QStringLiteral("Period 1"), QStringLiteral("Period 2"),
+                           QStringLiteral("Period 1 + 2")});
+    }
+    return TItemList{{{QStringLiteral("OFF"), X3GridChargeOff}, {QStringLiteral("ON"), X3GridChargeOn}}, -1};
+}
+
+QString UnknownModeText(int word)
+{
+    return QStringLiteral("Unknown 0x") + HexWord(quint16(word));
+}
+
+}  // namespace
+
+TBrandView ReadNeoOptions(QStringView data, const TBrandReadContext &ctx, TBrandState &state)
+{
+    const bool x1 = IsX1(ctx.protocolIndex);
+    TBrandView view;
+    state.FNeoReady = false;
+    state.FNeoProtocol = ctx.protocolIndex;
+    state.FNeoLogin = ctx.optionsLogin.trimmed();
+
+    TItemList mode = NeoModeList(x1);
+    TItemList priority = NeoPriorityList(x1);
+    view.chargeVoltage = QStringLiteral("--");
+    view.cutOff = QStringLiteral("--");
+    view.lowReturn = TItemList{};
+    view.fullReturn = TItemList{};
+    view.chargingCurrent = TItemList{};
+    view.utilityCurrent = TItemList{};
+    view.mode = mode;
+    view.priority = priority;
+
+    const auto block = WordsAtFirst(data, x1 ? u"_SX1" : u"_SN1", NeoWords, false, true);
+    if (!block) return view;
+    const QVector<quint16> &w = *block;
+    std::copy(w.begin(), w.end(), state.FNeoConfig.begin());
+    state.FNeoReady = w[0] == 1;
+    if (!state.FNeoReady) return view;
+
+    if (x1) {
+        if (w[1] <= 3) {
+            mode.selected = w[1];
+        } else {
+            mode.items.push_back({UnknownModeText(w[1]), -1});
+            mode.selected = int(mode.items.size()) - 1;
+        }
+        priority.selected = w[8] <= 3 ? int(w[8]) : -1;
+    } else {
+        SelectCodeOnly(mode, w[1]);
+        if (mode.selected < 0) {
+            mode.items.push_back({UnknownModeText(w[1]), w[1]});
+            mode.selected = int(mode.items.size()) - 1;
+        }
+        SelectCodeOnly(priority, w[8]);
+    }
+    view.mode = mode;
+    view.priority = priority;
+
+    QStringList amps;
+    for (int a = 0; a <= (x1 ? 20 : 350); ++a) amps << TenthsText(qint64(a) * 10);
+    TItemList charging = PlainItems(amps);
+    SelectOrAddText(charging, TenthsText(w[2]));
+    view.chargingCurrent = charging;
+    TItemList discharging = PlainItems(amps);
+    SelectOrAddText(discharging, TenthsText(w[3]));
+    view.utilityCurrent = discharging;
+
+    view.chargeVoltage = TenthsText(w[4]);
+    view.cutOff = TenthsText(w[5]);
+    TItemList low;
+    SelectOrAddText(low, TenthsText(w[6]));
+    view.lowReturn = low;
+    TItemList full;
+    SelectOrAddText(full, x1 ? NumFmt::FormatInt(w[7]) : TenthsText(w[7]));
+    view.fullReturn = full;
+    return view;
+}
+
+QString BuildNeoOptions(const TBrandState &s, const TBrandTabValues &v)
+{
+    const auto &r = s.FNeoConfig;
+    if (!s.FNeoReady || s.FNeoProtocol != v.protocolIndex) return {};
+    if (!LoginMatches(s.FNeoLogin, v.optionsLogin)) return {};
+    if (!AddressMatches(v, r[9], r[10])) return {};
+    if (v.modeIndex < 0 || v.priorityIndex < 0) return {};
+
+    const int charging = TenthsFromText(v.chargingCurrentText);
+    const int discharging = TenthsFromText(v.utilityCurrentText);
+    qint64 mode = 0;
+    qint64 gridCharge = 0;
+    if (IsX1(v.protocolIndex)) {
+        if (v.modeIndex > 3 || v.priorityIndex > 3) return {};
+        if (charging < 0 || charging > 200 || discharging < 0 || discharging > 200) return {};
+        mode = v.modeIndex;
+        gridCharge = v.priorityIndex;
+    } else {
+        // Items 0..4 are the known modes; the one after them is the unknown mode as read.
+        mode = v.modeIndex <= 4 ? X3ModeBase + v.modeIndex : r[1];
+        if (mode != r[1] && (mode < 160 || mode > 164)) return {};
+        if (charging < 0 || charging > 3500 || discharging < 0 || discharging > 3500) return {};
+        gridCharge = mode == X3ModeBase ? X3ModeBase + v.priorityIndex : r[8];
+        if (gridCharge != X3GridChargeOff && gridCharge != X3GridChargeOn) return {};
+    }
+
+    QVector<qint64> out{mode, charging, discharging, r[4], r[5], r[6], r[7], gridCharge};
+    for (int i = 1; i <= 12; ++i) out << r[i];
+    return WriteBlock(IsX1(v.protocolIndex) ? QStringLiteral("_SX2") : QStringLiteral("_SN2"), out);
+}
+
+TBiText NeoSaveMessage()
+{
+    const QString t = QStringLiteral("SOLAX: odswiez nastawy. X1: 0..20 A; X3: 0..350 A.");
+    return {t, t};
+}
+
+}  // namespace vantorel

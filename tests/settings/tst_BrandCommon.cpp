@@ -1,0 +1,143 @@
+// ctest-labels: unit
+#include "settings/BrandOptionBlocks.h"
+#include "settings/CodeItems.h"
+
+#include <QTest>
+
+using namespace vantorel;
+
+namespace {
+
+TItemList SrneLikePriority()
+{
+    return TItemList{{{"SNU - PV + Utility", 2}, {"OSO - PV only", 3}}, -1};
+}
+
+}  // namespace
+
+class TestBrandCommon : public QObject {
+    Q_OBJECT
+private slots:
+    void tenthsFromText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("tenths");
+        QTest::newRow("comma") << "54,5" << 545;
+        QTest::newRow("point") << "54.5" << 545;
+        QTest::newRow("blanks") << "  54,5 " << 545;
+        QTest::newRow("whole") << "56" << 560;
+        QTest::newRow("trailing zero") << "50,50" << 505;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("upper bound") << "1000" << 10000;
+        QTest::newRow("above 1000") << "1000.1" << -1;
+        QTest::newRow("two decimals") << "54.55" << -1;
+        QTest::newRow("negative") << "-0,1" << -1;
+        QTest::newRow("letters") << "5a" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("dash") << "--" << -1;
+        QTest::newRow("exponent") << "1e2" << -1;
+        QTest::newRow("two separators") << "1,2.3" << -1;
+    }
+    void tenthsFromText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, tenths);
+        QCOMPARE(TenthsFromText(text), tenths);
+    }
+
+    void selectItemByCode_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("texts");
+        const QStringList two{"SNU - PV + Utility", "OSO - PV only"};
+        QTest::newRow("listed code") << 3 << 1 << two;
+        QTest::newRow("unlisted code 1 is added") << 1 << 2 << (two + QStringList{"Code 1"});
+        QTest::newRow("unlisted code 9 is added") << 9 << 2 << (two + QStringList{"Code 9"});
+        QTest::newRow("code 10 selects nothing") << 10 << -1 << two;
+        QTest::newRow("negative code selects nothing") << -5 << -1 << two;
+    }
+    void selectItemByCode()
+    {
+        QFETCH(int, code);
+        QFETCH(int, selected);
+        QFETCH(QStringList, texts);
+        TItemList list = SrneLikePriority();
+        list.selected = 0;  // an earlier selection never survives
+        SelectItemByCode(list, code);
+        QCOMPARE(list.selected, selected);
+        QCOMPARE(list.Texts(), texts);
+        QCOMPARE(SelectedItemCode(list), selected < 0 ? -1 : code);
+    }
+
+    void selectedItemCodeWithoutCodes()
+    {
+        TItemList plain = PlainItems({"a", "b"}, 1);
+        QCOMPARE(SelectedItemCode(plain), -1);
+        plain.selected = -1;
+        QCOMPARE(SelectedItemCode(plain), -1);
+        QCOMPARE(plain.SelectedText(), QString());
+    }
+
+    void selectOrAddText()
+    {
+        TItemList list = PlainItems({"45,0", "45,1"});
+        SelectOrAddText(list, "45,1");
+        QCOMPARE(list.selected, 1);
+        QCOMPARE(list.items.size(), 2);
+        SelectOrAddText(list, "30,0");
+        QCOMPARE(list.Texts(), QStringList({"45,0", "45,1", "30,0"}));
+        QCOMPARE(list.selected, 2);
+    }
+
+    void blockRequiredAndEmptyMarker_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<bool>("inverter");
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<QString>("marker");
+        QTest::newRow("JSD ready") << 21 << true << true << true << "_JS0_";
+        QTest::newRow("JSD inverter off") << 21 << true << false << false << "_JS0_";
+        QTest::newRow("JSD not read") << 21 << false << true << false << "_JS0_";
+        QTest::newRow("Felicity ready") << 24 << true << true << true << "_FL0_";
+        QTest::newRow("SOLAX X3 ready") << 20 << true << true << true << "_SN0_";
+        QTest::newRow("SOLAX X1 inverter off") << 25 << true << false << false << "_SX0_";
+        QTest::newRow("Hoymiles ignores the inverter switch") << 14 << true << false << true << "_HY0_";
+        QTest::newRow("FoxESS ready, full model") << 18 << true << false << true << "_FX0_";
+        QTest::newRow("Deye HV ready") << 5 << true << false << true << "";
+        QTest::newRow("SRNE has no block") << 12 << true << true << false << "";
+    }
+    void blockRequiredAndEmptyMarker()
+    {
+        QFETCH(int, protocol);
+        QFETCH(bool, ready);
+        QFETCH(bool, inverter);
+        QFETCH(bool, required);
+        QFETCH(QString, marker);
+        TBrandState s;
+        s.FJsdReady = s.FFelicityReady = s.FNeoReady = s.FHoymConfigReady = s.FFoxConfigReady =
+            s.FDeyeHvReady = s.FSrneReady = ready;
+        s.FFoxConfig[2] = 2;
+        TBrandTabValues v;
+        v.protocolIndex = protocol;
+        v.inverterChecked = inverter;
+        QCOMPARE(BrandBlockRequired(s, v), required);
+        QCOMPARE(BrandEmptyMarker(protocol), marker);
+    }
+
+    void clearAllReady()
+    {
+        TBrandState s;
+        s.FJsdReady = s.FFelicityReady = s.FNeoReady = s.FHoymConfigReady = s.FFoxConfigReady =
+            s.FDeyeHvReady = s.FSrneReady = true;
+        s.FJsdConfig[0] = 3;
+        s.ClearAllReady();
+        TBrandState expected;
+        expected.FJsdConfig[0] = 3;  // words stay until the next read
+        QCOMPARE(s, expected);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestBrandCommon)
+#include "tst_BrandCommon.moc"
