@@ -174,7 +174,7 @@ void UsbLink::Shutdown()
 {
     core_->RequestAbort();
     // The port was opened on the device thread and is closed there.
-    deviceThread_.Submit([core = core_] { core->Close(); });
+    deviceThread_.SubmitCleanup([core = core_] { core->Close(); });
 }
 
 void UsbLink::SetWindowStateSource(std::function<TUsbLinkWindowState()> source)

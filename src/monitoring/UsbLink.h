@@ -116,7 +116,8 @@ public:
     void Com_Connect(std::function<void()> done = {});
     // The next tick asks the access point at once.
     void ResetEIDRetry() { FNextEIDCheck_ = 0; }
-    // Closes the port on the device thread; call before the device thread stops.
+    // Closes the port on the device thread. Call it, or destroy the link, before the device
+    // thread is stopped; the device thread must outlive the link.
     void Shutdown();
 
     // The device thread's view of the link, for exchanges submitted to it.

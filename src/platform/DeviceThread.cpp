@@ -33,10 +33,26 @@ void DeviceThread::Start()
 
 bool DeviceThread::Stop(int waitMs)
 {
-    stopping_.store(true);
+    const bool first = !stopping_.exchange(true);
     if (!thread_->isRunning()) return true;
-    thread_->quit();
+    // Queued behind the jobs already there, so cleanup jobs submitted before still run.
+    if (first) QMetaObject::invokeMethod(worker_, [thread = thread_] { thread->quit(); },
+                                         Qt::QueuedConnection);
     return thread_->wait(QDeadlineTimer(waitMs));
+}
+
+void DeviceThread::SubmitCleanup(std::function<void()> job)
+{
+    QMetaObject::invokeMethod(
+        worker_,
+        [job = std::move(job)] {
+            try {
+                job();
+            } catch (const std::exception &e) {
+                qWarning("Device cleanup failed: %s", e.what());
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 bool DeviceThread::IsCurrentThread() const { return QThread::currentThread() == thread_; }

@@ -22,8 +22,8 @@ public:
     ~DeviceThread() override;
 
     void Start();
-    // Jobs still queued are dropped; the running one finishes; waits at most `waitMs` for it.
-    // Answers whether the thread ended.
+    // Jobs still queued are dropped, cleanup jobs still run; the running job finishes. Waits at
+    // most `waitMs`. Answers whether the thread ended.
     bool Stop(int waitMs = 5000);
     bool IsStopping() const { return stopping_.load(); }
     bool IsCurrentThread() const;
@@ -31,6 +31,8 @@ public:
     // Runs `job` on the device thread after every job submitted before it. Ignored once
     // stopping.
     void Submit(std::function<void()> job);
+    // Like Submit, but still runs when Stop comes after it: for closing what the thread owns.
+    void SubmitCleanup(std::function<void()> job);
 
     // Runs `job` on the device thread, then `done` with its result on `receiver`'s thread.
     // `done` is not called when the receiver is gone or the thread is stopping.

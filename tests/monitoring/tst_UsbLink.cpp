@@ -235,6 +235,36 @@ private slots:
         QVERIFY(!f.link->COMTimer_InProgress());
     }
 
+    // The wizard's device detection: one step, the timer left alone while the wizard is open.
+    void singleStepForTheWizard()
+    {
+        PtySerialDevice device;
+        AnswerAsController(device);
+        LinkFixture f;
+        f.enumerator->ports = {device.Entry()};
+        f.window.wizardOpen = true;
+        QSignalSpy timer(f.link.get(), &UsbLink::ComTimerEnabled);
+        bool done = false;
+        f.link->Com_Connect([&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        QVERIFY(f.link->USB_Connected());
+        QCOMPARE(f.identity.calls, QStringList{"set 12345 7"});
+        QCOMPARE(timer.count(), 0);
+    }
+
+    void shutdownClosesThePortOnTheDeviceThread()
+    {
+        PtySerialDevice device;
+        AnswerAsController(device);
+        LinkFixture f;
+        f.enumerator->ports = {device.Entry()};
+        QVERIFY(f.Tick());
+        QVERIFY(f.link->USB_Connected());
+        f.link->Shutdown();
+        QVERIFY(f.thread.Stop());
+        QCOMPARE(f.link->Core().Port(), nullptr);
+    }
+
     void timerStateAfterTheTick_data()
     {
         QTest::addColumn<bool>("loggedIn");

@@ -56,11 +56,12 @@ private slots:
         QVERIFY(!called);
     }
 
-    void stopDropsQueuedJobsAndASurvivingThrowDoesNotEndTheThread()
+    void stopDropsQueuedJobsButRunsCleanupAndAThrowDoesNotEndTheThread()
     {
         DeviceThread device;
         device.Start();
         std::atomic_int done{0};
+        QTest::ignoreMessage(QtWarningMsg, "Device job failed: broken exchange");
         device.Submit([] { throw std::runtime_error("broken exchange"); });
         device.Submit([&done] { ++done; });
         QTRY_COMPARE(done.load(), 1);
@@ -68,9 +69,12 @@ private slots:
         std::atomic_bool started{false};
         device.Submit([&] { started = true; QThread::msleep(100); ++done; });
         device.Submit([&done] { ++done; });
+        std::atomic_bool cleaned{false};
+        device.SubmitCleanup([&cleaned, &device] { cleaned = device.IsCurrentThread(); });
         QTRY_VERIFY(started.load());
         QVERIFY(device.Stop());
         QCOMPARE(done.load(), 2);  // the running job finished, the queued one never ran
+        QVERIFY(cleaned.load());
         device.Submit([&done] { ++done; });
         QTest::qWait(50);
         QCOMPARE(done.load(), 2);
