@@ -146,14 +146,37 @@ TComResult UsbLinkCore::Com_Connect()
 // ---------------------------------------------------------------------------------------------
 // UsbLink
 
+struct UsbLink::TEidResult {
+    bool attempted = false;
+    bool ok = false;
+    TWizardIdentity identity;
+    qint64 finishedMs = 0;
+};
+
 struct UsbLink::TTickResult {
     TComResult com;
     QString ssid;
-    bool eidAttempted = false;
-    bool eidOk = false;
-    TWizardIdentity eidIdentity;
-    qint64 eidFinishedMs = 0;
+    TEidResult eid;
 };
+
+// Device thread: one access-point identity attempt when it is wanted, no USB link is up and the
+// stopwatch allows it.
+UsbLink::TEidResult UsbLink::RunEidCheck(const UsbLinkCore &core, Clock &clock, const QString &host,
+                                         quint16 port, bool wanted, qint64 nextCheckMs)
+{
+    TEidResult result;
+    if (!wanted || core.State().USB_Connected || clock.MonotonicMs() < nextCheckMs) return result;
+    result.attempted = true;
+    try {
+        result.identity =
+            ReadIdentityOverWifi(host, port, clock, {kPortTimerTimeoutMs, kPortTimerTimeoutMs});
+        result.ok = true;
+    } catch (const std::exception &) {
+        // Any failure means "still waiting for the access point".
+    }
+    result.finishedMs = clock.MonotonicMs();
+    return result;
+}
 
 UsbLink::UsbLink(DeviceThread &deviceThread, std::shared_ptr<ISerialPortEnumerator> enumerator,
                  std::shared_ptr<IWiFiSsidSource> ssidSource, Clock &clock, QString deviceHost,
@@ -226,17 +249,7 @@ void UsbLink::ComTimerTimer()
                 qWarning("Port timer step failed: %s", e.what());
                 result.com.outcome = TComOutcome::NoControllerPort;
             }
-            if (wantEid && !core->State().USB_Connected && clock->MonotonicMs() >= nextEidCheck) {
-                result.eidAttempted = true;
-                try {
-                    result.eidIdentity = ReadIdentityOverWifi(
-                        host, port, *clock, {kPortTimerTimeoutMs, kPortTimerTimeoutMs});
-                    result.eidOk = true;
-                } catch (const std::exception &) {
-                    // Any failure means "still waiting for the access point".
-                }
-                result.eidFinishedMs = clock->MonotonicMs();
-            }
+            result.eid = RunEidCheck(*core, *clock, host, port, wantEid, nextEidCheck);
             return result;
         },
         this, [this](TTickResult result) { ApplyTick(result); });
@@ -251,6 +264,36 @@ void UsbLink::Com_Connect(std::function<void()> done)
             if (ApplyCom(result, WindowState())) emit ComTimerEnabled(true);
             if (done) done();
         });
+}
+
+void UsbLink::Check_EID(std::function<void()> done)
+{
+    auto core = core_;
+    Clock *clock = &clock_;
+    deviceThread_.Submit<TEidResult>(
+        [core, clock, host = deviceHost_, port = devicePort_, wanted = sprawdzajUID_,
+         next = FNextEIDCheck_] { return RunEidCheck(*core, *clock, host, port, wanted, next); },
+        this, [this, done = std::move(done)](TEidResult result) {
+            ApplyEid(result);
+            if (done) done();
+        });
+}
+
+void UsbLink::ApplyEid(const TEidResult &result)
+{
+    if (!result.attempted) return;
+    if (result.ok) {
+        wifi_connected_ = true;
+        sprawdzajUID_ = false;
+        SetIdentity(result.identity);
+        emit StatusText(QStringLiteral("Host Polaczony"), QStringLiteral("Host Connected"));
+    } else {
+        wifi_connected_ = false;
+        ClearIdentity();
+        emit StatusText(QStringLiteral("Oczekiwanie na Vantorel Config..."),
+                        QStringLiteral("Waiting for Vantorel Config..."));
+    }
+    FNextEIDCheck_ = result.finishedMs + kEidCheckIntervalMs;
 }
 
 bool UsbLink::ApplyCom(const TComResult &result, const TUsbLinkWindowState &ws)
@@ -299,20 +342,7 @@ void UsbLink::ApplyTick(const TTickResult &result)
         emit StatusText(QStringLiteral("Połączono Vantorel Config."),
                         QStringLiteral("Vantorel Config Connected."));
 
-    if (result.eidAttempted) {
-        if (result.eidOk) {
-            wifi_connected_ = true;
-            sprawdzajUID_ = false;
-            SetIdentity(result.eidIdentity);
-            emit StatusText(QStringLiteral("Host Polaczony"), QStringLiteral("Host Connected"));
-        } else {
-            wifi_connected_ = false;
-            ClearIdentity();
-            emit StatusText(QStringLiteral("Oczekiwanie na Vantorel Config..."),
-                            QStringLiteral("Waiting for Vantorel Config..."));
-        }
-        FNextEIDCheck_ = result.eidFinishedMs + kEidCheckIntervalMs;
-    }
+    ApplyEid(result.eid);
 
     emit ComTimerEnabled(timerOn);
     qDebug().noquote() << "Wyjście z procedury ComTimerTimer";

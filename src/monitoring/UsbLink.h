@@ -114,6 +114,8 @@ public:
     // One USB link step on its own (the wizard's device detection); `done` runs on this
     // thread afterwards.
     void Com_Connect(std::function<void()> done = {});
+    // One access-point identity attempt on its own, under the same conditions as in the tick.
+    void Check_EID(std::function<void()> done = {});
     // The next tick asks the access point at once.
     void ResetEIDRetry() { FNextEIDCheck_ = 0; }
     // Closes the port on the device thread. Call it, or destroy the link, before the device
@@ -149,7 +151,11 @@ signals:
     void TickFinished();
 
 private:
+    struct TEidResult;
     struct TTickResult;
+    static TEidResult RunEidCheck(const UsbLinkCore &core, Clock &clock, const QString &host,
+                                  quint16 port, bool wanted, qint64 nextCheckMs);
+    void ApplyEid(const TEidResult &result);
     TUsbLinkWindowState WindowState() const;
     // Applies one Com_Connect step; answers whether it switches the port timer on.
     bool ApplyCom(const TComResult &result, const TUsbLinkWindowState &ws);

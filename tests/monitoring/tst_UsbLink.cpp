@@ -399,6 +399,27 @@ private slots:
         QCOMPARE(ap.Count("EIQE"), 3);
     }
 
+    void singleAccessPointCheck()
+    {
+        FakeAccessPoint ap;
+        ap.Answer("EIQE", Hex(kApFrame));
+        LinkFixture f(ap.Host(), ap.Port());
+        bool done = false;
+        f.link->Check_EID([&done] { done = true; });  // not wanted: nothing asked
+        QTRY_VERIFY(done);
+        QCOMPARE(ap.Count("EIQE"), 0);
+
+        f.link->SetSprawdzajUID(true);
+        done = false;
+        f.link->Check_EID([&done] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QCOMPARE(ap.Count("EIQE"), 1);
+        QVERIFY(f.link->wifi_connected());
+        QVERIFY(!f.link->sprawdzajUID());
+        QCOMPARE(f.identity.calls, QStringList{"set 65536 5"});
+        QCOMPARE(f.statusEn, QStringList{"Host Connected"});
+    }
+
     void accessPointIsNotAskedWhileUsbIsUp()
     {
         PtySerialDevice device;
