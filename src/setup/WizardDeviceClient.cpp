@@ -53,12 +53,7 @@ std::unique_ptr<QTcpSocket> ConnectDevice(const QString &host, quint16 port, int
 {
     auto client = std::make_unique<QTcpSocket>();
     client->connectToHost(host, port);
-    if (!client->waitForConnected(connectTimeoutMs)) {
-        const QString text = client->error() == QAbstractSocket::SocketTimeoutError
-                                 ? QStringLiteral("Connect timed out")
-                                 : client->errorString();
-        throw DeviceError(text, true);
-    }
+    if (!client->waitForConnected(connectTimeoutMs)) throw DeviceError(client->errorString(), true);
     return client;
 }
 

@@ -16,7 +16,6 @@ class QTcpSocket;
 namespace vantorel {
 
 class Clock;
-class ISerialPort;
 
 class DeviceError : public std::runtime_error {
 public:
@@ -56,7 +55,7 @@ std::unique_ptr<QTcpSocket> ConnectDevice(const QString &host, quint16 port,
                                           int connectTimeoutMs = 3000);
 
 // Exactly `count` bytes within `deadlineMs` on `clock`, or "Device reply timed out" /
-// "Device disconnected".
+// "Device disconnected". The waits are real socket waits, so `clock` must run by itself.
 QByteArray ReadDeviceBytes(QTcpSocket &client, int count, int deadlineMs, Clock &clock);
 
 // How long an access-point identity request may take.

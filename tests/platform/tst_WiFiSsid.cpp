@@ -1,6 +1,8 @@
 // ctest-labels: unit
 #include "platform/WiFiSsid.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vantorel;
@@ -27,6 +29,38 @@ private slots:
         QFETCH(QString, output);
         QTEST(ParseNmcliActiveSsid(output), "ssid");
     }
+
+#ifndef Q_OS_WIN
+    // The system query runs the network tool found on PATH; here a stand-in script.
+    void systemQuery_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("ssid");
+        QTest::newRow("answers") << "[ \"$*\" = \"-t -f active,ssid dev wifi\" ] || exit 1\n"
+                                    "echo 'no:Other'; echo 'yes:Vantorel_Config'\n"
+                                 << "Vantorel_Config";
+        QTest::newRow("hangs") << "echo 'yes:Vantorel_Config'; exec sleep 30\n" << "";
+        QTest::newRow("fails") << "echo 'Error: NetworkManager is not running.' >&2; exit 8\n"
+                               << "";
+    }
+    void systemQuery()
+    {
+        QFETCH(QString, script);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile tool(dir.filePath(QStringLiteral("nmcli")));
+        QVERIFY(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\n" + script.toUtf8());
+        tool.close();
+        tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", dir.path().toLocal8Bit() + ":" + path);
+        SystemWiFiSsidSource source(300);
+        const QString ssid = source.GetCurrentWiFiSSID();
+        qputenv("PATH", path);
+        QTEST(ssid, "ssid");
+    }
+#endif
 
     void netsh_data()
     {
@@ -59,5 +93,5 @@ private slots:
     }
 };
 
-QTEST_APPLESS_MAIN(TestWiFiSsid)
+QTEST_MAIN(TestWiFiSsid)
 #include "tst_WiFiSsid.moc"
