@@ -1,0 +1,34 @@
+#pragma once
+// The name of the Wi-Fi network the computer is joined to. The operating system is asked
+// through its command-line tool with a time limit; a query that does not answer counts as not
+// joined.
+#include <QString>
+
+namespace vantorel {
+
+// What Windows answers when location access is off.
+inline constexpr char kSsidLocalizationOff[] = "localization OFF";
+inline constexpr char kConfigAccessPointSsid[] = "Vantorel_Config";
+
+class IWiFiSsidSource {
+public:
+    virtual ~IWiFiSsidSource() = default;
+    // Empty when not joined or unknown.
+    virtual QString GetCurrentWiFiSSID() = 0;
+};
+
+class SystemWiFiSsidSource final : public IWiFiSsidSource {
+public:
+    explicit SystemWiFiSsidSource(int limitMs = 2000) : limitMs_(limitMs) {}
+    QString GetCurrentWiFiSSID() override;
+
+private:
+    int limitMs_;
+};
+
+// Output of `nmcli -t -f active,ssid dev wifi`: the SSID of the line marked active.
+QString ParseNmcliActiveSsid(const QString &output);
+// Output of `netsh wlan show interfaces`.
+QString ParseNetshSsid(const QString &output);
+
+}  // namespace vantorel

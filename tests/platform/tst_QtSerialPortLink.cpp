@@ -1,0 +1,99 @@
+// ctest-labels: device
+#include "platform/QtSerialPortLink.h"
+#include "support/PtySerialDevice.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+class TestQtSerialPortLink : public QObject {
+    Q_OBJECT
+private slots:
+    void opensPtyWithControllerLineSettings()
+    {
+        PtySerialDevice device;
+        QVERIFY(device.IsValid());
+        QtSerialPortLink link;
+        QVERIFY2(link.Open(device.PortName()), qPrintable(link.ErrorText()));
+        QVERIFY(link.IsOpen());
+        link.Close();
+        QVERIFY(!link.IsOpen());
+    }
+
+    void openOfMissingPortFails()
+    {
+        QtSerialPortLink link;
+        QVERIFY(!link.Open(QStringLiteral("/nonexistent/ttyVantorel0")));
+        QVERIFY(!link.IsOpen());
+        QVERIFY(!link.ErrorText().isEmpty());
+        QCOMPARE(link.Write("x"), qint64(-1));
+        QCOMPARE(link.Read(2), QByteArray());
+    }
+
+    void exchangesBytesBothWays()
+    {
+        PtySerialDevice device;
+        device.Answer(QByteArray::fromHex("8040"), "MN");
+        QtSerialPortLink link;
+        QVERIFY(link.Open(device.PortName()));
+        link.SetTimeouts(TSerialTimeouts::All(1000));
+        QVERIFY(link.Purge());
+        QCOMPARE(link.Write(QByteArray::fromHex("8040")), qint64(2));
+        QCOMPARE(link.Read(2), QByteArray("MN"));
+        QCOMPARE(device.Count(QByteArray::fromHex("8040")), 1);
+    }
+
+    // A reply shorter than asked ends when the gap after its last byte passes the interval.
+    void shortReplyEndsAfterTheInterval()
+    {
+        PtySerialDevice device;
+        device.Answer(QByteArray::fromHex("750F"), QByteArray::fromHex("7611000030"));
+        QtSerialPortLink link;
+        QVERIFY(link.Open(device.PortName()));
+        link.SetTimeouts({100, 1000, 1000, 1000, 1000});
+        QCOMPARE(link.Write(QByteArray::fromHex("750F")), qint64(2));
+        QCOMPARE(link.Read(20), QByteArray::fromHex("7611000030"));
+    }
+
+    // MAXDWORD interval with no total: nothing buffered, nothing returned, no wait.
+    void immediateReadReturnsWhatIsBuffered()
+    {
+        PtySerialDevice device;
+        QtSerialPortLink link;
+        QVERIFY(link.Open(device.PortName()));
+        link.SetTimeouts({-1, 0, 0, 0, 1000});
+        QCOMPARE(link.Read(2), QByteArray());
+    }
+
+    void silentDeviceGivesNothingAndTheLinkStaysUsable()
+    {
+        PtySerialDevice device;
+        device.Answer(QByteArray::fromHex("8040"), {});
+        QtSerialPortLink link;
+        QVERIFY(link.Open(device.PortName()));
+        link.SetTimeouts({50, 0, 100, 0, 1000});
+        QCOMPARE(link.Write(QByteArray::fromHex("8040")), qint64(2));
+        QCOMPARE(link.Read(2), QByteArray());
+        device.Answer(QByteArray::fromHex("8040"), "MN");
+        link.SetTimeouts(TSerialTimeouts::All(1000));
+        QVERIFY(link.Purge());
+        QCOMPARE(link.Write(QByteArray::fromHex("8040")), qint64(2));
+        QCOMPARE(link.Read(2), QByteArray("MN"));
+    }
+
+    void abortEndsAWaitingRead()
+    {
+        PtySerialDevice device;
+        QtSerialPortLink link;
+        QVERIFY(link.Open(device.PortName()));
+        link.SetTimeouts({0, 0, 0, 0, 1000});  // no time-out at all: would wait for ever
+        link.RequestAbort();
+        QCOMPARE(link.Read(2), QByteArray());
+        QCOMPARE(link.Write("x"), qint64(-1));
+    }
+};
+
+QTEST_MAIN(TestQtSerialPortLink)
+#include "tst_QtSerialPortLink.moc"
