@@ -18,6 +18,7 @@ struct TSettingsStore::TBackend {
     QString folder;
     std::shared_ptr<TSecretStore> secrets;
     std::function<void(const QString &)> observer;
+    int batchDepth = 0;
     QRecursiveMutex mutex;
 };
 
@@ -113,7 +114,7 @@ std::optional<QString> TSettingsStore::ReadSecret(const QString &name) const
     const QString plain = settings.value(key).toString();
     m_backend->secrets->Write(name, plain);
     settings.remove(key);
-    settings.sync();
+    Flush();
     return plain;
 }
 
@@ -158,8 +159,7 @@ bool TSettingsStore::WriteString(const QString &name, const QString &value)
     } else {
         QSettings &settings = *m_backend->settings;
         settings.setValue(FullKey(m_group, ResolveKey(settings, m_group, name)), value);
-        settings.sync();
-        ok = settings.status() == QSettings::NoError;
+        ok = Flush();
     }
     if (m_backend->observer)
         m_backend->observer(FullKey(m_group, CanonicalValueName(name)).replace(QLatin1Char('/'), QLatin1Char('\\')));
@@ -173,10 +173,10 @@ bool TSettingsStore::WriteInteger(const QString &name, qint32 value)
     QMutexLocker lock(&m_backend->mutex);
     QSettings &settings = *m_backend->settings;
     settings.setValue(FullKey(m_group, ResolveKey(settings, m_group, name)), value);
-    settings.sync();
+    const bool ok = Flush();
     if (m_backend->observer)
         m_backend->observer(FullKey(m_group, CanonicalValueName(name)).replace(QLatin1Char('/'), QLatin1Char('\\')));
-    return settings.status() == QSettings::NoError;
+    return ok;
 }
 
 void TSettingsStore::Remove(const QString &name)
@@ -186,7 +186,7 @@ void TSettingsStore::Remove(const QString &name)
         m_backend->secrets->Remove(name);
     QSettings &settings = *m_backend->settings;
     settings.remove(FullKey(m_group, ResolveKey(settings, m_group, name)));
-    settings.sync();
+    Flush();
 }
 
 void TSettingsStore::EnsureDefault(const QString &name)
@@ -219,6 +219,43 @@ QString TSettingsStore::Text(const QString &name)
         return *stored;
     const TSettingsValue *value = FindSettingsValue(name);
     return value ? value->TextDefault() : QString();
+}
+
+bool TSettingsStore::Flush() const
+{
+    QMutexLocker lock(&m_backend->mutex);
+    if (m_backend->batchDepth > 0)
+        return true;
+    m_backend->settings->sync();
+    return m_backend->settings->status() == QSettings::NoError;
+}
+
+bool TSettingsStore::Sync()
+{
+    QMutexLocker lock(&m_backend->mutex);
+    m_backend->settings->sync();
+    return m_backend->settings->status() == QSettings::NoError;
+}
+
+TSettingsWriteBatch::TSettingsWriteBatch(TSettingsStore &store) : m_store(store)
+{
+    QMutexLocker lock(&m_store.m_backend->mutex);
+    ++m_store.m_backend->batchDepth;
+}
+
+TSettingsWriteBatch::~TSettingsWriteBatch()
+{
+    Finish();
+}
+
+bool TSettingsWriteBatch::Finish()
+{
+    if (!m_open)
+        return true;
+    m_open = false;
+    QMutexLocker lock(&m_store.m_backend->mutex);
+    --m_store.m_backend->batchDepth;
+    return m_store.Flush();
 }
 
 void TSettingsStore::SetWriteObserver(std::function<void(const QString &name)> observer)

@@ -49,17 +49,38 @@ public:
     qint32 Integer(const QString &name);
     QString Text(const QString &name);
 
+    // Writes the pending changes out; false when the backend reported an error.
+    bool Sync();
+
     // Every write reports its name (with the group, "FData\F0"), in order; for tests and logs.
     void SetWriteObserver(std::function<void(const QString &name)> observer);
 
 private:
+    friend class TSettingsWriteBatch;
     struct TBackend;
+    bool Flush() const;  // writes out unless a batch is open
     TSettingsStore(std::shared_ptr<TBackend> backend, const QString &group);
     bool IsSecret(const QString &name) const;
     std::optional<QString> ReadSecret(const QString &name) const;
 
     std::shared_ptr<TBackend> m_backend;
     QString m_group;
+};
+
+// Several writes go out together: the file is written once when the outermost batch ends
+// instead of once per value (each write of the file is a synchronous disk flush).
+class TSettingsWriteBatch {
+public:
+    explicit TSettingsWriteBatch(TSettingsStore &store);
+    ~TSettingsWriteBatch();
+    TSettingsWriteBatch(const TSettingsWriteBatch &) = delete;
+    TSettingsWriteBatch &operator=(const TSettingsWriteBatch &) = delete;
+    // Ends the batch now; false when the backend reported an error.
+    bool Finish();
+
+private:
+    TSettingsStore &m_store;
+    bool m_open = true;
 };
 
 }  // namespace vantorel

@@ -65,6 +65,7 @@ void WritePorts(TSettingsStore &store, const std::array<QString, 3> &portTexts)
 
 TStyleSetting ReadLoginCreatedSettings(TSettingsStore &store)
 {
+    TSettingsWriteBatch batch(store);
     store.EnsureKey();
     TStyleSetting style;
     style.index = store.Integer(Name("EStyle"));
@@ -76,6 +77,7 @@ TStyleSetting ReadLoginCreatedSettings(TSettingsStore &store)
 
 TLoginSettings ReadLoginShownSettings(TSettingsStore &store)
 {
+    TSettingsWriteBatch batch(store);
     static constexpr const char *kOrder[] = {
         "RLogin", "RPassword", "RLogin2", "RPassword2", "RLogin3", "RPassword3", "REmail",
         "DirectIP1", "DirectPass1", "DirectIP2", "DirectPass2", "DirectIP3", "DirectPass3",
@@ -111,6 +113,7 @@ qint32 PortFromText(const QString &text)
 void WriteModeSwitch(TSettingsStore &store, const TAccountTexts &server, const TAccountTexts &direct,
                      const std::optional<std::array<QString, 3>> &portTextsLeavingDirect, bool newServerMode)
 {
+    TSettingsWriteBatch batch(store);
     store.EnsureKey();
     WriteServerAccounts(store, server);
     WriteDirectAccounts(store, direct);
@@ -122,6 +125,7 @@ void WriteModeSwitch(TSettingsStore &store, const TAccountTexts &server, const T
 void WriteServerLogin(TSettingsStore &store, const TAccountTexts &server, bool account2On, bool account3On,
                       const std::array<QString, 3> &portTexts)
 {
+    TSettingsWriteBatch batch(store);
     store.EnsureKey();
     WriteServerAccounts(store, server);
     store.WriteInteger(Name("VANTORE2_EN"), account2On ? 1 : 0);
@@ -133,6 +137,7 @@ void WriteServerLogin(TSettingsStore &store, const TAccountTexts &server, bool a
 void WriteDirectLogin(TSettingsStore &store, const TAccountTexts &direct, bool account2On, bool account3On,
                       const std::array<QString, 3> &portTexts)
 {
+    TSettingsWriteBatch batch(store);
     store.EnsureKey();
     WriteDirectAccounts(store, direct);
     store.WriteInteger(Name("VANTORE2_EN"), account2On ? 1 : 0);
@@ -143,6 +148,7 @@ void WriteDirectLogin(TSettingsStore &store, const TAccountTexts &direct, bool a
 
 TMainShownSettings ReadMainShownSettings(TSettingsStore &store, bool account2On, bool account3On)
 {
+    TSettingsWriteBatch batch(store);
     TMainShownSettings s;
     s.login = store.Text(Name("RLogin"));
     s.password = store.Text(Name("RPassword"));
@@ -175,6 +181,7 @@ TMainShownSettings ReadMainShownSettings(TSettingsStore &store, bool account2On,
 
 TAccountOptionSettings ReadAccountOptionSettings(TSettingsStore &store, int account)
 {
+    TSettingsWriteBatch batch(store);
     TAccountOptionSettings s;
     if (account < 1 || account > 3)
         return s;
@@ -185,6 +192,7 @@ TAccountOptionSettings ReadAccountOptionSettings(TSettingsStore &store, int acco
 
 bool WriteRegisters(TSettingsStore &store, const TRegisterValues &v, TAccountCounts &counts)
 {
+    TSettingsWriteBatch batch(store);
     bool ok = true;
     auto text = [&](const QString &name, const std::optional<QString> &value) {
         if (value)
@@ -236,7 +244,7 @@ bool WriteRegisters(TSettingsStore &store, const TRegisterValues &v, TAccountCou
         if (v.portTexts[i])
             integer(Numbered("DirectPortE", i + 1), PortFromText(*v.portTexts[i]));
     }
-    return ok;
+    return batch.Finish() && ok;
 }
 
 }  // namespace vantorel
