@@ -61,9 +61,14 @@ TSettingsStore::TSettingsStore(std::shared_ptr<TSecretStore> secrets, const QStr
         QDir(m_backend->folder).filePath(QString::fromLatin1(FileName)), QSettings::IniFormat);
 }
 
-TSettingsStore::TSettingsStore(std::shared_ptr<TBackend> backend, const QString &group)
+TSettingsStore::TSettingsStore(TGroupTag, std::shared_ptr<TBackend> backend, const QString &group)
     : m_backend(std::move(backend)), m_group(group)
 {
+}
+
+TSettingsStore TSettingsStore::OpenForUser()
+{
+    return TSettingsStore(std::make_shared<TKeychainSecretStore>());
 }
 
 QString TSettingsStore::DefaultFolder()
@@ -94,7 +99,7 @@ void TSettingsStore::EnsureKey()
 
 TSettingsStore TSettingsStore::Group(const QString &name) const
 {
-    return TSettingsStore(m_backend, FullKey(m_group, name));
+    return TSettingsStore(TGroupTag{}, m_backend, FullKey(m_group, name));
 }
 
 bool TSettingsStore::IsSecret(const QString &name) const

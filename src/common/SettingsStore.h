@@ -23,6 +23,10 @@ public:
     // No secret store: passwords are kept for this run only.
     explicit TSettingsStore(std::shared_ptr<TSecretStore> secrets = {}, const QString &folder = {});
 
+    // The program's store: the user's registry key or settings file, passwords in the
+    // operating system's credential store.
+    static TSettingsStore OpenForUser();
+
     // The user's configuration folder for the settings file ("Vantorel" inside it).
     static QString DefaultFolder();
     // File path, or the registry key.
@@ -59,7 +63,8 @@ private:
     friend class TSettingsWriteBatch;
     struct TBackend;
     bool Flush() const;  // writes out unless a batch is open
-    TSettingsStore(std::shared_ptr<TBackend> backend, const QString &group);
+    struct TGroupTag {};
+    TSettingsStore(TGroupTag, std::shared_ptr<TBackend> backend, const QString &group);
     bool IsSecret(const QString &name) const;
     std::optional<QString> ReadSecret(const QString &name) const;
 

@@ -407,6 +407,30 @@ private slots:
         QCOMPARE(f.writes, (QStringList{"CELL_COUNT", "Battery_TypeE1"}));
     }
 
+    void missingFolderIsCreated()
+    {
+        QTemporaryDir dir;
+        TSettingsStore store(nullptr, dir.filePath("a/Vantorel"));
+        QVERIFY(!store.KeyExists());
+        QVERIFY(store.WriteInteger("Language", 1));
+        QVERIFY(store.KeyExists());
+        TSettingsStore again(nullptr, dir.filePath("a/Vantorel"));
+        QCOMPARE(again.ReadInteger("language"), std::optional<qint32>(1));
+    }
+
+    void batchWritesOnceAndReadsItsOwnWrites()
+    {
+        TFixture f;
+        {
+            TSettingsWriteBatch batch(f.store);
+            f.store.WriteString("Temp1", "Piec");
+            QCOMPARE(f.store.Text("Temp1"), QStringLiteral("Piec"));
+            QVERIFY(batch.Finish());
+        }
+        TSettingsStore other(nullptr, f.dir.path());
+        QCOMPARE(other.ReadString("TEMP1"), std::optional<QString>("Piec"));
+    }
+
     void loginCreatedTakesEmptyNameAsDark()
     {
         TFixture f;
