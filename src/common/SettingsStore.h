@@ -3,7 +3,8 @@
 // the registry key HKEY_CURRENT_USER\Software\Vantorel, elsewhere an INI file in the user's
 // configuration folder; a folder given to the constructor always means an INI file there.
 // Names compare without regard to case. Password values are handed to the secret store and
-// never reach the file.
+// never reach the file. A store object (and its groups) belongs to the thread that made it; a
+// background task opens a store of its own on the same folder.
 #include "common/SettingsValues.h"
 
 #include <QString>
