@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -168,6 +169,22 @@ private slots:
         QCOMPARE(w.M<QComboBox>("ComboStyles")->currentIndex(), 0);
         // Account 2 is off: its chart switch is neither read nor created.
         QVERIFY(!s.store.Exists("ChartCheckBoxE2"));
+    }
+
+    void dialogOwnedByTheMainWindowIsNotTheMainWindow()
+    {
+        TStoreFixture s;
+        TWindows w;
+        auto *registration = new QDialog(w.main.get());
+        auto *regPassword = Add<QLineEdit>(registration, "EditPassword");
+        s.store.WriteString("RPassword", "account");
+        s.store.WriteString("ROUTER_PASSWORD", "router");
+        TAccountCounts counts;
+        ApplyMainShownSettings(s.store, {w.main.get(), w.login.get(), registration}, counts);
+        QCOMPARE(regPassword->text(), QStringLiteral("account"));
+        QCOMPARE(w.M<QLineEdit>("EditPassword")->text(), QStringLiteral("router"));
+        TRegisterValues values = CollectRegisterValues({w.main.get(), w.login.get(), registration});
+        QCOMPARE(values.routerPassword, std::optional<QString>("router"));
     }
 
     void optionsAccountReadsItsCellsAndBattery()
