@@ -1,0 +1,50 @@
+#pragma once
+// Switches the main window between Polish and English. The captions and the AI plan hints are
+// applied by object name, so a control that is built after a change gets its text from
+// ApplyTo (or from the next change).
+#include "common/LanguageTables.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+
+namespace vantorel {
+
+// The caption of a control: label or button text, group title, or the tab text of a tab page.
+void SetControlCaption(QWidget *control, const QString &text);
+// Captions of the table (and the instruction label) for the controls under root; index 0
+// Polish, 1 English, anything else changes nothing.
+void ApplyCaptionTable(QWidget *root, int languageIndex);
+// Walks the host depth first: labels, buttons and check boxes whose hint holds "Polish|English"
+// show the part of the language; check boxes get font size 12. The hint is kept, so the switch
+// can be repeated. A control without a hint property takes its hint from the table.
+void ApplyBilingualTextsTo(QWidget *host, bool english);
+
+class TLanguageSwitcher : public QObject {
+    Q_OBJECT
+public:
+    explicit TLanguageSwitcher(QWidget *mainWindow, QObject *parent = nullptr);
+
+    // ComboBoxLanguage (found in the main window when not given): its selection feeds the
+    // language state; "activated", which fires also for the same item, runs the close handler.
+    void BindLanguageCombo(QComboBox *combo = nullptr);
+    void SetWriteRegisters(std::function<void()> writeRegisters);
+    void SetUpdateInverterModeLabels(std::function<void()> update);
+
+    void ChangeLanguage();
+    void ApplyBilingualTexts();
+    // For a page or control built after the last change: its captions and the plan texts.
+    void ApplyTo(QWidget *subtree);
+    // The language list closed: store the settings, then switch the captions.
+    void ComboBoxLanguageClosePopup();
+
+private:
+    QPointer<QWidget> m_main;
+    std::function<void()> m_writeRegisters;
+    std::function<void()> m_updateInverterModeLabels;
+};
+
+}  // namespace vantorel
