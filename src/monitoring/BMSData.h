@@ -88,6 +88,8 @@ struct TBMSData {
     bool HasBMSData = false;
     bool HasInvData = false;
     bool HasNRGData = false;
+
+    bool operator==(const TBMSData &) const = default;
 };
 
 }  // namespace vantorel
