@@ -488,6 +488,19 @@ private slots:
         QCOMPARE(r.BatteryVoltage, battV);
     }
 
+    // Outside accounts 1..3 the account settings give way to one phase, two strings, no
+    // generator and 16 cells; the options tab's Deye flag still holds.
+    void unknownAccountDefaults()
+    {
+        const TStatusFrameSettings s = Settings(3, 1, true, 10, true);
+        const TBMSData r = Decode(Put(kFull, 331, "0064"), NrgSourceInverter, s, 4);
+        QCOMPARE(r.CellCount, 16);
+        QCOMPARE(r.OutputPowerTotal, 1234);
+        QCOMPARE(r.PVPowerS2, 24140);
+        QCOMPARE(r.GenPower, 100);
+        QCOMPARE(r.PVPowerTotal, 29760 + 24140);
+    }
+
     void deyeHighVoltageSelection()
     {
         QVERIFY(IsDeyeHighVoltage(5, 3));
