@@ -13,7 +13,7 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DVANTOREL_FUZZ=ON \
 cmake --build "$build" >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for f in "$build"/fuzz/fuzz_*; do [ -x "$f" ] && targets+=("$(basename "$f")"); done
+  for f in "$build"/fuzz/fuzz_*; do [ -f "$f" ] && [ -x "$f" ] && targets+=("$(basename "$f")"); done
 fi
 status=0
 for t in "${targets[@]}"; do

@@ -1,5 +1,7 @@
 #include "common/DeviceTextFields.h"
 
+#include <cmath>
+
 namespace vantorel {
 
 namespace {
@@ -70,26 +72,26 @@ bool ParseRealStrict(QStringView field, double &value)
 {
     bool negative = false;
     qsizetype i = SkipBlanksAndSign(field, negative);
-    double v = 0;
-    double scale = 0;  // 0 while in the whole part
+    QString normal;
+    normal.reserve(field.size() - i + 1);
     int digits = 0;
+    bool mark = false;
     for (; i < field.size(); ++i) {
         const char16_t u = field[i].unicode();
         if (u >= '0' && u <= '9') {
             ++digits;
-            if (scale == 0) {
-                v = v * 10 + (u - '0');
-            } else {
-                scale /= 10;
-                v += (u - '0') * scale;
-            }
-        } else if ((u == '.' || u == ',') && scale == 0) {
-            scale = 1;
+            normal += QChar(u);
+        } else if ((u == '.' || u == ',') && !mark) {
+            mark = true;
+            normal += QLatin1Char('.');
         } else {
             return false;
         }
     }
     if (digits == 0) return false;
+    bool ok = false;
+    const double v = normal.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return false;
     value = negative ? -v : v;
     return true;
 }
@@ -150,7 +152,8 @@ bool ParseMarkerWords(QStringView text, QStringView marker, int count, QVector<q
     if (marker.isEmpty() || count < 0) return false;
     const qsizetype at = text.indexOf(marker);
     if (at < 0) return false;
-    if (text.indexOf(marker, at + marker.size()) >= 0) return false;
+    // Unique in the whole text: an overlapping second occurrence counts too.
+    if (text.indexOf(marker, at + 1) >= 0) return false;
     const qsizetype s = at + marker.size();
     const qsizetype end = s + 4 * qsizetype(count);
     if (end >= text.size() || text[end] != QLatin1Char('_')) return false;

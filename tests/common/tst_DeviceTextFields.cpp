@@ -139,6 +139,10 @@ private slots:
         QTest::newRow("underscores") << "____" << -7.0;
         QTest::newRow("underscore inside") << "2_0" << -7.0;
         QTest::newRow("9991") << "9991" << 9991.0;
+        QTest::newRow("very long fraction") << "1." + QString(400, QLatin1Char('0')) + "5" << 1.0;
+        QTest::newRow("second mark after a long fraction")
+            << "0." + QString(330, QLatin1Char('0')) + ".5" << -7.0;
+        QTest::newRow("too large for a number") << QString(400, QLatin1Char('9')) << -7.0;
     }
     void fieldReal()
     {
@@ -197,6 +201,7 @@ private slots:
         QTest::newRow("text goes on") << "_M0001_xyz" << "_M" << 1 << true << QList<int>{1};
         QTest::newRow("no words") << "x_M_" << "_M" << 0 << true << QList<int>{};
         QTest::newRow("marker twice") << "_M0001__M0002_" << "_M" << 1 << false << QList<int>{};
+        QTest::newRow("marker twice, overlapping") << "AAA001_" << "AA" << 1 << false << QList<int>{};
         QTest::newRow("marker absent") << "0001_" << "_M" << 1 << false << QList<int>{};
         QTest::newRow("no underscore after") << "_M0001X" << "_M" << 1 << false << QList<int>{};
         QTest::newRow("ends after the words") << "_M0001" << "_M" << 1 << false << QList<int>{};
