@@ -47,21 +47,22 @@ private slots:
     void usbExchangeReturnsTheReplyAndRestoresTimeouts()
     {
         ScriptedSerialPort port;
-        port.timeouts = kEarlier;
-        port.reads = {Hex("AA"), Hex("01")};
+        port.SetTimeouts(kEarlier);
+        port.timeoutsSet.clear();
+        port.QueueReply({Hex("AA"), Hex("01")});
         FakeClock clock;
         QCOMPARE(UsbExchange(&port, Hex("55 02"), 2, 3000, clock), Hex("AA 01"));
-        QCOMPARE(port.written, QList<QByteArray>{Hex("55 02")});
+        QCOMPARE(port.writes, QList<QByteArray>{Hex("55 02")});
         QCOMPARE(port.purges, 1);
-        QCOMPARE(port.timeoutHistory.first(), (TSerialTimeouts{50, 0, 100, 0, 2000}));
-        QCOMPARE(port.timeouts, kEarlier);
+        QCOMPARE(port.timeoutsSet.first(), (TSerialTimeouts{50, 0, 100, 0, 2000}));
+        QCOMPARE(port.Timeouts(), kEarlier);
     }
 
     void usbExchangeFailures_data()
     {
         QTest::addColumn<bool>("open");
         QTest::addColumn<bool>("purgeOk");
-        QTest::addColumn<qint64>("writeResult");
+        QTest::addColumn<qint64>("writeResult");  // -2 all bytes, -1 failure, else bytes taken
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("timeoutsTouched");
@@ -87,17 +88,19 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(bool, timeoutsTouched);
         ScriptedSerialPort port;
-        port.open = open;
-        port.purgeOk = purgeOk;
-        port.writeResult = writeResult;
-        port.reads = {reply};
-        port.timeouts = kEarlier;
+        if (!open) port.Close();
+        port.failPurge = !purgeOk;
+        port.failWrite = writeResult == -1;
+        if (writeResult >= 0) port.writeLimit = int(writeResult);
+        port.QueueReply(reply);
+        port.SetTimeouts(kEarlier);
+        port.timeoutsSet.clear();
         FakeClock clock;
         const auto error = ErrorOf([&] { UsbExchange(&port, Hex("75 0F"), 20, 3000, clock); });
         QVERIFY(error.has_value());
         QTEST(*error, "error");
-        QCOMPARE(port.timeouts, kEarlier);
-        QCOMPARE(!port.timeoutHistory.isEmpty(), timeoutsTouched);
+        QCOMPARE(port.Timeouts(), kEarlier);
+        QCOMPARE(!port.timeoutsSet.isEmpty(), timeoutsTouched);
     }
 
     void usbExchangeWithoutPort()

@@ -1,51 +1,53 @@
 #pragma once
-// A serial port whose every answer the test sets: for the failure paths a pty cannot produce
-// (a failed or short write, a failed purge).
+// A serial port that answers each write with the next queued reply. A reply may be split into
+// chunks, one chunk per read, to play a device that sends in bursts. A read that finds nothing
+// lets the given clock move by the read's total time-out, the way a real port blocks.
 #include "platform/SerialPort.h"
 
 #include <QList>
 
 namespace vantorel::test {
 
+class FakeClock;
+
 class ScriptedSerialPort final : public ISerialPort {
 public:
-    bool open = true;
-    bool purgeOk = true;
-    qint64 writeResult = -2;     // -2: all bytes; otherwise returned as is
-    QList<QByteArray> reads;     // one entry per Read, then nothing
-    TSerialTimeouts timeouts;
-    QList<TSerialTimeouts> timeoutHistory;  // every SetTimeouts, in order
-    QList<QByteArray> written;
-    int purges = 0;
+    explicit ScriptedSerialPort(FakeClock *clock = nullptr) : clock_(clock) {}
 
-    bool IsOpen() const override { return open; }
-    void Close() override { open = false; }
-    TSerialTimeouts Timeouts() const override { return timeouts; }
+    // The reply to the next write that has none yet, as one or more chunks.
+    void QueueReply(const QList<QByteArray> &chunks) { replies_.append(chunks); }
+    void QueueReply(const QByteArray &bytes) { replies_.append(QList<QByteArray>{bytes}); }
+
+    // Faults.
+    bool failPurge = false;
+    bool failWrite = false;
+    int writeLimit = -1;      // bytes a write takes at most, -1: all
+    bool closeWhenDry = false;  // the port closes when a read finds nothing left
+
+    // What happened.
+    QList<QByteArray> writes;
+    QList<TSerialTimeouts> timeoutsSet;
+    int purges = 0;
+    int reads = 0;
+
+    bool IsOpen() const override { return open_; }
+    void Close() override { open_ = false; }
+    TSerialTimeouts Timeouts() const override { return timeouts_; }
     void SetTimeouts(const TSerialTimeouts &t) override
     {
-        timeouts = t;
-        timeoutHistory.append(t);
+        timeouts_ = t;
+        timeoutsSet.append(t);
     }
-    bool Purge() override
-    {
-        ++purges;
-        return purgeOk;
-    }
-    qint64 Write(const QByteArray &bytes) override
-    {
-        written.append(bytes);
-        return writeResult == -2 ? bytes.size() : writeResult;
-    }
-    QByteArray Read(int count) override
-    {
-        if (reads.isEmpty()) return {};
-        QByteArray chunk = reads.takeFirst();
-        if (chunk.size() > count) {
-            reads.prepend(chunk.mid(count));
-            chunk.truncate(count);
-        }
-        return chunk;
-    }
+    bool Purge() override;
+    qint64 Write(const QByteArray &bytes) override;
+    QByteArray Read(int count) override;
+
+private:
+    FakeClock *clock_;
+    bool open_ = true;
+    TSerialTimeouts timeouts_ = TSerialTimeouts::All(1000);
+    QList<QList<QByteArray>> replies_;
+    QList<QByteArray> pending_;  // chunks of the current reply not yet read
 };
 
 }  // namespace vantorel::test

@@ -1,0 +1,100 @@
+#include "setup/RegistrationRules.h"
+
+namespace vantorel {
+
+bool LengthInRange(const QString &text, int minimum, int maximum)
+{
+    return text.size() >= minimum && text.size() <= maximum && !text.trimmed().isEmpty();
+}
+
+bool CheckFieldLength(const QString &text, const QString &namePl, const QString &nameEn,
+                      int minimum, int maximum, QString &messagePl, QString &messageEn)
+{
+    if (LengthInRange(text, minimum, maximum)) return true;
+    messagePl = QStringLiteral("%1: wymagana dlugosc %2-%3 znakow.")
+                    .arg(namePl).arg(minimum).arg(maximum);
+    messageEn = QStringLiteral("%1: required length is %2-%3 characters.")
+                    .arg(nameEn).arg(minimum).arg(maximum);
+    return false;
+}
+
+bool ContainsPolishLetter(const QString &text, QString *found)
+{
+    static const QString precomposed = QStringLiteral("ąćęłńóśżźĄĆĘŁŃÓŚŻŹ");
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (precomposed.contains(c)) {
+            if (found) *found = QString(c);
+            return true;
+        }
+        if (i == 0) continue;
+        const QChar base = text.at(i - 1);
+        bool letter = false;
+        switch (c.unicode()) {
+        case 0x0301: letter = QStringLiteral("cnoszCNOSZ").contains(base); break;  // acute
+        case 0x0328: letter = QStringLiteral("aeAE").contains(base); break;        // ogonek
+        case 0x0307: letter = QStringLiteral("zZ").contains(base); break;          // dot above
+        default: break;
+        }
+        if (letter) {
+            if (found) *found = text.mid(i - 1, 2);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ContainsWhitespace(const QString &text, QChar *found)
+{
+    for (QChar c : text) {
+        if (c.unicode() <= 32 || c.isSpace()) {
+            if (found) *found = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ValidateRegistrationInput(const QString &login, const QString &password,
+                               const QString &repeatPassword, const QString &email,
+                               const QString &inverterModel, const QString &bmsModel,
+                               QString &messagePl, QString &messageEn)
+{
+    if (!CheckFieldLength(login, QStringLiteral("Login"), QStringLiteral("Login"), 8, 20,
+                          messagePl, messageEn))
+        return false;
+    if (!CheckFieldLength(password, QStringLiteral("Haslo"), QStringLiteral("Password"), 8, 20,
+                          messagePl, messageEn))
+        return false;
+    if (password != repeatPassword) {
+        messagePl = QStringLiteral("Hasla nie sa takie same.");
+        messageEn = QStringLiteral("Passwords do not match.");
+        return false;
+    }
+    if (!CheckFieldLength(email.trimmed(), QStringLiteral("E-mail"), QStringLiteral("Email"), 6,
+                          20, messagePl, messageEn))
+        return false;
+    if (!CheckFieldLength(inverterModel.trimmed(), QStringLiteral("Model falownika"),
+                          QStringLiteral("Inverter model"), 1, 30, messagePl, messageEn))
+        return false;
+    if (!CheckFieldLength(bmsModel.trimmed(), QStringLiteral("Model BMS"),
+                          QStringLiteral("BMS model"), 1, 30, messagePl, messageEn))
+        return false;
+    if (ContainsPolishLetter(login) || ContainsWhitespace(login)) {
+        messagePl = QStringLiteral("Login nie moze zawierac polskich znakow ani spacji (takze na "
+                                   "poczatku i koncu).");
+        messageEn = QStringLiteral("Login cannot contain Polish characters or whitespace, "
+                                   "including at the beginning or end.");
+        return false;
+    }
+    if (ContainsPolishLetter(password) || ContainsWhitespace(password)) {
+        messagePl = QStringLiteral("Haslo nie moze zawierac polskich znakow ani spacji (takze na "
+                                   "poczatku i koncu).");
+        messageEn = QStringLiteral("Password cannot contain Polish characters or whitespace, "
+                                   "including at the beginning or end.");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vantorel

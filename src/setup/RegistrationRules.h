@@ -1,0 +1,24 @@
+#pragma once
+// Rules every registration form applies to the typed fields. Messages come as a Polish and an
+// English text; the caller picks one.
+#include <QString>
+
+namespace vantorel {
+
+// True when `text` has `minimum`..`maximum` characters and is not blank after trimming.
+bool LengthInRange(const QString &text, int minimum, int maximum);
+// One length rule; on failure sets both messages and gives false.
+bool CheckFieldLength(const QString &text, const QString &namePl, const QString &nameEn,
+                      int minimum, int maximum, QString &messagePl, QString &messageEn);
+// A precomposed Polish letter, or a base letter followed by the combining mark that makes it
+// one. `found` gets the letter (with its mark).
+bool ContainsPolishLetter(const QString &text, QString *found = nullptr);
+// A character with code 0..32 or any Unicode white space.
+bool ContainsWhitespace(const QString &text, QChar *found = nullptr);
+
+bool ValidateRegistrationInput(const QString &login, const QString &password,
+                               const QString &repeatPassword, const QString &email,
+                               const QString &inverterModel, const QString &bmsModel,
+                               QString &messagePl, QString &messageEn);
+
+}  // namespace vantorel

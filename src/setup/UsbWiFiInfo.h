@@ -1,0 +1,39 @@
+#pragma once
+// The Wi-Fi module's identification text, asked over the USB link with 74 15 and answered in
+// 34-byte frames: 75, kind (11 text, 20 no answer from the module), the text's total length
+// (big-endian, 1..4096) and up to 30 text bytes. Messages are Polish only.
+#include <QByteArray>
+#include <QString>
+
+namespace vantorel {
+
+class Clock;
+class ISerialPort;
+
+// MAXDWORD of a Windows serial time-out ("no limit" for the gap between bytes).
+inline constexpr int kSerialTimeoutMaxDword = -1;
+
+inline constexpr int kWiFiTypeFrameSize = 34;
+inline constexpr int kWiFiTypeDeadlineMs = 8000;
+
+// Joins the text frames of one answer. Feed throws std::runtime_error with the answer's error.
+class TWiFiTypeAssembler {
+public:
+    void Feed(const QByteArray &frame);
+    bool Done() const { return total_ > 0 && received_ == total_; }
+    QString Text() const { return QString::fromLatin1(text_); }
+
+private:
+    int total_ = 0;
+    int received_ = 0;
+    QByteArray text_;
+};
+
+// "USB WiFi Type: <description> (Windows <code>: <text>)".
+[[noreturn]] void RaiseUsbWiFiError(const QString &description, int code = 0,
+                                    const QString &systemText = QStringLiteral("port error"));
+
+// Throws std::runtime_error on every failure; the port's earlier time-outs are put back.
+QString ReadWiFiModuleType(ISerialPort &port, Clock &clock);
+
+}  // namespace vantorel

@@ -1,0 +1,96 @@
+#include "setup/WizardProtocol.h"
+
+#include <stdexcept>
+
+namespace vantorel {
+
+namespace {
+
+bool HasForbiddenChar(const QString &text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 32 || u == 34 || u == 92 || u == 127) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ValidateWifiCredentials(const QString &ssid, const QString &password, QString &messagePl,
+                             QString &messageEn)
+{
+    const qsizetype ssidBytes = ssid.toUtf8().size();
+    if (ssidBytes < 1 || ssidBytes > 29) {
+        messagePl = QStringLiteral("Nazwa sieci musi miec 1-29 bajtow UTF-8. Polskie litery "
+                                   "zajmuja wiecej niz jeden bajt.");
+        messageEn = QStringLiteral("Network name must be 1-29 UTF-8 bytes. Non-ASCII characters "
+                                   "use more than one byte.");
+        return false;
+    }
+    const qsizetype passwordBytes = password.toUtf8().size();
+    if (passwordBytes != 0 && (passwordBytes < 8 || passwordBytes > 29)) {
+        messagePl = QStringLiteral("Haslo Wi-Fi musi miec 8-29 bajtow UTF-8 albo byc puste dla "
+                                   "sieci otwartej.");
+        messageEn = QStringLiteral("Wi-Fi password must be 8-29 UTF-8 bytes, or empty for an open "
+                                   "network.");
+        return false;
+    }
+    if (HasForbiddenChar(ssid) || HasForbiddenChar(password)) {
+        messagePl = QStringLiteral("Obecne firmware nie obsluguje cudzyslowu, ukosnika wstecznego "
+                                   "ani znakow sterujacych w danych Wi-Fi.");
+        messageEn = QStringLiteral("Current firmware does not support double quotes, backslashes "
+                                   "or control characters in Wi-Fi credentials.");
+        return false;
+    }
+    return true;
+}
+
+void CheckWifiCredentials(const QString &ssid, const QString &password)
+{
+    QString pl, en;
+    if (!ValidateWifiCredentials(ssid, password, pl, en))
+        throw std::invalid_argument(en.toStdString());
+}
+
+void PutUtf8(QByteArray &bytes, int offset, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (offset < 0 || offset + utf8.size() > bytes.size())
+        throw std::out_of_range("UTF-8 text does not fit its field");
+    for (qsizetype i = 0; i < utf8.size(); ++i) bytes[offset + i] = utf8[i];
+}
+
+QByteArray BuildAccessPointFrame(const QString &ssid, const QString &password)
+{
+    CheckWifiCredentials(ssid, password);
+    QByteArray frame(kAccessPointFrameSize, '\0');
+    PutUtf8(frame, 0, QStringLiteral("SECO"));
+    PutUtf8(frame, 4, ssid);
+    PutUtf8(frame, 34, password);
+    frame[71] = 1;  // automatic addressing
+    frame[72] = 1;  // server mode
+    return frame;
+}
+
+QByteArray BuildUsbCredentialsFrame(const QString &ssid, const QString &password)
+{
+    CheckWifiCredentials(ssid, password);
+    QByteArray frame(kUsbCredentialsFrameSize, '\0');
+    frame[0] = char(0x82);
+    frame[1] = 2;
+    PutUtf8(frame, 2, ssid);
+    PutUtf8(frame, 32, password);
+    return frame;
+}
+
+QByteArray BuildUsbNetworkFrame()
+{
+    QByteArray frame(kUsbNetworkFrameSize, '\0');
+    frame[0] = char(0x83);
+    frame[1] = 2;
+    PutUtf8(frame, 2, QStringLiteral("0.0.0.0"));
+    return frame;
+}
+
+}  // namespace vantorel
