@@ -37,6 +37,31 @@ bool IsRDNBuyOnly(int protocol)
     return SupportsRDNInverterControl(protocol) && !SupportsRDNSale(protocol);
 }
 
+TRDNEnabling RDNControlsEnabling(bool isLoginOK, const QString &loadedLogin,
+                                 const QString &currentLogin, int deviceModel, int protocol,
+                                 bool srneReady)
+{
+    constexpr int SrneProtocol = 12;
+    TRDNEnabling e;
+    e.ControlsEnabled = isLoginOK;
+    e.RelayMapActive = isLoginOK && !loadedLogin.isEmpty() && loadedLogin == currentLogin && deviceModel >= 7;
+    const bool controlAllowed = SupportsRDNInverterControl(protocol) && (protocol != SrneProtocol || srneReady);
+    e.InverterControlEnabled = e.RelayMapActive && controlAllowed;
+    const bool buyOnly = IsRDNBuyOnly(protocol);
+    e.SaleEnabled = isLoginOK && !buyOnly;
+    e.ClearSale = buyOnly;
+    e.RelayMapTitle = e.RelayMapActive
+                          ? TPlEnText{QStringLiteral("PRZYPISANIE WYJSC RDN"), QStringLiteral("RDN OUTPUT MAPPING")}
+                          : TPlEnText{QStringLiteral("PRZYPISANIE WYJSC RDN - FUNKCJA NIEAKTYWNA W TEJ WERSJI URZADZENIA"),
+                                      QStringLiteral("RDN OUTPUT MAPPING - FUNCTION INACTIVE IN THIS DEVICE VERSION")};
+    e.InverterControlCaption =
+        buyOnly ? TPlEnText{QStringLiteral("Sterowanie falownikiem - tylko zakup (KW/KS)"),
+                            QStringLiteral("Inverter control - buy only (KW/KS)")}
+                : TPlEnText{QStringLiteral("Wykonuj sterowanie falownikiem (KW/KS/SW/SS)"),
+                            QStringLiteral("Execute inverter control (KW/KS/SW/SS)")};
+    return e;
+}
+
 int FindDuplicateRelay(const std::array<int, RelayBoxCount> &itemIndexes,
                        const std::array<QString, RelayBoxCount> &itemTexts, int sender)
 {

@@ -23,6 +23,20 @@ int FindDuplicateRelay(const std::array<int, RelayBoxCount> &itemIndexes,
 // The message naming the item and the action of the box that already holds it.
 TPlEnText DuplicateRelayMessage(const QString &itemText, int holderBox);
 
+// What the RDN tab enables and shows for the login, the loaded data and the inverter.
+struct TRDNEnabling {
+    bool ControlsEnabled = false;         // every edit, check box and button of the tab
+    bool RelayMapActive = false;          // the eight relay boxes
+    bool InverterControlEnabled = false;  // otherwise the check box is also cleared
+    bool SaleEnabled = false;             // the sale and arbitrage check boxes
+    bool ClearSale = false;               // buy-only inverter: sale and arbitrage are cleared
+    TPlEnText RelayMapTitle;
+    TPlEnText InverterControlCaption;
+};
+TRDNEnabling RDNControlsEnabling(bool isLoginOK, const QString &loadedLogin,
+                                 const QString &currentLogin, int deviceModel, int protocol,
+                                 bool srneReady);
+
 struct TRDNLocation {
     double Latitude = 52.2297;
     double Longitude = 21.0122;

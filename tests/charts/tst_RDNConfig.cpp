@@ -342,6 +342,49 @@ private slots:
         QCOMPARE(IsRDNBuyOnly(protocol), buyOnly);
     }
 
+    void enabling_data()
+    {
+        QTest::addColumn<bool>("login");
+        QTest::addColumn<QString>("loaded");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<bool>("srneReady");
+        QTest::addColumn<bool>("relayMap");
+        QTest::addColumn<bool>("control");
+        QTest::addColumn<bool>("sale");
+        QTest::newRow("buy only") << true << "anna" << 7 << 0 << false << true << true << false;
+        QTest::newRow("sale allowed") << true << "anna" << 7 << 5 << false << true << true << true;
+        QTest::newRow("device model 6") << true << "anna" << 6 << 5 << false << false << false << true;
+        QTest::newRow("other login loaded") << true << "bolek" << 9 << 5 << false << false << false << true;
+        QTest::newRow("nothing loaded") << true << "" << 9 << 5 << false << false << false << true;
+        QTest::newRow("SRNE not ready") << true << "anna" << 7 << 12 << false << true << false << false;
+        QTest::newRow("SRNE ready") << true << "anna" << 7 << 12 << true << true << true << false;
+        QTest::newRow("no control for protocol 6") << true << "anna" << 7 << 6 << false << true << false << true;
+        QTest::newRow("not logged in") << false << "anna" << 7 << 5 << false << false << false << false;
+    }
+    void enabling()
+    {
+        QFETCH(bool, login);
+        QFETCH(QString, loaded);
+        QFETCH(int, model);
+        QFETCH(int, protocol);
+        QFETCH(bool, srneReady);
+        QFETCH(bool, relayMap);
+        QFETCH(bool, control);
+        QFETCH(bool, sale);
+        const TRDNEnabling e = RDNControlsEnabling(login, loaded, "anna", model, protocol, srneReady);
+        QCOMPARE(e.ControlsEnabled, login);
+        QCOMPARE(e.RelayMapActive, relayMap);
+        QCOMPARE(e.InverterControlEnabled, control);
+        QCOMPARE(e.SaleEnabled, sale);
+        QCOMPARE(e.ClearSale, IsRDNBuyOnly(protocol));
+        QCOMPARE(e.RelayMapTitle.pl, relayMap ? QStringLiteral("PRZYPISANIE WYJSC RDN")
+                                              : QStringLiteral("PRZYPISANIE WYJSC RDN - FUNKCJA NIEAKTYWNA W TEJ WERSJI URZADZENIA"));
+        QCOMPARE(e.InverterControlCaption.en, IsRDNBuyOnly(protocol)
+                                                  ? QStringLiteral("Inverter control - buy only (KW/KS)")
+                                                  : QStringLiteral("Execute inverter control (KW/KS/SW/SS)"));
+    }
+
     void location_data()
     {
         QTest::addColumn<double>("lat");
