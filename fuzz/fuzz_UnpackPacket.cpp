@@ -25,5 +25,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)ReadSeriesPayload(payload);
     }
     (void)TryUnpackPacket(text, PacketType::TodayPrice, payload);
+
+    // The same text with its length and CRC fields made right, so the fuzzer gets past them:
+    // it must unpack whenever its header is right, to exactly the text between the fields.
+    if (text.size() >= PacketOverhead) {
+        const QString body = text.mid(14, text.size() - PacketOverhead);
+        QString fixed = text.left(10) + QStringLiteral("%1").arg(body.size(), 4, 16, QLatin1Char('0')) + body;
+        fixed += QStringLiteral("%1").arg(PacketCrc(fixed), 4, 16, QLatin1Char('0'));
+        const bool header = text.startsWith(QStringLiteral("A501")) && body.size() <= 0xFFFF;
+        if (TryUnpackPacket(fixed, type, payload) != header) __builtin_trap();
+        if (header && payload != body) __builtin_trap();
+    }
     return 0;
 }

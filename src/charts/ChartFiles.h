@@ -39,7 +39,8 @@ struct TOneDayChartFile {
 inline constexpr int OneDayFileSize(int points) { return 33 + 40 * points; }
 
 // The readers raise CodecError and return nothing on any fault, so a refused file changes
-// nothing.
+// nothing. Whoever applies a loaded chart data file also clears the write-back context: data
+// from a file is never written to the server.
 QByteArray WriteChartData(const TChartDataFile &data);
 TChartDataFile ReadChartData(const QByteArray &bytes);
 // A series missing points is written with zeros up to series 0's count.
