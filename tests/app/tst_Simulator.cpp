@@ -298,6 +298,19 @@ private slots:
         QVERIFY(run.out.trimmed().isEmpty());
     }
 
+    void onceFailsWithoutServer()
+    {
+        // Nothing listens on port 1 of the loopback address.
+        const RunResult run = RunSimulator({"--host", "127.0.0.1", "--port", "1", "--database", "x",
+                                            "--user", "u", "--password-env", kPasswordVar,
+                                            "--login", "demo0001", "--once"},
+                                           "Geheim-42");
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.contains("cannot reach the database"));
+        QVERIFY(!run.err.contains("Geheim-42"));
+        QVERIFY(run.out.trimmed().isEmpty());
+    }
+
     void refusesBadArguments_data()
     {
         QTest::addColumn<QStringList>("args");
