@@ -1,0 +1,419 @@
+// ctest-labels: db
+// The controller simulator as a program: what it writes into a controller's rows, checked
+// field by field against the status text layout, and how it answers the command flags.
+#include "support/MariaDbFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <cmath>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+namespace {
+
+const QString kSimulator = QStringLiteral(VANTOREL_BINARY_DIR "/tools/sim/vantorel_sim");
+const QString kPasswordVar = QStringLiteral("VANTOREL_SIM_TEST_PASSWORD");
+
+// A field of the status text by 1-based position, as the layout gives it.
+QString Field(const QString &text, int pos, int len)
+{
+    return text.mid(pos - 1, len);
+}
+
+int Hundredths(double v) { return int(std::lround(v * 100)); }
+int Tenths(double v) { return int(std::lround(v * 10)); }
+
+QStringList DbArgs(const TDatabaseConfig &c)
+{
+    return {QStringLiteral("--host"), c.host, QStringLiteral("--port"), QString::number(c.port),
+            QStringLiteral("--database"), c.name, QStringLiteral("--user"), c.user,
+            QStringLiteral("--password-env"), kPasswordVar};
+}
+
+QList<QJsonObject> JsonLines(const QByteArray &out)
+{
+    QList<QJsonObject> lines;
+    for (const QByteArray &line : out.split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        lines << QJsonDocument::fromJson(line).object();
+    }
+    return lines;
+}
+
+// The simulator running in its loop; stopped when the test ends, whatever happened.
+class SimProcess {
+public:
+    SimProcess(const TDatabaseConfig &c, const QStringList &args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kPasswordVar, c.password);
+        p_.setProcessEnvironment(env);
+        p_.start(kSimulator, DbArgs(c) + args);
+    }
+    ~SimProcess()
+    {
+        if (p_.state() != QProcess::NotRunning) {
+            p_.terminate();
+            if (!p_.waitForFinished(5000)) p_.kill();
+            p_.waitForFinished(5000);
+        }
+    }
+    bool started() { return p_.waitForStarted(5000); }
+    // Every JSON line printed so far.
+    QList<QJsonObject> lines()
+    {
+        out_ += p_.readAllStandardOutput();
+        return JsonLines(out_);
+    }
+    int countWhere(const QString &key, const QJsonValue &value)
+    {
+        int n = 0;
+        for (const QJsonObject &o : lines()) n += o.value(key) == value ? 1 : 0;
+        return n;
+    }
+
+private:
+    QProcess p_;
+    QByteArray out_;
+};
+
+struct RunResult {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+RunResult RunSimulator(const QStringList &args, const QString &password = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kPasswordVar, password);
+    p.setProcessEnvironment(env);
+    p.start(kSimulator, args);
+    RunResult r;
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+}  // namespace
+
+class TestSimulator : public QObject {
+    Q_OBJECT
+
+    MariaDbFixture db_;
+
+    void insertAccount(const QString &login, const QString &nrg = {})
+    {
+        QSqlQuery q(db_.db());
+        q.prepare("INSERT INTO vt_data (EID, e_login, F_ver) VALUES (81001, :login, '')");
+        q.bindValue(":login", login);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        q.prepare("INSERT INTO vt_parameters (EID, e_login, e_command, INV_Parameters, "
+                  "BMS_Parameters, INV_Param_To_Write, BMS_Param_To_Write, vt_NRG) VALUES "
+                  "(81001, :login, '0000000000000000', 'old inverter', 'old bms', "
+                  "'1_2_048_030_5600_5400_4600_44,0_52,0_', '3650_2800_', :nrg)");
+        q.bindValue(":login", login);
+        q.bindValue(":nrg", nrg);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+
+    QString parameter(const QString &login, const char *column)
+    {
+        QSqlQuery q(db_.db());
+        q.prepare(QStringLiteral("SELECT %1 FROM vt_parameters WHERE BINARY e_login = :login")
+                      .arg(QLatin1String(column)));
+        q.bindValue(":login", login);
+        if (!q.exec() || !q.next()) return QStringLiteral("<no row>");
+        return q.value(0).toString();
+    }
+
+    void setCommand(const QString &login, const QString &command)
+    {
+        QSqlQuery q(db_.db());
+        q.prepare("UPDATE vt_parameters SET e_command = :c WHERE BINARY e_login = :login");
+        q.bindValue(":c", command);
+        q.bindValue(":login", login);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+
+private slots:
+    void onceWritesStatusText()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        // Character 141 of the NRG text picks the energy meter as the excess source.
+        insertAccount("demo0001", QString(140, '0') + "2" + QString(20, '0'));
+        if (QTest::currentTestFailed()) return;
+
+        const RunResult run = RunSimulator(DbArgs(db_.config()) + QStringList{"--login", "demo0001", "--once"},
+                                           db_.config().password);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QList<QJsonObject> lines = JsonLines(run.out);
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject w = lines.first();
+        QCOMPARE(w["login"].toString(), QString("demo0001"));
+
+        QSqlQuery q(db_.db());
+        QVERIFY(q.exec("SELECT e_data, tmx IS NOT NULL, TIMESTAMPDIFF(SECOND, tmx, NOW()), "
+                       "bms2_data IS NULL, exp_bms_state IS NULL FROM vt_data "
+                       "WHERE e_login = 'demo0001'"));
+        QVERIFY(q.next());
+        const QString t = q.value(0).toString();
+        QVERIFY(q.value(1).toBool());
+        QVERIFY(std::abs(q.value(2).toInt()) <= 60);
+        QVERIFY(q.value(3).toBool());  // no expansion board for this login
+        QVERIFY(q.value(4).toBool());
+
+        // Layout, 1-based:
+        //   1 grid V (5)   7 output V (5)  13 output W (4)  18 load % (3)  22 PV1 A (4)
+        //  27 PV1 V (5)   33 PV1 W (5)     39 battery V (4) 44 heat sink (4) 49 BMS mark (4)
+        //  81,86..156 cells mV (4)  161 firmware raw (5)  167 balance (5)  173 pack 10 mV (4)
+        // 178,183,188,193 temps 0.1 K (4)  198 current 10 mA (5)  204 SOC 0.1 % (4)
+        // 209 capacity 0.01 Ah (5)  215 cycles (4)  220 MOS (1)  222 relays hex (4)
+        // 227,231,235 NRG temps (3)  239 meter W (5)  245 PV2 A (4)  250 PV2 V (5)  256 PV2 W (5)
+        // 262 invert hex  267 SS hex  272 SSV hex  277 battery A hex/10  282,288,294 grid V (5)
+        // 300,305,310 phase W hex  315 sonoff hex  323 Wi-Fi version (3)  327 RSSI (3)
+        // 331 generator W hex; then "_FW=7.120_WFMB=4_": 334 + 17 = 351 characters.
+        QCOMPARE(t, w["eData"].toString());
+        QCOMPARE(t.size(), 351);
+        QCOMPARE(w["eDataLength"].toInt(), 351);
+        QVERIFY(t.endsWith("_FW=7.120_WFMB=4_"));
+
+        QCOMPARE(Tenths(Field(t, 1, 5).toDouble()), Tenths(w["gridVoltageL1"].toDouble()));
+        QCOMPARE(Field(t, 282, 5), Field(t, 1, 5));
+        QCOMPARE(Tenths(Field(t, 288, 5).toDouble()), Tenths(w["gridVoltageL2"].toDouble()));
+        QVERIFY(w["gridVoltageL1"].toDouble() > 200 && w["gridVoltageL1"].toDouble() < 250);
+        QCOMPARE(Field(t, 13, 4).toInt(), w["outputPower"].toInt());
+        QCOMPARE(w["outputPowerL1"].toInt() + w["outputPowerL2"].toInt() + w["outputPowerL3"].toInt(),
+                 w["outputPower"].toInt());
+        QCOMPARE(Field(t, 300, 4).toInt(nullptr, 16), w["outputPowerL1"].toInt());
+        QCOMPARE(Field(t, 33, 5).toInt(), w["pvPowerS1"].toInt());
+        QCOMPARE(Field(t, 256, 5).toInt(), w["pvPowerS2"].toInt());
+        QCOMPARE(w["pvPowerS1"].toInt() + w["pvPowerS2"].toInt(), w["pvPower"].toInt());
+        QCOMPARE(Tenths(Field(t, 39, 4).toDouble()), Tenths(w["batteryVoltage"].toDouble()));
+        QCOMPARE(qint16(Field(t, 277, 4).toUShort(nullptr, 16)), qint16(Tenths(w["batteryCurrent"].toDouble())));
+        QVERIFY(!Field(t, 49, 4).contains('_'));  // the BMS is reported
+
+        const QJsonArray cells = w["cells"].toArray();
+        QCOMPARE(cells.size(), 16);
+        int minMv = 99999, minNr = 0;
+        for (int i = 0; i < 16; ++i) {
+            const int mv = Field(t, 81 + 5 * i, 4).toInt();
+            QCOMPARE(mv, int(std::lround(cells[i].toDouble() * 1000)));
+            QVERIFY(mv > 2500 && mv < 3700);
+            if (mv < minMv) { minMv = mv; minNr = i + 1; }
+        }
+        QCOMPARE(int(std::lround(w["cellMin"].toDouble() * 1000)), minMv);
+        QCOMPARE(w["cellMinNr"].toInt(), minNr);
+        const int balance = Field(t, 167, 5).toInt();
+        QCOMPARE(balance, w["balance"].toInt());
+        QVERIFY(balance != 0 && (balance & (balance - 1)) == 0);  // exactly one cell balances
+
+        QCOMPARE(Field(t, 173, 4).toInt(), Hundredths(w["bmsVoltage"].toDouble()));
+        QCOMPARE(Field(t, 198, 5).toInt(), Hundredths(w["bmsCurrent"].toDouble()));
+        QCOMPARE(Field(t, 204, 4).toInt(), Tenths(w["soc"].toDouble()));
+        QVERIFY(w["soc"].toDouble() >= 0 && w["soc"].toDouble() <= 100);
+        QCOMPARE(Field(t, 209, 5).toInt(), Hundredths(w["remainingCapacity"].toDouble()));
+        QCOMPARE((Field(t, 178, 4).toInt() - 2731), Tenths(w["temperatures"].toArray()[0].toDouble()));
+        QCOMPARE(Field(t, 220, 1), QString("0"));  // both switches on
+        QCOMPARE(Field(t, 222, 4), w["relays"].toString());
+        QCOMPARE(Field(t, 239, 5).toInt(), w["meterPower"].toInt());
+        QCOMPARE(w["source"].toInt(), 2);
+        QCOMPARE(w["excess"].toInt(), w["meterPower"].toInt());
+        QCOMPARE(Field(t, 161, 5), QString("01912"));  // 7 × 256 + 120
+        QCOMPARE(w["firmware"].toString(), QString("7.120"));
+        QCOMPARE(Field(t, 323, 3), QString("215"));
+        QCOMPARE(w["wifiFirmware"].toString(), QString("2.1.5"));
+        QCOMPARE(Field(t, 327, 3).toInt(), w["rssi"].toInt());
+        QVERIFY(w["rssi"].toInt() >= 30 && w["rssi"].toInt() <= 95);
+    }
+
+    void onceWritesExpansionColumns()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        insertAccount("demo0002");
+        insertAccount("demo0003");
+        if (QTest::currentTestFailed()) return;
+
+        const RunResult run = RunSimulator(
+            DbArgs(db_.config()) + QStringList{"--login", "demo0002", "--login", "demo0003",
+                                               "--expansion-login", "demo0003", "--once"},
+            db_.config().password);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QList<QJsonObject> lines = JsonLines(run.out);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(!lines[0].contains("expansion"));
+        const QJsonObject bms2 = lines[1]["expansion"].toObject()["bms2"].toObject();
+        QCOMPARE(bms2["state"].toInt(), 2);
+
+        QSqlQuery q(db_.db());
+        QVERIFY(q.exec("SELECT bms2_data, bms3_data, bms4_data, bms5_data, exp_bms_time IS NOT NULL, "
+                       "exp_bms_state, e_data IS NOT NULL FROM vt_data WHERE e_login = 'demo0003'"));
+        QVERIFY(q.next());
+        const QString f = q.value(0).toString();
+        // Data frame, byte b at characters 2b..2b+1: 0 address, 1 state, 2 type, 3 cells,
+        // 4-5 age, 6 length, 7-38 cells, 39-40 balance, 41-42 pack 10 mV, 43-50 temps,
+        // 51-52 current, 53-54 SOC 0.1 %, 55-56 capacity, 57-58 cycles, 59 flags.
+        QCOMPARE(f.size(), 120);
+        QVERIFY(QRegularExpression("^[0-9A-F]{120}$").match(f).hasMatch());
+        QCOMPARE(f.left(8), QString("02020110"));
+        QCOMPARE(f.mid(12, 2), QString("35"));
+        QCOMPARE(f.mid(82, 4).toInt(nullptr, 16), Hundredths(bms2["packVoltage"].toDouble()));
+        QCOMPARE(qint16(f.mid(102, 4).toUShort(nullptr, 16)), qint16(Hundredths(bms2["current"].toDouble())));
+        QCOMPARE(f.mid(106, 4).toInt(nullptr, 16), Tenths(bms2["soc"].toDouble()));
+        QVERIFY(f.mid(8, 4).toInt(nullptr, 16) < 120);  // data age
+        QCOMPARE(f.right(2), QString("03"));             // both switches on
+        QCOMPARE(q.value(1).toString(), QString("03030000000000"));  // module 3 does not answer
+        QCOMPARE(q.value(2).toString(), QString("04010000000000"));  // modules 4 and 5 absent
+        QCOMPARE(q.value(3).toString(), QString("05010000000000"));
+        QVERIFY(q.value(4).toBool());
+        QCOMPARE(q.value(5).toInt(), 1);
+        QVERIFY(q.value(6).toBool());
+
+        QVERIFY(q.exec("SELECT bms2_data IS NULL FROM vt_data WHERE e_login = 'demo0002'"));
+        QVERIFY(q.next());
+        QVERIFY(q.value(0).toBool());
+    }
+
+    void onceFailsForLoginWithoutRow()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        const RunResult run = RunSimulator(
+            DbArgs(db_.config()) + QStringList{"--login", "nobody01", "--once"}, db_.config().password);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.contains("nobody01"));
+        QVERIFY(run.out.trimmed().isEmpty());
+    }
+
+    void onceFailsWithoutServer()
+    {
+        // Nothing listens on port 1 of the loopback address.
+        const RunResult run = RunSimulator({"--host", "127.0.0.1", "--port", "1", "--database", "x",
+                                            "--user", "u", "--password-env", kPasswordVar,
+                                            "--login", "demo0001", "--once"},
+                                           "Geheim-42");
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY(run.err.contains("cannot reach the database"));
+        QVERIFY(!run.err.contains("Geheim-42"));
+        QVERIFY(run.out.trimmed().isEmpty());
+    }
+
+    void refusesBadArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        const QStringList db = {"--host", "127.0.0.1", "--port", "1", "--database", "x", "--user", "u"};
+        QTest::newRow("no login") << db;
+        QTest::newRow("password in the arguments")
+            << db + QStringList{"--login", "a", "--password", "Geheim-42"};
+        QTest::newRow("password= in the arguments") << db + QStringList{"--login", "a", "--password=Geheim-42"};
+        QTest::newRow("unknown answer") << db + QStringList{"--login", "a", "--answer", "1"};
+        QTest::newRow("interval too short") << db + QStringList{"--login", "a", "--interval-ms", "0"};
+        QTest::newRow("interval not a number") << db + QStringList{"--login", "a", "--interval-ms", "2s"};
+        QTest::newRow("expansion login not played")
+            << db + QStringList{"--login", "a", "--expansion-login", "b"};
+        QTest::newRow("password variable not set")
+            << db + QStringList{"--login", "a", "--password-env", "VANTOREL_SIM_TEST_UNSET_VARIABLE"};
+        QTest::newRow("no database") << QStringList{"--user", "u", "--login", "a"};
+    }
+    void refusesBadArguments()
+    {
+        QFETCH(QStringList, args);
+        const RunResult run = RunSimulator(args);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(!run.err.isEmpty());
+        QVERIFY(!run.err.contains("Geheim-42"));
+    }
+
+    void answersCommandFlag_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("raised");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("inverterAfter");
+        QTest::addColumn<QString>("bmsAfter");
+        const QString inv = "1_2_048_030_5600_5400_4600_44,0_52,0_";
+        const QString bms = "3650_2800_";
+        QTest::newRow("inverter, done") << "0" << "1000000000000000" << "0000000000000000" << inv << "old bms";
+        QTest::newRow("inverter, partly applied")
+            << "2" << "1000000000000000" << "2000000000000000" << inv << "old bms";
+        QTest::newRow("BMS, done") << "0" << "0100000000000000" << "0000000000000000" << "old inverter" << bms;
+        QTest::newRow("chart write-back") << "0" << "0010000000000000" << "0000000000000000"
+                                          << "old inverter" << "old bms";
+        // Configuration mode (character 6) is a state, not a job to answer.
+        QTest::newRow("NRG, configuration mode kept")
+            << "0" << "0000010100000000" << "0000010000000000" << "old inverter" << "old bms";
+        QTest::newRow("inverter and BMS together")
+            << "0" << "1100000000000000" << "0000000000000000" << inv << bms;
+    }
+    void answersCommandFlag()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, raised);
+        QFETCH(QString, expected);
+        QFETCH(QString, inverterAfter);
+        QFETCH(QString, bmsAfter);
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        insertAccount("demo0001");
+        setCommand("demo0001", raised);
+        if (QTest::currentTestFailed()) return;
+
+        SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "200", "--answer",
+                                      answer, "--answer-delay-ms", "100"});
+        QVERIFY(sim.started());
+        QTRY_COMPARE_WITH_TIMEOUT(parameter("demo0001", "e_command"), expected, 20000);
+        QCOMPARE(parameter("demo0001", "INV_Parameters"), inverterAfter);
+        QCOMPARE(parameter("demo0001", "BMS_Parameters"), bmsAfter);
+        QTRY_VERIFY_WITH_TIMEOUT(sim.countWhere("answer", answer) >= 1, 10000);
+    }
+
+    void silentLeavesFlagRaised()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        insertAccount("demo0001");
+        setCommand("demo0001", "1000000000000000");
+        if (QTest::currentTestFailed()) return;
+
+        SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "200", "--answer",
+                                      "silent", "--answer-delay-ms", "100"});
+        QVERIFY(sim.started());
+        // The simulator says when it has decided not to answer; a few reports later the flag
+        // must still be up and nothing applied.
+        QTRY_VERIFY_WITH_TIMEOUT(sim.countWhere("answer", QString("silent")) == 1, 20000);
+        const int reports = sim.countWhere("login", QString("demo0001")) - 1;
+        QTRY_VERIFY_WITH_TIMEOUT(sim.countWhere("login", QString("demo0001")) - 1 >= reports + 3, 20000);
+        QCOMPARE(parameter("demo0001", "e_command"), QString("1000000000000000"));
+        QCOMPARE(parameter("demo0001", "INV_Parameters"), QString("old inverter"));
+    }
+
+    void answersAgainAfterNewRaise()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        insertAccount("demo0001");
+        setCommand("demo0001", "0100000000000000");
+        if (QTest::currentTestFailed()) return;
+
+        SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "200",
+                                      "--answer-delay-ms", "100"});
+        QVERIFY(sim.started());
+        QTRY_COMPARE_WITH_TIMEOUT(parameter("demo0001", "e_command"), QString("0000000000000000"), 20000);
+        setCommand("demo0001", "0000000000000001");  // an update flag the simulator leaves alone
+        setCommand("demo0001", "1000000000000001");
+        QTRY_COMPARE_WITH_TIMEOUT(parameter("demo0001", "e_command"), QString("0000000000000001"), 20000);
+    }
+};
+
+QTEST_MAIN(TestSimulator)
+#include "tst_Simulator.moc"
