@@ -596,7 +596,7 @@ TInverterWriteResult BuildInverterWriteText(const TInverterSettings &s)
     w.Add(Bit(s.inverterLink));
     w.Add(Bit(s.bmsLink));
     const std::optional<qint64> addr = NumFmt::ParseInt(s.inverterAddress);
-    if (!addr || *addr < 0 || *addr > 255) {
+    if (!addr || *addr < 0 || *addr > 254) {
         w.Fail({QStringLiteral("Adres falownika musi byc z zakresu 0 - 254"),
                 QStringLiteral("Inverter Address Must be Between 0 - 254")});
     }

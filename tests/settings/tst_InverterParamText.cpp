@@ -492,6 +492,17 @@ private slots:
         if (expectedEn.isEmpty()) QVERIFY(w.text.contains("_999_10_") && w.text.contains("_7FFF_0000_02_1_8000_"));
     }
 
+    void writeAddress()
+    {
+        TInverterSettings s = WriteBase();
+        s.inverterAddress = "254";
+        QVERIFY(BuildInverterWriteText(s).text.contains("_1_1_FE_0_0_02_T0000_"));
+        s.inverterAddress = "255";
+        const TInverterWriteResult w = BuildInverterWriteText(s);
+        QVERIFY(w.text.isEmpty());
+        QCOMPARE(w.error.en, QString("Inverter Address Must be Between 0 - 254"));
+    }
+
     void writeRefusesUnderscoreInListText()
     {
         TInverterSettings s = WriteBase();
