@@ -3,15 +3,13 @@
 #include "common/DeviceTextFields.h"
 #include "common/NumFmt.h"
 #include "settings/SettingsRangeChecks.h"
+#include "settings/SettingsTextFields.h"
 
 namespace vantorel {
 
-namespace {
+using namespace settings_text;
 
-QChar CharAt(QStringView t, qsizetype pos)
-{
-    return (pos >= 1 && pos <= t.size()) ? t[pos - 1] : QChar();
-}
+namespace {
 
 QString CellVolts(QStringView t, int pos)
 {
@@ -106,23 +104,6 @@ TBmsReadResult ReadBmsParamText(QStringView t, const QString &login, const TBmsS
 }
 
 namespace {
-
-QString PadZeros(QString s, int n)
-{
-    while (s.size() < n) s.prepend(QLatin1Char('0'));
-    return s;
-}
-
-QString Digits(qint64 v, int n)
-{
-    const QString body = PadZeros(QString::number(v < 0 ? -v : v), n);
-    return v < 0 ? QLatin1Char('-') + body : body;
-}
-
-QString Bit(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
 
 struct TWriter {
     QString out;

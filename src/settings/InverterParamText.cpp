@@ -4,6 +4,7 @@
 #include "common/NumFmt.h"
 #include "settings/InverterProtocols.h"
 #include "settings/SettingsRangeChecks.h"
+#include "settings/SettingsTextFields.h"
 
 #include <algorithm>
 
@@ -12,18 +13,7 @@ namespace vantorel {
 namespace {
 
 namespace IP = InverterProtocol;
-
-QChar CharAt(QStringView t, qsizetype pos)
-{
-    return (pos >= 1 && pos <= t.size()) ? t[pos - 1] : QChar();
-}
-
-QString Commas(QStringView s)
-{
-    QString r = s.toString();
-    r.replace(QLatin1Char('.'), QLatin1Char(','));
-    return r;
-}
+using namespace settings_text;
 
 // A hexadecimal field, `def` when it does not convert.
 int HexOr(QStringView field, int def)
@@ -326,6 +316,8 @@ bool InverterTextPresent(QStringView text)
 
 namespace {
 
+using settings_text::Commas;
+
 bool VoltagesPositiveAt(QStringView t, int V)
 {
     for (int pos : {V + 45, V + 50, V + 55, V + 60}) {
@@ -417,27 +409,13 @@ TInverterReadResult ReadInverterParamText(QStringView t, const TInverterSettings
 
 namespace {
 
-QString PadZeros(QString s, int n)
-{
-    while (s.size() < n) s.prepend(QLatin1Char('0'));
-    return s;
-}
+using namespace settings_text;
 
 // A whole number with at least n digits after its sign.
-QString Digits(qint64 v, int n)
-{
-    const QString body = PadZeros(QString::number(v < 0 ? -v : v), n);
-    return v < 0 ? QLatin1Char('-') + body : body;
-}
 
 QString HexAtLeast(qint64 v, int n)
 {
     return PadZeros(QString::number(quint32(v), 16).toUpper(), n);
-}
-
-QString Bit(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 qint64 WholeOr(QStringView text, qint64 def)

@@ -2,19 +2,15 @@
 
 #include "common/NumFmt.h"
 #include "settings/InverterProtocols.h"
+#include "settings/SettingsTextFields.h"
 
 #include <climits>
 
 namespace vantorel {
 
-namespace {
+using settings_text::Commas;
 
-QString Commas(const QString &s)
-{
-    QString r = s;
-    r.replace(QLatin1Char('.'), QLatin1Char(','));
-    return r;
-}
+namespace {
 
 struct TTariffOption {
     const char *owner;
