@@ -10,10 +10,11 @@
 
 namespace vantorel {
 
+using namespace settings_text;
+
 namespace {
 
 namespace IP = InverterProtocol;
-using namespace settings_text;
 
 // A hexadecimal field, `def` when it does not convert.
 int HexOr(QStringView field, int def)
@@ -316,8 +317,6 @@ bool InverterTextPresent(QStringView text)
 
 namespace {
 
-using settings_text::Commas;
-
 bool VoltagesPositiveAt(QStringView t, int V)
 {
     for (int pos : {V + 45, V + 50, V + 55, V + 60}) {
@@ -409,10 +408,7 @@ TInverterReadResult ReadInverterParamText(QStringView t, const TInverterSettings
 
 namespace {
 
-using namespace settings_text;
-
-// A whole number with at least n digits after its sign.
-
+// Upper-case hex with at least n digits (a negative value as its 32-bit pattern).
 QString HexAtLeast(qint64 v, int n)
 {
     return PadZeros(QString::number(quint32(v), 16).toUpper(), n);
