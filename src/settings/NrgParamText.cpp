@@ -1,0 +1,300 @@
+#include "settings/NrgParamText.h"
+
+#include "common/DeviceTextFields.h"
+#include "common/NumFmt.h"
+
+#include <algorithm>
+
+namespace vantorel {
+
+namespace {
+
+int WordPos(int k)  // W0..W27
+{
+    return 1 + 5 * k;
+}
+
+int BPos(int k)  // B0..B11
+{
+    return 143 + 5 * k;
+}
+
+bool IsHexWord(QStringView text, int pos)
+{
+    const QStringView f = FieldAt(text, pos, 4);
+    quint32 v = 0;
+    return f.size() == 4 && ParseHexStrict(f, v);
+}
+
+quint16 Word(QStringView text, int pos)
+{
+    quint32 v = 0;
+    ParseHexStrict(FieldAt(text, pos, 4), v);
+    return quint16(v);
+}
+
+QString Signed30000(quint16 w)
+{
+    return QString::number(w > 30000 ? int(w) - 65536 : int(w));
+}
+
+QString Tenths(quint16 w)
+{
+    return NumFmt::Format(w / 10.0, 1);
+}
+
+QString TempText(quint16 w, int own)
+{
+    if (w >= 241 && w <= 243 && w - 240 != own) return QStringLiteral("T%1").arg(w - 240);
+    return QString::number(w);
+}
+
+bool StructureValid(const QString &login, QStringView t)
+{
+    const qsizetype len = t.size();
+    if (login.isEmpty() || len < 197 || (len >= 198 && len <= 200)) return false;
+    for (int k = 0; k < 28; ++k) {
+        if (k >= 13 && k <= 15) continue;
+        if (!IsHexWord(t, WordPos(k))) return false;
+    }
+    const QChar source = t[140];
+    if (source < QLatin1Char('0') || source > QLatin1Char('4')) return false;
+    for (int k = 0; k < 10; ++k) {
+        if (!IsHexWord(t, BPos(k))) return false;
+    }
+    return len < 201 || IsHexWord(t, BPos(11));
+}
+
+}  // namespace
+
+TNrgSettings DefaultNrgSettings()
+{
+    TNrgSettings s;
+    s.ifOption1 = "100";
+    s.ifOption2 = "2000";
+    s.ifOption3 = "51,0";
+    s.ifOption4 = "700";
+    s.temp1 = "75";
+    s.temp2 = "T1";
+    s.temp3 = "33";
+    s.temp4 = "11";
+    s.sens010From = "100";
+    s.sens010To = "3000";
+    s.mwhPrice = "-20";
+    s.ifOption11 = "253";
+    s.ifOption12 = "100";
+    s.ifOption13 = "30";
+    s.ifOption14 = "100";
+    s.ifOption15 = "52,6";
+    s.out010MaxCurrentValue = "-2";
+    s.out010MinVoltageValue = "53,0";
+    s.out010MaxGridVoltageValue = "253";
+    s.meterAddress = "2";
+    s.priceSource = 2;
+    s.dataFrom = 3;
+    s.out010DataFrom = 0;
+    s.ssvMin = 1500;
+    s.timeFrom1 = "8";
+    s.timeTo1 = "16";
+    s.timeFrom2 = "16";
+    s.timeTo2 = "20";
+    return s;
+}
+
+TNrgReadResult ReadNrgParamText(const QString &login, QStringView t, int priceSource)
+{
+    TNrgReadResult r;
+    r.settings = DefaultNrgSettings();
+    TNrgTimeWords windows{};
+    if (!StructureValid(login, t) || !DecodeNrgTimeWindows(t, windows)) {
+        r.message = {QStringLiteral("Brak poprawnej konfiguracji NRG. Wczytano domyslne; mozesz zapisac."),
+                     QStringLiteral("No valid NRG configuration. Defaults loaded; you can save.")};
+        return r;
+    }
+
+    TNrgSettings &s = r.settings;
+    for (int k = 0; k < 12; ++k) s.relayOptions[size_t(k)] = Word(t, WordPos(k)) & 0x7FFF;
+    s.priceSource = (priceSource == 0 && (Word(t, WordPos(0)) & 0x8000)) ? 1 : priceSource;
+    const quint16 w12 = Word(t, WordPos(12));
+    for (int i = 0; i < 3; ++i) s.tempAbove[size_t(i)] = (w12 >> (4 + i)) & 1u;
+    s.ifOption1 = Signed30000(Word(t, WordPos(16)));
+    s.ifOption2 = Signed30000(Word(t, WordPos(17)));
+    s.ifOption3 = Tenths(Word(t, WordPos(18)));
+    s.ifOption4 = Signed30000(Word(t, WordPos(19)));
+    s.temp1 = TempText(Word(t, WordPos(20)), 1);
+    s.temp2 = TempText(Word(t, WordPos(21)), 2);
+    s.temp3 = TempText(Word(t, WordPos(22)), 3);
+    s.temp4 = QString::number(qint16(Word(t, WordPos(23))));
+    s.sens010From = QString::number(Word(t, WordPos(24)));
+    s.sens010To = QString::number(Word(t, WordPos(25)));
+    s.mwhPrice = QString::number(qint16(Word(t, WordPos(26))));
+    const quint16 w27 = Word(t, WordPos(27));
+    s.ifOption11 = QString::number(w27 > 300 ? 250 : w27);
+    s.dataFrom = t[140].unicode() - '0';
+    s.ifOption12 = QString::number(Word(t, BPos(0)));
+    s.invertMask = Word(t, BPos(1)) & 0x0FFF;
+    s.ifOption13 = QString::number(std::min<quint16>(Word(t, BPos(2)), 100));
+    s.ifOption14 = QString::number(std::min<quint16>(Word(t, BPos(3)), 100));
+    s.ifOption15 = Tenths(Word(t, BPos(4)));
+    const quint16 b5 = Word(t, BPos(5));
+    s.out010MaxCurrent = (b5 >> 8) & 1u;
+    s.out010MinVoltage = (b5 >> 9) & 1u;
+    s.out010MaxGridVoltage = (b5 >> 10) & 1u;
+    const int source010 = b5 & 0xFF;
+    s.out010DataFrom = source010 <= 1 ? source010 : -1;
+    s.out010MaxCurrentValue = QString::number(qint16(Word(t, BPos(6))));
+    s.out010MinVoltageValue = Tenths(Word(t, BPos(7)));
+    const quint16 b8 = Word(t, BPos(8));
+    s.out010MaxGridVoltageValue = QString::number(b8 > 600 ? 0 : b8);
+    const quint16 b9 = Word(t, BPos(9));
+    s.ssvMin = std::clamp(b9 > 5000 ? 0 : int(b9), 100, 2800);
+    if (t.size() >= 201) {
+        const quint16 adr = Word(t, BPos(11));
+        if (adr <= 254) s.meterAddress = QString::number(adr);
+    }
+    if (t.size() > 202) {
+        s.timeFrom1 = FormatClockMinutes(windows[0]);
+        s.timeTo1 = FormatClockMinutes(windows[1]);
+        s.timeFrom2 = FormatClockMinutes(windows[2]);
+        s.timeTo2 = FormatClockMinutes(windows[3]);
+        s.windowRelays1 = windows[4];
+        s.windowRelays2 = windows[5];
+    }
+    r.applied = true;
+    return r;
+}
+
+TNrgTimeBlock BuildNrgTimeWindows(const TNrgSettings &s, int firmwareMajor, int firmwareMinor)
+{
+    const quint16 mask1 = s.windowRelays1 & 0x0FFF;
+    const quint16 mask2 = s.windowRelays2 & 0x0FFF;
+    if (!NrgTimeWindowsSupported(firmwareMajor, firmwareMinor)) {
+        if (mask1 == 0 && mask2 == 0) return {true, QString(), {}};
+        return {false, QString(),
+                {QStringLiteral("Godziny NRG wymagaja firmware 5.55 lub 6.55/7.55/8.55 albo nowszej zgodnej "
+                                "wersji. Odswiez dane po aktualizacji."),
+                 QStringLiteral("NRG time windows require firmware 5.55 or 6.55/7.55/8.55 or a newer "
+                                "compatible version. Refresh after updating.")}};
+    }
+    int m[4] = {};
+    const bool parsed = TryParseClockMinutes(s.timeFrom1, m[0]) && TryParseClockMinutes(s.timeTo1, m[1]) &&
+                        TryParseClockMinutes(s.timeFrom2, m[2]) && TryParseClockMinutes(s.timeTo2, m[3]);
+    const TNrgTimeWords words{quint16(m[0]), quint16(m[1]), quint16(m[2]), quint16(m[3]), mask1, mask2};
+    const QString block = parsed ? EncodeNrgTimeWindows(words) : QString();
+    if (block.isEmpty()) {
+        return {false, QString(),
+                {QStringLiteral("Wpisz godziny 0..23 lub HH:MM (np. 11 albo 11:30). Poczatek i koniec "
+                                "aktywnego przedzialu musza sie roznic."),
+                 QStringLiteral("Enter hours 0..23 or HH:MM (e.g. 11 or 11:30). An enabled window must have "
+                                "different start and end times.")}};
+    }
+    return {true, block, {}};
+}
+
+namespace {
+
+// A whole-number edit with its range; outside it (or not a number) the fallback goes into the
+// edit and is what gets written.
+qint64 WholeInRange(QString &text, qint64 min, qint64 max, const char *fallback)
+{
+    const std::optional<qint64> v = NumFmt::ParseInt(text);
+    if (v && *v >= min && *v <= max) return *v;
+    text = QString::fromLatin1(fallback);
+    return NumFmt::ParseInt(text).value_or(0);
+}
+
+// A decimal edit ("." typed becomes ","); the value in range, then times `factor` rounded.
+qint64 DecimalInRange(QString &text, double min, double max, const char *fallback, int factor)
+{
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
+    std::optional<double> v = NumFmt::Parse(text);
+    if (!v || *v < min || *v > max) {
+        text = QString::fromLatin1(fallback);
+        v = NumFmt::Parse(text);
+    }
+    return NumFmt::Scaled(v.value_or(0), factor);
+}
+
+qint64 Temperature(QString &text, int own)
+{
+    if (text.trimmed() == QStringLiteral("T%1").arg(own)) text = QStringLiteral("30");
+    const QString t = text.trimmed();
+    for (int other = 1; other <= 3; ++other) {
+        if (other != own && t == QStringLiteral("T%1").arg(other)) return 240 + other;
+    }
+    return WholeInRange(text, 1, 150, "30");
+}
+
+}  // namespace
+
+TNrgWriteResult BuildNrgWriteText(const TNrgSettings &settings, int firmwareMajor, int firmwareMinor)
+{
+    TNrgWriteResult r;
+    r.settings = settings;
+    TNrgSettings &s = r.settings;
+
+    const TNrgTimeBlock timeBlock = BuildNrgTimeWindows(s, firmwareMajor, firmwareMinor);
+    if (!timeBlock.ok) {
+        r.error = timeBlock.message;
+        return r;
+    }
+    if (s.meterAddress.trimmed().isEmpty()) s.meterAddress = QStringLiteral("2");
+    const std::optional<qint64> meter = NumFmt::ParseInt(s.meterAddress);
+    if (!meter || *meter < 0 || *meter > 254) {
+        r.error = {QStringLiteral("Uzupelnij adres licznika (0..254) przed zapisem NRG."),
+                   QStringLiteral("Enter the meter address (0..254) before saving NRG.")};
+        return r;
+    }
+    // One digit in the text: anything else would shift every later field.
+    if (s.dataFrom < 0 || s.dataFrom > 4) {
+        r.error = {QStringLiteral("Wybierz zrodlo danych (Use Data From)."),
+                   QStringLiteral("Choose the data source (Use Data From).")};
+        return r;
+    }
+
+    std::array<qint64, 28> w{};
+    for (int k = 0; k < 12; ++k) w[size_t(k)] = s.relayOptions[size_t(k)] & 0x7FFF;
+    if (s.priceSource == 1) w[0] |= 0x8000;
+    for (int i = 0; i < 3; ++i) {
+        if (s.tempAbove[size_t(i)]) w[12] |= 1 << (4 + i);
+    }
+    w[13] = w[14] = w[15] = 0xFFFF;
+    w[16] = WholeInRange(s.ifOption1, -2000, 30000, "10");
+    w[17] = WholeInRange(s.ifOption2, -2000, 30000, "10");
+    w[18] = DecimalInRange(s.ifOption3, 1, 999, "10", 10);
+    w[19] = WholeInRange(s.ifOption4, -2000, 30000, "10");
+    w[20] = Temperature(s.temp1, 1);
+    w[21] = Temperature(s.temp2, 2);
+    w[22] = Temperature(s.temp3, 3);
+    w[23] = WholeInRange(s.temp4, 1, 150, "30");
+    w[24] = WholeInRange(s.sens010From, 2, 3000, "2");
+    w[25] = WholeInRange(s.sens010To, 10, 3000, "1000");
+    w[26] = WholeInRange(s.mwhPrice, -5000, 5000, "250");
+    w[27] = WholeInRange(s.ifOption11, 1, 300, "253");
+
+    std::array<qint64, 12> b{};
+    b[0] = WholeInRange(s.ifOption12, 10, 3000, "1000");
+    b[1] = s.invertMask & 0x0FFF;
+    b[2] = WholeInRange(s.ifOption13, 1, 100, "1");
+    b[3] = WholeInRange(s.ifOption14, 1, 100, "1");
+    b[4] = DecimalInRange(s.ifOption15, 1, 999, "55", 10);
+    b[5] = (s.out010MaxCurrent ? 0x100 : 0) | (s.out010MinVoltage ? 0x200 : 0) |
+           (s.out010MaxGridVoltage ? 0x400 : 0) | (std::max(s.out010DataFrom, 0) & 0xFF);
+    b[6] = DecimalInRange(s.out010MaxCurrentValue, -50, 90, "1", 1);
+    b[7] = DecimalInRange(s.out010MinVoltageValue, 1, 999, "24", 10);
+    b[8] = WholeInRange(s.out010MaxGridVoltageValue, 1, 600, "253");
+    b[9] = s.ssvMin;
+    b[10] = 3000;
+    b[11] = *meter;
+
+    QString out;
+    out.reserve(235);
+    for (qint64 v : w) out += HexWord(quint16(ToSigned16(v))) + QLatin1Char('_');
+    out += QString::number(s.dataFrom) + QLatin1Char('_');
+    for (qint64 v : b) out += HexWord(quint16(ToSigned16(v))) + QLatin1Char('_');
+    out += timeBlock.block;
+    r.text = out;
+    return r;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,277 @@
+#include "settings/SettingsRangeChecks.h"
+
+#include "common/NumFmt.h"
+#include "settings/InverterProtocols.h"
+#include "settings/SettingsTextFields.h"
+
+#include <climits>
+
+namespace vantorel {
+
+using settings_text::Commas;
+
+namespace {
+
+struct TTariffOption {
+    const char *owner;
+    bool TTariffSettings::*enabled;
+    int TTariffSettings::*start;
+    int TTariffSettings::*end;
+    int tariff;
+};
+
+constexpr TTariffOption TariffOptions[] = {
+    {"BUY1 (Charge1)", &TTariffSettings::chargeOn, &TTariffSettings::chargeStart, &TTariffSettings::chargeEnd, 0},
+    {"SELL1 (T1 Sell)", &TTariffSettings::sellOn, &TTariffSettings::sellFrom, &TTariffSettings::sellTo, 0},
+    {"BUY2 (Charge2)", &TTariffSettings::chargeOn, &TTariffSettings::chargeStart, &TTariffSettings::chargeEnd, 1},
+    {"SELL2 (T2 Sell)", &TTariffSettings::sellOn, &TTariffSettings::sellFrom, &TTariffSettings::sellTo, 1},
+};
+
+}  // namespace
+
+int HourFromCombo(int itemIndex, QStringView listText)
+{
+    if (itemIndex >= 0 && itemIndex <= 23) return itemIndex;
+    const std::optional<qint64> v = NumFmt::ParseInt(listText.trimmed());
+    if (!v || *v < INT_MIN || *v > INT_MAX) return -1;
+    return int(*v);
+}
+
+void AddTimeSegment(const QString &owner, int s, int e, QVector<TSeg> &segments)
+{
+    const int S = s * 60;
+    const int E = e * 60;
+    if (S == E) return;
+    if (S < E) {
+        segments.append({S, E, owner});
+    } else {
+        segments.append({S, 1440, owner});
+        segments.append({0, E, owner});
+    }
+}
+
+bool SegmentsOverlap(const TSeg &a, const TSeg &b)
+{
+    return a.A < b.B && b.A < a.B;
+}
+
+TCheckResult ValidateTariffWindows(const TInverterSettings &settings)
+{
+    const bool deyeHv = settings.protocolIndex == InverterProtocol::DEYE && settings.batteryVoltageIndex == 3;
+    QVector<TSeg> segments;
+    for (const TTariffOption &o : TariffOptions) {
+        const TTariffSettings &t = settings.tariff[size_t(o.tariff)];
+        if (!(t.*o.enabled)) continue;
+        const int s = HourFromCombo(t.*o.start);
+        const int e = HourFromCombo(t.*o.end);
+        if (s < 0 || e < 0) {
+            const QString m = QStringLiteral("Bledna godzina w jednej z aktywnych opcji (wybierz 00..23).");
+            return {false, {m, m}};
+        }
+        if (deyeHv && (s > 23 || e > 23 || s == e)) {
+            const QString m = QStringLiteral(
+                "Wybierz rozne godziny 00..23. Koniec o polnocy: 00. Przedzial przez polnoc jest dozwolony.");
+            return {false, {m, m}};
+        }
+        AddTimeSegment(QString::fromLatin1(o.owner), s, e, segments);
+    }
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        for (qsizetype j = i + 1; j < segments.size(); ++j) {
+            const TSeg &a = segments.at(i);
+            const TSeg &b = segments.at(j);
+            if (a.Owner == b.Owner || !SegmentsOverlap(a, b)) continue;
+            return {false,
+                    {QStringLiteral("Okna czasowe nachodzą na siebie:\r\n - %1\r\n - %2\r\n\r\n"
+                                    "Popraw godziny aktywnych opcji (nie mogą się pokrywać).")
+                         .arg(a.Owner, b.Owner),
+                     QStringLiteral("Time windows overlap:\r\n - %1\r\n - %2\r\n\r\n"
+                                    "Please adjust active option times (they must not overlap).")
+                         .arg(a.Owner, b.Owner)}};
+        }
+    }
+    return {};
+}
+
+namespace {
+
+struct TRangeRow {
+    double min;
+    double max;
+    TSettingsMessage outOfRange;
+    TSettingsMessage notANumber;
+};
+
+TRangeRow InverterVoltageRow(TInverterVoltageEdit edit)
+{
+    switch (edit) {
+    case TInverterVoltageEdit::Charge:
+        return {12, 900,
+                {QStringLiteral("Napiecie Ładowania Musi być z zakresu 12.0V - 900.0V"),
+                 QStringLiteral("Charge Voltage Must be Between 12.0V - 900.0V")},
+                {QStringLiteral("Bład Napięcia Ładowania."), QStringLiteral("Charge Voltage Value ERROR")}};
+    case TInverterVoltageEdit::Float:
+        return {12, 900,
+                {QStringLiteral("Napięcie Utrzymania Musi byc z zakresu 12.0V - 900.0V"),
+                 QStringLiteral("Float Voltage Must be Between 12.0V - 900.0V")},
+                {QStringLiteral("Bład Napięcia Utrzymania."), QStringLiteral("Float Voltage Value ERROR")}};
+    case TInverterVoltageEdit::CutOff:
+    default:
+        return {8, 900,
+                {QStringLiteral("Napiecie Odciecia Baterii musi byc z zakresu 8.0V - 900.0V"),
+                 QStringLiteral("Cut-OFF Voltage Must be Between 8.0V - 900.0V")},
+                {QStringLiteral("Błąd Napiecia Odciecia Baterii"), QStringLiteral("Cut-OFF Voltage Value ERROR")}};
+    }
+}
+
+TRangeRow BmsRow(TBmsEdit edit)
+{
+    switch (edit) {
+    case TBmsEdit::CellOvervoltage:
+        return {2.5, 5,
+                {QStringLiteral("Max Napiecie Celi musi byc z zakresu 2.5V - 5V"),
+                 QStringLiteral("Cell Overvoltage Must be Between 2.5V - 5V")},
+                {QStringLiteral("Max napiecie celi - Błąd"), QStringLiteral("BMS Cell Overvoltage Value ERROR")}};
+    case TBmsEdit::CellOvRelease:
+        return {2.5, 5,
+                {QStringLiteral("Max Napięcie celi uwolnij musi byc z zakresu 2.5V - 5V"),
+                 QStringLiteral("Cell Overvoltage Release Must be Between 2.5V - 5V")},
+                {QStringLiteral("Max Napieci Celi Uwolnij - Błąd"),
+                 QStringLiteral("BMS Cell Overvoltage Release Value ERROR")}};
+    case TBmsEdit::CellUndervoltage:
+        return {2.0, 5,
+                {QStringLiteral("Minimalne napięcie celi musi byc z zakresu 2.0V - 5V"),
+                 QStringLiteral("Cell Undervoltage Must be Between 2.0V - 5V")},
+                {QStringLiteral("Min Napięcie Celi - Błąd"), QStringLiteral("BMS Cell Undervoltage Value ERROR")}};
+    case TBmsEdit::CellUvRelease:
+        return {2.0, 5,
+                {QStringLiteral("Min napiecie celi uwolnij musi byc z zakresu 2.0V - 5V"),
+                 QStringLiteral("Cell Undervoltage Release Must be Between 2.0V - 5V")},
+                {QStringLiteral("Min napiecie celi uwolnij - Błąd"),
+                 QStringLiteral("BMS Cell Undervoltage Release Value ERROR")}};
+    case TBmsEdit::PackOvervoltage:
+        return {10, 64,
+                {QStringLiteral("Min napiecie pakietu powinno byc z zakresu 10.0V - 64.0V"),
+                 QStringLiteral("Pack Overvoltage Must be Between 10.0V - 64.0V")},
+                {QStringLiteral("BMS Max napiecie pakietu ERROR"), QStringLiteral("BMS Pack Overvoltage Value ERROR")}};
+    case TBmsEdit::PackOvRelease:
+        return {10, 64,
+                {QStringLiteral("Max napiecie pakietu uwolnij musi byc z zakresu 10.0V - 64.0V"),
+                 QStringLiteral("Pack Overvoltage Release Must be Between 10.0V - 64.0V")},
+                {QStringLiteral("Max napiecie pakietu ERROR"),
+                 QStringLiteral("BMS Pack Overvoltage Release Value ERROR")}};
+    case TBmsEdit::ActiveOff:
+        return {0, 100,
+                {QStringLiteral("Aktywny Balnser - wartosc powinna byc z zakresu 0 - 100 %"),
+                 QStringLiteral("Active Balancer OFF Must be Between 0 - 100 %")},
+                {QStringLiteral("Aktywny balanser wartość ERROR"), QStringLiteral("Active Balancer OFF Value ERROR")}};
+    case TBmsEdit::ActiveMaxCell:
+        return {1, 9,
+                {QStringLiteral("Aktywny Balnser BMS Max Volt - wartosc powinna byc z zakresu 1 - 9V"),
+                 QStringLiteral("Active Balancer BMS Max Cell Voltage Must be Between 1 - 9V")},
+                {QStringLiteral("Aktywny balanser BMS Max Nap Celi - wartość ERROR"),
+                 QStringLiteral("Active Balancer - BMS Max Voltage ERROR")}};
+    case TBmsEdit::CellCount:
+    default:
+        return {1, 16,
+                {QStringLiteral("Ilość Cel - Wartość powinna byc z zakresu 1 - 16"),
+                 QStringLiteral("Cell Count Must be Between 1 - 16")},
+                {QStringLiteral("Ilość Cel Min 1 , Max 16"), QStringLiteral("Cell Count Min 1 , Max 16")}};
+    }
+}
+
+// A decimal edit: "." becomes "," in the edit, then the value must lie in the row's range.
+bool CheckDecimal(QString &text, const TRangeRow &row, TCheckResult &result)
+{
+    text = Commas(text);
+    const std::optional<double> v = NumFmt::Parse(text);
+    if (!v) {
+        result = {false, row.notANumber};
+        return false;
+    }
+    if (*v < row.min || *v > row.max) {
+        result = {false, row.outOfRange};
+        return false;
+    }
+    return true;
+}
+
+bool CheckWhole(const QString &text, const TRangeRow &row, TCheckResult &result)
+{
+    const std::optional<qint64> v = NumFmt::ParseInt(text);
+    if (!v) {
+        result = {false, row.notANumber};
+        return false;
+    }
+    if (*v < row.min || *v > row.max) {
+        result = {false, row.outOfRange};
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TSettingsMessage InverterVoltageNotANumberMessage(TInverterVoltageEdit edit)
+{
+    return InverterVoltageRow(edit).notANumber;
+}
+
+TSettingsMessage BmsValueErrorMessage(TBmsEdit edit)
+{
+    return BmsRow(edit).notANumber;
+}
+
+TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings)
+{
+    TInverterSaveCheck c;
+    c.settings = settings;
+    TInverterSettings &s = c.settings;
+    for (TTariffSettings &t : s.tariff) {
+        if (!t.utilityCurrent.HasSelection()) t.utilityCurrent.SelectIndex(0);
+    }
+    for (int k = 0; k < 2; ++k) {
+        TTariffSettings &t = s.tariff[size_t(k)];
+        const bool selected = t.chargeStart >= 0 && t.chargeStart <= 23 && t.chargeEnd >= 0 && t.chargeEnd <= 23;
+        if (!selected || t.chargeStart == t.chargeEnd) {
+            t.chargeStart = 1 + 2 * k;
+            t.chargeEnd = 2 + 2 * k;
+        }
+    }
+
+    namespace IP = InverterProtocol;
+    const int p = s.protocolIndex;
+    const bool checkVoltages = !(p == IP::HOYM || p == IP::SOLX || p == IP::JSDS || p == IP::FELI || p == IP::SLX1);
+    if (checkVoltages) {
+        if (!CheckDecimal(s.chargeVoltage, InverterVoltageRow(TInverterVoltageEdit::Charge), c.result)) return c;
+        if (!CheckDecimal(s.floatVoltage, InverterVoltageRow(TInverterVoltageEdit::Float), c.result)) return c;
+        if (!CheckDecimal(s.cutOffVoltage, InverterVoltageRow(TInverterVoltageEdit::CutOff), c.result)) return c;
+    }
+    const std::optional<qint64> addr = NumFmt::ParseInt(s.inverterAddress);
+    if (!addr || *addr < 0 || *addr > 254) {
+        s.inverterAddress = QStringLiteral("1");
+        c.result = {false, {}};
+    }
+    return c;
+}
+
+TBmsSaveCheck CheckBmsSave(const TBmsSettings &settings)
+{
+    TBmsSaveCheck c;
+    c.settings = settings;
+    TBmsSettings &s = c.settings;
+    if (!CheckDecimal(s.cellOvervoltage, BmsRow(TBmsEdit::CellOvervoltage), c.result)) return c;
+    if (!CheckDecimal(s.cellOvRelease, BmsRow(TBmsEdit::CellOvRelease), c.result)) return c;
+    if (!CheckDecimal(s.cellUndervoltage, BmsRow(TBmsEdit::CellUndervoltage), c.result)) return c;
+    if (!CheckDecimal(s.cellUvRelease, BmsRow(TBmsEdit::CellUvRelease), c.result)) return c;
+    if (!CheckDecimal(s.packOvervoltage, BmsRow(TBmsEdit::PackOvervoltage), c.result)) return c;
+    if (s.bmsType != 0 && s.bmsType != 3 &&
+        !CheckDecimal(s.packOvRelease, BmsRow(TBmsEdit::PackOvRelease), c.result)) {
+        return c;
+    }
+    if (!CheckWhole(s.activeOff, BmsRow(TBmsEdit::ActiveOff), c.result)) return c;
+    if (!CheckDecimal(s.activeMaxCell, BmsRow(TBmsEdit::ActiveMaxCell), c.result)) return c;
+    if (!CheckWhole(s.cellCount, BmsRow(TBmsEdit::CellCount), c.result)) return c;
+    return c;
+}
+
+}  // namespace vantorel

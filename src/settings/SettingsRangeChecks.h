@@ -1,0 +1,74 @@
+#pragma once
+// Checks made before the inverter and BMS settings are saved: the tariff time windows (valid
+// hours, no overlap between options) and the fixed ranges of the edited values. The first
+// failure wins; its message is the only one shown.
+#include "settings/BMSParamText.h"
+#include "settings/InverterParamText.h"
+#include "settings/SettingsMessage.h"
+
+#include <QString>
+#include <QStringView>
+#include <QVector>
+
+namespace vantorel {
+
+// A tariff window [A, B) in minutes of the day, with the name of its option.
+struct TSeg {
+    int A = 0;
+    int B = 0;
+    QString Owner;
+
+    bool operator==(const TSeg &) const = default;
+};
+
+// The hour of an hour list (items "00".."23"): the selected item's hour; without a selection
+// the list's own text as a whole number; -1 when that is not a number.
+int HourFromCombo(int itemIndex, QStringView listText = {});
+// Appends the window of start hour s to end hour e in minutes; equal hours add nothing, a window
+// over midnight adds two.
+void AddTimeSegment(const QString &owner, int s, int e, QVector<TSeg> &segments);
+// Touching windows do not overlap.
+bool SegmentsOverlap(const TSeg &a, const TSeg &b);
+
+struct TCheckResult {
+    bool ok = true;
+    TSettingsMessage message;
+};
+
+TCheckResult ValidateTariffWindows(const TInverterSettings &settings);
+
+enum class TInverterVoltageEdit { Charge, Float, CutOff };
+TSettingsMessage InverterVoltageNotANumberMessage(TInverterVoltageEdit edit);
+
+struct TInverterSaveCheck {
+    TCheckResult result;
+    // The state as the save leaves it in the controls: default selections made, "." typed in the
+    // voltages turned into ",", an invalid address reset to "1".
+    TInverterSettings settings;
+};
+
+// The inverter save task's checks in their order (after the tariff windows passed). An invalid
+// address fails without a message.
+TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings);
+
+enum class TBmsEdit {
+    CellOvervoltage,
+    CellOvRelease,
+    CellUndervoltage,
+    CellUvRelease,
+    PackOvervoltage,
+    PackOvRelease,
+    ActiveOff,
+    ActiveMaxCell,
+    CellCount,
+};
+TSettingsMessage BmsValueErrorMessage(TBmsEdit edit);
+
+struct TBmsSaveCheck {
+    TCheckResult result;
+    TBmsSettings settings;  // "." typed in the decimal edits turned into ","
+};
+
+TBmsSaveCheck CheckBmsSave(const TBmsSettings &settings);
+
+}  // namespace vantorel
