@@ -2,6 +2,7 @@
 #include "monitoring/ui/PinForm.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 int main(int argc, char *argv[])
 {
@@ -14,5 +15,8 @@ int main(int argc, char *argv[])
     vantorel::TAppWindows windows;
     windows.CreateAll();
     windows.FormLogin->show();
-    return app.exec();
+    const int status = app.exec();
+    // Background reads finish within their time-outs; none is delivered any more.
+    QThreadPool::globalInstance()->waitForDone(15000);
+    return status;
 }

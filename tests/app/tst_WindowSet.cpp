@@ -1,14 +1,17 @@
 // ctest-labels: gui
+#include "common/SecretStore.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AppWindows.h"
 #include "monitoring/ui/PinForm.h"
 #include "monitoring/ui/Vantore.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -17,6 +20,7 @@ using namespace vantorel;
 class TestWindowSet : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<QTemporaryDir> settingsDir_;
     std::unique_ptr<TAppWindows> windows_;
     int programEnds_ = 0;
 
@@ -24,7 +28,9 @@ private slots:
     void init()
     {
         programEnds_ = 0;
-        windows_ = std::make_unique<TAppWindows>();
+        settingsDir_ = std::make_unique<QTemporaryDir>();
+        windows_ = std::make_unique<TAppWindows>(
+            TSettingsStore(std::make_shared<TMemorySecretStore>(), settingsDir_->path()));
         windows_->SetEndProgram([this] { ++programEnds_; });
         windows_->CreateAll();
     }
@@ -85,6 +91,24 @@ private slots:
         QVERIFY(windows_->Form1->AppClosing);
         QVERIFY(!windows_->DM->Timer1->isActive());
         QVERIFY(!windows_->DM->ComTimer->isActive());
+    }
+
+    // The main window's first show applies the stored language to its captions.
+    void storedLanguageAppliedOnShow()
+    {
+        windows_->Store().WriteInteger("Language", 1);
+        windows_->FormLogin->show();
+        windows_->Form1->show();
+        TForm1 *f = windows_->Form1;
+        QCOMPARE(f->ComboBoxLanguage->currentIndex(), 1);
+        QCOMPARE(f->TabControl1->tabText(0), QStringLiteral("CHARTS"));
+        f->Button13->click();
+        QCOMPARE(f->Button13->text(), QStringLiteral("Hide"));
+        // Choosing Polish stores it and switches back.
+        f->ComboBoxLanguage->setCurrentIndex(0);
+        emit f->ComboBoxLanguage->activated(0);
+        QCOMPARE(f->TabControl1->tabText(0), QStringLiteral("WYKRESY"));
+        QCOMPARE(windows_->Store().ReadInteger("Language"), std::optional<qint32>(0));
     }
 
     void button13TogglesMasking()

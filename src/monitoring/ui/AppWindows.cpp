@@ -18,7 +18,8 @@ namespace {
 TAppWindows *instance = nullptr;
 }
 
-TAppWindows::TAppWindows()
+TAppWindows::TAppWindows(std::optional<TSettingsStore> store)
+    : store_(store ? std::move(*store) : TSettingsStore::OpenForUser())
 {
     Q_ASSERT(!instance);
     instance = this;

@@ -2,11 +2,14 @@
 // The long-lived windows and the data module, created in a fixed order at start and kept for
 // the whole run. The main form is the window whose closing ends the program: the login window
 // until the main window has been shown, the main window from then on.
+#include "common/SettingsStore.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -25,8 +28,12 @@ class TFormWizzard;
 class TAppWindows : public QObject {
     Q_OBJECT
 public:
-    TAppWindows();
+    // The program's own settings store, or the one given (tests).
+    explicit TAppWindows(std::optional<TSettingsStore> store = std::nullopt);
     ~TAppWindows() override;
+
+    // The local settings of this user, shared by every window.
+    TSettingsStore &Store() { return store_; }
 
     // The one instance of the running program (created by the program entry or a test).
     static TAppWindows &Instance();
@@ -58,6 +65,7 @@ public:
     void SetEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
 
 private:
+    TSettingsStore store_;
     template <typename T>
     T *Create(T *&slot);
 

@@ -9,8 +9,17 @@ class TFormLogin : public QWidget {
 public:
     explicit TFormLogin(QWidget *parent = nullptr);
 
+    // The stored style, read when the window is created ("EStyle", "EStyle_Name").
+    int combstyl = 1;
+    QString stylenam;
+
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
 };
 
 }  // namespace vantorel

@@ -109,9 +109,11 @@ QString StyleChangeNotice(int languageIndex)
 
 void ShowStyleMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Vantorel"), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    // Not modal: the window being shown must not wait for the user.
+    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vantorel"), text, QMessageBox::Ok,
+                                QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void LoadLoginStyle(const QString &folder, const QString &name, const TShowMessage &message)

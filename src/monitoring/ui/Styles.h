@@ -39,7 +39,7 @@ QString StyleLoadFailedMessage(const QString &path);
 QString StyleChangeNotice(int languageIndex);
 
 using TShowMessage = std::function<void(const QString &text)>;
-// Shows a modal message box; the default for the functions below.
+// Shows a message box without waiting for it; the default for the functions below.
 void ShowStyleMessage(const QString &text);
 
 // The login window's style: loads the stored name's file, or tells why it could not.

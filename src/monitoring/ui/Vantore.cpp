@@ -2,8 +2,13 @@
 
 #include "common/NamedTimer.h"
 #include "monitoring/VTDataM.h"
+#include "common/LanguageTables.h"
 #include "monitoring/ui/AppWindows.h"
+#include "monitoring/ui/Language.h"
 #include "monitoring/ui/PinForm.h"
+#include "monitoring/ui/SettingsBinding.h"
+#include "monitoring/ui/Styles.h"
+#include "setup/ui/RegisterVT.h"
 #include "platform/SerialPort.h"
 
 #include <QAbstractButton>
@@ -74,6 +79,27 @@ void TForm1::BuildFrame()
     layConfigInfo->setObjectName(QStringLiteral("layConfigInfo"));
     layConfigInfo->hide();
 
+    // Charts tab: language and style lists.
+    auto *chartsLayout = new QVBoxLayout(TabItem1);
+    auto *lookRow = new QHBoxLayout;
+    LabelLanguage = new QLabel(QStringLiteral("Język"), TabItem1);
+    LabelLanguage->setObjectName(QStringLiteral("LabelLanguage"));
+    ComboBoxLanguage = new QComboBox(TabItem1);
+    ComboBoxLanguage->setObjectName(QStringLiteral("ComboBoxLanguage"));
+    ComboBoxLanguage->addItems({QStringLiteral("Polski"), QStringLiteral("English")});
+    ComboBoxLanguage->setCurrentIndex(-1);
+    ComboStyles = new QComboBox(TabItem1);
+    ComboStyles->setObjectName(QStringLiteral("ComboStyles"));
+    LabelSoftware = new QLabel(TabItem1);
+    LabelSoftware->setObjectName(QStringLiteral("LabelSoftware"));
+    lookRow->addWidget(LabelLanguage);
+    lookRow->addWidget(ComboBoxLanguage);
+    lookRow->addWidget(ComboStyles);
+    lookRow->addStretch(1);
+    lookRow->addWidget(LabelSoftware);
+    chartsLayout->addLayout(lookRow);
+    chartsLayout->addStretch(1);
+
     NotificationsButton = new QPushButton(QStringLiteral("Notifications"), TabItem1);
     NotificationsButton->setObjectName(QStringLiteral("NotificationsButton"));
     connect(NotificationsButton, &QPushButton::clicked, this, &TForm1::NotificationsButtonClick);
@@ -115,9 +141,32 @@ void TForm1::FormCreate()
 
     AppClosing = false;
     FAppActive = true;
+
+    language_ = new TLanguageSwitcher(this, this);
+    language_->BindLanguageCombo(ComboBoxLanguage);
+    language_->SetWriteRegisters([this] { WriteRegisters(); });
+    language_->ApplyBilingualTexts();
+
     YearNow = QDate::currentDate().year();
     YearForChart = YearNow;
     WiFiFirmwareVersion = QStringLiteral("0.0.0");
+
+    styles_ = new TStyleSwitcher(ComboStyles, this);
+    styles_->SetWriteRegisters([this] { WriteRegisters(); });
+    styles_->SetExit([this] { EndAfterStyleChange(); });
+    if (!styles_->FillStyleList()) return;
+}
+
+void TForm1::WriteRegisters()
+{
+    TAppWindows &windows = TAppWindows::Instance();
+    WriteRegistersFromWindows(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
+}
+
+void TForm1::EndAfterStyleChange()
+{
+    FormClose();
+    TAppWindows::Instance().EndProgram();
 }
 
 void TForm1::showEvent(QShowEvent *event)
@@ -131,6 +180,10 @@ void TForm1::FormShow()
     if (FormShowInProgress || AppClosing) return;
     FormShowInProgress = true;
     TAppWindows &windows = TAppWindows::Instance();
+    const TMainShownSettings shown =
+        ApplyMainShownSettings(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
+    styles_->SelectStoredStyle(shown.style);
+    language_->ChangeLanguage();
     if (windows.FormLogin) windows.FormLogin->hide();
     windows.SetMainForm(this);
     FormShowInProgress = false;
@@ -208,8 +261,7 @@ void TForm1::SetControlFontSize(QWidget *control, int size)
 
 void TForm1::Button13Click()
 {
-    const auto *language = findChild<QComboBox *>(QStringLiteral("ComboBoxLanguage"));
-    const bool english = language && language->currentIndex() == 1;
+    const bool english = IsEN();
     const bool unmask = EditSSID->echoMode() == QLineEdit::Password;
     const QLineEdit::EchoMode mode = unmask ? QLineEdit::Normal : QLineEdit::Password;
     for (QLineEdit *edit : {EditSSID, EditPassword, EditRouterIP, EditGateway}) edit->setEchoMode(mode);

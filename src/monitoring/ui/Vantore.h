@@ -1,10 +1,13 @@
 #pragma once
 // The main window: the tab control that holds every feature's page, the status line, and the
 // state that several features share.
+#include "monitoring/LocalSettings.h"
+
 #include <QDateTime>
 #include <QWidget>
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,6 +17,8 @@ class QTimer;
 namespace vantorel {
 
 class ISerialPort;
+class TLanguageSwitcher;
+class TStyleSwitcher;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -40,6 +45,10 @@ public:
     QLineEdit *EditPassword = nullptr;
     QLineEdit *EditRouterIP = nullptr;
     QLineEdit *EditGateway = nullptr;
+    QLabel *LabelLanguage = nullptr;
+    QComboBox *ComboBoxLanguage = nullptr;
+    QComboBox *ComboStyles = nullptr;
+    QLabel *LabelSoftware = nullptr;
 
     // --- state shared across features ---
     bool FormShowInProgress = false;
@@ -62,9 +71,8 @@ public:
     QTimer *FStartupChartTimer = nullptr;
     QTimer *FBMSTimer = nullptr;
     bool First_Stale_Changed = false;
-    int String_CountE1 = 0, String_CountE2 = 0, String_CountE3 = 0;
-    int Phase_CountE1 = 0, Phase_CountE2 = 0, Phase_CountE3 = 0;
-    int Cell_CountE1 = 0, Cell_CountE2 = 0, Cell_CountE3 = 0;
+    // Per-account cell, PV string and phase counts (Cell_CountE1.., String_CountE1.., Phase_CountE1..).
+    TAccountCounts Counts;
     int INV_EnabledE1 = 1, INV_EnabledE2 = 1, INV_EnabledE3 = 1;
     int BMS_EnabledE1 = 1, BMS_EnabledE2 = 1, BMS_EnabledE3 = 1;
     bool GEN_Enabled_E1 = false, GEN_Enabled_E2 = false, GEN_Enabled_E3 = false;
@@ -88,6 +96,11 @@ public:
     // Sets the font size of the control and of every text control inside it.
     static void SetControlFontSize(QWidget *control, int size);
 
+    // Stores every local setting the windows show, in its fixed order.
+    void WriteRegisters();
+    TLanguageSwitcher *Language() const { return language_; }
+    TStyleSwitcher *Styles() const { return styles_; }
+
     void Button13Click();
     void Button2Click();
     void NotificationsButtonClick() {}
@@ -101,10 +114,14 @@ private:
     void FormShow();
     void FormClose();
     void FormDestroy();
+    // A later style change ends the program, the orderly way: nothing pending is lost.
+    void EndAfterStyleChange();
     void BuildFrame();
     QWidget *AddTab(const QString &objectName, const QString &caption);
 
     std::function<void(const QString &)> messagePresenter_;
+    TLanguageSwitcher *language_ = nullptr;
+    TStyleSwitcher *styles_ = nullptr;
 };
 
 }  // namespace vantorel
