@@ -4,6 +4,10 @@
 #include "common/NamedTimer.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/UsbLink.h"
+#include "platform/DeviceThread.h"
+#include "platform/SerialPortEnumerator.h"
+#include "platform/WiFiSsid.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,6 +23,18 @@ TDM::TDM(QObject *parent) : QObject(parent), dbConfig_(TAppConfig::Current().dat
     TimerAnim = NewNamedTimer(this, QStringLiteral("TimerAnim"), 20);
     connect(Timer1, &QTimer::timeout, this, &TDM::Timer1Timer);
 
+    deviceThread_ = std::make_unique<DeviceThread>();
+    deviceThread_->Start();
+    const TDeviceConfig &device = TAppConfig::Current().device;
+    usbLink_ = std::make_unique<UsbLink>(*deviceThread_, std::make_shared<QtSerialPortEnumerator>(),
+                                         std::make_shared<SystemWiFiSsidSource>(), Clock::System(),
+                                         device.host, quint16(device.port));
+    connect(ComTimer, &QTimer::timeout, usbLink_.get(), &UsbLink::ComTimerTimer);
+    connect(usbLink_.get(), &UsbLink::ComTimerEnabled, ComTimer, [this](bool on) {
+        if (on) ComTimer->start();
+        else ComTimer->stop();
+    });
+
     mainName_ = NewConnectionName(QStringLiteral("main"));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), mainName_);
     ConfigureConnection(db, dbConfig_, 5);
@@ -26,6 +42,10 @@ TDM::TDM(QObject *parent) : QObject(parent), dbConfig_(TAppConfig::Current().dat
 
 TDM::~TDM()
 {
+    // The link closes its port on the device thread, which must still run for that.
+    usbLink_->Shutdown();
+    usbLink_.reset();
+    deviceThread_->Stop();
     {
         QSqlDatabase db = QSqlDatabase::database(mainName_, false);
         if (db.isOpen()) db.close();

@@ -7,12 +7,15 @@
 #include <QSqlDatabase>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 class QSqlError;
 
 namespace vantorel {
 
 class Clock;
+class DeviceThread;
+class UsbLink;
 
 // What the poll timer needs from the main window: the state it plans from, and the work it
 // starts. Implemented by the main window; tests use a fake.
@@ -33,6 +36,11 @@ class TDM : public QObject {
 public:
     explicit TDM(QObject *parent = nullptr);
     ~TDM() override;
+
+    // The serial port's own thread: every device exchange runs there, one after another.
+    DeviceThread &Device() { return *deviceThread_; }
+    // The USB link and device identity that the port timer watches.
+    UsbLink &Usb() { return *usbLink_; }
 
     QTimer *Timer1 = nullptr;     // poll timer, 2 s
     QTimer *ComTimer = nullptr;   // port timer, 1 s
@@ -56,6 +64,8 @@ public:
     void Timer1Timer();
 
 private:
+    std::unique_ptr<DeviceThread> deviceThread_;
+    std::unique_ptr<UsbLink> usbLink_;
     TDatabaseConfig dbConfig_;
     QString mainName_;
     IPollTarget *pollTarget_ = nullptr;

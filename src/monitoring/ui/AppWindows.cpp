@@ -67,6 +67,7 @@ void TAppWindows::CreateAll()
     Create(FormChartEdit);
     Create(FormNetworks);
     Create(FormWizzard);
+    Form1->AttachDataModule(DM);
 }
 
 void TAppWindows::WindowClosed(QWidget *window)

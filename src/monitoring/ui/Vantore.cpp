@@ -1,8 +1,10 @@
 #include "monitoring/ui/Vantore.h"
 
 #include "common/NamedTimer.h"
+#include "monitoring/UsbLink.h"
 #include "monitoring/VTDataM.h"
 #include "common/LanguageTables.h"
+#include "monitoring/Accounts.h"
 #include "monitoring/ui/AppWindows.h"
 #include "monitoring/ui/Language.h"
 #include "monitoring/ui/PinForm.h"
@@ -155,6 +157,44 @@ void TForm1::FormCreate()
     styles_->SetWriteRegisters([this] { WriteRegisters(); });
     styles_->SetExit([this] { EndAfterStyleChange(); });
     if (!styles_->FillStyleList()) return;
+}
+
+bool TForm1::USB_Connected() const
+{
+    return dm_ && dm_->Usb().USB_Connected();
+}
+
+bool TForm1::COMTimer_InProgress() const
+{
+    return dm_ && dm_->Usb().COMTimer_InProgress();
+}
+
+void TForm1::AttachDataModule(TDM *dm)
+{
+    dm_ = dm;
+    UsbLink &link = dm->Usb();
+    link.SetWindowStateSource([this] {
+        TAppWindows &windows = TAppWindows::Instance();
+        TUsbLinkWindowState ws;
+        ws.optionsTabShown = TabControl1->currentWidget() == TabItem4;
+        ws.registrationVisible = windows.FormRegistering && windows.FormRegistering->isVisible();
+        ws.registrationActive = ws.registrationVisible && windows.FormRegistering->isActiveWindow();
+        ws.serverMode = TAccounts::Instance().snapshot().mode == TConnectionMode::Server;
+        ws.isLoginOK = IsLoginOK;
+        ws.connectingInProgress = Connecting_in_Progress;
+        ws.getWiFiTypeInProgress = GET_WiFi_Type_In_Progress;
+        return ws;
+    });
+    connect(&link, &UsbLink::StatusText, this,
+            [this](const QString &pl, const QString &en) { Info_Label->setText(L(pl, en)); });
+    connect(&link, &UsbLink::UsbLinkUp, this, [this] {
+        Button2->show();
+        Button13->setEnabled(true);
+    });
+    connect(&link, &UsbLink::UsbLinkDown, this, [this] {
+        Button2->hide();
+        Button13->setEnabled(false);
+    });
 }
 
 void TForm1::WriteRegisters()

@@ -17,6 +17,7 @@ class QTimer;
 namespace vantorel {
 
 class ISerialPort;
+class TDM;
 class TLanguageSwitcher;
 class TStyleSwitcher;
 
@@ -56,10 +57,8 @@ public:
     bool IsLoginOK = false;
     bool MYSQL_Busy = false;
     bool Connecting_in_Progress = false;
-    bool COMTimer_InProgress = false;
     bool GET_WiFi_Type_In_Progress = false;
     bool Transfering_Chart_Data = false;
-    bool USB_Connected = false;
     int VTR_Mod = 0;
     bool FAppActive = false;
     bool FAnimBusy = false;
@@ -96,6 +95,12 @@ public:
     // Sets the font size of the control and of every text control inside it.
     static void SetControlFontSize(QWidget *control, int size);
 
+    // The port timer's link state lives in the data module; these read it.
+    bool USB_Connected() const;
+    bool COMTimer_InProgress() const;
+    // Connects the data module's USB link to this window (called once both exist).
+    void AttachDataModule(TDM *dm);
+
     // Stores every local setting the windows show, in its fixed order.
     void WriteRegisters();
     TLanguageSwitcher *Language() const { return language_; }
@@ -120,6 +125,7 @@ private:
     QWidget *AddTab(const QString &objectName, const QString &caption);
 
     std::function<void(const QString &)> messagePresenter_;
+    TDM *dm_ = nullptr;
     TLanguageSwitcher *language_ = nullptr;
     TStyleSwitcher *styles_ = nullptr;
 };
