@@ -1,0 +1,176 @@
+#include "monitoring/ServerReaders.h"
+
+#include "common/Clock.h"
+#include "monitoring/DBReadGuard.h"
+#include "monitoring/DbConnection.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+
+namespace vantorel {
+
+namespace {
+
+std::uint64_t Tick(Clock &clock)
+{
+    return std::uint64_t(clock.MonotonicMs());
+}
+
+}  // namespace
+
+TReadOutcome ReadLiveReading(const TLiveReadInputs &in, TReadGuard &guard, Clock &clock,
+                             TThreadReading &out)
+{
+    if (in.login.trimmed().isEmpty()) return TReadOutcome::NotStarted;
+    TReadAdmission admission(guard, in.account, rkLiveReading, Tick(clock));
+    if (!admission.admitted()) return TReadOutcome::NotStarted;
+
+    out = TThreadReading{};
+    out.account = in.account;
+    ScopedConnection connection(in.database, QStringLiteral("reader"), 5);
+    if (!connection.open()) {
+        guard.HoldReads(Tick(clock));
+        return TReadOutcome::Failed;
+    }
+    QSqlQuery q(connection.db());
+    q.prepare(QStringLiteral(
+        "SELECT d.*, NOW() AS exp_server_now, TIMESTAMPDIFF(SECOND,d.tmx,NOW()) AS meter_age, p.vt_NRG "
+        "FROM vt_data d LEFT JOIN vt_parameters p ON BINARY p.e_login=BINARY d.e_login "
+        "WHERE BINARY d.e_login=:login"));
+    q.bindValue(QStringLiteral(":login"), in.login);
+    if (!q.exec()) {
+        guard.HoldReads(Tick(clock));
+        return TReadOutcome::Failed;
+    }
+    if (!q.next()) return TReadOutcome::NoData;
+    const QSqlRecord r = q.record();
+    for (int k = 0; k < 4; ++k) {
+        const int i = r.indexOf(QStringLiteral("bms%1_data").arg(k + 2));
+        if (i >= 0) out.expRecords[k] = r.value(i).toString();
+    }
+    const int expTime = r.indexOf(QStringLiteral("exp_bms_time"));
+    if (expTime >= 0) out.expAge = ExpansionAge(r.value(expTime), r.value(QStringLiteral("exp_server_now")));
+    const int expState = r.indexOf(QStringLiteral("exp_bms_state"));
+    if (expState >= 0) out.expPresent = r.value(expState).toInt() == 1;
+
+    const QString status = r.value(QStringLiteral("e_data")).toString();
+    const int source = SourceFromNrgText(r.value(QStringLiteral("vt_NRG")).toString());
+    if (status.size() < 50) return TReadOutcome::NoData;
+    ParseStatusFrame(status, in.account, source, in.decode, out.data);
+    const QDateTime until = MeterValidUntil(r.value(QStringLiteral("meter_age")), clock.Now());
+    if (until.isValid()) out.data.MeterValidUntil = until;
+    return TReadOutcome::Read;
+}
+
+TReadOutcome ReadLastDataTime(int account, const QString &login, const TDatabaseConfig &database,
+                              TReadGuard &guard, Clock &clock, TLastTimeResult &out)
+{
+    if (login.trimmed().isEmpty()) return TReadOutcome::NotStarted;
+    TReadAdmission admission(guard, account, rkLastDataCheck, Tick(clock));
+    if (!admission.admitted()) return TReadOutcome::NotStarted;
+
+    ScopedConnection connection(database, QStringLiteral("last-time"), 5);
+    QSqlQuery q(connection.db());
+    if (!connection.open()
+        || !q.prepare(QStringLiteral("SELECT CONVERT_TZ(tmx, @@session.time_zone, '+00:00') AS tmx "
+                                     "FROM vt_data WHERE BINARY e_login = :login LIMIT 1"))) {
+        guard.HoldReads(Tick(clock));
+        return TReadOutcome::Failed;
+    }
+    q.bindValue(QStringLiteral(":login"), login);
+    if (!q.exec()) {
+        guard.HoldReads(Tick(clock));
+        return TReadOutcome::Failed;
+    }
+    if (!q.next() || q.value(0).isNull()) return TReadOutcome::NoData;
+    QDateTime tmx = q.value(0).toDateTime();
+    tmx.setTimeSpec(Qt::UTC);  // the server converted it
+    out = EvaluateLastTime(tmx, clock.Now().toUTC());
+    return TReadOutcome::Read;
+}
+
+TServerReaders::TServerReaders(TReadGuard &guard, Clock &clock, QObject *parent)
+    : QObject(parent), guard_(guard), clock_(clock)
+{
+    qRegisterMetaType<TThreadReading>();
+    qRegisterMetaType<TLastTimeResult>();
+}
+
+TServerReaders::~TServerReaders()
+{
+    // A reader needs at most its 5 s connect plus 5 s read time-out.
+    Shutdown(12000);
+}
+
+int TServerReaders::Running() const
+{
+    QMutexLocker lock(&mutex_);
+    return int(running_.size());
+}
+
+void TServerReaders::Launch(QThread *thread)
+{
+    {
+        QMutexLocker lock(&mutex_);
+        running_.insert(thread);
+    }
+    connect(thread, &QThread::finished, this, [this, thread] {
+        QMutexLocker lock(&mutex_);
+        running_.remove(thread);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+// Hands a result to the main thread, in order. Posted to the application object and checked
+// there, where the readers object would be destroyed, so a late result never reaches it.
+template <typename Emit>
+void HandOver(const QPointer<TServerReaders> &self, const std::shared_ptr<std::atomic<bool>> &closing, Emit emitResult)
+{
+    if (closing->load() || !QCoreApplication::instance()) return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, closing, emitResult] {
+        if (self && !closing->load()) emitResult(self.data());
+    }, Qt::QueuedConnection);
+}
+
+void TServerReaders::StartLiveReading(const TLiveReadInputs &inputs)
+{
+    if (closing_->load()) return;
+    Launch(QThread::create([self = QPointer<TServerReaders>(this), closing = closing_, &guard = guard_,
+                            &clock = clock_, inputs] {
+        TThreadReading reading;
+        if (ReadLiveReading(inputs, guard, clock, reading) != TReadOutcome::Read) return;
+        HandOver(self, closing, [reading](TServerReaders *r) { emit r->ReadingReady(reading); });
+    }));
+}
+
+void TServerReaders::StartLastTimeCheck(int account, const QString &login, const TDatabaseConfig &database)
+{
+    if (closing_->load() || account < 1 || account > 3) return;
+    Launch(QThread::create([self = QPointer<TServerReaders>(this), closing = closing_, &guard = guard_,
+                            &clock = clock_, account, login, database] {
+        TLastTimeResult result;
+        if (ReadLastDataTime(account, login, database, guard, clock, result) != TReadOutcome::Read) return;
+        HandOver(self, closing, [account, result](TServerReaders *r) { emit r->LastTimeReady(account, result); });
+    }));
+}
+
+bool TServerReaders::Shutdown(int waitMs)
+{
+    closing_->store(true);
+    QList<QThread *> threads;
+    {
+        QMutexLocker lock(&mutex_);
+        threads = running_.values();
+    }
+    const QDeadlineTimer deadline(waitMs);
+    bool all = true;
+    for (QThread *t : threads) all = t->wait(deadline) && all;
+    return all;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,204 @@
+// ctest-labels: db
+#include "monitoring/InverterAsyncRead.h"
+#include "monitoring/DBReadGuard.h"
+#include "monitoring/ServerReaders.h"
+#include "support/FakeClock.h"
+#include "support/MariaDbFixture.h"
+
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTest>
+#include <QThreadPool>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+namespace {
+
+// A status text of 60 characters: enough for the reader to decode it.
+const QString kStatus = QString(60, QLatin1Char('0'));
+
+// An energy-meter settings text with `digit` at character 141.
+QString NrgWithSource(QChar digit)
+{
+    return QString(140, QLatin1Char('x')) + digit + QStringLiteral("yyyy");
+}
+
+}  // namespace
+
+class TestServerReaders : public QObject {
+    Q_OBJECT
+    MariaDbFixture db_;
+
+    TLiveReadInputs Inputs(const QString &login = "Anna")
+    {
+        TLiveReadInputs in;
+        in.account = 2;
+        in.login = login;
+        in.database = db_.config();
+        return in;
+    }
+
+private slots:
+    void init()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        QSqlQuery q(db_.db());
+        q.prepare("INSERT INTO vt_data (EID,e_login,e_data,tmx,bms2_data,bms3_data,exp_bms_time,exp_bms_state) "
+                  "VALUES (1,'Anna',:data,NOW() - INTERVAL 10 SECOND,'B2','B3',NOW() - INTERVAL 45 SECOND,1)");
+        q.bindValue(":data", kStatus);
+        QVERIFY(q.exec());
+        q.prepare("INSERT INTO vt_parameters (EID,e_login,vt_NRG) VALUES (1,'Anna',:nrg)");
+        q.bindValue(":nrg", NrgWithSource('3'));
+        QVERIFY(q.exec());
+    }
+
+    void rowMapping()
+    {
+        TReadGuard guard;
+        FakeClock clock(QDateTime::currentDateTime());
+        TThreadReading r;
+        QCOMPARE(ReadLiveReading(Inputs(), guard, clock, r), TReadOutcome::Read);
+        QCOMPARE(r.account, 2);
+        QVERIFY(r.data.IsValid);
+        QCOMPARE(r.data.ADATA, kStatus);
+        QCOMPARE(r.data.NRGDataFrom, 3);
+        QCOMPARE(r.expRecords, (std::array<QString, 4>{"B2", "B3", "", ""}));
+        QVERIFY2(r.expAge >= 45 && r.expAge <= 47, qPrintable(QString::number(r.expAge)));
+        QVERIFY(r.expPresent);
+        const qint64 left = clock.Now().secsTo(r.data.MeterValidUntil);
+        QVERIFY2(left >= 48 && left <= 50, qPrintable(QString::number(left)));
+        // The guard was released: the next reading is admitted at once.
+        QCOMPARE(ReadLiveReading(Inputs(), guard, clock, r), TReadOutcome::Read);
+    }
+
+    void olderTableAndStaleMeter()
+    {
+        QVERIFY(db_.Exec("ALTER TABLE vt_data DROP COLUMN bms2_data, DROP COLUMN bms3_data, DROP COLUMN bms4_data, "
+                         "DROP COLUMN bms5_data, DROP COLUMN exp_bms_time, DROP COLUMN exp_bms_state"));
+        QVERIFY(db_.Exec("UPDATE vt_data SET tmx = NOW() - INTERVAL 60 SECOND"));
+        TReadGuard guard;
+        FakeClock clock;
+        TThreadReading r;
+        QCOMPARE(ReadLiveReading(Inputs(), guard, clock, r), TReadOutcome::Read);
+        QCOMPARE(r.expRecords, (std::array<QString, 4>{}));
+        QCOMPARE(r.expAge, 65535);
+        QVERIFY(!r.expPresent);
+        QVERIFY(r.data.MeterValidUntil.isNull());
+    }
+
+    void nothingHandedOver_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("empty login") << "" << "  " << int(TReadOutcome::NotStarted) << false;
+        QTest::newRow("no row") << "" << "Other" << int(TReadOutcome::NoData) << false;
+        QTest::newRow("login in other case") << "" << "anna" << int(TReadOutcome::NoData) << false;
+        QTest::newRow("short status text") << "UPDATE vt_data SET e_data = REPEAT('0', 49)" << "Anna"
+                                           << int(TReadOutcome::NoData) << false;
+        QTest::newRow("statement fails") << "DROP TABLE vt_parameters" << "Anna" << int(TReadOutcome::Failed) << true;
+    }
+    void nothingHandedOver()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, login);
+        QFETCH(int, outcome);
+        QFETCH(bool, holds);
+        if (!setup.isEmpty()) QVERIFY(db_.Exec(setup));
+        TReadGuard guard;
+        FakeClock clock;
+        TThreadReading r;
+        QCOMPARE(int(ReadLiveReading(Inputs(login), guard, clock, r)), outcome);
+        // A failure holds every reader for 30 s; the other outcomes hold nothing.
+        QCOMPARE(!guard.TryBeginRead(1, rkLastDataCheck, clock.MonotonicMs() + 29999), holds);
+    }
+
+    void lastDataCheck_data()
+    {
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<qint64>("diff");
+        QTest::newRow("60 s") << 60 << true << qint64(60);
+        QTest::newRow("61 s") << 61 << false << qint64(61);
+        QTest::newRow("30 s in the future") << -30 << true << qint64(30);
+    }
+    void lastDataCheck()
+    {
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, connected);
+        QFETCH(qint64, diff);
+        // The server runs two hours ahead of UTC; the reader must get the time in UTC from it.
+        QVERIFY(db_.Exec("SET GLOBAL time_zone = '+02:00'"));
+        const QDateTime nowUtc(QDate(2026, 6, 15), QTime(10, 0), Qt::UTC);
+        const QDateTime tmxServer = nowUtc.addSecs(-ageSeconds).toOffsetFromUtc(7200);
+        QSqlQuery q(db_.db());
+        q.prepare("UPDATE vt_data SET tmx = :t");
+        q.bindValue(":t", tmxServer.toString("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY(q.exec());
+        TReadGuard guard;
+        FakeClock clock(nowUtc.toLocalTime());
+        TLastTimeResult r;
+        const TReadOutcome outcome = ReadLastDataTime(1, "Anna", db_.config(), guard, clock, r);
+        QVERIFY(db_.Exec("SET GLOBAL time_zone = SYSTEM"));
+        QCOMPARE(outcome, TReadOutcome::Read);
+        QCOMPARE(r.connected, connected);
+        QCOMPARE(r.secondsDiff, diff);
+        QCOMPARE(r.dataTime, nowUtc.addSecs(-ageSeconds).toLocalTime());
+    }
+
+    void lastDataCheckWithoutTime()
+    {
+        QVERIFY(db_.Exec("UPDATE vt_data SET tmx = NULL"));
+        TReadGuard guard;
+        FakeClock clock;
+        TLastTimeResult r;
+        QCOMPARE(ReadLastDataTime(1, "Anna", db_.config(), guard, clock, r), TReadOutcome::NoData);
+    }
+
+    void readersDeliverOnMainThread()
+    {
+        TReadGuard guard;
+        TServerReaders readers(guard, Clock::System());
+        QList<int> readings, statuses;
+        connect(&readers, &TServerReaders::ReadingReady, this,
+                [&](const TThreadReading &r) { readings << r.account; });
+        connect(&readers, &TServerReaders::LastTimeReady, this,
+                [&](int account, const TLastTimeResult &r) { if (r.ok) statuses << account; });
+        readers.StartLiveReading(Inputs());
+        readers.StartLastTimeCheck(3, "Anna", db_.config());
+        QTRY_COMPARE(readings, QList<int>{2});
+        QTRY_COMPARE(statuses, QList<int>{3});
+        QTRY_COMPARE(readers.Running(), 0);
+    }
+
+    // A server that accepts and never answers keeps both reads in flight while the program closes.
+    void closingWhileReadsAreInFlight()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        TDatabaseConfig stuck = db_.config();
+        stuck.port = silent.serverPort();
+        TReadGuard guard;
+        int delivered = 0;
+        auto readers = std::make_unique<TServerReaders>(guard, Clock::System());
+        auto receiver = std::make_unique<QObject>();
+        connect(readers.get(), &TServerReaders::ReadingReady, this, [&] { ++delivered; });
+        TLiveReadInputs in = Inputs();
+        in.database = stuck;
+        readers->StartLiveReading(in);
+        BeginInverterRead(stuck, receiver.get(), "Anna", [&](const QString &, const QString &) { ++delivered; });
+        QTest::qWait(200);
+        QCOMPARE(readers->Running(), 1);
+        receiver.reset();
+        QVERIFY(readers->Shutdown(15000));
+        readers.reset();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(15000));
+        QTest::qWait(100);
+        QCOMPARE(delivered, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerReaders)
+#include "tst_ServerReaders.moc"
