@@ -1,6 +1,9 @@
 #include "monitoring/ui/Vantore.h"
 
 #include "common/NamedTimer.h"
+#include "common/Clock.h"
+#include "monitoring/DBReadGuard.h"
+#include "monitoring/ServerReaders.h"
 #include "monitoring/UsbLink.h"
 #include "monitoring/VTDataM.h"
 #include "common/LanguageTables.h"
@@ -144,6 +147,10 @@ void TForm1::FormCreate()
     AppClosing = false;
     FAppActive = true;
 
+    readers_ = new TServerReaders(TReadGuard::Instance(), Clock::System(), this);
+    connect(readers_, &TServerReaders::ReadingReady, this, &TForm1::ApplyThreadReading);
+    connect(readers_, &TServerReaders::LastTimeReady, this, &TForm1::ApplyLastTimeResult);
+
     language_ = new TLanguageSwitcher(this, this);
     language_->BindLanguageCombo(ComboBoxLanguage);
     language_->SetWriteRegisters([this] { WriteRegisters(); });
@@ -172,6 +179,7 @@ bool TForm1::COMTimer_InProgress() const
 void TForm1::AttachDataModule(TDM *dm)
 {
     dm_ = dm;
+    dm->SetPollTarget(this);
     UsbLink &link = dm->Usb();
     link.SetWindowStateSource([this] {
         TAppWindows &windows = TAppWindows::Instance();
@@ -236,9 +244,114 @@ void TForm1::closeEvent(QCloseEvent *event)
     TAppWindows::Instance().WindowClosed(this);
 }
 
+void TForm1::CancelPendingRequests()
+{
+    for (TRequestRef *request : {&FBMSRead, &FHostWrite, &FChartRead}) {
+        if (*request) (*request)->Cancel();
+        request->reset();
+    }
+    FHostPending = false;
+    FChartPending = false;
+}
+
+TPollState TForm1::PollState() const
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    TPollState s;
+    s.formShowInProgress = FormShowInProgress;
+    s.appClosing = AppClosing;
+    s.transferingChartData = Transfering_Chart_Data;
+    s.isLoginOK = IsLoginOK;
+    s.serverMode = accounts.mode == TConnectionMode::Server;
+    s.usbConnected = USB_Connected();
+    for (int i = 0; i < 3; ++i) s.accountAvailable[i] = accounts.available[i];
+    s.currentAccount = accounts.current;
+    const QWidget *tab = TabControl1->currentWidget();
+    s.tab = tab == TabItem1     ? TShownTab::Charts
+            : tab == TabItemData ? TShownTab::Data
+            : tab == TabItemReku ? TShownTab::Reku
+            : tab == TabItem4    ? TShownTab::Options
+            : tab == TabItem5    ? TShownTab::Nrg
+            : tab == TabItemFox  ? TShownTab::Fox
+            : tab == TabItemRDN  ? TShownTab::Rdn
+                                 : TShownTab::Other;
+    return s;
+}
+
+void TForm1::SetInfoText(const QString &text)
+{
+    Info_Label->setText(text);
+}
+
+void TForm1::StartReader(int account)
+{
+    if (!dm_) return;
+    TLiveReadInputs in;
+    in.account = account;
+    in.login = TAccounts::Instance().snapshot().Login(account);
+    in.database = dm_->DbConfig();
+    if (account >= 1 && account <= 3) {
+        in.decode.CellCount = Counts.cellCount[account - 1];
+        in.decode.StringCount = Counts.stringCount[account - 1];
+        in.decode.PhaseCount = Counts.phaseCount[account - 1];
+        in.decode.GeneratorEnabled = std::array{GEN_Enabled_E1, GEN_Enabled_E2, GEN_Enabled_E3}[account - 1];
+    }
+    readers_->StartLiveReading(in);
+}
+
+void TForm1::CheckLastTime(int account)
+{
+    if (!dm_ || account < 1 || account > 3) return;
+    readers_->StartLastTimeCheck(account, TAccounts::Instance().snapshot().Login(account), dm_->DbConfig());
+}
+
+// The direct HTTP link to the controllers is not part of this program yet; in direct mode the
+// poll timer asks nothing.
+void TForm1::SendDirectCommand(int, const QString &) {}
+void TForm1::CheckLastTimeDirect(int) {}
+
+void TForm1::LogPollError(const QString &text)
+{
+    emit PollErrorLogged(text);
+}
+
+void TForm1::ApplyThreadReading(const TThreadReading &reading)
+{
+    const int n = reading.account;
+    if (AppClosing || n < 1 || n > 3) return;
+    FExpRecords[n - 1] = reading.expRecords;
+    FExpAge[n - 1] = reading.expAge;
+    FExpPresent[n - 1] = reading.expPresent;
+    FExpReceived[n - 1] = QDateTime::currentDateTime();
+    LiveData[n - 1] = reading.data;
+    if (n == 1) {
+        Firmware_Data1_ver = reading.data.FirmwareVerNum;
+        WiFiFirmwareVersion = reading.data.WiFiFirmwareVerText;
+        WiFiFlashMB = reading.data.WiFiFlashMB;
+    }
+    emit LiveReadingApplied(n);
+}
+
+void TForm1::ApplyLastTimeResult(int account, const TLastTimeResult &result)
+{
+    if (AppClosing || !result.ok || account < 1 || account > 3) return;
+    AccountStatusKnown[account - 1] = true;
+    AccountConnected[account - 1] = result.connected;
+    AccountLastDataText[account - 1] = result.timeText;
+    emit AccountStatusApplied(account);
+}
+
 void TForm1::FormClose()
 {
+    CancelPendingRequests();
+    if (FInverterRead) FInverterRead->Cancel();
+    FInverterRead.reset();
     AppClosing = true;
+    if (FPlanCheck) FPlanCheck->Cancel();
+    if (FNRGReadRequest) FNRGReadRequest->Cancel();
+    FNRGReadRequest.reset();
+    // Running readers hand nothing over from here on; give them a moment to end.
+    readers_->Shutdown(2000);
     FPlanTimer->stop();
     FStartupChartTimer->stop();
     if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
@@ -251,6 +364,12 @@ void TForm1::FormClose()
 
 void TForm1::FormDestroy()
 {
+    if (FPlanCheck) FPlanCheck->Cancel();
+    CancelPendingRequests();
+    if (FInverterRead) FInverterRead->Cancel();
+    FInverterRead.reset();
+    if (FNRGReadRequest) FNRGReadRequest->Cancel();
+    FNRGReadRequest.reset();
     FPlanTimer->stop();
     FStartupChartTimer->stop();
     if (TAppWindows::Exists() && TAppWindows::Instance().DM) {

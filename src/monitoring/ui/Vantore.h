@@ -1,7 +1,13 @@
 #pragma once
 // The main window: the tab control that holds every feature's page, the status line, and the
 // state that several features share.
+#include "monitoring/AnrAsyncIO.h"
+#include "monitoring/BMSData.h"
 #include "monitoring/LocalSettings.h"
+#include "monitoring/ReaderRules.h"
+#include "monitoring/VTDataM.h"
+
+#include <array>
 
 #include <QDateTime>
 #include <QWidget>
@@ -17,11 +23,12 @@ class QTimer;
 namespace vantorel {
 
 class ISerialPort;
-class TDM;
+class TServerReaders;
+struct TThreadReading;
 class TLanguageSwitcher;
 class TStyleSwitcher;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public IPollTarget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -64,6 +71,8 @@ public:
     bool FAnimBusy = false;
     int version_nr = 0;
     QString version_string;
+    // Pending asynchronous requests, one per kind.
+    TRequestRef FInverterRead, FBMSRead, FHostWrite, FChartRead, FNRGReadRequest, FPlanCheck;
     bool FHostPending = false;
     bool FChartPending = false;
     QTimer *FPlanTimer = nullptr;
@@ -83,6 +92,17 @@ public:
     int WiFiFlashMB = 0;
     int Selected_Firmware_Row = 0;
     bool TO_JA = false;
+
+    // Live readings and connection status per account (index 0..2 = account 1..3).
+    std::array<TBMSData, 3> LiveData;
+    std::array<std::array<QString, 4>, 3> FExpRecords;
+    std::array<int, 3> FExpAge{65535, 65535, 65535};
+    std::array<bool, 3> FExpPresent{};
+    std::array<QDateTime, 3> FExpReceived;
+    std::array<bool, 3> AccountStatusKnown{};
+    std::array<bool, 3> AccountConnected{};
+    std::array<QString, 3> AccountLastDataText;
+    int Firmware_Data1_ver = 0;
 
     // The open USB serial link, when there is one.
     ISerialPort *UsbPort = nullptr;
@@ -106,9 +126,34 @@ public:
     TLanguageSwitcher *Language() const { return language_; }
     TStyleSwitcher *Styles() const { return styles_; }
 
+    // Cancels and drops the pending BMS read, host write and chart read.
+    void CancelPendingRequests();
+
+    // The poll timer's view of this window.
+    TPollState PollState() const override;
+    void SetInfoText(const QString &text) override;
+    void StartReader(int account) override;
+    void CheckLastTime(int account) override;
+    void SendDirectCommand(int account, const QString &command) override;
+    void CheckLastTimeDirect(int account) override;
+    void LogPollError(const QString &text) override;
+
+    // Hand-overs of the server readers, on this thread.
+    void ApplyThreadReading(const TThreadReading &reading);
+    void ApplyLastTimeResult(int account, const TLastTimeResult &result);
+    TServerReaders &Readers() { return *readers_; }
+
     void Button13Click();
     void Button2Click();
     void NotificationsButtonClick() {}
+
+signals:
+    // A live reading of the account was stored: cards, data tab and indicators refresh.
+    void LiveReadingApplied(int account);
+    // The account's connection status was stored.
+    void AccountStatusApplied(int account);
+    // A poll tick failed; the text goes to the start-up log.
+    void PollErrorLogged(const QString &text);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -126,6 +171,7 @@ private:
 
     std::function<void(const QString &)> messagePresenter_;
     TDM *dm_ = nullptr;
+    TServerReaders *readers_ = nullptr;
     TLanguageSwitcher *language_ = nullptr;
     TStyleSwitcher *styles_ = nullptr;
 };
