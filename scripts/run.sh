@@ -7,7 +7,7 @@ build=${VANTOREL_BUILD_DIR:-$here/build}
 
 bash "$here/scripts/deps.sh"
 cmake -S "$here" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target vantorel
+cmake --build "$build" --target vantorel vantorel_sim
 
 if [ -z "${VANTOREL_DB_HOST:-}" ]; then
   demo="$here/.demo"
@@ -24,6 +24,12 @@ if [ -z "${VANTOREL_DB_HOST:-}" ]; then
   export VANTOREL_DB_HOST="$VANTOREL_TEST_DB_HOST" VANTOREL_DB_PORT="$VANTOREL_TEST_DB_PORT"
   export VANTOREL_DB_NAME=vantorel_demo VANTOREL_DB_USER="$VANTOREL_TEST_DB_USER"
   export VANTOREL_DB_PASSWORD="$VANTOREL_TEST_DB_PASSWORD"
+  # The simulator plays the three demo controllers until the program ends.
+  "$build/tools/sim/vantorel_sim" --host "$VANTOREL_DB_HOST" --port "$VANTOREL_DB_PORT" \
+    --database "$VANTOREL_DB_NAME" --user "$VANTOREL_DB_USER" --password-env VANTOREL_DB_PASSWORD \
+    --login demo0001 --login demo0002 --login demo0003 --expansion-login demo0001 >"$demo/sim.log" 2>&1 &
+  sim_pid=$!
+  trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; bash "$here/scripts/mariadb.sh" stop "$demo/db"' EXIT
   echo "Demo server on 127.0.0.1:$VANTOREL_DB_PORT; log in as demo0001 / VantorelDemo1"
 fi
 
