@@ -25,6 +25,13 @@ struct TWizardApCalls {
         Exchange;
 };
 
+class Clock;
+class ISerialPort;
+
+// The calls bound to the USB link and to the access point.
+TWizardUsbCalls UsbCallsOn(ISerialPort *port, Clock &clock);
+TWizardApCalls AccessPointCalls(Clock &clock);
+
 void ConfigureWifiOverAccessPoint(const TWizardApCalls &device, const QString &ssid,
                                   const QString &password, qint32 expectedEid,
                                   const QString &host, quint16 port);

@@ -3,6 +3,8 @@
 
 #include "common/Clock.h"
 #include "platform/QtSerialPortLink.h"
+#include "setup/WizardProtocol.h"
+#include "setup/WizardWifiConfig.h"
 #include "support/FakeAccessPoint.h"
 #include "support/FakeClock.h"
 #include "support/PtySerialDevice.h"
@@ -152,6 +154,23 @@ private slots:
             ReadIdentityOverWifi(ap.Host(), ap.Port(), Clock::System());
         QCOMPARE(identity, (TWizardIdentity{12345, 7, 533, 2}));
         QCOMPARE(ap.Count("EIQE"), 1);
+    }
+
+    // The wizard's Wi-Fi set-up over the real access-point client: identity first, then the
+    // credentials frame on a connection of its own, acknowledged by AA 01.
+    void wifiConfigurationOverTheAccessPoint()
+    {
+        FakeAccessPoint ap;
+        ap.Answer("EIQE", Hex(kApFrame));
+        ap.Answer(BuildAccessPointFrame("HomeNet", "secret123"), Hex("AA 01"));
+        ConfigureWifiOverAccessPoint(AccessPointCalls(Clock::System()), "HomeNet", "secret123", 12345,
+                                     ap.Host(), ap.Port());
+        QCOMPARE(ap.Count(BuildAccessPointFrame("HomeNet", "secret123")), 1);
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 ConfigureWifiOverAccessPoint(AccessPointCalls(Clock::System()), "HomeNet",
+                                                              "secret123", 999, ap.Host(), ap.Port()));
+        QCOMPARE(ap.Count(BuildAccessPointFrame("HomeNet", "secret123")), 1);
     }
 
     void accessPointFailures_data()
