@@ -28,8 +28,12 @@ TAppWindows::TAppWindows(std::optional<TSettingsStore> store)
 
 TAppWindows::~TAppWindows()
 {
-    // Later windows may refer to earlier ones while they go: free in reverse creation order.
-    while (!owned_.empty()) owned_.pop_back();
+    // Later windows may refer to earlier ones while they go: free in reverse creation order, and
+    // forget each one before it goes, so nothing reaches a window that is already gone.
+    while (!owned_.empty()) {
+        owned_.back().forget();
+        owned_.pop_back();
+    }
     instance = nullptr;
 }
 
@@ -50,7 +54,7 @@ T *TAppWindows::Create(T *&slot)
     auto window = std::make_unique<T>();
     slot = window.get();
     creationOrder_ << slot->objectName();
-    owned_.push_back(std::move(window));
+    owned_.push_back({std::move(window), [&slot] { slot = nullptr; }});
     return slot;
 }
 

@@ -72,7 +72,11 @@ private:
     QStringList creationOrder_;
     QPointer<QWidget> mainForm_;
     std::function<void()> endProgram_;
-    std::vector<std::unique_ptr<QObject>> owned_;
+    struct TOwned {
+        std::unique_ptr<QObject> object;
+        std::function<void()> forget;  // clears the window's public pointer
+    };
+    std::vector<TOwned> owned_;
 };
 
 }  // namespace vantorel

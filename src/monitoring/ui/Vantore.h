@@ -10,6 +10,7 @@
 #include <array>
 
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -170,7 +171,7 @@ private:
     QWidget *AddTab(const QString &objectName, const QString &caption);
 
     std::function<void(const QString &)> messagePresenter_;
-    TDM *dm_ = nullptr;
+    QPointer<TDM> dm_;
     TServerReaders *readers_ = nullptr;
     TLanguageSwitcher *language_ = nullptr;
     TStyleSwitcher *styles_ = nullptr;
