@@ -99,6 +99,7 @@ void TFlowBox::SetLine(const TFlowLineState &state)
 
 void TFlowBox::paintEvent(QPaintEvent *)
 {
+    ++paints_;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);

@@ -18,6 +18,8 @@ public:
     // Shows the line's state; repaints only when something changed and the box is visible.
     void SetLine(const TFlowLineState &state);
     const TFlowLineState &Line() const { return state_; }
+    // Frames painted so far; the CPU measurement reports them.
+    int PaintCount() const { return paints_; }
 
     // The colours a frame uses, for the line, its glow and its dots.
     static QColor LineColour(const TFlowLineState &state);
@@ -34,6 +36,7 @@ private:
     QPainterPath reversed_;
     QPen glowPen_;
     QPen linePen_;
+    int paints_ = 0;
 };
 
 // The paths of a line of length 75 from its origin.
