@@ -220,6 +220,8 @@ TInverterView BuildInverterView(const TBMSData &r, int phaseCount)
         v.gridColour[i] = GridVoltageColour(grid[i]);
     }
     v.gridPresent = IsGridPresent(r, phaseCount);
+    v.gridImageOpacity = v.gridPresent ? 1.0 : 0.25;
+    v.gridLabelOpacity = v.gridPresent ? 1.0 : 0.45;
     v.outputVoltage = Fixed(r.OutputVoltage, 1) + QStringLiteral(" V");
     v.outputLoad = r.OutputLoad < 0 ? QStringLiteral("-- %") : Int(r.OutputLoad) + QStringLiteral(" %");
     v.outputPower = Int(r.OutputPowerTotal) + QStringLiteral(" W");

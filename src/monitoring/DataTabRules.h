@@ -67,6 +67,9 @@ struct TInverterView {
     std::array<QString, 3> gridVoltage;
     std::array<quint32, 3> gridColour{GridNormalColour, GridNormalColour, GridNormalColour};
     bool gridPresent = false;
+    // Without grid voltage the grid picture and its voltages fade.
+    double gridImageOpacity = 0.25;
+    double gridLabelOpacity = 0.45;
     QString outputVoltage, outputLoad, outputPower;
     std::array<QString, 3> outputPowerL;
     std::array<QString, 2> inputCurrent, inputVoltage;  // strings 1 and 2

@@ -242,7 +242,15 @@ private slots:
         QVERIFY(Find<QLabel>("LabelBat1")->isHidden());
         QCOMPARE(Text("LabelRSSI1"), QStringLiteral("--%"));
         QCOMPARE(Text("LblSOCValue"), QStringLiteral("--%"));
+        QCOMPARE(Opacity(Tab()->ImageGrid), 0.25);
         QVERIFY(!Tab()->SkFlowPV->Line().active);
+
+        // A record marked invalid keeps nothing on screen, even numbers it still holds.
+        TBMSData stale = FlowingReading();
+        stale.IsValid = false;
+        Hand(2, stale);
+        QCOMPARE(Text("labelPVchargingpower"), QStringLiteral("--"));
+        QVERIFY(!Tab()->SkFlowGrid->Line().active);
     }
 
     void mosSwitchFlipChangesNothing()

@@ -342,8 +342,14 @@ private slots:
         TBMSData r;
         r.IsValid = true;
         r.GridVoltageL1 = 231;
-        QVERIFY(BuildInverterView(r, 1).gridPresent);
-        QVERIFY(!BuildInverterView(r, 3).gridPresent);
+        const TInverterView present = BuildInverterView(r, 1);
+        QVERIFY(present.gridPresent);
+        QCOMPARE(present.gridImageOpacity, 1.0);
+        QCOMPARE(present.gridLabelOpacity, 1.0);
+        const TInverterView absent = BuildInverterView(r, 3);  // L2 and L3 have no voltage
+        QVERIFY(!absent.gridPresent);
+        QCOMPARE(absent.gridImageOpacity, 0.25);
+        QCOMPARE(absent.gridLabelOpacity, 0.45);
     }
 
     void heatSink_data()

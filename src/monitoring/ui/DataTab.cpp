@@ -263,7 +263,10 @@ QWidget *TDataTab::BuildFlowDiagram()
 
 const TBMSData &TDataTab::CurrentReading(int account) const
 {
-    return account >= 1 && account <= 3 ? form_->LiveData[std::size_t(account - 1)] : NoReading();
+    if (account < 1 || account > 3) return NoReading();
+    // An invalid record may still hold numbers; nothing of it is shown, the flow lines included.
+    const TBMSData &r = form_->LiveData[std::size_t(account - 1)];
+    return r.IsValid ? r : NoReading();
 }
 
 int TDataTab::PhaseCount(int account) const
@@ -326,7 +329,7 @@ void TDataTab::ApplyDataTabView(const TDataTabView &view, int account)
         cellValue_[k]->setVisible(c.visible);
         cellBar_[k]->setVisible(c.visible);
         cellValue_[k]->setText(c.text);
-        SetBar(cellBar_[k], c.visible ? c.bar : 0);
+        SetBar(cellBar_[k], c.bar);
         SetFontColour(cellValue_[k], c.colour);
         cellBalance_[k]->setVisible(c.visible && c.balancing);
     }
@@ -356,11 +359,11 @@ void TDataTab::ApplyDataTabView(const TDataTabView &view, int account)
     for (std::size_t i = 0; i < 3; ++i) {
         gridVoltage_[i]->setText(v.gridVoltage[i]);
         SetFontColour(gridVoltage_[i], v.gridColour[i]);
-        SetOpacity(gridVoltage_[i], v.gridPresent ? 1.0 : 0.45);
+        SetOpacity(gridVoltage_[i], v.gridLabelOpacity);
         outputPowerL_[i]->setText(v.outputPowerL[i]);
         pvPower_[i]->setText(v.pvPower[i]);
     }
-    SetOpacity(ImageGrid, v.gridPresent ? 1.0 : 0.25);
+    SetOpacity(ImageGrid, v.gridImageOpacity);
     labeloutputvoltage->setText(v.outputVoltage);
     labeloutputload->setText(v.outputLoad);
     labeloutputpower->setText(v.outputPower);

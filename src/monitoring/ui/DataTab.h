@@ -85,7 +85,7 @@ private:
     void BuildPage();
     QWidget *BuildFlowDiagram();
     void ApplyDataTabView(const TDataTabView &view, int account);
-    // The current account's reading; an invalid record outside 1..3.
+    // The account's reading when it is valid, else an empty invalid record.
     const TBMSData &CurrentReading(int account) const;
     int PhaseCount(int account) const;
     TExpanderSource ExpanderSource(int account) const;
