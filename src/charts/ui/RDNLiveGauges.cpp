@@ -32,8 +32,9 @@ TRDNLiveGauges::TRDNLiveGauges(QWidget *parent) : QWidget(parent)
     grid->addWidget(NewTitle("LblTempTitle", this), 0, 1, Qt::AlignHCenter);
     ArcSOCValue = new TArcGauge(QStringLiteral("ArcSOCValue"), 0xFF42A5F5, this);
     ArcTempValue = new TArcGauge(QStringLiteral("ArcTempValue"), 0xFFFF7043, this);
-    grid->addWidget(ArcSOCValue, 1, 0);
-    grid->addWidget(ArcTempValue, 1, 1);
+    for (TArcGauge *gauge : {ArcSOCValue, ArcTempValue}) gauge->setFixedSize(160, 160);
+    grid->addWidget(ArcSOCValue, 1, 0, Qt::AlignHCenter);
+    grid->addWidget(ArcTempValue, 1, 1, Qt::AlignHCenter);
     LblSOCValue = new QLabel(QStringLiteral("--%"), this);
     LblSOCValue->setObjectName(QStringLiteral("LblSOCValue"));
     LblTempValue = new QLabel(QStringLiteral("--.- C"), this);
@@ -50,6 +51,7 @@ TRDNLiveGauges::TRDNLiveGauges(QWidget *parent) : QWidget(parent)
         sensors->addWidget(button);
     }
     grid->addLayout(sensors, 2, 1);
+    grid->setRowStretch(3, 1);
 }
 
 int TRDNLiveGauges::Sensor() const
