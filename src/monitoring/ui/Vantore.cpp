@@ -9,6 +9,7 @@
 #include "common/LanguageTables.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/ui/AppWindows.h"
+#include "monitoring/ui/DataTab.h"
 #include "monitoring/ui/Language.h"
 #include "monitoring/ui/PinForm.h"
 #include "monitoring/ui/SettingsBinding.h"
@@ -70,6 +71,7 @@ void TForm1::BuildFrame()
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemReku), false);
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), false);
     layout->addWidget(TabControl1, 1);
+    dataTab_ = new TDataTab(this);
 
     auto *statusRow = new QHBoxLayout;
     Image3 = new QLabel(QStringLiteral("Vantorel"), this);
@@ -143,6 +145,7 @@ void TForm1::FormCreate()
     FStartupChartTimer = NewNamedTimer(this, QStringLiteral("FStartupChartTimer"), 3000);
     FBMSTimer = NewNamedTimer(this, QStringLiteral("FBMSTimer"), 1000);
     FBMSTimer->start();
+    connect(FBMSTimer, &QTimer::timeout, dataTab_, &TDataTab::BMSTimerTick);
 
     AppClosing = false;
     FAppActive = true;
@@ -180,6 +183,7 @@ void TForm1::AttachDataModule(TDM *dm)
 {
     dm_ = dm;
     dm->SetPollTarget(this);
+    dataTab_->AttachAnimationTimer(dm->TimerAnim);
     UsbLink &link = dm->Usb();
     link.SetWindowStateSource([this] {
         TAppWindows &windows = TAppWindows::Instance();

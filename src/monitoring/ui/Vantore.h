@@ -28,6 +28,7 @@ class TServerReaders;
 struct TThreadReading;
 class TLanguageSwitcher;
 class TStyleSwitcher;
+class TDataTab;
 
 class TForm1 : public QWidget, public IPollTarget {
     Q_OBJECT
@@ -126,6 +127,8 @@ public:
     void WriteRegisters();
     TLanguageSwitcher *Language() const { return language_; }
     TStyleSwitcher *Styles() const { return styles_; }
+    // The data tab page (live reading, flow diagram, NRG and RDN live indicators).
+    TDataTab *DataTab() const { return dataTab_; }
 
     // Cancels and drops the pending BMS read, host write and chart read.
     void CancelPendingRequests();
@@ -175,6 +178,7 @@ private:
     TServerReaders *readers_ = nullptr;
     TLanguageSwitcher *language_ = nullptr;
     TStyleSwitcher *styles_ = nullptr;
+    TDataTab *dataTab_ = nullptr;
 };
 
 }  // namespace vantorel

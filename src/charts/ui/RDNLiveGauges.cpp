@@ -1,0 +1,64 @@
+#include "charts/ui/RDNLiveGauges.h"
+
+#include "common/LanguageTables.h"
+#include "monitoring/ui/LiveIndicators.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QRadioButton>
+
+namespace vantorel {
+
+namespace {
+
+// A title of the plan host: the hint keeps both languages, the text shows the chosen one.
+QLabel *NewTitle(const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    const QString hint = BilingualHint(label->objectName());
+    label->setProperty("hint", hint);
+    if (const auto parts = SplitBilingual(hint)) label->setText(IsEN() ? parts->second : parts->first);
+    return label;
+}
+
+}  // namespace
+
+TRDNLiveGauges::TRDNLiveGauges(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("RDNLiveGauges"));
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(NewTitle("LblSOCTitle", this), 0, 0, Qt::AlignHCenter);
+    grid->addWidget(NewTitle("LblTempTitle", this), 0, 1, Qt::AlignHCenter);
+    ArcSOCValue = new TArcGauge(QStringLiteral("ArcSOCValue"), 0xFF42A5F5, this);
+    ArcTempValue = new TArcGauge(QStringLiteral("ArcTempValue"), 0xFFFF7043, this);
+    for (TArcGauge *gauge : {ArcSOCValue, ArcTempValue}) gauge->setFixedSize(160, 160);
+    grid->addWidget(ArcSOCValue, 1, 0, Qt::AlignHCenter);
+    grid->addWidget(ArcTempValue, 1, 1, Qt::AlignHCenter);
+    LblSOCValue = new QLabel(QStringLiteral("--%"), this);
+    LblSOCValue->setObjectName(QStringLiteral("LblSOCValue"));
+    LblTempValue = new QLabel(QStringLiteral("--.- C"), this);
+    LblTempValue->setObjectName(QStringLiteral("LblTempValue"));
+    grid->addWidget(LblSOCValue, 1, 0, Qt::AlignCenter);
+    grid->addWidget(LblTempValue, 1, 1, Qt::AlignCenter);
+    auto *sensors = new QHBoxLayout;
+    for (int t = 1; t <= 3; ++t) {
+        auto *button = new QRadioButton(QStringLiteral("T%1").arg(t), this);
+        button->setObjectName(QStringLiteral("RadioButtonT%1").arg(t));
+        button->setChecked(t == 1);
+        connect(button, &QRadioButton::toggled, this, &TRDNLiveGauges::SensorChanged);
+        RadioButtonT[std::size_t(t - 1)] = button;
+        sensors->addWidget(button);
+    }
+    grid->addLayout(sensors, 2, 1);
+    grid->setRowStretch(3, 1);
+}
+
+int TRDNLiveGauges::Sensor() const
+{
+    if (RadioButtonT[1]->isChecked()) return 2;
+    if (RadioButtonT[2]->isChecked()) return 3;
+    return 1;
+}
+
+}  // namespace vantorel

@@ -1,0 +1,33 @@
+#pragma once
+// The RDN tab's two round gauges: the battery's SOC and the hot water temperature from one of
+// the energy manager's three sensors, chosen with RadioButtonT1..T3.
+#include <QWidget>
+#include <array>
+
+class QLabel;
+class QRadioButton;
+
+namespace vantorel {
+
+class TArcGauge;
+
+class TRDNLiveGauges : public QWidget {
+    Q_OBJECT
+public:
+    explicit TRDNLiveGauges(QWidget *parent);
+
+    QLabel *LblSOCValue = nullptr;
+    TArcGauge *ArcSOCValue = nullptr;
+    QLabel *LblTempValue = nullptr;
+    TArcGauge *ArcTempValue = nullptr;
+    std::array<QRadioButton *, 3> RadioButtonT{};  // T1..T3
+
+    // The chosen sensor, 1..3.
+    int Sensor() const;
+
+signals:
+    // One of the sensor buttons changed.
+    void SensorChanged();
+};
+
+}  // namespace vantorel

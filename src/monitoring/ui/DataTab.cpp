@@ -1,0 +1,529 @@
+#include "monitoring/ui/DataTab.h"
+
+#include "charts/ui/RDNLiveGauges.h"
+#include "monitoring/Accounts.h"
+#include "monitoring/ui/ControlLookup.h"
+#include "monitoring/ui/FlowWidgets.h"
+#include "monitoring/ui/LiveIndicators.h"
+#include "monitoring/ui/Vantore.h"
+#include "settings/ui/NRGLiveIndicators.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QSlider>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vantorel {
+
+namespace {
+
+// Cell number labels in cell order.
+constexpr std::array<const char *, DataTabCellCount> kCellNumberNames{
+    "Label54", "Label131", "Label55", "Label135", "Label56", "Label152", "Label57", "Label153",
+    "Label58", "Label154", "Label93", "Label155", "Label127", "Label156", "Label129", "Label157"};
+
+constexpr int kCellBarMin = 250;  // 2,50 V
+constexpr int kCellBarMax = 430;  // 4,30 V
+
+QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QLabel *NewLabel(const char *name, const QString &text, QWidget *parent)
+{
+    return NewLabel(QString::fromLatin1(name), text, parent);
+}
+
+// The tab pages that later features fill get a layout only when they have none yet.
+QBoxLayout *PageLayout(QWidget *page)
+{
+    if (auto *box = qobject_cast<QBoxLayout *>(page->layout())) return box;
+    return new QVBoxLayout(page);
+}
+
+void SetBar(QProgressBar *bar, int value)
+{
+    bar->setValue(qBound(bar->minimum(), value, bar->maximum()));
+}
+
+const TBMSData &NoReading()
+{
+    static const TBMSData none;
+    return none;
+}
+
+}  // namespace
+
+TDataTab::TDataTab(TForm1 *form) : QWidget(form->TabItemData), form_(form)
+{
+    setObjectName(QStringLiteral("DataTabPage"));
+    BuildPage();
+    PageLayout(form->TabItemData)->addWidget(this);
+
+    Nrg = new TNRGLiveIndicators(form->TabItem5);
+    PageLayout(form->TabItem5)->addWidget(Nrg);
+    Rdn = new TRDNLiveGauges(form->TabItemRDN);
+    PageLayout(form->TabItemRDN)->addWidget(Rdn);
+    connect(Rdn, &TRDNLiveGauges::SensorChanged, this, &TDataTab::RadioButtonRDNTempChange);
+
+    connect(ComboBoxBMS, &QComboBox::currentIndexChanged, this, &TDataTab::BMSSelectionChanged);
+    connect(form, &TForm1::LiveReadingApplied, this, &TDataTab::LiveReadingApplied);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TDataTab::ApplicationStateChanged);
+    // The MOSFET switches only show the BMS's states: no handler is connected to them.
+}
+
+void TDataTab::BuildPage()
+{
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(4, 4, 4, 4);
+
+    AccountCardsHost = new QWidget(this);
+    AccountCardsHost->setObjectName(QStringLiteral("AccountCardsHost"));
+    page->addWidget(AccountCardsHost);
+
+    auto *row = new QHBoxLayout;
+    page->addLayout(row, 1);
+
+    // Inverter and energy manager.
+    GroupBox2 = new QGroupBox(QStringLiteral("INVERTER"), this);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    auto *inv = new QGridLayout(GroupBox2);
+    int r = 0;
+    auto addRow = [&](QLabel *caption, std::initializer_list<QLabel *> values) {
+        inv->addWidget(caption, r, 0);
+        int c = 1;
+        for (QLabel *v : values) inv->addWidget(v, r, c++);
+        ++r;
+    };
+    auto *g = GroupBox2;
+    addRow(NewLabel("Label15", QStringLiteral("Moc PV"), g),
+           {pvPower_[0] = NewLabel("labelPVchargingpower", "0 W", g),
+            pvPower_[1] = NewLabel("labelPVchargingpower_S1", "0 W", g),
+            pvPower_[2] = NewLabel("labelPVchargingpower_S2", "0 W", g)});
+    addRow(NewLabel("Label13", QStringLiteral("Prąd Wejście PV"), g),
+           {inputCurrent_[0] = NewLabel("labelinputcurrent", "0,0 A", g),
+            inputCurrent_[1] = NewLabel("Labelinputcurrent_S2", "0,0 A", g)});
+    addRow(NewLabel("Label14", QStringLiteral("Napięcie Wej PV"), g),
+           {inputVoltage_[0] = NewLabel("labelinputvoltage", "0,0 V", g),
+            inputVoltage_[1] = NewLabel("Labelinputvoltage_S2", "0,0 V", g)});
+    addRow(NewLabel("Label6", QStringLiteral("Moc Wyjściowa AC"), g),
+           {labeloutputpower = NewLabel("labeloutputpower", "0 W", g)});
+    addRow(NewLabel("LabelOutPhases", QStringLiteral("L1 L2 L3"), g),
+           {outputPowerL_[0] = NewLabel("labeloutputpowerL1", "0 W", g),
+            outputPowerL_[1] = NewLabel("labeloutputpowerL2", "0 W", g),
+            outputPowerL_[2] = NewLabel("labeloutputpowerL3", "0 W", g)});
+    addRow(NewLabel("Label12", QStringLiteral("Obciązenie Wyj"), g), {labeloutputload = NewLabel("labeloutputload", "-- %", g)});
+    addRow(NewLabel("Label3", QStringLiteral("Napięcie Wyj"), g), {labeloutputvoltage = NewLabel("labeloutputvoltage", "0,0 V", g)});
+    addRow(NewLabel("Label16", QStringLiteral("Bat:"), g),
+           {labelbatteryvoltage = NewLabel("labelbatteryvoltage", "0,0V  0,0A", g),
+            Label_InvToBMSPower = NewLabel("Label_InvToBMSPower", "0W", g)});
+    addRow(NewLabel("LabelHeatSinkCaption", QStringLiteral("T INV"), g), {HeatSink = NewLabel("HeatSink", "--", g)});
+    addRow(NewLabel("LabelGenCaption", QStringLiteral("GEN"), g), {Label_GEN_Power_E1 = NewLabel("Label_GEN_Power_E1", "0 W", g)});
+    addRow(NewLabel("LabelNRGCaption", QStringLiteral("NRG"), g),
+           {LabelSS = NewLabel("LabelSS", "SS: 0", g), LabelSSV = NewLabel("LabelSSV", "SSV: 0", g)});
+    for (int t = 0; t < 4; ++t)
+        nrgTemperature_[std::size_t(t)] = NewLabel(QStringLiteral("LabelNRGT%1").arg(t + 1), QStringLiteral("T%1: --").arg(t + 1), g);
+    inv->addWidget(nrgTemperature_[0], r, 0);
+    inv->addWidget(nrgTemperature_[1], r, 1);
+    inv->addWidget(nrgTemperature_[2], r, 2);
+    inv->addWidget(nrgTemperature_[3], r, 3);
+    inv->setRowStretch(r + 1, 1);
+    row->addWidget(GroupBox2, 1);
+
+    // Power-flow diagram, signal and firmware.
+    auto *middle = new QVBoxLayout;
+    middle->addWidget(BuildFlowDiagram(), 0, Qt::AlignHCenter);
+    auto *signalRow = new QHBoxLayout;
+    ImageSignal1 = new TSignalIcon(QStringLiteral("ImageSignal1"), this);
+    LabelRSSI1 = NewLabel("LabelRSSI1", "--%", this);
+    LabelFirmNumber = NewLabel("LabelFirmNumber", "", this);
+    signalRow->addWidget(ImageSignal1);
+    signalRow->addWidget(LabelRSSI1);
+    signalRow->addStretch(1);
+    signalRow->addWidget(LabelFirmNumber);
+    middle->addLayout(signalRow);
+    middle->addStretch(1);
+    row->addLayout(middle);
+
+    // BMS.
+    GroupBox3 = new QGroupBox(QStringLiteral("BMS 1 (-- %)"), this);
+    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
+    auto *bms = new QVBoxLayout(GroupBox3);
+    ComboBoxBMS = new QComboBox(GroupBox3);
+    ComboBoxBMS->setObjectName(QStringLiteral("ComboBoxBMS"));
+    ComboBoxBMS->addItems({QStringLiteral("BMS 1 - lokalny"), QStringLiteral("BMS 2 - port 1"),
+                           QStringLiteral("BMS 3 - port 2"), QStringLiteral("BMS 4 - port 3"),
+                           QStringLiteral("BMS 5 - port 4")});
+    bms->addWidget(ComboBoxBMS);
+    auto *cells = new QGridLayout;
+    cells->setVerticalSpacing(1);
+    for (int i = 0; i < DataTabCellCount; ++i) {
+        const std::size_t k = std::size_t(i);
+        const int cellRow = i / 2, col = (i % 2) * 4;
+        cellNumber_[k] = NewLabel(kCellNumberNames[k], QString::number(i + 1), GroupBox3);
+        cellValue_[k] = NewLabel(QStringLiteral("LabelBat%1").arg(i + 1), QString(), GroupBox3);
+        cellBar_[k] = new QProgressBar(GroupBox3);
+        cellBar_[k]->setObjectName(QStringLiteral("ProgressBar%1").arg(i + 1));
+        cellBar_[k]->setRange(kCellBarMin, kCellBarMax);
+        cellBar_[k]->setTextVisible(false);
+        cellBar_[k]->setFixedHeight(8);
+        cellBalance_[k] = new TCircle(QStringLiteral("Circle%1").arg(i + 1), 0xFFFFA500, GroupBox3);
+        cells->addWidget(cellNumber_[k], cellRow, col);
+        cells->addWidget(cellValue_[k], cellRow, col + 1);
+        cells->addWidget(cellBar_[k], cellRow, col + 2);
+        cells->addWidget(cellBalance_[k], cellRow, col + 3);
+        for (QWidget *w : {static_cast<QWidget *>(cellNumber_[k]), static_cast<QWidget *>(cellValue_[k]),
+                           static_cast<QWidget *>(cellBar_[k]), static_cast<QWidget *>(cellBalance_[k])})
+            w->hide();
+    }
+    bms->addLayout(cells);
+    auto *values = new QGridLayout;
+    int v = 0;
+    auto addValue = [&](QLabel *caption, QLabel *value) {
+        values->addWidget(caption, v / 2, (v % 2) * 2);
+        values->addWidget(value, v / 2, (v % 2) * 2 + 1);
+        ++v;
+    };
+    auto *b = GroupBox3;
+    addValue(NewLabel("Label30", QStringLiteral("Zakres"), b), LabelCellRange = NewLabel("LabelCellRange", "--", b));
+    addValue(NewLabel("Label32", QStringLiteral("Róznica Nap"), b), LabelVoltageDiff = NewLabel("LabelVoltageDiff", "--", b));
+    addValue(NewLabel("LabelPackCaption", QStringLiteral("U"), b), LabelMainVoltage = NewLabel("LabelMainVoltage", "--", b));
+    addValue(NewLabel("LabelCurrentCaption", QStringLiteral("I"), b), LabelCurrent = NewLabel("LabelCurrent", "--", b));
+    addValue(NewLabel("Label28", QStringLiteral("Moc"), b), LabelPowerBMS = NewLabel("LabelPowerBMS", "--", b));
+    addValue(NewLabel("Label26", QStringLiteral("Pozostało"), b),
+             LabelRemainingCapacity = NewLabel("LabelRemainingCapacity", "--", b));
+    addValue(NewLabel("Label201", QStringLiteral("Cykle"), b), Label_cycles = NewLabel("Label_cycles", "--", b));
+    addValue(NewLabel("LabelBMSTempCaption", QStringLiteral("T BMS"), b),
+             LabelBMSMaxTemper = NewLabel("LabelBMSMaxTemper", "--", b));
+    addValue(NewLabel("LabelBalancingCaption", QStringLiteral("BAL"), b), LabelBalancing = NewLabel("LabelBalancing", "--", b));
+    bms->addLayout(values);
+    ProgressBarProc = new QProgressBar(GroupBox3);
+    ProgressBarProc->setObjectName(QStringLiteral("ProgressBarProc"));
+    ProgressBarProc->setRange(0, 100);
+    ProgressBarProc->setValue(0);
+    bms->addWidget(ProgressBarProc);
+    auto *switches = new QHBoxLayout;
+    switches->addWidget(NewLabel("Label34", QStringLiteral("Ładowanie"), b));
+    SwitchMOSCharge = new QCheckBox(b);
+    SwitchMOSCharge->setObjectName(QStringLiteral("SwitchMOSCharge"));
+    switches->addWidget(SwitchMOSCharge);
+    switches->addWidget(NewLabel("Label35", QStringLiteral("Rozładow"), b));
+    SwitchMOSDischarge = new QCheckBox(b);
+    SwitchMOSDischarge->setObjectName(QStringLiteral("SwitchMOSDischarge"));
+    switches->addWidget(SwitchMOSDischarge);
+    switches->addStretch(1);
+    bms->addLayout(switches);
+    bms->addStretch(1);
+    row->addWidget(GroupBox3, 1);
+}
+
+QWidget *TDataTab::BuildFlowDiagram()
+{
+    RectangleDown = new QWidget(this);
+    RectangleDown->setObjectName(QStringLiteral("RectangleDown"));
+    RectangleDown->setFixedSize(340, 200);
+    auto picture = [this](const char *name, const QString &text, const QRect &where) {
+        QLabel *image = NewLabel(name, text, RectangleDown);
+        image->setAlignment(Qt::AlignCenter);
+        image->setFrameShape(QFrame::Box);
+        image->setGeometry(where);
+        return image;
+    };
+    // The pictures sit around the inverter; the lines are drawn in front of them.
+    picture("ImagePV", QStringLiteral("PV"), {16, 48, 64, 48});
+    picture("ImageInverter", QStringLiteral("INV"), {147, 89, 41, 25});
+    picture("ImageHouse", QStringLiteral("AC"), {267, 76, 60, 50});
+    picture("ImageBattery", QStringLiteral("BAT"), {149, 150, 42, 40});
+    ImageGrid = picture("ImageGrid", QStringLiteral("GRID"), {149, 10, 42, 40});
+    for (int i = 0; i < 3; ++i) {
+        static constexpr std::array<const char *, 3> names{"labelgridVoltage", "labelgridVoltageL2", "labelgridVoltageL3"};
+        gridVoltage_[std::size_t(i)] = NewLabel(names[std::size_t(i)], QStringLiteral("--"), RectangleDown);
+        gridVoltage_[std::size_t(i)]->setGeometry(200, 4 + 15 * i, 80, 15);
+    }
+    SkFlowPV = new TFlowBox(QStringLiteral("SkFlowPV"), FlowPVStyle, {87, 63, 74, 65}, RectangleDown);
+    SkFlowOut = new TFlowBox(QStringLiteral("SkFlowOut"), FlowOutStyle, {188, 66, 79, 50}, RectangleDown);
+    SkFlowGrid = new TFlowBox(QStringLiteral("SkFlowGrid"), FlowGridStyle, {159, 57, 21, 32}, RectangleDown);
+    SkFlowBat = new TFlowBox(QStringLiteral("SkFlowBat"), FlowBatStyle, {159, 114, 21, 32}, RectangleDown);
+    return RectangleDown;
+}
+
+const TBMSData &TDataTab::CurrentReading(int account) const
+{
+    if (account < 1 || account > 3) return NoReading();
+    // An invalid record may still hold numbers; nothing of it is shown, the flow lines included.
+    const TBMSData &r = form_->LiveData[std::size_t(account - 1)];
+    return r.IsValid ? r : NoReading();
+}
+
+int TDataTab::PhaseCount(int account) const
+{
+    return account >= 1 && account <= 3 ? form_->Counts.phaseCount[std::size_t(account - 1)] : 1;
+}
+
+bool TDataTab::DataTabShown() const
+{
+    return form_->TabControl1 && form_->TabControl1->currentWidget() == form_->TabItemData;
+}
+
+TExpanderSource TDataTab::ExpanderSource(int account) const
+{
+    TExpanderSource source;
+    if (account < 1 || account > 3) return source;
+    const std::size_t k = std::size_t(account - 1);
+    source.serverMode = TAccounts::Instance().snapshot().mode == TConnectionMode::Server;
+    source.records = form_->FExpRecords[k];
+    source.age = form_->FExpAge[k];
+    source.present = form_->FExpPresent[k];
+    source.received = form_->FExpReceived[k];
+    return source;
+}
+
+bool TDataTab::ApplyExpanderBMS(TBMSData &rec, QString &statusText) const
+{
+    const int n = TAccounts::Instance().snapshot().current;
+    const int selected = n >= 1 && n <= 3 ? FSelectedBMS[std::size_t(n - 1)] : 0;
+    return vantorel::ApplyExpanderBMS(rec, selected, ExpanderSource(n), QDateTime::currentDateTime(), statusText);
+}
+
+void TDataTab::UpdateDataTabFromCurrentVTR()
+{
+    UpdateRDNLiveIndicators();
+    const int n = TAccounts::Instance().snapshot().current;
+    if (n < 1 || n > 3) return;
+    const std::size_t k = std::size_t(n - 1);
+    FBMSUpdating = true;
+    ComboBoxBMS->setCurrentIndex(FSelectedBMS[k]);
+    FBMSUpdating = false;
+
+    const TBMSData &reading = CurrentReading(n);
+    const TDataTabView view = BuildDataTabView(reading, FSelectedBMS[k], ExpanderSource(n),
+                                               QDateTime::currentDateTime(), PhaseCount(n));
+    ApplyDataTabView(view, n);
+    if (view.valid && n == 1) {
+        form_->Firmware_Data1_ver = reading.FirmwareVerNum;
+        form_->WiFiFirmwareVersion = reading.WiFiFirmwareVerText;
+        form_->WiFiFlashMB = reading.WiFiFlashMB;
+    }
+    ShowFlowLines(reading, n);
+}
+
+void TDataTab::ApplyDataTabView(const TDataTabView &view, int account)
+{
+    for (std::size_t k = 0; k < std::size_t(DataTabCellCount); ++k) {
+        const TCellView &c = view.bms.cells[k];
+        cellNumber_[k]->setVisible(c.visible);
+        cellValue_[k]->setVisible(c.visible);
+        cellBar_[k]->setVisible(c.visible);
+        cellValue_[k]->setText(c.text);
+        SetBar(cellBar_[k], c.bar);
+        SetFontColour(cellValue_[k], c.colour);
+        cellBalance_[k]->setVisible(c.visible && c.balancing);
+    }
+    const TBMSGroupView &b = view.bms;
+    LabelBalancing->setText(b.balancing);
+    LabelCellRange->setText(b.cellRange);
+    LabelVoltageDiff->setText(b.voltageDiff);
+    LabelMainVoltage->setText(b.mainVoltage);
+    LabelCurrent->setText(b.current);
+    LabelPowerBMS->setText(b.power);
+    LabelRemainingCapacity->setText(b.remainingCapacity);
+    Label_cycles->setText(b.cycles);
+    LabelBMSMaxTemper->setText(b.maxTemperature);
+    SetBar(ProgressBarProc, b.soc);
+    FBMSUpdating = true;
+    SwitchMOSCharge->setChecked(b.mosCharge);
+    SwitchMOSDischarge->setChecked(b.mosDischarge);
+    SwitchMOSCharge->setEnabled(b.mosEnabled);
+    SwitchMOSDischarge->setEnabled(b.mosEnabled);
+    FBMSUpdating = false;
+    GroupBox3->setTitle(b.caption);
+
+    const TInverterView &v = view.inverter;
+    LabelSS->setText(v.ss);
+    LabelSSV->setText(v.ssv);
+    if (view.valid) Nrg->TrackBar2->setValue(qBound(Nrg->TrackBar2->minimum(), v.ssvValue, Nrg->TrackBar2->maximum()));
+    for (std::size_t i = 0; i < 3; ++i) {
+        gridVoltage_[i]->setText(v.gridVoltage[i]);
+        SetFontColour(gridVoltage_[i], v.gridColour[i]);
+        SetOpacity(gridVoltage_[i], v.gridLabelOpacity);
+        outputPowerL_[i]->setText(v.outputPowerL[i]);
+        pvPower_[i]->setText(v.pvPower[i]);
+    }
+    SetOpacity(ImageGrid, v.gridImageOpacity);
+    labeloutputvoltage->setText(v.outputVoltage);
+    labeloutputload->setText(v.outputLoad);
+    labeloutputpower->setText(v.outputPower);
+    if (view.valid) {
+        if (auto *card = FindControl<QLabel>(form_, QStringLiteral("LabelVTR%1Pow").arg(account)))
+            card->setText(v.outputPower);
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        inputCurrent_[i]->setText(v.inputCurrent[i]);
+        inputVoltage_[i]->setText(v.inputVoltage[i]);
+    }
+    labelbatteryvoltage->setText(v.batteryVoltage);
+    Label_InvToBMSPower->setText(v.invToBMSPower);
+    HeatSink->setText(v.heatSink);
+    Label_GEN_Power_E1->setText(v.genPower);
+    Nrg->LabelTotalEIN->setText(v.totalIn);
+    Nrg->LabelTotalEOUT->setText(v.totalOut);
+    for (std::size_t i = 0; i < 4; ++i) {
+        nrgTemperature_[i]->setText(v.nrgTemperature[i]);
+        Nrg->labelNRGTemp[i]->setText(v.nrgTemperature[i]);
+    }
+    LabelFirmNumber->setText(v.firmware);
+
+    ImageSignal1->SetIcon(view.signal.icon);
+    LabelRSSI1->setText(view.signal.text);
+}
+
+void TDataTab::DisplaySignalStrength(int rssi)
+{
+    const TSignalView s = SignalStrength(rssi);
+    ImageSignal1->SetIcon(s.icon);
+    LabelRSSI1->setText(s.text);
+}
+
+void TDataTab::UpdateNRGAndRelaysFromVTR1()
+{
+    const int n = TAccounts::Instance().snapshot().current;
+    if (n < 1 || n > 3) return;
+    const TBMSData &r = CurrentReading(n);
+    if (!r.IsValid) return;
+    const TNRGTotalsView totals = BuildNRGTotals(r);
+    Nrg->LabelTotalEIN->setText(totals.totalIn);
+    Nrg->LabelTotalEOUT->setText(totals.totalOut);
+    Nrg->Labelexcess->setText(totals.excess);
+    const bool first = !Nrg->Read_Invert_Byte_Done;
+    for (int relay = 1; relay <= RelayCount; ++relay) {
+        const std::size_t k = std::size_t(relay - 1);
+        if (first) Nrg->CheckBoxInvertRelay[k]->setChecked(RelayInvertedInByte(r.InvertByte, relay));
+        Nrg->CircleRel[k]->SetFill(RelayFill(r.NRG_OUT_State, relay, Nrg->CheckBoxInvertRelay[k]->isChecked()));
+        SetFontColour(Nrg->LabelRel[k], RelayLabelColour(r.SonoffConnected, relay));
+    }
+    if (first) {
+        Nrg->CheckBoxActiveBalSOC_I->setChecked(ActiveBalanceInvertedInByte(r.InvertByte));
+        Nrg->Read_Invert_Byte_Done = true;
+    }
+    Nrg->CircleActiveBalance->SetFill(ActiveBalanceFill(r.NRG_OUT_State));
+}
+
+void TDataTab::ApplyFirmwareCompatibilityFromVTR1()
+{
+    if (NRGSaveAllowed(form_->Firmware_Data1_ver)) Nrg->Button3->setEnabled(true);
+}
+
+void TDataTab::UpdateRDNLiveIndicators()
+{
+    const int n = TAccounts::Instance().snapshot().current;
+    const TBMSData &r = CurrentReading(n);
+    const auto *target = FindControl<QLineEdit>(form_, QStringLiteral("EditTargetWaterTemp"));
+    const TRDNGaugeView g = BuildRDNGaugeView(&r, Rdn->Sensor(), target ? target->text() : QString());
+    Rdn->LblSOCValue->setText(g.socText);
+    Rdn->ArcSOCValue->SetEndAngle(g.socAngle);
+    Rdn->LblTempValue->setText(g.temperatureText);
+    Rdn->ArcTempValue->SetEndAngle(g.temperatureAngle);
+}
+
+void TDataTab::RadioButtonRDNTempChange()
+{
+    UpdateRDNLiveIndicators();
+}
+
+void TDataTab::BMSSelectionChanged(int index)
+{
+    if (FBMSUpdating) return;
+    const int n = TAccounts::Instance().snapshot().current;
+    if (n < 1 || n > 3 || index < 0 || index >= ExpanderChoiceCount) return;
+    FSelectedBMS[std::size_t(n - 1)] = index;
+    UpdateDataTabFromCurrentVTR();
+}
+
+void TDataTab::BMSTimerTick()
+{
+    const int n = TAccounts::Instance().snapshot().current;
+    if (n < 1 || n > 3 || FSelectedBMS[std::size_t(n - 1)] == 0) return;
+    UpdateDataTabFromCurrentVTR();
+}
+
+void TDataTab::SetRelOptionsEnabled(int relFrom, int relTo, bool enabled)
+{
+    for (int relay = relFrom; relay <= relTo; ++relay) {
+        for (int option = 1; option <= 15; ++option) {
+            for (QWidget *w : FindControls(form_, QStringLiteral("CheckBoxRel%1Op%2").arg(relay).arg(option)))
+                w->setEnabled(enabled);
+        }
+        for (QWidget *w : FindControls(form_, QStringLiteral("CheckBoxInvertRelay%1").arg(relay)))
+            w->setEnabled(enabled);
+    }
+}
+
+void TDataTab::LiveReadingApplied(int account)
+{
+    if (account == 1) {
+        LabelFirmNumber->setText(form_->LiveData[0].FirmwareVerText);
+        ApplyFirmwareCompatibilityFromVTR1();
+    }
+    if (account != TAccounts::Instance().snapshot().current) return;
+    UpdateDataTabFromCurrentVTR();
+    UpdateNRGAndRelaysFromVTR1();
+}
+
+void TDataTab::ShowFlowLines(const TBMSData &reading, int account)
+{
+    const TFlowPowers p = GetFlowPowers(reading, QDateTime::currentDateTime());
+    if (!IsGridCounted(reading, PhaseCount(account))) FlowOffsets.grid = 0;
+    SkFlowPV->SetLine(PVLineState(p, FlowOffsets.pv));
+    SkFlowOut->SetLine(OutLineState(p, FlowOffsets.out));
+    SkFlowGrid->SetLine(GridLineState(p, IsGridCounted(reading, PhaseCount(account)), FlowOffsets.grid));
+    SkFlowBat->SetLine(BatLineState(p, FlowOffsets.bat));
+}
+
+void TDataTab::TimerAnimTimer()
+{
+    if (!DataTabShown() || form_->FAnimBusy) return;
+    form_->FAnimBusy = true;
+    const auto done = qScopeGuard([this] { form_->FAnimBusy = false; });
+    if (QCoreApplication::closingDown() || form_->AppClosing || !form_->FAppActive || !SkFlowPV || !SkFlowOut
+        || !SkFlowGrid || !SkFlowBat || !form_->isVisible())
+        return;
+    const int n = TAccounts::Instance().snapshot().current;
+    const TBMSData &reading = CurrentReading(n);
+    AdvanceFlowOffsets(FlowOffsets, GetFlowPowers(reading, QDateTime::currentDateTime()));
+    ShowFlowLines(reading, n);
+}
+
+void TDataTab::AttachAnimationTimer(QTimer *timer)
+{
+    animTimer_ = timer;
+    connect(timer, &QTimer::timeout, this, &TDataTab::TimerAnimTimer);
+    timer->start();
+}
+
+void TDataTab::ApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationActive) {
+        form_->FAppActive = true;
+        // Some systems send no foreground event after a focus loss; becoming active is enough.
+        if (animTimer_ && DataTabShown() && !form_->AppClosing) animTimer_->start();
+        return;
+    }
+    form_->FAppActive = false;
+    if (animTimer_) animTimer_->stop();
+}
+
+}  // namespace vantorel

@@ -1,0 +1,117 @@
+#pragma once
+// The data tab: the current account's live reading with the inverter group, the BMS group with
+// its 16 cells and the expansion BMS choice, the power-flow diagram and the signal icon. It also
+// fills the NRG tab's relay indicators and the RDN tab's gauges from the same reading. What is
+// shown comes from DataTabRules and FlowRules; this page only applies it.
+#include "monitoring/BMSData.h"
+#include "monitoring/DataTabRules.h"
+#include "monitoring/FlowRules.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QTimer;
+
+namespace vantorel {
+
+class TArcGauge;
+class TCircle;
+class TFlowBox;
+class TForm1;
+class TNRGLiveIndicators;
+class TRDNLiveGauges;
+class TSignalIcon;
+
+class TDataTab : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the page into the window's data tab and the live indicators into its NRG and RDN tabs.
+    explicit TDataTab(TForm1 *form);
+
+    // Per account 1..3 (index 0..2): 0 the local BMS, 1..4 the expansion BMS 2..5.
+    std::array<int, 3> FSelectedBMS{};
+    // Set while code itself changes the BMS choice or the switches.
+    bool FBMSUpdating = false;
+    // Phases of the four flow lines (FlowPVOffset, FlowOutOffset, FlowGridOffset, FlowBatOffset).
+    TFlowOffsets FlowOffsets;
+
+    QWidget *AccountCardsHost = nullptr;  // the account cards and connection status go here
+    QGroupBox *GroupBox2 = nullptr;  // inverter
+    QGroupBox *GroupBox3 = nullptr;  // BMS
+    QComboBox *ComboBoxBMS = nullptr;
+    QCheckBox *SwitchMOSCharge = nullptr;
+    QCheckBox *SwitchMOSDischarge = nullptr;
+    QWidget *RectangleDown = nullptr;
+    QLabel *ImageGrid = nullptr;
+    TFlowBox *SkFlowPV = nullptr;
+    TFlowBox *SkFlowOut = nullptr;
+    TFlowBox *SkFlowGrid = nullptr;
+    TFlowBox *SkFlowBat = nullptr;
+    TSignalIcon *ImageSignal1 = nullptr;
+    QLabel *LabelRSSI1 = nullptr;
+    QLabel *LabelFirmNumber = nullptr;
+    TNRGLiveIndicators *Nrg = nullptr;
+    TRDNLiveGauges *Rdn = nullptr;
+
+    void UpdateDataTabFromCurrentVTR();
+    void UpdateNRGAndRelaysFromVTR1();
+    void ApplyFirmwareCompatibilityFromVTR1();
+    void UpdateRDNLiveIndicators();
+    void DisplaySignalStrength(int rssi);
+    // Replaces the BMS part of rec by the current account's chosen expansion BMS.
+    bool ApplyExpanderBMS(TBMSData &rec, QString &statusText) const;
+    void BMSSelectionChanged(int index);
+    void BMSTimerTick();
+    void RadioButtonRDNTempChange();
+    // Enables the relay option boxes of relays relFrom..relTo where the NRG tab has them.
+    void SetRelOptionsEnabled(int relFrom, int relTo, bool enabled);
+
+    // A reading of the account was handed over.
+    void LiveReadingApplied(int account);
+    // The data module's 20 ms tick: moves the flow lines while the tab is shown.
+    void TimerAnimTimer();
+    // Connects the animation tick and starts it.
+    void AttachAnimationTimer(QTimer *timer);
+    // The application became active or went to the background.
+    void ApplicationStateChanged(Qt::ApplicationState state);
+
+private:
+    void BuildPage();
+    QWidget *BuildFlowDiagram();
+    void ApplyDataTabView(const TDataTabView &view, int account);
+    // The account's reading when it is valid, else an empty invalid record.
+    const TBMSData &CurrentReading(int account) const;
+    int PhaseCount(int account) const;
+    TExpanderSource ExpanderSource(int account) const;
+    bool DataTabShown() const;
+    void ShowFlowLines(const TBMSData &reading, int account);
+
+    TForm1 *form_;
+    QPointer<QTimer> animTimer_;
+    QGroupBox *inverterGroup_ = nullptr;
+    std::array<QLabel *, DataTabCellCount> cellNumber_{};
+    std::array<QLabel *, DataTabCellCount> cellValue_{};
+    std::array<QProgressBar *, DataTabCellCount> cellBar_{};
+    std::array<TCircle *, DataTabCellCount> cellBalance_{};
+    QLabel *LabelBalancing = nullptr, *LabelCellRange = nullptr, *LabelVoltageDiff = nullptr,
+           *LabelMainVoltage = nullptr, *LabelCurrent = nullptr, *LabelPowerBMS = nullptr,
+           *LabelRemainingCapacity = nullptr, *Label_cycles = nullptr, *LabelBMSMaxTemper = nullptr;
+    QProgressBar *ProgressBarProc = nullptr;
+    QLabel *LabelSS = nullptr, *LabelSSV = nullptr;
+    std::array<QLabel *, 3> gridVoltage_{};
+    QLabel *labeloutputvoltage = nullptr, *labeloutputload = nullptr, *labeloutputpower = nullptr;
+    std::array<QLabel *, 3> outputPowerL_{};
+    std::array<QLabel *, 2> inputCurrent_{}, inputVoltage_{};
+    std::array<QLabel *, 3> pvPower_{};
+    QLabel *labelbatteryvoltage = nullptr, *Label_InvToBMSPower = nullptr, *HeatSink = nullptr,
+           *Label_GEN_Power_E1 = nullptr;
+    std::array<QLabel *, 4> nrgTemperature_{};
+};
+
+}  // namespace vantorel

@@ -1,0 +1,38 @@
+#pragma once
+// The live part of the NRG tab: the energy totals, the relay outputs with their inversion boxes,
+// the active balancer output, the SSV slider and the energy manager's temperatures. The live
+// view fills it from the current reading; the NRG tab's editors sit around it.
+#include <QWidget>
+#include <array>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+
+namespace vantorel {
+
+class TCircle;
+
+class TNRGLiveIndicators : public QWidget {
+    Q_OBJECT
+public:
+    explicit TNRGLiveIndicators(QWidget *parent);
+
+    QLabel *LabelTotalEIN = nullptr;
+    QLabel *LabelTotalEOUT = nullptr;
+    QLabel *Labelexcess = nullptr;
+    std::array<QLabel *, 11> LabelRel{};  // relays 1..11 at 0..10
+    std::array<TCircle *, 11> CircleRel{};
+    std::array<QCheckBox *, 11> CheckBoxInvertRelay{};
+    QCheckBox *CheckBoxActiveBalSOC_I = nullptr;
+    TCircle *CircleActiveBalance = nullptr;
+    QSlider *TrackBar2 = nullptr;
+    std::array<QLabel *, 4> labelNRGTemp{};
+    QPushButton *Button3 = nullptr;  // save of the NRG settings
+
+    // The inversion boxes were filled from the controller once; the account change clears it.
+    bool Read_Invert_Byte_Done = false;
+};
+
+}  // namespace vantorel

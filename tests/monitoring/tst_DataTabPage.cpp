@@ -1,0 +1,396 @@
+// ctest-labels: gui
+#include "common/SecretStore.h"
+#include "monitoring/Accounts.h"
+#include "monitoring/ServerReaders.h"
+#include "monitoring/VTDataM.h"
+#include "monitoring/ui/AppWindows.h"
+#include "monitoring/ui/DataTab.h"
+#include "monitoring/ui/FlowWidgets.h"
+#include "monitoring/ui/LiveIndicators.h"
+#include "monitoring/ui/Vantore.h"
+#include "charts/ui/RDNLiveGauges.h"
+#include "settings/ui/NRGLiveIndicators.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+using namespace vantorel;
+
+namespace {
+
+// A reading with every flow line moving: PV 2400 W, house 900 W, battery 52,0 V x 10,0 A
+// charging (520 W), so 980 W go to the grid.
+TBMSData FlowingReading()
+{
+    TBMSData r;
+    r.IsValid = true;
+    r.HasBMSData = true;
+    r.HasNRGData = true;
+    r.CellCount = 8;
+    for (int i = 1; i <= 8; ++i) r.CellVoltage[i] = 3.300f;
+    r.CellVoltage[3] = 3.280f;
+    r.CellVoltage[5] = 3.330f;
+    r.CellMin = 3.280f;
+    r.CellMinNr = 3;
+    r.CellMax = 3.330f;
+    r.CellMaxNr = 5;
+    r.Voltage = 52.0f;
+    r.Current = 10.0f;
+    r.BMSPower = 520;
+    r.SOC = 71.5;
+    r.MOSCharge = true;
+    r.MOSDisCharge = false;
+    r.TemperatureMax = 23.0f;
+    r.PVPowerTotal = 2400;
+    r.OutputPowerTotal = 900;
+    r.BatteryVoltage = 52.0f;
+    r.BatteryCurrent = 10.0f;
+    r.GridVoltageL1 = 251.0f;
+    r.RSSI = 60;
+    r.FirmwareVerText = QStringLiteral("7.300");
+    r.FirmwareVerNum = 7300;
+    r.NRG_Total_IN = 2400;
+    r.NRG_Total_OUT = 900;
+    r.NRG_Exced = 980;
+    r.InvertByte = 0x0001;
+    r.NRG_OUT_State = 0x0003;
+    r.SonoffConnected = 0x0002;
+    r.NRGTemp1 = 48.0f;
+    return r;
+}
+
+bool Near(QRgb got, quint32 want)
+{
+    return qAbs(qRed(got) - qRed(want)) <= 2 && qAbs(qGreen(got) - qGreen(want)) <= 2
+           && qAbs(qBlue(got) - qBlue(want)) <= 2 && qAlpha(got) == qAlpha(want);
+}
+
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+class TestDataTabPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> settingsDir_;
+    std::unique_ptr<TAppWindows> windows_;
+
+    TForm1 *Form() { return windows_->Form1; }
+    TDataTab *Tab() { return windows_->Form1->DataTab(); }
+    template <typename T>
+    T *Find(const char *name)
+    {
+        T *w = Form()->findChild<T *>(QLatin1String(name));
+        if (!w) qWarning("no control %s", name);
+        return w;
+    }
+    QString Text(const char *name) { return Find<QLabel>(name)->text(); }
+
+    void Hand(int account, const TBMSData &reading)
+    {
+        TThreadReading handed;
+        handed.account = account;
+        handed.data = reading;
+        Form()->ApplyThreadReading(handed);
+    }
+
+private slots:
+    void init()
+    {
+        TAccountsSnapshot accounts;
+        accounts.mode = TConnectionMode::Server;
+        accounts.available = {true, true, false};
+        accounts.current = 1;
+        TAccounts::Instance().Set(accounts);
+        settingsDir_ = std::make_unique<QTemporaryDir>();
+        windows_ = std::make_unique<TAppWindows>(
+            TSettingsStore(std::make_shared<TMemorySecretStore>(), settingsDir_->path()));
+        windows_->SetEndProgram([] {});
+        windows_->CreateAll();
+    }
+    void cleanup()
+    {
+        windows_.reset();
+        TAccounts::Instance().Set(TAccountsSnapshot{});
+    }
+
+    void pageControlsHaveTheirNames()
+    {
+        for (const char *name : {"AccountCardsHost", "GroupBox2", "GroupBox3", "ComboBoxBMS", "RectangleDown",
+                                 "SkFlowPV", "SkFlowOut", "SkFlowGrid", "SkFlowBat", "ImageGrid", "ImageSignal1",
+                                 "LabelRSSI1", "SwitchMOSCharge", "SwitchMOSDischarge", "LabelBat16", "ProgressBar16",
+                                 "Circle16", "Label157", "LabelTotalEIN", "CircleRel11", "CheckBoxInvertRelay11",
+                                 "CircleActiveBalance", "TrackBar2", "Button3", "LblSOCValue", "ArcSOCValue",
+                                 "LblTempValue", "ArcTempValue", "RadioButtonT3"})
+            QVERIFY2(Form()->findChild<QWidget *>(QLatin1String(name)), name);
+        QVERIFY(Form()->TabItemData->isAncestorOf(Tab()));
+        QVERIFY(Form()->TabItem5->isAncestorOf(Tab()->Nrg));
+        QVERIFY(Form()->TabItemRDN->isAncestorOf(Tab()->Rdn));
+        QCOMPARE(Tab()->SkFlowGrid->geometry(), QRect(159, 57, 21, 32));
+        QCOMPARE(Tab()->SkFlowPV->geometry(), QRect(87, 63, 74, 65));
+        QVERIFY(windows_->DM->TimerAnim->isActive());
+    }
+
+    void flowBoxRenders_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<QPoint>("pixel");
+        QTest::addColumn<quint32>("colour");
+        QTest::addColumn<QPoint>("gap");
+        // At phase 0 a dash runs from 0 to 12 along the line, a gap from 12 to 22 and the next
+        // dash from 22 to 36; the pixels are clear of the dots (radius 4, every 15 from 0).
+        QTest::newRow("PV active") << 0 << true << false << QPoint(6, 8) << FlowPVColour << QPoint(21, 8);
+        QTest::newRow("PV idle") << 0 << false << false << QPoint(6, 8) << FlowIdleLineColour << QPoint(21, 8);
+        QTest::newRow("output active") << 1 << true << false << QPoint(6, 35) << FlowOutColour << QPoint(21, 35);
+        QTest::newRow("output idle") << 1 << false << false << QPoint(6, 35) << FlowIdleLineColour << QPoint(21, 35);
+        // Vertical lines start at y 45 and run up; reversed they start at y -30 and run down.
+        QTest::newRow("grid active") << 2 << true << false << QPoint(10, 20) << FlowGridColour << QPoint(10, 24);
+        QTest::newRow("grid idle") << 2 << false << false << QPoint(10, 20) << FlowIdleLineColour << QPoint(10, 24);
+        QTest::newRow("battery active, towards it") << 3 << true << true << QPoint(10, 20) << FlowBatColour << QPoint(10, 8);
+        QTest::newRow("battery idle") << 3 << false << false << QPoint(10, 20) << FlowIdleLineColour << QPoint(10, 24);
+    }
+    void flowBoxRenders()
+    {
+        QFETCH(int, line);
+        QFETCH(bool, active);
+        QFETCH(bool, reverse);
+        QFETCH(QPoint, pixel);
+        QFETCH(quint32, colour);
+        QFETCH(QPoint, gap);
+        TFlowBox *box = std::array{Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat}[std::size_t(line)];
+        const quint32 own = std::array{FlowPVColour, FlowOutColour, FlowGridColour, FlowBatColour}[std::size_t(line)];
+        box->SetLine(TFlowLineState{active, reverse, 0, own});
+        QImage image(box->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        box->render(&image, {}, {}, QWidget::DrawChildren);
+        const QRgb got = image.pixel(pixel);
+        QVERIFY2(Near(got, colour), qPrintable(QString::number(got, 16)));
+        // Between the dashes only the glow shows: its own colour, faint.
+        const QRgb glow = image.pixel(gap);
+        QVERIFY2(qAlpha(glow) < 0x50 && qAlpha(glow) > 0, qPrintable(QString::number(glow, 16)));
+    }
+
+    void readingFillsTheTabs()
+    {
+        Hand(1, FlowingReading());
+        QCOMPARE(Text("LabelBat1"), QStringLiteral("3,300"));
+        QVERIFY(!Find<QLabel>("LabelBat8")->isHidden());
+        QVERIFY(Find<QLabel>("LabelBat9")->isHidden());
+        QVERIFY(Find<QWidget>("ProgressBar9")->isHidden());
+        QVERIFY(Find<QLabel>("Label154")->isHidden());  // cell 10's number
+        QCOMPARE(FontColour(Find<QLabel>("LabelBat3")), CellLowestColour);
+        QCOMPARE(FontColour(Find<QLabel>("LabelBat5")), CellHighestColour);
+        QCOMPARE(Tab()->GroupBox3->title(), QStringLiteral("BMS 1 (71,5 %)"));
+        QCOMPARE(Text("labelgridVoltage"), QStringLiteral("251,0 V"));
+        QCOMPARE(FontColour(Find<QLabel>("labelgridVoltage")), GridHighColour);
+        QCOMPARE(Opacity(Tab()->ImageGrid), 1.0);
+        QCOMPARE(Text("LabelRSSI1"), QStringLiteral("50%"));
+        QCOMPARE(Tab()->ImageSignal1->Icon(), 2);
+        QCOMPARE(Text("LabelFirmNumber"), QStringLiteral("7.300"));
+        QCOMPARE(Text("Labelexcess"), QStringLiteral("980 W"));
+        QCOMPARE(Text("LblSOCValue"), QStringLiteral("71,5%"));
+        QCOMPARE(Text("LblTempValue"), QStringLiteral("48,0 C"));
+        QVERIFY(Tab()->Nrg->Button3->isEnabled());
+        QVERIFY(Tab()->SwitchMOSCharge->isChecked());
+        QVERIFY(!Tab()->SwitchMOSDischarge->isChecked());
+        QVERIFY(Tab()->SkFlowPV->Line().active);
+        QVERIFY(Tab()->SkFlowGrid->Line().active);
+        QVERIFY(Tab()->SkFlowBat->Line().reverse);
+
+        // The sensor choice of the RDN tab picks the temperature.
+        Tab()->Rdn->RadioButtonT[1]->setChecked(true);
+        QCOMPARE(Text("LblTempValue"), QStringLiteral("0,0 C"));
+    }
+
+    // Only the current account's reading reaches the tab.
+    void otherAccountsReadingIsNotShown()
+    {
+        Hand(1, FlowingReading());
+        TBMSData other = FlowingReading();
+        other.PVPowerTotal = 77;
+        Hand(2, other);
+        QCOMPARE(Text("labelPVchargingpower"), QStringLiteral("2400 W"));
+    }
+
+    void invalidReadingAfterAccountChangeShowsNoValues()
+    {
+        Hand(1, FlowingReading());
+        TAccounts::Instance().SetCurrent(2);
+        Tab()->UpdateDataTabFromCurrentVTR();
+        QCOMPARE(Text("labelPVchargingpower"), QStringLiteral("--"));
+        QCOMPARE(Text("LabelCellRange"), QStringLiteral("--"));
+        QCOMPARE(Tab()->GroupBox3->title(), QStringLiteral("BMS 1 (-- %)"));
+        QVERIFY(Find<QLabel>("LabelBat1")->isHidden());
+        QCOMPARE(Text("LabelRSSI1"), QStringLiteral("--%"));
+        QCOMPARE(Text("LblSOCValue"), QStringLiteral("--%"));
+        QCOMPARE(Opacity(Tab()->ImageGrid), 0.25);
+        QVERIFY(!Tab()->SkFlowPV->Line().active);
+
+        // A record marked invalid keeps nothing on screen, even numbers it still holds.
+        TBMSData stale = FlowingReading();
+        stale.IsValid = false;
+        Hand(2, stale);
+        QCOMPARE(Text("labelPVchargingpower"), QStringLiteral("--"));
+        QVERIFY(!Tab()->SkFlowGrid->Line().active);
+    }
+
+    void mosSwitchFlipChangesNothing()
+    {
+        Form()->Info_Label->setText(QStringLiteral("Gotowe"));
+        windows_->DM->Timer1->start();
+        Hand(1, FlowingReading());
+        const TBMSData before = Form()->LiveData[0];
+        const QString caption = Tab()->GroupBox3->title();
+        QSignalSpy applied(Form(), &TForm1::LiveReadingApplied);
+        QVERIFY(Tab()->SwitchMOSCharge->isEnabled());
+        Tab()->SwitchMOSCharge->click();
+        Tab()->SwitchMOSDischarge->click();
+        QCOMPARE(Form()->Info_Label->text(), QStringLiteral("Gotowe"));
+        QVERIFY(windows_->DM->Timer1->isActive());
+        QCOMPARE(Form()->LiveData[0], before);
+        QCOMPARE(Tab()->GroupBox3->title(), caption);
+        QCOMPARE(Tab()->FSelectedBMS[0], 0);
+        QVERIFY(!Form()->TO_JA);
+        QCOMPARE(applied.count(), 0);
+        // The next refresh shows the BMS's states again.
+        Tab()->UpdateDataTabFromCurrentVTR();
+        QVERIFY(Tab()->SwitchMOSCharge->isChecked());
+        QVERIFY(!Tab()->SwitchMOSDischarge->isChecked());
+    }
+
+    void expansionChoiceInDirectMode()
+    {
+        TAccounts::Instance().SetMode(TConnectionMode::Direct);
+        Hand(1, FlowingReading());
+        Tab()->ComboBoxBMS->setCurrentIndex(1);
+        QCOMPARE(Tab()->FSelectedBMS[0], 1);
+        QCOMPARE(Tab()->GroupBox3->title(), QStringLiteral("BMS 2: tryb serwera"));
+        QCOMPARE(Text("LabelMainVoltage"), QStringLiteral("--"));
+        QVERIFY(Find<QLabel>("LabelBat1")->isHidden());
+        QVERIFY(!Tab()->SwitchMOSCharge->isEnabled());
+        Tab()->BMSTimerTick();
+        QCOMPARE(Tab()->GroupBox3->title(), QStringLiteral("BMS 2: tryb serwera"));
+        // Each account keeps its own choice.
+        TAccounts::Instance().SetCurrent(2);
+        Hand(2, FlowingReading());
+        QCOMPARE(Tab()->ComboBoxBMS->currentIndex(), 0);
+        QCOMPARE(Tab()->FSelectedBMS[0], 1);
+    }
+
+    void invertBoxesFilledOnce()
+    {
+        TBMSData r = FlowingReading();  // relay 1 inverted, relays 1 and 2 on, relay 2 has a switch
+        Hand(1, r);
+        QCheckBox *invert1 = Tab()->Nrg->CheckBoxInvertRelay[0];
+        QVERIFY(invert1->isChecked());
+        QCOMPARE(Tab()->Nrg->CircleRel[0]->Fill(), RelayOffFill);
+        QCOMPARE(Tab()->Nrg->CircleRel[1]->Fill(), RelayOnFill);
+        QCOMPARE(FontColour(Tab()->Nrg->LabelRel[1]), RelaySwitchColour);
+        QCOMPARE(FontColour(Tab()->Nrg->LabelRel[0]), RelayNoSwitchColour);
+        invert1->setChecked(false);
+        Hand(1, r);
+        QVERIFY(!invert1->isChecked());
+        QCOMPARE(Tab()->Nrg->CircleRel[0]->Fill(), RelayOnFill);
+    }
+
+    void animationMovesOnlyOnTheShownDataTab()
+    {
+        Form()->show();
+        Hand(1, FlowingReading());
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        Form()->FAppActive = true;
+        Tab()->FlowOffsets = {};
+        Tab()->TimerAnimTimer();
+        QCOMPARE(Tab()->FlowOffsets.pv, GetFlowStep(2400));
+        QCOMPARE(Tab()->FlowOffsets.bat, GetFlowStep(520));
+        QCOMPARE(Tab()->SkFlowPV->Line().offset, GetFlowStep(2400));
+        QVERIFY(!Form()->FAnimBusy);
+
+        Form()->TabControl1->setCurrentWidget(Form()->TabItem4);
+        Tab()->TimerAnimTimer();
+        QCOMPARE(Tab()->FlowOffsets.pv, GetFlowStep(2400));
+
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        Form()->FAppActive = false;
+        Tab()->TimerAnimTimer();
+        QCOMPARE(Tab()->FlowOffsets.pv, GetFlowStep(2400));
+        QVERIFY(!Form()->FAnimBusy);
+    }
+
+    void applicationStateStopsAndResumes()
+    {
+        Form()->show();
+        QTimer *anim = windows_->DM->TimerAnim;
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        Tab()->ApplicationStateChanged(Qt::ApplicationInactive);
+        QVERIFY(!Form()->FAppActive);
+        QVERIFY(!anim->isActive());
+        Tab()->ApplicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(Form()->FAppActive);
+        QVERIFY(anim->isActive());
+
+        Tab()->ApplicationStateChanged(Qt::ApplicationHidden);
+        QVERIFY(!anim->isActive());
+        Form()->TabControl1->setCurrentWidget(Form()->TabItem4);
+        Tab()->ApplicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(Form()->FAppActive);
+        QVERIFY(!anim->isActive());
+    }
+
+    // Not a test: with VANTOREL_MEASURE_SECONDS set, reports the process's CPU time per second
+    // with the data tab shown, first with the animation running, then with it stopped.
+    void measureCpu()
+    {
+        const int seconds = qEnvironmentVariableIntValue("VANTOREL_MEASURE_SECONDS");
+        if (seconds <= 0) QSKIP("set VANTOREL_MEASURE_SECONDS to measure");
+        Form()->resize(1104, 712);
+        Form()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form()));
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        Hand(1, FlowingReading());
+        Form()->FAppActive = true;
+        QTimer *anim = windows_->DM->TimerAnim;
+        anim->start();
+        QTest::qWait(500);
+        const int paintsBefore = Tab()->SkFlowPV->PaintCount();
+        double start = CpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        QTest::qWait(seconds * 1000);
+        const double running = (CpuSeconds() - start) / (double(wall.elapsed()) / 1000.0);
+        const float outAfter = Tab()->FlowOffsets.out;
+        const double paintsPerSecond = (Tab()->SkFlowPV->PaintCount() - paintsBefore) / (double(wall.elapsed()) / 1000.0);
+        anim->stop();
+        QTest::qWait(200);
+        start = CpuSeconds();
+        wall.restart();
+        QTest::qWait(seconds * 1000);
+        const double stopped = (CpuSeconds() - start) / (double(wall.elapsed()) / 1000.0);
+        qInfo("CPU per second, data tab shown, animation running: %.1f ms", running * 1000);
+        qInfo("CPU per second, data tab shown, animation stopped: %.1f ms", stopped * 1000);
+        qInfo("frames painted per second by one flow line: %.1f; output offset at the end %.2f",
+              paintsPerSecond, double(outAfter));
+    }
+};
+
+QTEST_MAIN(TestDataTabPage)
+#include "tst_DataTabPage.moc"
