@@ -209,10 +209,10 @@ QString PlanCodeName(int code)
     return a ? a->Letters : QStringLiteral("NI");
 }
 
-TPlEnText PlanCodeLegend(int code)
+TBiText PlanCodeLegend(int code)
 {
     const TPlanAction *a = FindAction(code);
-    return a ? a->Legend : TPlEnText{QStringLiteral("NI NIC"), QStringLiteral("NOTHING")};
+    return a ? a->Legend : TBiText{QStringLiteral("NI NIC"), QStringLiteral("NOTHING")};
 }
 
 QString PlanCodeDescription(QStringView letters)

@@ -107,10 +107,10 @@ namespace {
 
 struct TWriter {
     QString out;
-    TSettingsMessage error;
+    TBiText error;
 
     void Add(const QString &f) { out += f + QLatin1Char('_'); }
-    void Fail(const TSettingsMessage &m)
+    void Fail(const TBiText &m)
     {
         if (error.IsEmpty()) error = m;
     }

@@ -7,6 +7,7 @@
 // options tab should show (a TBrandView); builders take the tab's values and the brand state and
 // return the write block, or an empty text when any check fails (the save then shows the brand's
 // message and writes nothing).
+#include "common/BiText.h"
 #include "settings/CodeItems.h"
 
 #include <QString>
@@ -16,15 +17,6 @@
 #include <optional>
 
 namespace vantorel {
-
-// A message in both languages of the interface. Where the device family only has one text
-// (the brand refusals), both hold it.
-struct TBiText {
-    QString pl;
-    QString en;
-
-    bool operator==(const TBiText &) const = default;
-};
 
 // Inverter protocol indexes that have brand blocks (positions in the protocol code table).
 namespace BrandProtocol {

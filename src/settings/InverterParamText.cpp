@@ -442,7 +442,7 @@ int HourOf(int item)
 
 struct TFieldWriter {
     QString out;
-    TSettingsMessage error;
+    TBiText error;
 
     void Add(const QString &field) { out += field + QLatin1Char('_'); }
     // A text that came from a list: a "_" in it would shift every later field.
@@ -454,7 +454,7 @@ struct TFieldWriter {
         }
         Add(field);
     }
-    void Fail(const TSettingsMessage &m)
+    void Fail(const TBiText &m)
     {
         if (error.IsEmpty()) error = m;
     }
@@ -480,9 +480,9 @@ void AddPrice(TFieldWriter &w, const QString &text, int tariff, bool sell)
     const qint64 v = WholeOr(text, 0);
     if (v < -32768 || v > 32767) {
         const QString n = QString::number(tariff);
-        w.Fail(sell ? TSettingsMessage{QStringLiteral("Cena sprzedazy T%1 musi byc z zakresu -32768 - 32767").arg(n),
+        w.Fail(sell ? TBiText{QStringLiteral("Cena sprzedazy T%1 musi byc z zakresu -32768 - 32767").arg(n),
                                        QStringLiteral("T%1 Sell Price Must be Between -32768 - 32767").arg(n)}
-                    : TSettingsMessage{QStringLiteral("Cena zakupu T%1 musi byc z zakresu -32768 - 32767").arg(n),
+                    : TBiText{QStringLiteral("Cena zakupu T%1 musi byc z zakresu -32768 - 32767").arg(n),
                                        QStringLiteral("T%1 Buy Price Must be Between -32768 - 32767").arg(n)});
     }
     w.Add(HexWord(quint16(ToSigned16(v))));

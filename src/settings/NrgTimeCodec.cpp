@@ -70,7 +70,7 @@ QString EncodeNrgTimeWindows(const TNrgTimeWords &words)
     return out;
 }
 
-TSettingsMessage NrgTimeWindowsInvalidMessage()
+TBiText NrgTimeWindowsInvalidMessage()
 {
     const QString m = QStringLiteral("Niepoprawny przedzial godzinowy NRG.");
     return {m, m};

@@ -97,8 +97,8 @@ namespace {
 struct TRangeRow {
     double min;
     double max;
-    TSettingsMessage outOfRange;
-    TSettingsMessage notANumber;
+    TBiText outOfRange;
+    TBiText notANumber;
 };
 
 TRangeRow InverterVoltageRow(TInverterVoltageEdit edit)
@@ -211,12 +211,12 @@ bool CheckWhole(const QString &text, const TRangeRow &row, TCheckResult &result)
 
 }  // namespace
 
-TSettingsMessage InverterVoltageNotANumberMessage(TInverterVoltageEdit edit)
+TBiText InverterVoltageNotANumberMessage(TInverterVoltageEdit edit)
 {
     return InverterVoltageRow(edit).notANumber;
 }
 
-TSettingsMessage BmsValueErrorMessage(TBmsEdit edit)
+TBiText BmsValueErrorMessage(TBmsEdit edit)
 {
     return BmsRow(edit).notANumber;
 }
