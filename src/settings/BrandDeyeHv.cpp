@@ -38,11 +38,11 @@ TBrandView ReadDeyeHvOptions(QStringView data, const TBrandReadContext &ctx, TBr
     view.cutOff = TenthsText(w[3]);
 
     const QStringList returns = TenthsRangeTexts(1600, 7000, false);
-    TItemList low = PlainItems(returns);
-    SelectOrAddText(low, TenthsText(w[4]));
+    TChoiceList low = TChoiceList::Of(returns);
+    low.SelectOrAdd(TenthsText(w[4]));
     view.lowReturn = low;
-    TItemList full = PlainItems(returns);
-    SelectOrAddText(full, TenthsText(w[5]));
+    TChoiceList full = TChoiceList::Of(returns);
+    full.SelectOrAdd(TenthsText(w[5]));
     view.fullReturn = full;
 
     view.rebuildCurrentLists = true;

@@ -65,31 +65,31 @@ TBrandView ReadFelicityOptions(QStringView data, const TBrandReadContext &ctx, T
     state.FFelicityLogin = ctx.optionsLogin.trimmed();
     state.FFelicityReady = true;
 
-    view.mode = PlainItems(QStringLiteral("General,Backup,Economic").split(QLatin1Char(',')), w[1]);
-    view.priority = PlainItems(QStringLiteral("AUTO,BUY,SELL").split(QLatin1Char(',')), w[10]);
+    view.mode = TChoiceList::Of(QStringLiteral("General,Backup,Economic").split(QLatin1Char(',')), w[1]);
+    view.priority = TChoiceList::Of(QStringLiteral("AUTO,BUY,SELL").split(QLatin1Char(',')), w[10]);
 
     view.chargeVoltage = ShortTenthsText(w[2]);
     view.floatVoltage = ShortTenthsText(w[3]);
     view.cutOff = ShortTenthsText(w[5]);
 
     const QStringList returns = TenthsRangeTexts(400, 600, true);
-    TItemList low = PlainItems(returns);
-    SelectOrAddText(low, ShortTenthsText(w[4]));
+    TChoiceList low = TChoiceList::Of(returns);
+    low.SelectOrAdd(ShortTenthsText(w[4]));
     view.lowReturn = low;
-    TItemList full = PlainItems(returns);
-    SelectOrAddText(full, ShortTenthsText(w[6]));
+    TChoiceList full = TChoiceList::Of(returns);
+    full.SelectOrAdd(ShortTenthsText(w[6]));
     view.fullReturn = full;
 
     const QStringList currents = IntRangeTexts(1, 200);
-    TItemList charging = PlainItems(currents);
-    SelectOrAddText(charging, ShortTenthsText(w[7]));
+    TChoiceList charging = TChoiceList::Of(currents);
+    charging.SelectOrAdd(ShortTenthsText(w[7]));
     view.chargingCurrent = charging;
-    TItemList discharging = PlainItems(currents);
-    SelectOrAddText(discharging, ShortTenthsText(w[8]));
+    TChoiceList discharging = TChoiceList::Of(currents);
+    discharging.SelectOrAdd(ShortTenthsText(w[8]));
     view.utilityCurrent = discharging;
 
     const qint64 ifbat = std::clamp<qint64>(IntOr(ctx.ifbatCurrentText, 1), 1, 99);
-    view.ifbatCurrent = PlainItems(IntRangeTexts(1, 99), int(ifbat - 1));
+    view.ifbatCurrent = TChoiceList::Of(IntRangeTexts(1, 99), int(ifbat - 1));
     return view;
 }
 

@@ -97,14 +97,14 @@ TBrandView ReadFoxOptions(QStringView data, const TBrandReadContext &ctx, TBrand
     state.FFoxConfigReady = (w[0] & 1) != 0;
     state.FFoxConfigLogin = ctx.optionsLogin.trimmed();
 
-    view.mode = PlainItems({QStringLiteral("Self Use"), QStringLiteral("Feed-in"), QStringLiteral("Backup")},
+    view.mode = TChoiceList::Of({QStringLiteral("Self Use"), QStringLiteral("Feed-in"), QStringLiteral("Backup")},
                            w[3] <= 2 ? int(w[3]) : -1);
-    view.priority = PlainItems({QStringLiteral("Auto"), QStringLiteral("Charge"), QStringLiteral("Discharge")}, w[4]);
-    TItemList power = PlainItems(IntRangeTexts(100, 10000, 100));
-    SelectOrAddText(power, NumFmt::FormatInt(w[5]));
+    view.priority = TChoiceList::Of({QStringLiteral("Auto"), QStringLiteral("Charge"), QStringLiteral("Discharge")}, w[4]);
+    TChoiceList power = TChoiceList::Of(IntRangeTexts(100, 10000, 100));
+    power.SelectOrAdd(NumFmt::FormatInt(w[5]));
     view.chargingCurrent = power;
-    TItemList soc = PlainItems(IntRangeTexts(10, 100));
-    SelectOrAddText(soc, NumFmt::FormatInt(w[6]));
+    TChoiceList soc = TChoiceList::Of(IntRangeTexts(10, 100));
+    soc.SelectOrAdd(NumFmt::FormatInt(w[6]));
     view.utilityCurrent = soc;
     view.chargeVoltage = NumFmt::FormatInt(w[7]);
 

@@ -53,11 +53,11 @@ std::optional<QVector<quint16>> JsdBlock(QStringView data)
 }
 
 // The remembered text of a list that is refilled, selected again when it is still an item.
-TItemList RefillKeeping(const QStringList &items, const QString &keep, int fallback)
+TChoiceList RefillKeeping(const QStringList &items, const QString &keep, int fallback)
 {
-    TItemList list = PlainItems(items);
+    TChoiceList list = TChoiceList::Of(items);
     const int at = int(items.indexOf(keep));
-    list.selected = at >= 0 ? at : fallback;
+    list.index = at >= 0 ? at : fallback;
     return list;
 }
 
@@ -84,24 +84,24 @@ TBrandView ReadJsdOptions(QStringView data, const TBrandReadContext &ctx, TBrand
     state.FJsdLogin = ctx.optionsLogin.trimmed();
     state.FJsdReady = true;
 
-    view.mode = PlainItems({QStringLiteral("UTI"), QStringLiteral("SUB"), QStringLiteral("SBU")}, w[1]);
-    view.priority = PlainItems(
+    view.mode = TChoiceList::Of({QStringLiteral("UTI"), QStringLiteral("SUB"), QStringLiteral("SBU")}, w[1]);
+    view.priority = TChoiceList::Of(
         {QStringLiteral("PV + siec"), QStringLiteral("Tylko PV"), QStringLiteral("Najpierw PV")}, w[3]);
 
     QStringList charging{QStringLiteral("2")};
     charging << IntRangeTexts(10, 120, 10);
-    view.chargingCurrent = PlainItems(charging, w[5]);
-    view.utilityCurrent = PlainItems(IntRangeTexts(2, 120), w[4] - 2);
+    view.chargingCurrent = TChoiceList::Of(charging, w[5]);
+    view.utilityCurrent = TChoiceList::Of(IntRangeTexts(2, 120), w[4] - 2);
 
     view.cutOff = TenthsText(w[8]);
     view.chargeVoltage = TenthsText(w[9]);
     view.floatVoltage = TenthsText(w[10]);
 
-    TItemList low = PlainItems(TenthsRangeTexts(400, 500, false));
-    SelectOrAddText(low, TenthsText(w[11]));
+    TChoiceList low = TChoiceList::Of(TenthsRangeTexts(400, 500, false));
+    low.SelectOrAdd(TenthsText(w[11]));
     view.lowReturn = low;
-    TItemList full = PlainItems(TenthsRangeTexts(460, 580, false));
-    SelectOrAddText(full, TenthsText(w[12]));
+    TChoiceList full = TChoiceList::Of(TenthsRangeTexts(460, 580, false));
+    full.SelectOrAdd(TenthsText(w[12]));
     view.fullReturn = full;
 
     QStringList ifbat{QStringLiteral("2")};

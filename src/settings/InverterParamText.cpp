@@ -431,7 +431,7 @@ QString ModeField(const TChoiceList &list, const TInverterSettings &s, int goodW
 // The tariff utility current as the list shows it (its first item when the index lies beyond).
 QString TariffListText(const TChoiceList &l)
 {
-    if (l.index >= l.items.size() && !l.items.isEmpty()) return l.items.first();
+    if (l.index >= l.items.size() && !l.items.isEmpty()) return l.items.first().text;
     return l.SelectedText();
 }
 
