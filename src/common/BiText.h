@@ -9,6 +9,8 @@ struct TBiText {
     QString pl;
     QString en;
 
+    // One text for both languages.
+    static TBiText Same(const QString &text) { return {text, text}; }
     bool IsEmpty() const { return pl.isEmpty() && en.isEmpty(); }
     bool operator==(const TBiText &) const = default;
 };

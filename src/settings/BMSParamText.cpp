@@ -172,8 +172,7 @@ TBmsWriteResult BuildBmsWriteText(const TBmsSettings &s, const TBmsWriteContext 
             for (QChar c : text) digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
             const std::optional<qint64> v = digits ? NumFmt::ParseInt(text) : std::nullopt;
             if (!v || *v > 247) {
-                const QString m = QStringLiteral("Expander P%1: 0..247").arg(port);
-                return {QString(), {m, m}};
+                return {QString(), TBiText::Same(QStringLiteral("Expander P%1: 0..247").arg(port))};
             }
             part += PadZeros(QString::number(*v, 16).toUpper(), 2);
         }

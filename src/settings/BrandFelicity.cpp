@@ -73,20 +73,12 @@ TBrandView ReadFelicityOptions(QStringView data, const TBrandReadContext &ctx, T
     view.cutOff = ShortTenthsText(w[5]);
 
     const QStringList returns = TenthsRangeTexts(400, 600, true);
-    TChoiceList low = TChoiceList::Of(returns);
-    low.SelectOrAdd(ShortTenthsText(w[4]));
-    view.lowReturn = low;
-    TChoiceList full = TChoiceList::Of(returns);
-    full.SelectOrAdd(ShortTenthsText(w[6]));
-    view.fullReturn = full;
+    view.lowReturn = TChoiceList::Picking(returns, ShortTenthsText(w[4]));
+    view.fullReturn = TChoiceList::Picking(returns, ShortTenthsText(w[6]));
 
     const QStringList currents = IntRangeTexts(1, 200);
-    TChoiceList charging = TChoiceList::Of(currents);
-    charging.SelectOrAdd(ShortTenthsText(w[7]));
-    view.chargingCurrent = charging;
-    TChoiceList discharging = TChoiceList::Of(currents);
-    discharging.SelectOrAdd(ShortTenthsText(w[8]));
-    view.utilityCurrent = discharging;
+    view.chargingCurrent = TChoiceList::Picking(currents, ShortTenthsText(w[7]));
+    view.utilityCurrent = TChoiceList::Picking(currents, ShortTenthsText(w[8]));
 
     const qint64 ifbat = std::clamp<qint64>(IntOr(ctx.ifbatCurrentText, 1), 1, 99);
     view.ifbatCurrent = TChoiceList::Of(IntRangeTexts(1, 99), int(ifbat - 1));
@@ -145,9 +137,8 @@ bool FelicityFirmwareSupported(int firmwareMajor)
 
 TBiText FelicitySaveMessage()
 {
-    const QString t = QStringLiteral(
-        "Felicity: wymagane firmware 7x+, aktualny odczyt adresu/portu i poprawne nastawy.");
-    return {t, t};
+    return TBiText::Same(QStringLiteral(
+        "Felicity: wymagane firmware 7x+, aktualny odczyt adresu/portu i poprawne nastawy."));
 }
 
 }  // namespace vantorel

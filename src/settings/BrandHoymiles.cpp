@@ -77,9 +77,7 @@ TBrandView ReadHoymOptions(QStringView data, const TBrandReadContext &ctx, TBran
                    -1};
     mode.SelectCodeOnly(w[0]);
     view.mode = mode;
-    TChoiceList soc = TChoiceList::Of(IntRangeTexts(10, 100));
-    soc.SelectOrAdd(NumFmt::FormatInt(w[3]));
-    view.priority = soc;
+    view.priority = TChoiceList::Picking(IntRangeTexts(10, 100), NumFmt::FormatInt(w[3]));
     view.chargingCurrentPick = ShortTenthsText(w[7]);
     view.utilityCurrentPick = ShortTenthsText(w[4]);
 
@@ -105,8 +103,7 @@ QString BuildHoymOptions(const TBrandState &s, const TBrandTabValues &v)
 
 TBiText HoymSaveMessage()
 {
-    const QString t = QStringLiteral("Hoymiles: odczytaj aktualne nastawy i sprawdz zakresy SOC oraz mocy.");
-    return {t, t};
+    return TBiText::Same(QStringLiteral("Hoymiles: odczytaj aktualne nastawy i sprawdz zakresy SOC oraz mocy."));
 }
 
 }  // namespace vantorel

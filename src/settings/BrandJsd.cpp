@@ -97,12 +97,8 @@ TBrandView ReadJsdOptions(QStringView data, const TBrandReadContext &ctx, TBrand
     view.chargeVoltage = TenthsText(w[9]);
     view.floatVoltage = TenthsText(w[10]);
 
-    TChoiceList low = TChoiceList::Of(TenthsRangeTexts(400, 500, false));
-    low.SelectOrAdd(TenthsText(w[11]));
-    view.lowReturn = low;
-    TChoiceList full = TChoiceList::Of(TenthsRangeTexts(460, 580, false));
-    full.SelectOrAdd(TenthsText(w[12]));
-    view.fullReturn = full;
+    view.lowReturn = TChoiceList::Picking(TenthsRangeTexts(400, 500, false), TenthsText(w[11]));
+    view.fullReturn = TChoiceList::Picking(TenthsRangeTexts(460, 580, false), TenthsText(w[12]));
 
     QStringList ifbat{QStringLiteral("2")};
     ifbat << IntRangeTexts(10, 90, 10);
@@ -176,11 +172,10 @@ QString BuildJsdOptions(const TBrandState &s, const TBrandTabValues &v)
 
 TBiText JsdSaveMessage()
 {
-    const QString t = QStringLiteral(
+    return TBiText::Same(QStringLiteral(
         "JSD/SMS: wymagany aktualny odczyt dla tego adresu i portu. Dla baterii USER: odciecie "
         "40-48 V, ladowanie 50-58 V, utrzymanie 48-60 V, powrot na siec 40-50 V, powrot na "
-        "baterie 46-58 V; krok 0,1 V.");
-    return {t, t};
+        "baterie 46-58 V; krok 0,1 V."));
 }
 
 }  // namespace vantorel

@@ -101,21 +101,13 @@ TBrandView ReadNeoOptions(QStringView data, const TBrandReadContext &ctx, TBrand
 
     QStringList amps;
     for (int a = 0; a <= (x1 ? 20 : 350); ++a) amps << TenthsText(qint64(a) * 10);
-    TChoiceList charging = TChoiceList::Of(amps);
-    charging.SelectOrAdd(TenthsText(w[2]));
-    view.chargingCurrent = charging;
-    TChoiceList discharging = TChoiceList::Of(amps);
-    discharging.SelectOrAdd(TenthsText(w[3]));
-    view.utilityCurrent = discharging;
+    view.chargingCurrent = TChoiceList::Picking(amps, TenthsText(w[2]));
+    view.utilityCurrent = TChoiceList::Picking(amps, TenthsText(w[3]));
 
     view.chargeVoltage = TenthsText(w[4]);
     view.cutOff = TenthsText(w[5]);
-    TChoiceList low;
-    low.SelectOrAdd(TenthsText(w[6]));
-    view.lowReturn = low;
-    TChoiceList full;
-    full.SelectOrAdd(x1 ? NumFmt::FormatInt(w[7]) : TenthsText(w[7]));
-    view.fullReturn = full;
+    view.lowReturn = TChoiceList::Picking({}, TenthsText(w[6]));
+    view.fullReturn = TChoiceList::Picking({}, x1 ? NumFmt::FormatInt(w[7]) : TenthsText(w[7]));
     return view;
 }
 
@@ -152,8 +144,7 @@ QString BuildNeoOptions(const TBrandState &s, const TBrandTabValues &v)
 
 TBiText NeoSaveMessage()
 {
-    const QString t = QStringLiteral("SOLAX: odswiez nastawy. X1: 0..20 A; X3: 0..350 A.");
-    return {t, t};
+    return TBiText::Same(QStringLiteral("SOLAX: odswiez nastawy. X1: 0..20 A; X3: 0..350 A."));
 }
 
 }  // namespace vantorel

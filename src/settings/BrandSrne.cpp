@@ -38,12 +38,8 @@ TBrandView ReadSrneOptions(QStringView data, TBrandState &state)
 
     QStringList currents = IntRangeTexts(0, 250, 10);
     currents << QStringLiteral("2");
-    TChoiceList charging = TChoiceList::Of(currents);
-    charging.SelectOrAdd(NumFmt::FormatInt(w[2] / 10));
-    view.chargingCurrent = charging;
-    TChoiceList utility = TChoiceList::Of(currents);
-    utility.SelectOrAdd(NumFmt::FormatInt(w[3] / 10));
-    view.utilityCurrent = utility;
+    view.chargingCurrent = TChoiceList::Picking(currents, NumFmt::FormatInt(w[2] / 10));
+    view.utilityCurrent = TChoiceList::Picking(currents, NumFmt::FormatInt(w[3] / 10));
 
     state.FSrneReady = true;
     return view;

@@ -16,6 +16,13 @@ TChoiceList TChoiceList::WithCodes(const QStringList &texts, const QVector<int> 
     return l;
 }
 
+TChoiceList TChoiceList::Picking(const QStringList &texts, const QString &text)
+{
+    TChoiceList l = Of(texts);
+    l.SelectOrAdd(text);
+    return l;
+}
+
 QStringList TChoiceList::Texts() const
 {
     QStringList out;

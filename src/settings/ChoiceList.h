@@ -26,6 +26,8 @@ struct TChoiceList {
     // Items with the codes in order; items past the end of `codes` have none.
     static TChoiceList WithCodes(const QStringList &texts, const QVector<int> &codes,
                                  int index = -1);
+    // Items without codes with `text` selected, appended first when it is missing.
+    static TChoiceList Picking(const QStringList &texts, const QString &text);
 
     QStringList Texts() const;
     bool HasSelection() const { return index >= 0 && index < items.size(); }

@@ -72,8 +72,7 @@ QString EncodeNrgTimeWindows(const TNrgTimeWords &words)
 
 TBiText NrgTimeWindowsInvalidMessage()
 {
-    const QString m = QStringLiteral("Niepoprawny przedzial godzinowy NRG.");
-    return {m, m};
+    return TBiText::Same(QStringLiteral("Niepoprawny przedzial godzinowy NRG."));
 }
 
 bool DecodeNrgTimeWindows(QStringView text, TNrgTimeWords &words)
