@@ -161,7 +161,7 @@ TBmsWriteResult BuildBmsWriteText(const TBmsSettings &s, const TBmsWriteContext 
         w.Fail({QStringLiteral("Adres BMS musi byc z zakresu 0 - 255"),
                 QStringLiteral("BMS Address Must be Between 0 - 255")});
     }
-    w.Add(PadZeros(QString::number(quint32(addr.value_or(1)), 16).toUpper(), 2));
+    w.Add(HexAtLeast(addr.value_or(1), 2));
     if (!w.error.IsEmpty()) return {QString(), w.error};
 
     if (!ctx.x4OptionsLogin.isEmpty() && ctx.x4OptionsLogin == ctx.login && ctx.serverMode) {
@@ -174,7 +174,7 @@ TBmsWriteResult BuildBmsWriteText(const TBmsSettings &s, const TBmsWriteContext 
             if (!v || *v > 247) {
                 return {QString(), TBiText::Same(QStringLiteral("Expander P%1: 0..247").arg(port))};
             }
-            part += PadZeros(QString::number(*v, 16).toUpper(), 2);
+            part += HexAtLeast(*v, 2);
         }
         part += QLatin1Char('_');
         if (s.expanderEnabled) part += s.expanderChecked ? QStringLiteral("EN1_") : QStringLiteral("EN0_");

@@ -408,12 +408,6 @@ TInverterReadResult ReadInverterParamText(QStringView t, const TInverterSettings
 
 namespace {
 
-// Upper-case hex with at least n digits (a negative value as its 32-bit pattern).
-QString HexAtLeast(qint64 v, int n)
-{
-    return PadZeros(QString::number(quint32(v), 16).toUpper(), n);
-}
-
 qint64 WholeOr(QStringView text, qint64 def)
 {
     return NumFmt::ParseInt(text).value_or(def);
