@@ -16,12 +16,7 @@ namespace {
 constexpr int FelicityWords = 13;
 constexpr int MinFirmwareMajor = 7;
 
-struct TRange {
-    int min;
-    int max;
-};
-
-constexpr std::array<TRange, FelicityWords> FelicityValid = {{
+constexpr std::array<TWordRange, FelicityWords> FelicityValid = {{
     {1, 1},       // 0 block version
     {0, 2},       // 1 working mode
     {400, 600},   // 2 charge x10
@@ -39,12 +34,7 @@ constexpr std::array<TRange, FelicityWords> FelicityValid = {{
 
 std::optional<QVector<quint16>> FelicityBlock(QStringView data)
 {
-    QVector<quint16> w;
-    if (!ParseMarkerWords(data, u"_FL1", FelicityWords, w)) return std::nullopt;
-    for (int i = 0; i < FelicityWords; ++i) {
-        if (w[i] < FelicityValid[i].min || w[i] > FelicityValid[i].max) return std::nullopt;
-    }
-    return w;
+    return RangedMarkerWords(data, u"_FL1", FelicityValid);
 }
 
 }  // namespace

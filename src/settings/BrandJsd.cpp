@@ -15,13 +15,8 @@ namespace {
 
 constexpr int JsdWords = 15;
 
-struct TRange {
-    int min;
-    int max;
-};
-
 // Valid range of each read word; words 2 and 7 are echoed whatever they hold.
-constexpr std::array<TRange, JsdWords> JsdValid = {{
+constexpr std::array<TWordRange, JsdWords> JsdValid = {{
     {1, 3},        // 0 flags: bit 0 block present, bit 1 time-of-use windows
     {0, 2},        // 1 mode
     {0, 0xFFFF},   // 2
@@ -43,12 +38,8 @@ constexpr int JsdUserBattery = 4;
 
 std::optional<QVector<quint16>> JsdBlock(QStringView data)
 {
-    QVector<quint16> w;
-    if (!ParseMarkerWords(data, u"_JS3", JsdWords, w)) return std::nullopt;
-    if ((w[0] & 1) == 0) return std::nullopt;
-    for (int i = 0; i < JsdWords; ++i) {
-        if (w[i] < JsdValid[i].min || w[i] > JsdValid[i].max) return std::nullopt;
-    }
+    auto w = RangedMarkerWords(data, u"_JS3", JsdValid);
+    if (!w || ((*w)[0] & 1) == 0) return std::nullopt;
     return w;
 }
 
