@@ -1,6 +1,7 @@
 #include "settings/BMSParamText.h"
 
 #include "common/DeviceTextFields.h"
+#include "common/HexText.h"
 #include "common/NumFmt.h"
 #include "settings/SettingsRangeChecks.h"
 #include "settings/SettingsTextFields.h"

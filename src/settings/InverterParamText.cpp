@@ -1,6 +1,7 @@
 #include "settings/InverterParamText.h"
 
 #include "common/DeviceTextFields.h"
+#include "common/HexText.h"
 #include "common/NumFmt.h"
 #include "settings/InverterProtocols.h"
 #include "settings/SettingsRangeChecks.h"

@@ -27,12 +27,6 @@ inline QString PadZeros(QString s, int n)
     return s;
 }
 
-// Upper-case hex with at least n digits (a negative value as its 32-bit pattern).
-inline QString HexAtLeast(qint64 v, int n)
-{
-    return PadZeros(QString::number(quint32(v), 16).toUpper(), n);
-}
-
 // A whole number with at least n digits after its sign.
 inline QString Digits(qint64 v, int n)
 {
