@@ -16,9 +16,9 @@ void Consume(const TBrandView &view, size_t &sink)
                              &view.lowReturn, &view.fullReturn, &view.ifbatCurrent,
                              &view.tariff1Current, &view.tariff2Current}) {
         if (!*list) continue;
-        const TItemList &l = **list;
-        if (l.selected < -1 || l.selected >= l.items.size()) __builtin_trap();
-        sink += size_t(l.SelectedText().size()) + size_t(SelectedItemCode(l) + 1);
+        const TChoiceList &l = **list;
+        if (l.index < -1 || l.index >= l.items.size()) __builtin_trap();
+        sink += size_t(l.SelectedText().size()) + size_t(l.SelectedCode() + 1);
     }
     if (view.memo) sink += size_t(view.memo->join(QLatin1Char('\n')).size());
 }
@@ -34,11 +34,11 @@ TBrandTabValues ValuesFrom(const TBrandView &view, int protocol, const TBrandRea
     v.invVoltageItem = view.invVoltageItem.value_or(3);
     v.firmwareMajor = 7;
     if (view.mode) {
-        v.modeIndex = view.mode->selected;
-        v.modeCode = SelectedItemCode(*view.mode);
+        v.modeIndex = view.mode->index;
+        v.modeCode = view.mode->SelectedCode();
     }
     if (view.priority) {
-        v.priorityIndex = view.priority->selected;
+        v.priorityIndex = view.priority->index;
         v.priorityText = view.priority->SelectedText();
     }
     if (view.chargingCurrent) v.chargingCurrentText = view.chargingCurrent->SelectedText();

@@ -192,12 +192,12 @@ QString WithDefaultExtension(const QString &path, const QString &extension)
     return path + QLatin1Char('.') + extension;
 }
 
-TPlEnText ChartDataSavedText(const QString &path)
+TBiText ChartDataSavedText(const QString &path)
 {
     return {QStringLiteral("Dane zapisano do pliku: ") + path, QStringLiteral("Chart data saved to: ") + path};
 }
 
-TPlEnText ChartDataLoadedText()
+TBiText ChartDataLoadedText()
 {
     // Data loaded from a file is never written back ("Set" stays off), so the text says so.
     return {QStringLiteral("Dane zostały przywrócone z pliku tylko w aplikacji.\r\n"
@@ -208,25 +208,25 @@ TPlEnText ChartDataLoadedText()
                            "the next server read replaces it.")};
 }
 
-TPlEnText ChartDataLoadErrorText(const QString &message)
+TBiText ChartDataLoadErrorText(const QString &message)
 {
     return {QStringLiteral("Błąd podczas odczytu pliku VTRL: ") + message,
             QStringLiteral("Error while loading VTRL file: ") + message};
 }
 
-TPlEnText OneDaySavedText(const QString &path)
+TBiText OneDaySavedText(const QString &path)
 {
     return {QStringLiteral("Wykres jednodniowy zapisany do pliku: ") + path,
             QStringLiteral("One Day Chart saved to file: ") + path};
 }
 
-TPlEnText OneDayLoadedText()
+TBiText OneDayLoadedText()
 {
     return {QStringLiteral("Wykres jednodniowy przywrócony z pliku (tylko lokalnie, bez zapisu na serwer)."),
             QStringLiteral("One Day Chart restored from file. (Local view only, no server update).")};
 }
 
-TPlEnText OneDayLoadErrorText(const QString &message)
+TBiText OneDayLoadErrorText(const QString &message)
 {
     return {QStringLiteral("Błąd podczas wczytywania pliku wykresu jednodniowego: ") + message,
             QStringLiteral("Error loading One Day Chart file: ") + message};

@@ -2,7 +2,7 @@
 // Local chart files: "vtrl" holds the two value tables with the year and the series pair,
 // "vtday" the five day series with the day chart's axis maxima. Little-endian, no padding.
 #include "charts/ChartTables.h"
-#include "charts/PlEnText.h"
+#include "common/BiText.h"
 
 #include <QByteArray>
 #include <QString>
@@ -70,11 +70,11 @@ QString ProposedOneDayName(int year, int weekDay);
 // The chosen path with "." + extension appended when its file name has no extension.
 QString WithDefaultExtension(const QString &path, const QString &extension);
 
-TPlEnText ChartDataSavedText(const QString &path);
-TPlEnText ChartDataLoadedText();
-TPlEnText ChartDataLoadErrorText(const QString &message);
-TPlEnText OneDaySavedText(const QString &path);
-TPlEnText OneDayLoadedText();
-TPlEnText OneDayLoadErrorText(const QString &message);
+TBiText ChartDataSavedText(const QString &path);
+TBiText ChartDataLoadedText();
+TBiText ChartDataLoadErrorText(const QString &message);
+TBiText OneDaySavedText(const QString &path);
+TBiText OneDayLoadedText();
+TBiText OneDayLoadErrorText(const QString &message);
 
 }  // namespace vantorel

@@ -3,6 +3,7 @@
 #include "charts/CodecError.h"
 #include "common/Clock.h"
 #include "common/DeviceTextFields.h"
+#include "common/HexText.h"
 #include "common/NumFmt.h"
 
 #include <QDateTime>
@@ -28,11 +29,6 @@ qint64 RoundLimited(double value, qint64 lo, qint64 hi)
     if (value <= double(lo)) return lo;
     if (value >= double(hi)) return hi;
     return qBound(lo, NumFmt::RoundHalfEven(value), hi);
-}
-
-QString Hex(quint32 value, int digits)
-{
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
 
 const TPlanAction *FindAction(int code)
@@ -82,9 +78,9 @@ QString BuildPacket(const QString &type, const QString &payload, const Clock &cl
     const QDateTime local = clock.Now();
     const QDateTime asUtc(local.date(), local.time(), QTimeZone::utc());
     const quint32 time = quint32(quint64(asUtc.toSecsSinceEpoch()) & 0xFFFF);
-    QString text = QStringLiteral("A501") + type + Hex(time, 4) + Hex(quint32(payload.size()), 4)
+    QString text = QStringLiteral("A501") + type + HexWord(quint16(time)) + HexWord(quint16(payload.size()))
                    + payload.toUpper();
-    text += Hex(PacketCrc(text), 4);
+    text += HexWord(PacketCrc(text));
     return text;
 }
 
@@ -147,22 +143,22 @@ qint32 HexLongAt(QStringView payload, int offset)
 
 QString HexWordClamped(double value, int scale)
 {
-    return Hex(quint32(RoundLimited(value * scale, 0, 65535)), 4);
+    return HexWord(quint16(RoundLimited(value * scale, 0, 65535)));
 }
 
 QString HexInt16Clamped(double value, int scale)
 {
-    return Hex(quint32(RoundLimited(value * scale, -32768, 32767)) & 0xFFFF, 4);
+    return HexWord(quint16(RoundLimited(value * scale, -32768, 32767)));
 }
 
 QString HexInt32Clamped(double value, int scale)
 {
-    return Hex(quint32(RoundLimited(value * scale, INT32_MIN, INT32_MAX)), 8);
+    return HexAtLeast(RoundLimited(value * scale, INT32_MIN, INT32_MAX), 8);
 }
 
 QString HexByte(int value)
 {
-    return Hex(quint32(qBound(0, value, 255)), 2);
+    return HexAtLeast(qBound(0, value, 255), 2);
 }
 
 double ParseDecimalText(const QString &text)
@@ -209,10 +205,10 @@ QString PlanCodeName(int code)
     return a ? a->Letters : QStringLiteral("NI");
 }
 
-TPlEnText PlanCodeLegend(int code)
+TBiText PlanCodeLegend(int code)
 {
     const TPlanAction *a = FindAction(code);
-    return a ? a->Legend : TPlEnText{QStringLiteral("NI NIC"), QStringLiteral("NOTHING")};
+    return a ? a->Legend : TBiText{QStringLiteral("NI NIC"), QStringLiteral("NOTHING")};
 }
 
 QString PlanCodeDescription(QStringView letters)

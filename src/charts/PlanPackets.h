@@ -2,7 +2,7 @@
 // Packets the AI planner and the application exchange through the parameters table: a hex text
 // frame "A501" + type + time + length + payload + CRC-16/MODBUS, and the fixed-position fields
 // of their payloads. Payload offsets are 0-based character offsets.
-#include "charts/PlEnText.h"
+#include "common/BiText.h"
 
 #include <QString>
 #include <QStringView>
@@ -69,13 +69,13 @@ double ParseDecimalText(const QString &text);
 struct TPlanAction {
     int Code;
     QString Letters;
-    TPlEnText Legend;
-    TPlEnText Name;
+    TBiText Legend;
+    TBiText Name;
     QString Description;  // the plan chart's hint
 };
 const std::array<TPlanAction, 8> &PlanActions();
 QString PlanCodeName(int code);
-TPlEnText PlanCodeLegend(int code);
+TBiText PlanCodeLegend(int code);
 // Description of a two-letter code; empty for "NI", "--" and anything else.
 QString PlanCodeDescription(QStringView letters);
 

@@ -71,7 +71,7 @@ QVector<QPointF> PriceStepPoints(const THourlyPrices &prices)
     return points;
 }
 
-TPlEnText PricesUnavailableText()
+TBiText PricesUnavailableText()
 {
     return {QStringLiteral("Nie odczytano cen RDN."), QStringLiteral("RDN prices unavailable.")};
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Day-ahead (RDN) prices: the number parsers for the server's price texts and the choice of
 // the hourly text by the user's price source.
-#include "charts/PlEnText.h"
+#include "common/BiText.h"
 
 #include <QDate>
 #include <QPointF>
@@ -32,7 +32,7 @@ std::optional<THourlyPrices> SelectHourlyPrices(const TPriceRow &row, int source
 // The price steps of the day chart: each hour flat across its six ten-minute slots.
 QVector<QPointF> PriceStepPoints(const THourlyPrices &prices);
 
-TPlEnText PricesUnavailableText();
+TBiText PricesUnavailableText();
 QString PricesLoadedText(const QDate &date);
 inline const QString IncompletePricesLogLine = QStringLiteral("incomplete hourly prices");
 

@@ -51,13 +51,13 @@ TRDNEnabling RDNControlsEnabling(bool isLoginOK, const QString &loadedLogin,
     e.SaleEnabled = isLoginOK && !buyOnly;
     e.ClearSale = buyOnly;
     e.RelayMapTitle = e.RelayMapActive
-                          ? TPlEnText{QStringLiteral("PRZYPISANIE WYJSC RDN"), QStringLiteral("RDN OUTPUT MAPPING")}
-                          : TPlEnText{QStringLiteral("PRZYPISANIE WYJSC RDN - FUNKCJA NIEAKTYWNA W TEJ WERSJI URZADZENIA"),
+                          ? TBiText{QStringLiteral("PRZYPISANIE WYJSC RDN"), QStringLiteral("RDN OUTPUT MAPPING")}
+                          : TBiText{QStringLiteral("PRZYPISANIE WYJSC RDN - FUNKCJA NIEAKTYWNA W TEJ WERSJI URZADZENIA"),
                                       QStringLiteral("RDN OUTPUT MAPPING - FUNCTION INACTIVE IN THIS DEVICE VERSION")};
     e.InverterControlCaption =
-        buyOnly ? TPlEnText{QStringLiteral("Sterowanie falownikiem - tylko zakup (KW/KS)"),
+        buyOnly ? TBiText{QStringLiteral("Sterowanie falownikiem - tylko zakup (KW/KS)"),
                             QStringLiteral("Inverter control - buy only (KW/KS)")}
-                : TPlEnText{QStringLiteral("Wykonuj sterowanie falownikiem (KW/KS/SW/SS)"),
+                : TBiText{QStringLiteral("Wykonuj sterowanie falownikiem (KW/KS/SW/SS)"),
                             QStringLiteral("Execute inverter control (KW/KS/SW/SS)")};
     return e;
 }
@@ -73,7 +73,7 @@ int FindDuplicateRelay(const std::array<int, RelayBoxCount> &itemIndexes,
     return -1;
 }
 
-TPlEnText DuplicateRelayMessage(const QString &itemText, int holderBox)
+TBiText DuplicateRelayMessage(const QString &itemText, int holderBox)
 {
     const TPlanAction &action = PlanActions()[size_t(qBound(0, holderBox, RelayBoxCount - 1))];
     return {QStringLiteral("%1 jest juz przypisane do akcji %2. Wybor przywrocono na BRAK.")

@@ -1,7 +1,7 @@
 #pragma once
 // What the inverter behind each protocol lets the planner do, the relay outputs that may serve
 // only one plan action, and the installation's location.
-#include "charts/PlEnText.h"
+#include "common/BiText.h"
 
 #include <QString>
 #include <array>
@@ -21,7 +21,7 @@ inline constexpr int RelayBoxCount = 8;  // CW, KW, KS, MG, PV, BD, SW, SS
 int FindDuplicateRelay(const std::array<int, RelayBoxCount> &itemIndexes,
                        const std::array<QString, RelayBoxCount> &itemTexts, int sender);
 // The message naming the item and the action of the box that already holds it.
-TPlEnText DuplicateRelayMessage(const QString &itemText, int holderBox);
+TBiText DuplicateRelayMessage(const QString &itemText, int holderBox);
 
 // What the RDN tab enables and shows for the login, the loaded data and the inverter.
 struct TRDNEnabling {
@@ -30,8 +30,8 @@ struct TRDNEnabling {
     bool InverterControlEnabled = false;  // otherwise the check box is also cleared
     bool SaleEnabled = false;             // the sale and arbitrage check boxes
     bool ClearSale = false;               // buy-only inverter: sale and arbitrage are cleared
-    TPlEnText RelayMapTitle;
-    TPlEnText InverterControlCaption;
+    TBiText RelayMapTitle;
+    TBiText InverterControlCaption;
 };
 TRDNEnabling RDNControlsEnabling(bool isLoginOK, const QString &loadedLogin,
                                  const QString &currentLogin, int deviceModel, int protocol,

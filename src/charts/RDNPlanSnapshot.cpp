@@ -4,6 +4,7 @@
 #include "charts/PlanPackets.h"
 #include "charts/RDNConfig.h"
 #include "common/DeviceTextFields.h"
+#include "common/HexText.h"
 
 namespace vantorel {
 
@@ -35,11 +36,6 @@ private:
     int pos_ = 6;
 };
 
-QString Digits(quint32 value, int digits)
-{
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
 QString EncodeDay(const TPlanDay &d)
 {
     QString s = HexDayNumber(d.Date);
@@ -50,8 +46,8 @@ QString EncodeDay(const TPlanDay &d)
         s += HexScaled16(e, 100);
     }
     for (double level : {d.MidnightSOC, d.LowestSOC, d.ReserveSOC}) s += HexScaled16(level, 10);
-    s += Digits(quint32(qBound(0, d.StartMinute, 65535)), 4);
-    s += Digits(d.Aux24 & 0xFFFFFF, 6);
+    s += HexWord(quint16(qBound(0, d.StartMinute, 65535)));
+    s += HexAtLeast(d.Aux24 & 0xFFFFFF, 6);
     s += HexByte(d.DecisionCode) + HexByte(d.WarningBits);
     for (int v : d.SOCProfile) s += HexByte(qBound(0, v, 100));
     return s;
@@ -83,7 +79,7 @@ void DecodeDay(FieldCursor &f, TPlanDay &d)
 QString HexDayNumber(const QDate &date)
 {
     if (!date.isValid() || date < DayOne) return QStringLiteral("0000");
-    return Digits(quint32(qMin<qint64>(DayOne.daysTo(date) + 1, 65535)), 4);
+    return HexAtLeast(qMin<qint64>(DayOne.daysTo(date) + 1, 65535), 4);
 }
 
 QDate DayFromNumber(int number)
@@ -134,7 +130,7 @@ QString AppendPlanSnapshot(const QString &text, const TPlanSnapshot &snapshot)
     QString section = Marker;
     section += HexDayNumber(snapshot.Generated.date());
     const QTime t = snapshot.Generated.time();
-    section += Digits(quint32(snapshot.Generated.isValid() ? t.hour() * 60 + t.minute() : 0), 4);
+    section += HexWord(quint16(snapshot.Generated.isValid() ? t.hour() * 60 + t.minute() : 0));
     section += snapshot.MonthlyValid ? QStringLiteral("01") : QStringLiteral("00");
     section += HexCents32(snapshot.Monthly);
     section += EncodeDay(snapshot.Days[0]);

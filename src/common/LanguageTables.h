@@ -2,6 +2,8 @@
 // Language of the user interface: the chosen item of the language list (0 Polish, 1 English,
 // -1 none) kept where code without widgets can read it, the text picker L, and the caption
 // and hint tables of the main window as data.
+#include "common/BiText.h"
+
 #include <QString>
 #include <QStringView>
 #include <atomic>
@@ -26,6 +28,7 @@ TLanguageState &LanguageState();
 // English exactly when item 1 is selected; item 0 and no selection are Polish.
 bool IsEN();
 QString L(const QString &polish, const QString &english);
+inline QString L(const TBiText &text) { return L(text.pl, text.en); }
 
 struct TBilingualRow {
     const char *objectName;

@@ -32,13 +32,18 @@ QString CellCountName(int account)
     return account == 1 ? Name("CELL_COUNT") : Numbered("CELL_COUNTE", account);
 }
 
+// "RLogin", "RLogin2", "RLogin3" when the first is unnumbered, else "DirectIP1".."DirectIP3".
+QString AccountKey(const char *base, int i, bool firstUnnumbered)
+{
+    return firstUnnumbered && i == 0 ? Name(base) : Numbered(base, i + 1);
+}
+
 void WriteAccounts(TSettingsStore &store, const TAccountTexts &texts, const char *loginBase,
                    const char *passwordBase, bool firstUnnumbered)
 {
     for (int i = 0; i < 3; ++i) {
-        const bool plain = firstUnnumbered && i == 0;
-        store.WriteString(plain ? Name(loginBase) : Numbered(loginBase, i + 1), texts.logins[i]);
-        store.WriteString(plain ? Name(passwordBase) : Numbered(passwordBase, i + 1), texts.passwords[i]);
+        store.WriteString(AccountKey(loginBase, i, firstUnnumbered), texts.logins[i]);
+        store.WriteString(AccountKey(passwordBase, i, firstUnnumbered), texts.passwords[i]);
     }
 }
 
@@ -49,16 +54,29 @@ void WriteServerAccounts(TSettingsStore &store, const TAccountTexts &texts)
 
 void WriteDirectAccounts(TSettingsStore &store, const TAccountTexts &texts)
 {
-    for (int i = 0; i < 3; ++i) {
-        store.WriteString(Numbered("DirectIP", i + 1), texts.logins[i]);
-        store.WriteString(Numbered("DirectPass", i + 1), texts.passwords[i]);
-    }
+    WriteAccounts(store, texts, "DirectIP", "DirectPass", false);
 }
 
 void WritePorts(TSettingsStore &store, const std::array<QString, 3> &portTexts)
 {
     for (int i = 0; i < 3; ++i)
         store.WriteInteger(Numbered("DirectPortE", i + 1), PortFromText(portTexts[i]));
+}
+
+// A login saves the accounts of its mode, the account switches, the mode and the ports.
+void WriteLogin(TSettingsStore &store, bool serverMode, const TAccountTexts &accounts, bool account2On,
+                bool account3On, const std::array<QString, 3> &portTexts)
+{
+    TSettingsWriteBatch batch(store);
+    store.EnsureKey();
+    if (serverMode)
+        WriteServerAccounts(store, accounts);
+    else
+        WriteDirectAccounts(store, accounts);
+    store.WriteInteger(Name("VANTORE2_EN"), account2On ? 1 : 0);
+    store.WriteInteger(Name("VANTORE3_EN"), account3On ? 1 : 0);
+    store.WriteInteger(Name("Server_EN"), serverMode ? 1 : 0);
+    WritePorts(store, portTexts);
 }
 
 }  // namespace
@@ -92,15 +110,13 @@ TLoginSettings ReadLoginShownSettings(TSettingsStore &store)
     for (int i = 0; i < 3; ++i)
         s.directPorts[i] = store.Integer(Numbered("DirectPortE", i + 1));
     s.serverMode = store.Integer(Name("Server_EN")) == 1;
-    s.serverLogins[0] = store.Text(Name("RLogin"));
-    s.serverPasswords[0] = store.Text(Name("RPassword"));
-    for (int i = 1; i < 3; ++i) {
-        s.serverLogins[i] = store.Text(Numbered("RLogin", i + 1));
-        s.serverPasswords[i] = store.Text(Numbered("RPassword", i + 1));
+    for (int i = 0; i < 3; ++i) {
+        s.serverLogins[i] = store.Text(AccountKey("RLogin", i, true));
+        s.serverPasswords[i] = store.Text(AccountKey("RPassword", i, true));
     }
     for (int i = 0; i < 3; ++i) {
-        s.directAddresses[i] = store.Text(Numbered("DirectIP", i + 1));
-        s.directPasswords[i] = store.Text(Numbered("DirectPass", i + 1));
+        s.directAddresses[i] = store.Text(AccountKey("DirectIP", i, false));
+        s.directPasswords[i] = store.Text(AccountKey("DirectPass", i, false));
     }
     return s;
 }
@@ -125,25 +141,13 @@ void WriteModeSwitch(TSettingsStore &store, const TAccountTexts &server, const T
 void WriteServerLogin(TSettingsStore &store, const TAccountTexts &server, bool account2On, bool account3On,
                       const std::array<QString, 3> &portTexts)
 {
-    TSettingsWriteBatch batch(store);
-    store.EnsureKey();
-    WriteServerAccounts(store, server);
-    store.WriteInteger(Name("VANTORE2_EN"), account2On ? 1 : 0);
-    store.WriteInteger(Name("VANTORE3_EN"), account3On ? 1 : 0);
-    store.WriteInteger(Name("Server_EN"), 1);
-    WritePorts(store, portTexts);
+    WriteLogin(store, true, server, account2On, account3On, portTexts);
 }
 
 void WriteDirectLogin(TSettingsStore &store, const TAccountTexts &direct, bool account2On, bool account3On,
                       const std::array<QString, 3> &portTexts)
 {
-    TSettingsWriteBatch batch(store);
-    store.EnsureKey();
-    WriteDirectAccounts(store, direct);
-    store.WriteInteger(Name("VANTORE2_EN"), account2On ? 1 : 0);
-    store.WriteInteger(Name("VANTORE3_EN"), account3On ? 1 : 0);
-    store.WriteInteger(Name("Server_EN"), 0);
-    WritePorts(store, portTexts);
+    WriteLogin(store, false, direct, account2On, account3On, portTexts);
 }
 
 TMainShownSettings ReadMainShownSettings(TSettingsStore &store, bool account2On, bool account3On)

@@ -1,6 +1,7 @@
 #include "settings/BMSParamText.h"
 
 #include "common/DeviceTextFields.h"
+#include "common/HexText.h"
 #include "common/NumFmt.h"
 #include "settings/SettingsRangeChecks.h"
 #include "settings/SettingsTextFields.h"
@@ -107,10 +108,10 @@ namespace {
 
 struct TWriter {
     QString out;
-    TSettingsMessage error;
+    TBiText error;
 
     void Add(const QString &f) { out += f + QLatin1Char('_'); }
-    void Fail(const TSettingsMessage &m)
+    void Fail(const TBiText &m)
     {
         if (error.IsEmpty()) error = m;
     }
@@ -161,7 +162,7 @@ TBmsWriteResult BuildBmsWriteText(const TBmsSettings &s, const TBmsWriteContext 
         w.Fail({QStringLiteral("Adres BMS musi byc z zakresu 0 - 255"),
                 QStringLiteral("BMS Address Must be Between 0 - 255")});
     }
-    w.Add(PadZeros(QString::number(quint32(addr.value_or(1)), 16).toUpper(), 2));
+    w.Add(HexAtLeast(addr.value_or(1), 2));
     if (!w.error.IsEmpty()) return {QString(), w.error};
 
     if (!ctx.x4OptionsLogin.isEmpty() && ctx.x4OptionsLogin == ctx.login && ctx.serverMode) {
@@ -172,10 +173,9 @@ TBmsWriteResult BuildBmsWriteText(const TBmsSettings &s, const TBmsWriteContext 
             for (QChar c : text) digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
             const std::optional<qint64> v = digits ? NumFmt::ParseInt(text) : std::nullopt;
             if (!v || *v > 247) {
-                const QString m = QStringLiteral("Expander P%1: 0..247").arg(port);
-                return {QString(), {m, m}};
+                return {QString(), TBiText::Same(QStringLiteral("Expander P%1: 0..247").arg(port))};
             }
-            part += PadZeros(QString::number(*v, 16).toUpper(), 2);
+            part += HexAtLeast(*v, 2);
         }
         part += QLatin1Char('_');
         if (s.expanderEnabled) part += s.expanderChecked ? QStringLiteral("EN1_") : QStringLiteral("EN0_");

@@ -2,7 +2,7 @@
 // The BMS settings texts: the read text the controller reports (fixed positions, with an
 // optional block of the four expansion BMS ports, "X4") and the write text the application
 // sends (fields closed by "_", the expansion part appended for the server login it belongs to).
-#include "settings/SettingsMessage.h"
+#include "common/BiText.h"
 
 #include <QString>
 #include <QStringView>
@@ -61,7 +61,7 @@ struct TBmsWriteContext {
 
 struct TBmsWriteResult {
     QString text;  // empty when refused
-    TSettingsMessage error;
+    TBiText error;
 };
 
 TBmsWriteResult BuildBmsWriteText(const TBmsSettings &settings, const TBmsWriteContext &context);

@@ -4,6 +4,7 @@
 
 #include <QVector>
 #include <optional>
+#include <span>
 
 namespace vantorel::brand {
 
@@ -31,6 +32,15 @@ QStringList TenthsRangeTexts(int fromTenths, int toTenths, bool shortForm);
 // when `needUnderscore`. Nothing on any deviation.
 std::optional<QVector<quint16>> WordsAtFirst(QStringView data, QStringView marker, int count,
                                              bool anyCase, bool needUnderscore);
+
+struct TWordRange {
+    int min;
+    int max;
+};
+// The block after `marker` (ParseMarkerWords, one word per range) when every word lies within
+// its range; nothing otherwise.
+std::optional<QVector<quint16>> RangedMarkerWords(QStringView data, QStringView marker,
+                                                  std::span<const TWordRange> ranges);
 
 // A write block from values the builder has already checked to lie in 0..65535.
 QString WriteBlock(const QString &marker, const QVector<qint64> &values);

@@ -38,12 +38,8 @@ TBrandView ReadDeyeHvOptions(QStringView data, const TBrandReadContext &ctx, TBr
     view.cutOff = TenthsText(w[3]);
 
     const QStringList returns = TenthsRangeTexts(1600, 7000, false);
-    TItemList low = PlainItems(returns);
-    SelectOrAddText(low, TenthsText(w[4]));
-    view.lowReturn = low;
-    TItemList full = PlainItems(returns);
-    SelectOrAddText(full, TenthsText(w[5]));
-    view.fullReturn = full;
+    view.lowReturn = TChoiceList::Picking(returns, TenthsText(w[4]));
+    view.fullReturn = TChoiceList::Picking(returns, TenthsText(w[5]));
 
     view.rebuildCurrentLists = true;
     view.chargingCurrentPick = NumFmt::FormatInt(w[6]);
@@ -81,10 +77,9 @@ QString BuildDeyeHvOptions(const TBrandState &s, const TBrandTabValues &v)
 
 TBiText DeyeHvSaveMessage()
 {
-    const QString t = QStringLiteral(
+    return TBiText::Same(QStringLiteral(
         "Deye HV: odczytaj parametry z nowego firmware. Prad 1..50 A; napiecia 160..700 V; "
-        "Cutoff <= Battery Low < Bulk.");
-    return {t, t};
+        "Cutoff <= Battery Low < Bulk."));
 }
 
 }  // namespace vantorel

@@ -16,12 +16,7 @@ namespace {
 constexpr int FelicityWords = 13;
 constexpr int MinFirmwareMajor = 7;
 
-struct TRange {
-    int min;
-    int max;
-};
-
-constexpr std::array<TRange, FelicityWords> FelicityValid = {{
+constexpr std::array<TWordRange, FelicityWords> FelicityValid = {{
     {1, 1},       // 0 block version
     {0, 2},       // 1 working mode
     {400, 600},   // 2 charge x10
@@ -39,12 +34,7 @@ constexpr std::array<TRange, FelicityWords> FelicityValid = {{
 
 std::optional<QVector<quint16>> FelicityBlock(QStringView data)
 {
-    QVector<quint16> w;
-    if (!ParseMarkerWords(data, u"_FL1", FelicityWords, w)) return std::nullopt;
-    for (int i = 0; i < FelicityWords; ++i) {
-        if (w[i] < FelicityValid[i].min || w[i] > FelicityValid[i].max) return std::nullopt;
-    }
-    return w;
+    return RangedMarkerWords(data, u"_FL1", FelicityValid);
 }
 
 }  // namespace
@@ -65,31 +55,23 @@ TBrandView ReadFelicityOptions(QStringView data, const TBrandReadContext &ctx, T
     state.FFelicityLogin = ctx.optionsLogin.trimmed();
     state.FFelicityReady = true;
 
-    view.mode = PlainItems(QStringLiteral("General,Backup,Economic").split(QLatin1Char(',')), w[1]);
-    view.priority = PlainItems(QStringLiteral("AUTO,BUY,SELL").split(QLatin1Char(',')), w[10]);
+    view.mode = TChoiceList::Of(QStringLiteral("General,Backup,Economic").split(QLatin1Char(',')), w[1]);
+    view.priority = TChoiceList::Of(QStringLiteral("AUTO,BUY,SELL").split(QLatin1Char(',')), w[10]);
 
     view.chargeVoltage = ShortTenthsText(w[2]);
     view.floatVoltage = ShortTenthsText(w[3]);
     view.cutOff = ShortTenthsText(w[5]);
 
     const QStringList returns = TenthsRangeTexts(400, 600, true);
-    TItemList low = PlainItems(returns);
-    SelectOrAddText(low, ShortTenthsText(w[4]));
-    view.lowReturn = low;
-    TItemList full = PlainItems(returns);
-    SelectOrAddText(full, ShortTenthsText(w[6]));
-    view.fullReturn = full;
+    view.lowReturn = TChoiceList::Picking(returns, ShortTenthsText(w[4]));
+    view.fullReturn = TChoiceList::Picking(returns, ShortTenthsText(w[6]));
 
     const QStringList currents = IntRangeTexts(1, 200);
-    TItemList charging = PlainItems(currents);
-    SelectOrAddText(charging, ShortTenthsText(w[7]));
-    view.chargingCurrent = charging;
-    TItemList discharging = PlainItems(currents);
-    SelectOrAddText(discharging, ShortTenthsText(w[8]));
-    view.utilityCurrent = discharging;
+    view.chargingCurrent = TChoiceList::Picking(currents, ShortTenthsText(w[7]));
+    view.utilityCurrent = TChoiceList::Picking(currents, ShortTenthsText(w[8]));
 
     const qint64 ifbat = std::clamp<qint64>(IntOr(ctx.ifbatCurrentText, 1), 1, 99);
-    view.ifbatCurrent = PlainItems(IntRangeTexts(1, 99), int(ifbat - 1));
+    view.ifbatCurrent = TChoiceList::Of(IntRangeTexts(1, 99), int(ifbat - 1));
     return view;
 }
 
@@ -145,9 +127,8 @@ bool FelicityFirmwareSupported(int firmwareMajor)
 
 TBiText FelicitySaveMessage()
 {
-    const QString t = QStringLiteral(
-        "Felicity: wymagane firmware 7x+, aktualny odczyt adresu/portu i poprawne nastawy.");
-    return {t, t};
+    return TBiText::Same(QStringLiteral(
+        "Felicity: wymagane firmware 7x+, aktualny odczyt adresu/portu i poprawne nastawy."));
 }
 
 }  // namespace vantorel

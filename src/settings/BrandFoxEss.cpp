@@ -97,15 +97,12 @@ TBrandView ReadFoxOptions(QStringView data, const TBrandReadContext &ctx, TBrand
     state.FFoxConfigReady = (w[0] & 1) != 0;
     state.FFoxConfigLogin = ctx.optionsLogin.trimmed();
 
-    view.mode = PlainItems({QStringLiteral("Self Use"), QStringLiteral("Feed-in"), QStringLiteral("Backup")},
+    view.mode = TChoiceList::Of({QStringLiteral("Self Use"), QStringLiteral("Feed-in"), QStringLiteral("Backup")},
                            w[3] <= 2 ? int(w[3]) : -1);
-    view.priority = PlainItems({QStringLiteral("Auto"), QStringLiteral("Charge"), QStringLiteral("Discharge")}, w[4]);
-    TItemList power = PlainItems(IntRangeTexts(100, 10000, 100));
-    SelectOrAddText(power, NumFmt::FormatInt(w[5]));
-    view.chargingCurrent = power;
-    TItemList soc = PlainItems(IntRangeTexts(10, 100));
-    SelectOrAddText(soc, NumFmt::FormatInt(w[6]));
-    view.utilityCurrent = soc;
+    view.priority = TChoiceList::Of({QStringLiteral("Auto"), QStringLiteral("Charge"), QStringLiteral("Discharge")}, w[4]);
+    view.chargingCurrent =
+        TChoiceList::Picking(IntRangeTexts(100, 10000, 100), NumFmt::FormatInt(w[5]));
+    view.utilityCurrent = TChoiceList::Picking(IntRangeTexts(10, 100), NumFmt::FormatInt(w[6]));
     view.chargeVoltage = NumFmt::FormatInt(w[7]);
 
     QStringList memo;
@@ -153,10 +150,9 @@ QString BuildFoxOptions(const TBrandState &s, const TBrandTabValues &v)
 
 TBiText FoxSaveMessage()
 {
-    const QString t = QStringLiteral(
+    return TBiText::Same(QStringLiteral(
         "FoxESS: odczytaj ustawienia po zmianie adresu/portu. Moc 1..10000 W, SOC 10..100%, czas "
-        "1..60 min.");
-    return {t, t};
+        "1..60 min."));
 }
 
 }  // namespace vantorel

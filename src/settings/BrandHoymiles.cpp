@@ -49,8 +49,8 @@ TBrandView ReadHoymOptions(QStringView data, const TBrandReadContext &ctx, TBran
 
     view.chargeVoltage = QStringLiteral("--");
     view.cutOff = QStringLiteral("--");
-    TItemList low = PlainItems({QStringLiteral("--")}, 0);
-    TItemList full = PlainItems({QStringLiteral("--")}, 0);
+    TChoiceList low = TChoiceList::Of({QStringLiteral("--")}, 0);
+    TChoiceList full = TChoiceList::Of({QStringLiteral("--")}, 0);
 
     const auto limits = WordsAtFirst(data, u"_HB1", 4, true, true);
     if (limits) {
@@ -59,8 +59,8 @@ TBrandView ReadHoymOptions(QStringView data, const TBrandReadContext &ctx, TBran
         if (inRange && b[0] > 0 && b[1] > 0 && b[0] >= b[1]) {
             view.chargeVoltage = NumFmt::Format(b[0] / 10.0, 1);
             view.cutOff = NumFmt::Format(b[1] / 10.0, 1);
-            SelectOrAddText(low, HundredthsText(b[2]));
-            SelectOrAddText(full, HundredthsText(b[3]));
+            low.SelectOrAdd(HundredthsText(b[2]));
+            full.SelectOrAdd(HundredthsText(b[3]));
         }
     }
     view.lowReturn = low;
@@ -70,16 +70,14 @@ TBrandView ReadHoymOptions(QStringView data, const TBrandReadContext &ctx, TBran
     if (!block || !HyWordsValid(*block)) return view;
     const QVector<quint16> &w = *block;
 
-    TItemList mode{{{QStringLiteral("Self use"), 0},
+    TChoiceList mode{{{QStringLiteral("Self use"), 0},
                     {QStringLiteral("Off grid"), 3},
                     {QStringLiteral("Buy"), 4},
                     {QStringLiteral("Sell"), 5}},
                    -1};
-    SelectCodeOnly(mode, w[0]);
+    mode.SelectCodeOnly(w[0]);
     view.mode = mode;
-    TItemList soc = PlainItems(IntRangeTexts(10, 100));
-    SelectOrAddText(soc, NumFmt::FormatInt(w[3]));
-    view.priority = soc;
+    view.priority = TChoiceList::Picking(IntRangeTexts(10, 100), NumFmt::FormatInt(w[3]));
     view.chargingCurrentPick = ShortTenthsText(w[7]);
     view.utilityCurrentPick = ShortTenthsText(w[4]);
 
@@ -105,8 +103,7 @@ QString BuildHoymOptions(const TBrandState &s, const TBrandTabValues &v)
 
 TBiText HoymSaveMessage()
 {
-    const QString t = QStringLiteral("Hoymiles: odczytaj aktualne nastawy i sprawdz zakresy SOC oraz mocy.");
-    return {t, t};
+    return TBiText::Same(QStringLiteral("Hoymiles: odczytaj aktualne nastawy i sprawdz zakresy SOC oraz mocy."));
 }
 
 }  // namespace vantorel

@@ -15,13 +15,8 @@ namespace {
 
 constexpr int JsdWords = 15;
 
-struct TRange {
-    int min;
-    int max;
-};
-
 // Valid range of each read word; words 2 and 7 are echoed whatever they hold.
-constexpr std::array<TRange, JsdWords> JsdValid = {{
+constexpr std::array<TWordRange, JsdWords> JsdValid = {{
     {1, 3},        // 0 flags: bit 0 block present, bit 1 time-of-use windows
     {0, 2},        // 1 mode
     {0, 0xFFFF},   // 2
@@ -43,21 +38,17 @@ constexpr int JsdUserBattery = 4;
 
 std::optional<QVector<quint16>> JsdBlock(QStringView data)
 {
-    QVector<quint16> w;
-    if (!ParseMarkerWords(data, u"_JS3", JsdWords, w)) return std::nullopt;
-    if ((w[0] & 1) == 0) return std::nullopt;
-    for (int i = 0; i < JsdWords; ++i) {
-        if (w[i] < JsdValid[i].min || w[i] > JsdValid[i].max) return std::nullopt;
-    }
+    auto w = RangedMarkerWords(data, u"_JS3", JsdValid);
+    if (!w || ((*w)[0] & 1) == 0) return std::nullopt;
     return w;
 }
 
 // The remembered text of a list that is refilled, selected again when it is still an item.
-TItemList RefillKeeping(const QStringList &items, const QString &keep, int fallback)
+TChoiceList RefillKeeping(const QStringList &items, const QString &keep, int fallback)
 {
-    TItemList list = PlainItems(items);
+    TChoiceList list = TChoiceList::Of(items);
     const int at = int(items.indexOf(keep));
-    list.selected = at >= 0 ? at : fallback;
+    list.index = at >= 0 ? at : fallback;
     return list;
 }
 
@@ -84,25 +75,21 @@ TBrandView ReadJsdOptions(QStringView data, const TBrandReadContext &ctx, TBrand
     state.FJsdLogin = ctx.optionsLogin.trimmed();
     state.FJsdReady = true;
 
-    view.mode = PlainItems({QStringLiteral("UTI"), QStringLiteral("SUB"), QStringLiteral("SBU")}, w[1]);
-    view.priority = PlainItems(
+    view.mode = TChoiceList::Of({QStringLiteral("UTI"), QStringLiteral("SUB"), QStringLiteral("SBU")}, w[1]);
+    view.priority = TChoiceList::Of(
         {QStringLiteral("PV + siec"), QStringLiteral("Tylko PV"), QStringLiteral("Najpierw PV")}, w[3]);
 
     QStringList charging{QStringLiteral("2")};
     charging << IntRangeTexts(10, 120, 10);
-    view.chargingCurrent = PlainItems(charging, w[5]);
-    view.utilityCurrent = PlainItems(IntRangeTexts(2, 120), w[4] - 2);
+    view.chargingCurrent = TChoiceList::Of(charging, w[5]);
+    view.utilityCurrent = TChoiceList::Of(IntRangeTexts(2, 120), w[4] - 2);
 
     view.cutOff = TenthsText(w[8]);
     view.chargeVoltage = TenthsText(w[9]);
     view.floatVoltage = TenthsText(w[10]);
 
-    TItemList low = PlainItems(TenthsRangeTexts(400, 500, false));
-    SelectOrAddText(low, TenthsText(w[11]));
-    view.lowReturn = low;
-    TItemList full = PlainItems(TenthsRangeTexts(460, 580, false));
-    SelectOrAddText(full, TenthsText(w[12]));
-    view.fullReturn = full;
+    view.lowReturn = TChoiceList::Picking(TenthsRangeTexts(400, 500, false), TenthsText(w[11]));
+    view.fullReturn = TChoiceList::Picking(TenthsRangeTexts(460, 580, false), TenthsText(w[12]));
 
     QStringList ifbat{QStringLiteral("2")};
     ifbat << IntRangeTexts(10, 90, 10);
@@ -176,11 +163,10 @@ QString BuildJsdOptions(const TBrandState &s, const TBrandTabValues &v)
 
 TBiText JsdSaveMessage()
 {
-    const QString t = QStringLiteral(
+    return TBiText::Same(QStringLiteral(
         "JSD/SMS: wymagany aktualny odczyt dla tego adresu i portu. Dla baterii USER: odciecie "
         "40-48 V, ladowanie 50-58 V, utrzymanie 48-60 V, powrot na siec 40-50 V, powrot na "
-        "baterie 46-58 V; krok 0,1 V.");
-    return {t, t};
+        "baterie 46-58 V; krok 0,1 V."));
 }
 
 }  // namespace vantorel

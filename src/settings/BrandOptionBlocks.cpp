@@ -125,6 +125,17 @@ QStringList TenthsRangeTexts(int fromTenths, int toTenths, bool shortForm)
     return out;
 }
 
+std::optional<QVector<quint16>> RangedMarkerWords(QStringView data, QStringView marker,
+                                                  std::span<const TWordRange> ranges)
+{
+    QVector<quint16> w;
+    if (!ParseMarkerWords(data, marker, int(ranges.size()), w)) return std::nullopt;
+    for (qsizetype i = 0; i < w.size(); ++i) {
+        if (w[i] < ranges[size_t(i)].min || w[i] > ranges[size_t(i)].max) return std::nullopt;
+    }
+    return w;
+}
+
 std::optional<QVector<quint16>> WordsAtFirst(QStringView data, QStringView marker, int count,
                                              bool anyCase, bool needUnderscore)
 {

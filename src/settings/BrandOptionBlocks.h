@@ -7,7 +7,8 @@
 // options tab should show (a TBrandView); builders take the tab's values and the brand state and
 // return the write block, or an empty text when any check fails (the save then shows the brand's
 // message and writes nothing).
-#include "settings/CodeItems.h"
+#include "common/BiText.h"
+#include "settings/ChoiceList.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,15 +17,6 @@
 #include <optional>
 
 namespace vantorel {
-
-// A message in both languages of the interface. Where the device family only has one text
-// (the brand refusals), both hold it.
-struct TBiText {
-    QString pl;
-    QString en;
-
-    bool operator==(const TBiText &) const = default;
-};
 
 // Inverter protocol indexes that have brand blocks (positions in the protocol code table).
 namespace BrandProtocol {
@@ -90,15 +82,15 @@ struct TBrandReadContext {
 // What a reader asks the tab to show. Unset members leave their control as it is.
 struct TBrandView {
     // Lists replaced as a whole (items and selection).
-    std::optional<TItemList> mode;             // ComboMode
-    std::optional<TItemList> priority;         // ComboPriority
-    std::optional<TItemList> chargingCurrent;  // ComboMaxChargingCurrent
-    std::optional<TItemList> utilityCurrent;   // ComboMaxUtilityChargingCurrent
-    std::optional<TItemList> lowReturn;        // ComboLowReturn
-    std::optional<TItemList> fullReturn;       // ComboFullReturn
-    std::optional<TItemList> ifbatCurrent;     // ComboMaxChargingCurrentIFBAT
-    std::optional<TItemList> tariff1Current;   // ComboMaxUtilityChargingCurrentTaryfa1
-    std::optional<TItemList> tariff2Current;   // ComboMaxUtilityChargingCurrentTaryfa2
+    std::optional<TChoiceList> mode;             // ComboMode
+    std::optional<TChoiceList> priority;         // ComboPriority
+    std::optional<TChoiceList> chargingCurrent;  // ComboMaxChargingCurrent
+    std::optional<TChoiceList> utilityCurrent;   // ComboMaxUtilityChargingCurrent
+    std::optional<TChoiceList> lowReturn;        // ComboLowReturn
+    std::optional<TChoiceList> fullReturn;       // ComboFullReturn
+    std::optional<TChoiceList> ifbatCurrent;     // ComboMaxChargingCurrentIFBAT
+    std::optional<TChoiceList> tariff1Current;   // ComboMaxUtilityChargingCurrentTaryfa1
+    std::optional<TChoiceList> tariff2Current;   // ComboMaxUtilityChargingCurrentTaryfa2
 
     // Deye HV: Combo_INV_Voltage takes this item with its change handler detached, then the
     // current lists are rebuilt for the protocol and voltage (UpdateInverterCurrentCombos).
@@ -128,7 +120,7 @@ struct TBrandTabValues {
     int firmwareMajor = 0;         // major firmware version of the current account
 
     int modeIndex = -1;      // ComboMode
-    int modeCode = -1;       // SelectedItemCode(ComboMode)
+    int modeCode = -1;       // ComboMode.SelectedCode()
     int priorityIndex = -1;  // ComboPriority
     QString priorityText;    // ComboPriority, selected text
     QString chargingCurrentText;  // ComboMaxChargingCurrent
@@ -178,7 +170,7 @@ TBiText FoxSaveMessage();
 
 // --- SRNE ("_SR2_" read; written through the common fields as the selected codes)
 TBrandView ReadSrneOptions(QStringView data, TBrandState &state);
-void FillSrneCodeLists(TItemList &mode, TItemList &priority, int modeCode, int priorityCode);
+void FillSrneCodeLists(TChoiceList &mode, TChoiceList &priority, int modeCode, int priorityCode);
 
 // --- SOLAX X1 ("_SX1" / "_SX2") and X3 ("_SN1" / "_SN2")
 TBrandView ReadNeoOptions(QStringView data, const TBrandReadContext &ctx, TBrandState &state);

@@ -24,13 +24,13 @@ bool IsX1(int protocolIndex)
     return protocolIndex == BrandProtocol::SolaxX1;
 }
 
-TItemList NeoModeList(bool x1)
+TChoiceList NeoModeList(bool x1)
 {
     if (x1) {
-        return PlainItems({QStringLiteral("Self use"), QStringLiteral("Force Time Use"),
+        return TChoiceList::Of({QStringLiteral("Self use"), QStringLiteral("Force Time Use"),
                            QStringLiteral("Back up"), QStringLiteral("Feed-in Priority")});
     }
-    return TItemList{{{QStringLiteral("Self use"), 160},
+    return TChoiceList{{{QStringLiteral("Self use"), 160},
                       {QStringLiteral("Back up"), 161},
                       {QStringLiteral("Manual"), 162},
                       {QStringLiteral("Peak shaving"), 163},
@@ -38,13 +38,13 @@ TItemList NeoModeList(bool x1)
                      -1};
 }
 
-TItemList NeoPriorityList(bool x1)
+TChoiceList NeoPriorityList(bool x1)
 {
     if (x1) {
-        return PlainItems({QStringLiteral("OFF"), QStringLiteral("Period 1"), QStringLiteral("Period 2"),
+        return TChoiceList::Of({QStringLiteral("OFF"), QStringLiteral("Period 1"), QStringLiteral("Period 2"),
                            QStringLiteral("Period 1 + 2")});
     }
-    return TItemList{{{QStringLiteral("OFF"), X3GridChargeOff}, {QStringLiteral("ON"), X3GridChargeOn}}, -1};
+    return TChoiceList{{{QStringLiteral("OFF"), X3GridChargeOff}, {QStringLiteral("ON"), X3GridChargeOn}}, -1};
 }
 
 QString UnknownModeText(int word)
@@ -62,14 +62,14 @@ TBrandView ReadNeoOptions(QStringView data, const TBrandReadContext &ctx, TBrand
     state.FNeoProtocol = ctx.protocolIndex;
     state.FNeoLogin = ctx.optionsLogin.trimmed();
 
-    TItemList mode = NeoModeList(x1);
-    TItemList priority = NeoPriorityList(x1);
+    TChoiceList mode = NeoModeList(x1);
+    TChoiceList priority = NeoPriorityList(x1);
     view.chargeVoltage = QStringLiteral("--");
     view.cutOff = QStringLiteral("--");
-    view.lowReturn = TItemList{};
-    view.fullReturn = TItemList{};
-    view.chargingCurrent = TItemList{};
-    view.utilityCurrent = TItemList{};
+    view.lowReturn = TChoiceList{};
+    view.fullReturn = TChoiceList{};
+    view.chargingCurrent = TChoiceList{};
+    view.utilityCurrent = TChoiceList{};
     view.mode = mode;
     view.priority = priority;
 
@@ -82,40 +82,32 @@ TBrandView ReadNeoOptions(QStringView data, const TBrandReadContext &ctx, TBrand
 
     if (x1) {
         if (w[1] <= 3) {
-            mode.selected = w[1];
+            mode.index = w[1];
         } else {
-            mode.items.push_back({UnknownModeText(w[1]), -1});
-            mode.selected = int(mode.items.size()) - 1;
+            mode.Add(UnknownModeText(w[1]), -1);
+            mode.index = int(mode.items.size()) - 1;
         }
-        priority.selected = w[8] <= 3 ? int(w[8]) : -1;
+        priority.index = w[8] <= 3 ? int(w[8]) : -1;
     } else {
-        SelectCodeOnly(mode, w[1]);
-        if (mode.selected < 0) {
-            mode.items.push_back({UnknownModeText(w[1]), w[1]});
-            mode.selected = int(mode.items.size()) - 1;
+        mode.SelectCodeOnly(w[1]);
+        if (mode.index < 0) {
+            mode.Add(UnknownModeText(w[1]), w[1]);
+            mode.index = int(mode.items.size()) - 1;
         }
-        SelectCodeOnly(priority, w[8]);
+        priority.SelectCodeOnly(w[8]);
     }
     view.mode = mode;
     view.priority = priority;
 
     QStringList amps;
     for (int a = 0; a <= (x1 ? 20 : 350); ++a) amps << TenthsText(qint64(a) * 10);
-    TItemList charging = PlainItems(amps);
-    SelectOrAddText(charging, TenthsText(w[2]));
-    view.chargingCurrent = charging;
-    TItemList discharging = PlainItems(amps);
-    SelectOrAddText(discharging, TenthsText(w[3]));
-    view.utilityCurrent = discharging;
+    view.chargingCurrent = TChoiceList::Picking(amps, TenthsText(w[2]));
+    view.utilityCurrent = TChoiceList::Picking(amps, TenthsText(w[3]));
 
     view.chargeVoltage = TenthsText(w[4]);
     view.cutOff = TenthsText(w[5]);
-    TItemList low;
-    SelectOrAddText(low, TenthsText(w[6]));
-    view.lowReturn = low;
-    TItemList full;
-    SelectOrAddText(full, x1 ? NumFmt::FormatInt(w[7]) : TenthsText(w[7]));
-    view.fullReturn = full;
+    view.lowReturn = TChoiceList::Picking({}, TenthsText(w[6]));
+    view.fullReturn = TChoiceList::Picking({}, x1 ? NumFmt::FormatInt(w[7]) : TenthsText(w[7]));
     return view;
 }
 
@@ -152,8 +144,7 @@ QString BuildNeoOptions(const TBrandState &s, const TBrandTabValues &v)
 
 TBiText NeoSaveMessage()
 {
-    const QString t = QStringLiteral("SOLAX: odswiez nastawy. X1: 0..20 A; X3: 0..350 A.");
-    return {t, t};
+    return TBiText::Same(QStringLiteral("SOLAX: odswiez nastawy. X1: 0..20 A; X3: 0..350 A."));
 }
 
 }  // namespace vantorel

@@ -8,16 +8,16 @@ namespace vantorel {
 
 using namespace brand;
 
-void FillSrneCodeLists(TItemList &mode, TItemList &priority, int modeCode, int priorityCode)
+void FillSrneCodeLists(TChoiceList &mode, TChoiceList &priority, int modeCode, int priorityCode)
 {
-    mode = TItemList{{{QStringLiteral("SOL - Solar first"), 0},
+    mode = TChoiceList{{{QStringLiteral("SOL - Solar first"), 0},
                       {QStringLiteral("UTI - Utility first"), 1},
                       {QStringLiteral("SBU - Solar / Battery / Utility"), 2}},
                      -1};
-    SelectItemByCode(mode, modeCode);
-    priority = TItemList{{{QStringLiteral("SNU - PV + Utility"), 2}, {QStringLiteral("OSO - PV only"), 3}}, -1};
-    if (priorityCode == 0) priority.items.push_back({QStringLiteral("PV first - PV priority"), 0});
-    SelectItemByCode(priority, priorityCode);
+    mode.SelectItemByCode(modeCode);
+    priority = TChoiceList{{{QStringLiteral("SNU - PV + Utility"), 2}, {QStringLiteral("OSO - PV only"), 3}}, -1};
+    if (priorityCode == 0) priority.Add(QStringLiteral("PV first - PV priority"), 0);
+    priority.SelectItemByCode(priorityCode);
 }
 
 TBrandView ReadSrneOptions(QStringView data, TBrandState &state)
@@ -30,20 +30,16 @@ TBrandView ReadSrneOptions(QStringView data, TBrandState &state)
     const QVector<quint16> &w = *block;
     if (w[0] > 9 || w[1] > 3 || w[2] > 3600 || w[3] > 3600) return view;
 
-    TItemList mode;
-    TItemList priority;
+    TChoiceList mode;
+    TChoiceList priority;
     FillSrneCodeLists(mode, priority, w[0], w[1]);
     view.mode = mode;
     view.priority = priority;
 
     QStringList currents = IntRangeTexts(0, 250, 10);
     currents << QStringLiteral("2");
-    TItemList charging = PlainItems(currents);
-    SelectOrAddText(charging, NumFmt::FormatInt(w[2] / 10));
-    view.chargingCurrent = charging;
-    TItemList utility = PlainItems(currents);
-    SelectOrAddText(utility, NumFmt::FormatInt(w[3] / 10));
-    view.utilityCurrent = utility;
+    view.chargingCurrent = TChoiceList::Picking(currents, NumFmt::FormatInt(w[2] / 10));
+    view.utilityCurrent = TChoiceList::Picking(currents, NumFmt::FormatInt(w[3] / 10));
 
     state.FSrneReady = true;
     return view;

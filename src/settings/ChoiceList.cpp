@@ -2,30 +2,43 @@
 
 namespace vantorel {
 
-TChoiceList TChoiceList::Of(const QStringList &items, int index)
+TChoiceList TChoiceList::Of(const QStringList &texts, int index)
+{
+    return WithCodes(texts, {}, index);
+}
+
+TChoiceList TChoiceList::WithCodes(const QStringList &texts, const QVector<int> &codes, int index)
 {
     TChoiceList l;
-    l.items = items;
+    l.items.reserve(texts.size());
+    for (int i = 0; i < texts.size(); ++i) l.Add(texts.at(i), i < codes.size() ? codes.at(i) : -1);
     l.SelectIndex(index);
     return l;
 }
 
-TChoiceList TChoiceList::WithCodes(const QStringList &items, const QVector<int> &codes, int index)
+TChoiceList TChoiceList::Picking(const QStringList &texts, const QString &text)
 {
-    TChoiceList l = Of(items, index);
-    l.codes = codes;
-    l.codes.resize(items.size(), -1);
+    TChoiceList l = Of(texts);
+    l.SelectOrAdd(text);
     return l;
+}
+
+QStringList TChoiceList::Texts() const
+{
+    QStringList out;
+    out.reserve(items.size());
+    for (const TCodeItem &item : items) out << item.text;
+    return out;
 }
 
 QString TChoiceList::SelectedText() const
 {
-    return HasSelection() ? items.at(index) : QString();
+    return HasSelection() ? items.at(index).text : QString();
 }
 
 int TChoiceList::CodeAt(int i) const
 {
-    return (i >= 0 && i < codes.size()) ? codes.at(i) : -1;
+    return (i >= 0 && i < items.size()) ? items.at(i).code : -1;
 }
 
 int TChoiceList::SelectedCode() const
@@ -36,7 +49,7 @@ int TChoiceList::SelectedCode() const
 int TChoiceList::IndexOf(QStringView text) const
 {
     for (int i = 0; i < items.size(); ++i) {
-        if (items.at(i) == text) return i;
+        if (items.at(i).text == text) return i;
     }
     return -1;
 }
@@ -48,11 +61,7 @@ void TChoiceList::SelectIndex(int i)
 
 void TChoiceList::Add(const QString &text, int code)
 {
-    if (!codes.isEmpty() || code != -1) {
-        codes.resize(items.size(), -1);
-        codes.append(code);
-    }
-    items.append(text);
+    items.push_back({text, code});
 }
 
 bool TChoiceList::SelectText(QStringView text)
@@ -69,16 +78,21 @@ void TChoiceList::SelectOrAdd(const QString &text)
     }
 }
 
-void TChoiceList::SelectItemByCode(int code)
+void TChoiceList::SelectCodeOnly(int code)
 {
     index = -1;
     for (int i = 0; i < items.size(); ++i) {
-        if (CodeAt(i) == code) {
+        if (items.at(i).code == code) {
             index = i;
             return;
         }
     }
-    if (code >= 0 && code <= 9) {
+}
+
+void TChoiceList::SelectItemByCode(int code)
+{
+    SelectCodeOnly(code);
+    if (index < 0 && code >= 0 && code <= 9) {
         Add(QStringLiteral("Code %1").arg(code), code);
         index = int(items.size()) - 1;
     }

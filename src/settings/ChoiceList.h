@@ -1,21 +1,35 @@
 #pragma once
 // The state of a drop-down list as the settings codecs see it: its items, the device code each
 // item carries (lists of some brands are matched by code, not by position) and the selection.
+// Kept as plain data so the codecs fill it and the options tab only copies it into its boxes.
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVector>
 
 namespace vantorel {
 
+// An item without a code has code -1.
+struct TCodeItem {
+    QString text;
+    int code = -1;
+
+    bool operator==(const TCodeItem &) const = default;
+};
+
 struct TChoiceList {
-    QStringList items;
-    QVector<int> codes;  // parallel to items; -1 for an item without a code; empty when none has
-    int index = -1;      // -1: nothing selected
+    QVector<TCodeItem> items;
+    int index = -1;  // -1: nothing selected
 
-    static TChoiceList Of(const QStringList &items, int index = -1);
-    static TChoiceList WithCodes(const QStringList &items, const QVector<int> &codes,
+    // Items without codes; an index that is not an item selects nothing.
+    static TChoiceList Of(const QStringList &texts, int index = -1);
+    // Items with the codes in order; items past the end of `codes` have none.
+    static TChoiceList WithCodes(const QStringList &texts, const QVector<int> &codes,
                                  int index = -1);
+    // Items without codes with `text` selected, appended first when it is missing.
+    static TChoiceList Picking(const QStringList &texts, const QString &text);
 
+    QStringList Texts() const;
     bool HasSelection() const { return index >= 0 && index < items.size(); }
     QString SelectedText() const;  // empty when nothing is selected
     int SelectedCode() const;      // -1 when nothing is selected or the item has no code
@@ -29,8 +43,11 @@ struct TChoiceList {
     bool SelectText(QStringView text);
     // Selects the item with this text, appending it first when it is missing.
     void SelectOrAdd(const QString &text);
-    // Clears the selection, selects the first item with this code; when none has it and the code
-    // is 0..9 an item "Code <n>" carrying it is appended and selected.
+    // Selects the first item carrying `code` without adding anything; no selection when none does.
+    void SelectCodeOnly(int code);
+    // Clears the selection, then selects the first item with `code`. When none has it and the
+    // code is 0..9, an item "Code <n>" carrying it is appended and selected, so an unexpected
+    // device value stays visible and is written back unchanged.
     void SelectItemByCode(int code);
 
     bool operator==(const TChoiceList &) const = default;

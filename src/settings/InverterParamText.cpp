@@ -1,6 +1,7 @@
 #include "settings/InverterParamText.h"
 
 #include "common/DeviceTextFields.h"
+#include "common/HexText.h"
 #include "common/NumFmt.h"
 #include "settings/InverterProtocols.h"
 #include "settings/SettingsRangeChecks.h"
@@ -408,12 +409,6 @@ TInverterReadResult ReadInverterParamText(QStringView t, const TInverterSettings
 
 namespace {
 
-// Upper-case hex with at least n digits (a negative value as its 32-bit pattern).
-QString HexAtLeast(qint64 v, int n)
-{
-    return PadZeros(QString::number(quint32(v), 16).toUpper(), n);
-}
-
 qint64 WholeOr(QStringView text, qint64 def)
 {
     return NumFmt::ParseInt(text).value_or(def);
@@ -431,7 +426,7 @@ QString ModeField(const TChoiceList &list, const TInverterSettings &s, int goodW
 // The tariff utility current as the list shows it (its first item when the index lies beyond).
 QString TariffListText(const TChoiceList &l)
 {
-    if (l.index >= l.items.size() && !l.items.isEmpty()) return l.items.first();
+    if (l.index >= l.items.size() && !l.items.isEmpty()) return l.items.first().text;
     return l.SelectedText();
 }
 
@@ -442,7 +437,7 @@ int HourOf(int item)
 
 struct TFieldWriter {
     QString out;
-    TSettingsMessage error;
+    TBiText error;
 
     void Add(const QString &field) { out += field + QLatin1Char('_'); }
     // A text that came from a list: a "_" in it would shift every later field.
@@ -454,7 +449,7 @@ struct TFieldWriter {
         }
         Add(field);
     }
-    void Fail(const TSettingsMessage &m)
+    void Fail(const TBiText &m)
     {
         if (error.IsEmpty()) error = m;
     }
@@ -480,9 +475,9 @@ void AddPrice(TFieldWriter &w, const QString &text, int tariff, bool sell)
     const qint64 v = WholeOr(text, 0);
     if (v < -32768 || v > 32767) {
         const QString n = QString::number(tariff);
-        w.Fail(sell ? TSettingsMessage{QStringLiteral("Cena sprzedazy T%1 musi byc z zakresu -32768 - 32767").arg(n),
+        w.Fail(sell ? TBiText{QStringLiteral("Cena sprzedazy T%1 musi byc z zakresu -32768 - 32767").arg(n),
                                        QStringLiteral("T%1 Sell Price Must be Between -32768 - 32767").arg(n)}
-                    : TSettingsMessage{QStringLiteral("Cena zakupu T%1 musi byc z zakresu -32768 - 32767").arg(n),
+                    : TBiText{QStringLiteral("Cena zakupu T%1 musi byc z zakresu -32768 - 32767").arg(n),
                                        QStringLiteral("T%1 Buy Price Must be Between -32768 - 32767").arg(n)});
     }
     w.Add(HexWord(quint16(ToSigned16(v))));

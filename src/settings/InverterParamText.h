@@ -4,8 +4,8 @@
 // fields, each closed by "_"). The reader works on the state of the inverter controls as a plain
 // value and gives back that state as the read leaves it, so the page only applies it; the
 // builder turns the collected state into the write text.
+#include "common/BiText.h"
 #include "settings/ChoiceList.h"
-#include "settings/SettingsMessage.h"
 
 #include <QString>
 #include <QStringView>
@@ -117,7 +117,7 @@ bool InverterVoltagesPositive(QStringView text);
 
 struct TInverterWriteResult {
     QString text;  // empty when refused
-    TSettingsMessage error;
+    TBiText error;
 };
 
 TInverterWriteResult BuildInverterWriteText(const TInverterSettings &settings);

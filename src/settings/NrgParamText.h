@@ -3,8 +3,8 @@
 // the optional time-window block, each word four hex digits followed by "_". The reader turns a
 // stored text into the NRG tab's values (defaults when the text is not valid); the builder turns
 // the tab's values into the text, putting fallbacks into values outside their ranges first.
+#include "common/BiText.h"
 #include "settings/NrgTimeCodec.h"
-#include "settings/SettingsMessage.h"
 
 #include <QString>
 #include <QStringView>
@@ -61,7 +61,7 @@ TNrgSettings DefaultNrgSettings();
 struct TNrgReadResult {
     bool applied = false;  // false: the defaults are shown with `message`
     TNrgSettings settings;
-    TSettingsMessage message;
+    TBiText message;
 };
 
 TNrgReadResult ReadNrgParamText(const QString &login, QStringView text, int priceSource);
@@ -71,13 +71,13 @@ TNrgReadResult ReadNrgParamText(const QString &login, QStringView text, int pric
 struct TNrgTimeBlock {
     bool ok = false;
     QString block;
-    TSettingsMessage message;
+    TBiText message;
 };
 TNrgTimeBlock BuildNrgTimeWindows(const TNrgSettings &settings, int firmwareMajor, int firmwareMinor);
 
 struct TNrgWriteResult {
     QString text;  // empty when refused
-    TSettingsMessage error;
+    TBiText error;
     TNrgSettings settings;  // the values as the save leaves them (fallbacks, "," for ".")
 };
 

@@ -70,10 +70,9 @@ QString EncodeNrgTimeWindows(const TNrgTimeWords &words)
     return out;
 }
 
-TSettingsMessage NrgTimeWindowsInvalidMessage()
+TBiText NrgTimeWindowsInvalidMessage()
 {
-    const QString m = QStringLiteral("Niepoprawny przedzial godzinowy NRG.");
-    return {m, m};
+    return TBiText::Same(QStringLiteral("Niepoprawny przedzial godzinowy NRG."));
 }
 
 bool DecodeNrgTimeWindows(QStringView text, TNrgTimeWords &words)

@@ -2,7 +2,7 @@
 // The two daily time windows of the energy-management (NRG) settings: clock texts typed by the
 // user, and the optional block at the end of the NRG text ("T1_" and six words: start and end
 // of window 1 and 2 in minutes after midnight, then the relay masks of the two windows).
-#include "settings/SettingsMessage.h"
+#include "common/BiText.h"
 
 #include <QString>
 #include <QStringView>
@@ -23,7 +23,7 @@ bool ValidNrgTimeWindows(const TNrgTimeWords &words);
 // "T1_" and the six words as four upper-case hex digits, each followed by "_" (33 characters);
 // empty when the words are not valid (message: NrgTimeWindowsInvalidMessage).
 QString EncodeNrgTimeWindows(const TNrgTimeWords &words);
-TSettingsMessage NrgTimeWindowsInvalidMessage();
+TBiText NrgTimeWindowsInvalidMessage();
 // Zeros and success for a text without the block (197, 201 or 202 characters); the block's
 // words for a valid text of 235 characters; failure otherwise.
 bool DecodeNrgTimeWindows(QStringView text, TNrgTimeWords &words);

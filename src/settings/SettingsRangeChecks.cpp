@@ -65,13 +65,12 @@ TCheckResult ValidateTariffWindows(const TInverterSettings &settings)
         const int s = HourFromCombo(t.*o.start);
         const int e = HourFromCombo(t.*o.end);
         if (s < 0 || e < 0) {
-            const QString m = QStringLiteral("Bledna godzina w jednej z aktywnych opcji (wybierz 00..23).");
-            return {false, {m, m}};
+            return {false,
+                    TBiText::Same(QStringLiteral("Bledna godzina w jednej z aktywnych opcji (wybierz 00..23)."))};
         }
         if (deyeHv && (s > 23 || e > 23 || s == e)) {
-            const QString m = QStringLiteral(
-                "Wybierz rozne godziny 00..23. Koniec o polnocy: 00. Przedzial przez polnoc jest dozwolony.");
-            return {false, {m, m}};
+            return {false, TBiText::Same(QStringLiteral(
+                "Wybierz rozne godziny 00..23. Koniec o polnocy: 00. Przedzial przez polnoc jest dozwolony."))};
         }
         AddTimeSegment(QString::fromLatin1(o.owner), s, e, segments);
     }
@@ -97,8 +96,8 @@ namespace {
 struct TRangeRow {
     double min;
     double max;
-    TSettingsMessage outOfRange;
-    TSettingsMessage notANumber;
+    TBiText outOfRange;
+    TBiText notANumber;
 };
 
 TRangeRow InverterVoltageRow(TInverterVoltageEdit edit)
@@ -179,11 +178,9 @@ TRangeRow BmsRow(TBmsEdit edit)
     }
 }
 
-// A decimal edit: "." becomes "," in the edit, then the value must lie in the row's range.
-bool CheckDecimal(QString &text, const TRangeRow &row, TCheckResult &result)
+// A parsed value must be a number within the row's range.
+bool CheckValue(std::optional<double> v, const TRangeRow &row, TCheckResult &result)
 {
-    text = Commas(text);
-    const std::optional<double> v = NumFmt::Parse(text);
     if (!v) {
         result = {false, row.notANumber};
         return false;
@@ -193,30 +190,29 @@ bool CheckDecimal(QString &text, const TRangeRow &row, TCheckResult &result)
         return false;
     }
     return true;
+}
+
+// A decimal edit: "." becomes "," in the edit, then the value must lie in the row's range.
+bool CheckDecimal(QString &text, const TRangeRow &row, TCheckResult &result)
+{
+    text = Commas(text);
+    return CheckValue(NumFmt::Parse(text), row, result);
 }
 
 bool CheckWhole(const QString &text, const TRangeRow &row, TCheckResult &result)
 {
     const std::optional<qint64> v = NumFmt::ParseInt(text);
-    if (!v) {
-        result = {false, row.notANumber};
-        return false;
-    }
-    if (*v < row.min || *v > row.max) {
-        result = {false, row.outOfRange};
-        return false;
-    }
-    return true;
+    return CheckValue(v ? std::optional<double>(double(*v)) : std::nullopt, row, result);
 }
 
 }  // namespace
 
-TSettingsMessage InverterVoltageNotANumberMessage(TInverterVoltageEdit edit)
+TBiText InverterVoltageNotANumberMessage(TInverterVoltageEdit edit)
 {
     return InverterVoltageRow(edit).notANumber;
 }
 
-TSettingsMessage BmsValueErrorMessage(TBmsEdit edit)
+TBiText BmsValueErrorMessage(TBmsEdit edit)
 {
     return BmsRow(edit).notANumber;
 }

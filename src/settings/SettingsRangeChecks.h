@@ -2,9 +2,9 @@
 // Checks made before the inverter and BMS settings are saved: the tariff time windows (valid
 // hours, no overlap between options) and the fixed ranges of the edited values. The first
 // failure wins; its message is the only one shown.
+#include "common/BiText.h"
 #include "settings/BMSParamText.h"
 #include "settings/InverterParamText.h"
-#include "settings/SettingsMessage.h"
 
 #include <QString>
 #include <QStringView>
@@ -32,13 +32,13 @@ bool SegmentsOverlap(const TSeg &a, const TSeg &b);
 
 struct TCheckResult {
     bool ok = true;
-    TSettingsMessage message;
+    TBiText message;
 };
 
 TCheckResult ValidateTariffWindows(const TInverterSettings &settings);
 
 enum class TInverterVoltageEdit { Charge, Float, CutOff };
-TSettingsMessage InverterVoltageNotANumberMessage(TInverterVoltageEdit edit);
+TBiText InverterVoltageNotANumberMessage(TInverterVoltageEdit edit);
 
 struct TInverterSaveCheck {
     TCheckResult result;
@@ -62,7 +62,7 @@ enum class TBmsEdit {
     ActiveMaxCell,
     CellCount,
 };
-TSettingsMessage BmsValueErrorMessage(TBmsEdit edit);
+TBiText BmsValueErrorMessage(TBmsEdit edit);
 
 struct TBmsSaveCheck {
     TCheckResult result;

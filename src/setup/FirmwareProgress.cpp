@@ -1,6 +1,7 @@
 #include "setup/FirmwareProgress.h"
 
 #include "common/Clock.h"
+#include "common/DeviceTextFields.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,14 +23,6 @@ QByteArray TrimBlanks(QByteArray line)
     while (b < e && quint8(line[b]) <= 32) ++b;
     while (e > b && quint8(line[e - 1]) <= 32) --e;
     return line.mid(b, e - b);
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 QString Hex8(qint64 v) { return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')); }
@@ -61,14 +54,14 @@ bool ValidateIntelHexText(const QByteArray &contents, QString &error)
         }
         bytes.resize((line.size() - 1) / 2);
         int sum = 0;
+        const QString hex = QString::fromLatin1(line);
         for (int k = 0; k < bytes.size(); ++k) {
-            const int hi = HexDigit(line[1 + 2 * k]);
-            const int lo = HexDigit(line[2 + 2 * k]);
-            if (hi < 0 || lo < 0) {
+            quint32 byte = 0;
+            if (!ParseHexStrict(QStringView(hex).mid(1 + 2 * k, 2), byte)) {
                 error = QStringLiteral("Invalid hexadecimal data at line %1.").arg(lineNo);
                 return false;
             }
-            bytes[k] = quint8(hi * 16 + lo);
+            bytes[k] = quint8(byte);
             sum += bytes[k];
         }
         if (bytes.size() <= 4) {

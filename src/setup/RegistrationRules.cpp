@@ -8,13 +8,13 @@ bool LengthInRange(const QString &text, int minimum, int maximum)
 }
 
 bool CheckFieldLength(const QString &text, const QString &namePl, const QString &nameEn,
-                      int minimum, int maximum, QString &messagePl, QString &messageEn)
+                      int minimum, int maximum, TBiText &message)
 {
     if (LengthInRange(text, minimum, maximum)) return true;
-    messagePl = QStringLiteral("%1: wymagana dlugosc %2-%3 znakow.")
-                    .arg(namePl).arg(minimum).arg(maximum);
-    messageEn = QStringLiteral("%1: required length is %2-%3 characters.")
-                    .arg(nameEn).arg(minimum).arg(maximum);
+    message = {QStringLiteral("%1: wymagana dlugosc %2-%3 znakow.")
+                    .arg(namePl).arg(minimum).arg(maximum),
+               QStringLiteral("%1: required length is %2-%3 characters.")
+                    .arg(nameEn).arg(minimum).arg(maximum)};
     return false;
 }
 
@@ -58,40 +58,40 @@ bool ContainsWhitespace(const QString &text, QChar *found)
 bool ValidateRegistrationInput(const QString &login, const QString &password,
                                const QString &repeatPassword, const QString &email,
                                const QString &inverterModel, const QString &bmsModel,
-                               QString &messagePl, QString &messageEn)
+                               TBiText &message)
 {
     if (!CheckFieldLength(login, QStringLiteral("Login"), QStringLiteral("Login"), 8, 20,
-                          messagePl, messageEn))
+                          message))
         return false;
     if (!CheckFieldLength(password, QStringLiteral("Haslo"), QStringLiteral("Password"), 8, 20,
-                          messagePl, messageEn))
+                          message))
         return false;
     if (password != repeatPassword) {
-        messagePl = QStringLiteral("Hasla nie sa takie same.");
-        messageEn = QStringLiteral("Passwords do not match.");
+        message = {QStringLiteral("Hasla nie sa takie same."),
+                   QStringLiteral("Passwords do not match.")};
         return false;
     }
     if (!CheckFieldLength(email.trimmed(), QStringLiteral("E-mail"), QStringLiteral("Email"), 6,
-                          20, messagePl, messageEn))
+                          20, message))
         return false;
     if (!CheckFieldLength(inverterModel.trimmed(), QStringLiteral("Model falownika"),
-                          QStringLiteral("Inverter model"), 1, 30, messagePl, messageEn))
+                          QStringLiteral("Inverter model"), 1, 30, message))
         return false;
     if (!CheckFieldLength(bmsModel.trimmed(), QStringLiteral("Model BMS"),
-                          QStringLiteral("BMS model"), 1, 30, messagePl, messageEn))
+                          QStringLiteral("BMS model"), 1, 30, message))
         return false;
     if (ContainsPolishLetter(login) || ContainsWhitespace(login)) {
-        messagePl = QStringLiteral("Login nie moze zawierac polskich znakow ani spacji (takze na "
-                                   "poczatku i koncu).");
-        messageEn = QStringLiteral("Login cannot contain Polish characters or whitespace, "
-                                   "including at the beginning or end.");
+        message = {QStringLiteral("Login nie moze zawierac polskich znakow ani spacji (takze na "
+                                  "poczatku i koncu)."),
+                   QStringLiteral("Login cannot contain Polish characters or whitespace, "
+                                  "including at the beginning or end.")};
         return false;
     }
     if (ContainsPolishLetter(password) || ContainsWhitespace(password)) {
-        messagePl = QStringLiteral("Haslo nie moze zawierac polskich znakow ani spacji (takze na "
-                                   "poczatku i koncu).");
-        messageEn = QStringLiteral("Password cannot contain Polish characters or whitespace, "
-                                   "including at the beginning or end.");
+        message = {QStringLiteral("Haslo nie moze zawierac polskich znakow ani spacji (takze na "
+                                  "poczatku i koncu)."),
+                   QStringLiteral("Password cannot contain Polish characters or whitespace, "
+                                  "including at the beginning or end.")};
         return false;
     }
     return true;

@@ -1,6 +1,8 @@
 #pragma once
 // Rules every registration form applies to the typed fields. Messages come as a Polish and an
 // English text; the caller picks one.
+#include "common/BiText.h"
+
 #include <QString>
 
 namespace vantorel {
@@ -9,7 +11,7 @@ namespace vantorel {
 bool LengthInRange(const QString &text, int minimum, int maximum);
 // One length rule; on failure sets both messages and gives false.
 bool CheckFieldLength(const QString &text, const QString &namePl, const QString &nameEn,
-                      int minimum, int maximum, QString &messagePl, QString &messageEn);
+                      int minimum, int maximum, TBiText &message);
 // A precomposed Polish letter, or a base letter followed by the combining mark that makes it
 // one. `found` gets the letter (with its mark).
 bool ContainsPolishLetter(const QString &text, QString *found = nullptr);
@@ -19,6 +21,6 @@ bool ContainsWhitespace(const QString &text, QChar *found = nullptr);
 bool ValidateRegistrationInput(const QString &login, const QString &password,
                                const QString &repeatPassword, const QString &email,
                                const QString &inverterModel, const QString &bmsModel,
-                               QString &messagePl, QString &messageEn);
+                               TBiText &message);
 
 }  // namespace vantorel

@@ -17,30 +17,29 @@ bool HasForbiddenChar(const QString &text)
 
 }  // namespace
 
-bool ValidateWifiCredentials(const QString &ssid, const QString &password, QString &messagePl,
-                             QString &messageEn)
+bool ValidateWifiCredentials(const QString &ssid, const QString &password, TBiText &message)
 {
     const qsizetype ssidBytes = ssid.toUtf8().size();
     if (ssidBytes < 1 || ssidBytes > 29) {
-        messagePl = QStringLiteral("Nazwa sieci musi miec 1-29 bajtow UTF-8. Polskie litery "
-                                   "zajmuja wiecej niz jeden bajt.");
-        messageEn = QStringLiteral("Network name must be 1-29 UTF-8 bytes. Non-ASCII characters "
-                                   "use more than one byte.");
+        message = {QStringLiteral("Nazwa sieci musi miec 1-29 bajtow UTF-8. Polskie litery "
+                                  "zajmuja wiecej niz jeden bajt."),
+                   QStringLiteral("Network name must be 1-29 UTF-8 bytes. Non-ASCII characters "
+                                  "use more than one byte.")};
         return false;
     }
     const qsizetype passwordBytes = password.toUtf8().size();
     if (passwordBytes != 0 && (passwordBytes < 8 || passwordBytes > 29)) {
-        messagePl = QStringLiteral("Haslo Wi-Fi musi miec 8-29 bajtow UTF-8 albo byc puste dla "
-                                   "sieci otwartej.");
-        messageEn = QStringLiteral("Wi-Fi password must be 8-29 UTF-8 bytes, or empty for an open "
-                                   "network.");
+        message = {QStringLiteral("Haslo Wi-Fi musi miec 8-29 bajtow UTF-8 albo byc puste dla "
+                                  "sieci otwartej."),
+                   QStringLiteral("Wi-Fi password must be 8-29 UTF-8 bytes, or empty for an open "
+                                  "network.")};
         return false;
     }
     if (HasForbiddenChar(ssid) || HasForbiddenChar(password)) {
-        messagePl = QStringLiteral("Obecne firmware nie obsluguje cudzyslowu, ukosnika wstecznego "
-                                   "ani znakow sterujacych w danych Wi-Fi.");
-        messageEn = QStringLiteral("Current firmware does not support double quotes, backslashes "
-                                   "or control characters in Wi-Fi credentials.");
+        message = {QStringLiteral("Obecne firmware nie obsluguje cudzyslowu, ukosnika wstecznego "
+                                  "ani znakow sterujacych w danych Wi-Fi."),
+                   QStringLiteral("Current firmware does not support double quotes, backslashes "
+                                  "or control characters in Wi-Fi credentials.")};
         return false;
     }
     return true;
@@ -48,9 +47,9 @@ bool ValidateWifiCredentials(const QString &ssid, const QString &password, QStri
 
 void CheckWifiCredentials(const QString &ssid, const QString &password)
 {
-    QString pl, en;
-    if (!ValidateWifiCredentials(ssid, password, pl, en))
-        throw std::invalid_argument(en.toStdString());
+    TBiText message;
+    if (!ValidateWifiCredentials(ssid, password, message))
+        throw std::invalid_argument(message.en.toStdString());
 }
 
 void PutUtf8(QByteArray &bytes, int offset, const QString &text)

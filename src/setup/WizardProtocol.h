@@ -1,6 +1,8 @@
 #pragma once
 // The set-up wizard's Wi-Fi credential frames. Texts go to the controller as UTF-8 and are
 // checked strictly: nothing is cut, a text that does not fit is refused.
+#include "common/BiText.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,9 +12,8 @@ inline constexpr int kAccessPointFrameSize = 80;
 inline constexpr int kUsbCredentialsFrameSize = 63;
 inline constexpr int kUsbNetworkFrameSize = 63;
 
-// True when the SSID and password can be sent; otherwise false with both messages set.
-bool ValidateWifiCredentials(const QString &ssid, const QString &password, QString &messagePl,
-                             QString &messageEn);
+// True when the SSID and password can be sent; otherwise false with the message set.
+bool ValidateWifiCredentials(const QString &ssid, const QString &password, TBiText &message);
 // Throws std::invalid_argument with the English message when the credentials are refused.
 void CheckWifiCredentials(const QString &ssid, const QString &password);
 

@@ -1,6 +1,6 @@
 // ctest-labels: unit
 #include "settings/BrandOptionBlocks.h"
-#include "settings/CodeItems.h"
+#include "settings/ChoiceList.h"
 
 #include <QTest>
 
@@ -8,9 +8,9 @@ using namespace vantorel;
 
 namespace {
 
-TItemList SrneLikePriority()
+TChoiceList SrneLikePriority()
 {
-    return TItemList{{{"SNU - PV + Utility", 2}, {"OSO - PV only", 3}}, -1};
+    return TChoiceList{{{"SNU - PV + Utility", 2}, {"OSO - PV only", 3}}, -1};
 }
 
 }  // namespace
@@ -62,32 +62,32 @@ private slots:
         QFETCH(int, code);
         QFETCH(int, selected);
         QFETCH(QStringList, texts);
-        TItemList list = SrneLikePriority();
-        list.selected = 0;  // an earlier selection never survives
-        SelectItemByCode(list, code);
-        QCOMPARE(list.selected, selected);
+        TChoiceList list = SrneLikePriority();
+        list.index = 0;  // an earlier selection never survives
+        list.SelectItemByCode(code);
+        QCOMPARE(list.index, selected);
         QCOMPARE(list.Texts(), texts);
-        QCOMPARE(SelectedItemCode(list), selected < 0 ? -1 : code);
+        QCOMPARE(list.SelectedCode(), selected < 0 ? -1 : code);
     }
 
     void selectedItemCodeWithoutCodes()
     {
-        TItemList plain = PlainItems({"a", "b"}, 1);
-        QCOMPARE(SelectedItemCode(plain), -1);
-        plain.selected = -1;
-        QCOMPARE(SelectedItemCode(plain), -1);
+        TChoiceList plain = TChoiceList::Of({"a", "b"}, 1);
+        QCOMPARE(plain.SelectedCode(), -1);
+        plain.index = -1;
+        QCOMPARE(plain.SelectedCode(), -1);
         QCOMPARE(plain.SelectedText(), QString());
     }
 
     void selectOrAddText()
     {
-        TItemList list = PlainItems({"45,0", "45,1"});
-        SelectOrAddText(list, "45,1");
-        QCOMPARE(list.selected, 1);
+        TChoiceList list = TChoiceList::Of({"45,0", "45,1"});
+        list.SelectOrAdd("45,1");
+        QCOMPARE(list.index, 1);
         QCOMPARE(list.items.size(), 2);
-        SelectOrAddText(list, "30,0");
+        list.SelectOrAdd("30,0");
         QCOMPARE(list.Texts(), QStringList({"45,0", "45,1", "30,0"}));
-        QCOMPARE(list.selected, 2);
+        QCOMPARE(list.index, 2);
     }
 
     void blockRequiredAndEmptyMarker_data()

@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(view.lowReturn->items.size(), 5401);
         QCOMPARE(view.lowReturn->items.first().text, QString("160,0"));
         QCOMPARE(view.lowReturn->items.last().text, QString("700,0"));
-        QCOMPARE(view.lowReturn->selected, 2600);
+        QCOMPARE(view.lowReturn->index, 2600);
         QCOMPARE(view.fullReturn->SelectedText(), QString("480,0"));
         QCOMPARE(*view.chargingCurrentPick, QString("25"));
         QCOMPARE(*view.utilityCurrentPick, QString("11"));

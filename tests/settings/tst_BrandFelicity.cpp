@@ -115,9 +115,9 @@ private slots:
         const TBrandView view = ReadFelicityOptions(FelicityText(BaseWords), Context(), s);
         QVERIFY(s.FFelicityReady);
         QCOMPARE(view.mode->Texts(), QStringList({"General", "Backup", "Economic"}));
-        QCOMPARE(view.mode->selected, 1);
+        QCOMPARE(view.mode->index, 1);
         QCOMPARE(view.priority->Texts(), QStringList({"AUTO", "BUY", "SELL"}));
-        QCOMPARE(view.priority->selected, 1);
+        QCOMPARE(view.priority->index, 1);
         QCOMPARE(*view.chargeVoltage, QString("56"));
         QCOMPARE(*view.floatVoltage, QString("54"));
         QCOMPARE(*view.cutOff, QString("44"));
@@ -129,7 +129,7 @@ private slots:
         // 50.5 A is no item of "1".."200": added and selected.
         QCOMPARE(view.chargingCurrent->items.size(), 201);
         QCOMPARE(view.chargingCurrent->SelectedText(), QString("50,5"));
-        QCOMPARE(view.chargingCurrent->selected, 200);
+        QCOMPARE(view.chargingCurrent->index, 200);
         QCOMPARE(view.utilityCurrent->items.size(), 200);
         QCOMPARE(view.utilityCurrent->SelectedText(), QString("30"));
         QCOMPARE(view.ifbatCurrent->items.size(), 99);

@@ -72,9 +72,9 @@ private slots:
         QVERIFY(s.FFoxConfigReady);
         QCOMPARE(s.FFoxConfigLogin, QString("user"));
         QCOMPARE(view.mode->Texts(), QStringList({"Self Use", "Feed-in", "Backup"}));
-        QCOMPARE(view.mode->selected, 1);
+        QCOMPARE(view.mode->index, 1);
         QCOMPARE(view.priority->Texts(), QStringList({"Auto", "Charge", "Discharge"}));
-        QCOMPARE(view.priority->selected, 1);
+        QCOMPARE(view.priority->index, 1);
         QCOMPARE(view.chargingCurrent->items.size(), 100);
         QCOMPARE(view.chargingCurrent->items.last().text, QString("10000"));
         QCOMPARE(view.chargingCurrent->SelectedText(), QString("1000"));
@@ -111,7 +111,7 @@ private slots:
         TBrandState s;
         const TBrandView view = ReadFoxOptions(FoxText(w), Context(), s);
         QCOMPARE(s.FFoxConfigReady, ready);
-        QCOMPARE(view.mode->selected, modeSelected);
+        QCOMPARE(view.mode->index, modeSelected);
         QCOMPARE(view.chargingCurrent->SelectedText(), powerSelected);
         QCOMPARE(view.memo->last(), lastMemoLine);
     }

@@ -69,11 +69,11 @@ private slots:
         QCOMPARE(*view.chargeVoltage, QString("576,0"));
         QCOMPARE(*view.cutOff, QString("460,0"));
         QCOMPARE(view.lowReturn->Texts(), QStringList({"--", "120,00"}));
-        QCOMPARE(view.lowReturn->selected, 1);
+        QCOMPARE(view.lowReturn->index, 1);
         QCOMPARE(view.fullReturn->SelectedText(), QString("150,00"));
 
         QCOMPARE(view.mode->Texts(), QStringList({"Self use", "Off grid", "Buy", "Sell"}));
-        QCOMPARE(SelectedItemCode(*view.mode), 4);
+        QCOMPARE(view.mode->SelectedCode(), 4);
         QCOMPARE(view.priority->items.size(), 91);
         QCOMPARE(view.priority->SelectedText(), QString("80"));
         QCOMPARE(*view.chargingCurrentPick, QString("99"));
@@ -104,7 +104,7 @@ private slots:
         const TBrandView view = ReadHoymOptions(HoymText(block + Block("_HY1", EmsWords)), Context(), s);
         QCOMPARE(*view.chargeVoltage, charge);
         QCOMPARE(view.lowReturn->SelectedText(), low);
-        QCOMPARE(view.fullReturn->selected, 0 + (low != "--"));
+        QCOMPARE(view.fullReturn->index, 0 + (low != "--"));
         QCOMPARE(*view.cutOff == "--", charge == "--");
         QVERIFY(s.FHoymConfigReady);  // the limits never decide readiness
     }
@@ -162,7 +162,7 @@ private slots:
         w[7] = 995;  // 99.5 %
         TBrandState s;
         const TBrandView view = ReadHoymOptions(HoymText(Block("_HY1", w)), Context(), s);
-        QCOMPARE(view.mode->selected, -1);
+        QCOMPARE(view.mode->index, -1);
         QCOMPARE(view.priority->items.size(), 92);
         QCOMPARE(view.priority->SelectedText(), QString("5"));
         QCOMPARE(*view.chargingCurrentPick, QString("99,5"));

@@ -140,9 +140,9 @@ private slots:
         QCOMPARE(s.FJsdConfig[14], quint16(1));
 
         QCOMPARE(view.mode->Texts(), QStringList({"UTI", "SUB", "SBU"}));
-        QCOMPARE(view.mode->selected, 1);
+        QCOMPARE(view.mode->index, 1);
         QCOMPARE(view.priority->Texts(), QStringList({"PV + siec", "Tylko PV", "Najpierw PV"}));
-        QCOMPARE(view.priority->selected, 0);
+        QCOMPARE(view.priority->index, 0);
         QCOMPARE(view.chargingCurrent->items.size(), 13);
         QCOMPARE(view.chargingCurrent->items.first().text, QString("2"));
         QCOMPARE(view.chargingCurrent->items.last().text, QString("120"));
@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(*view.floatVoltage, QString("54,0"));
         QCOMPARE(view.lowReturn->items.size(), 101);
         QCOMPARE(view.lowReturn->items.first().text, QString("40,0"));
-        QCOMPARE(view.lowReturn->selected, 50);
+        QCOMPARE(view.lowReturn->index, 50);
         QCOMPARE(view.fullReturn->items.size(), 121);
         QCOMPARE(view.fullReturn->items.last().text, QString("58,0"));
         QCOMPARE(view.fullReturn->SelectedText(), QString("52,0"));
@@ -162,7 +162,7 @@ private slots:
                  QStringList({"2", "10", "20", "30", "40", "50", "60", "70", "80", "90"}));
         QCOMPARE(view.ifbatCurrent->SelectedText(), QString("40"));
         QCOMPARE(view.tariff1Current->SelectedText(), QString("50"));
-        QCOMPARE(view.tariff2Current->selected, 0);  // "121" is no longer an item
+        QCOMPARE(view.tariff2Current->index, 0);  // "121" is no longer an item
         QVERIFY(!view.memo);
     }
 

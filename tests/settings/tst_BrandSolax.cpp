@@ -85,18 +85,18 @@ private slots:
         QCOMPARE(s.FNeoConfig[12], 8);
         QCOMPARE(view.mode->Texts(), QStringList({"Self use", "Back up", "Manual", "Peak shaving",
                                                   "Feed in", "Unknown 0x00AA"}));
-        QCOMPARE(view.mode->selected, 5);
-        QCOMPARE(SelectedItemCode(*view.mode), 170);
+        QCOMPARE(view.mode->index, 5);
+        QCOMPARE(view.mode->SelectedCode(), 170);
         QCOMPARE(view.priority->SelectedText(), QString("ON"));
-        QCOMPARE(SelectedItemCode(*view.priority), 161);
+        QCOMPARE(view.priority->SelectedCode(), 161);
         QCOMPARE(view.chargingCurrent->items.size(), 351);
         QCOMPARE(view.chargingCurrent->items.last().text, QString("350,0"));
-        QCOMPARE(view.chargingCurrent->selected, 50);
+        QCOMPARE(view.chargingCurrent->index, 50);
         QCOMPARE(view.utilityCurrent->SelectedText(), QString("40,0"));
         QCOMPARE(*view.chargeVoltage, QString("576,0"));
         QCOMPARE(*view.cutOff, QString("460,0"));
         QCOMPARE(view.lowReturn->Texts(), QStringList({"480,0"}));
-        QCOMPARE(view.lowReturn->selected, 0);
+        QCOMPARE(view.lowReturn->index, 0);
         QCOMPARE(view.fullReturn->Texts(), QStringList({"520,0"}));
     }
 
@@ -106,16 +106,16 @@ private slots:
         const TBrandView view = ReadNeoOptions(X1Text(X1Words), Context(25), s);
         QVERIFY(s.FNeoReady);
         QCOMPARE(view.mode->Texts(), QStringList({"Self use", "Force Time Use", "Back up", "Feed-in Priority"}));
-        QCOMPARE(view.mode->selected, 2);
+        QCOMPARE(view.mode->index, 2);
         QCOMPARE(view.priority->Texts(), QStringList({"OFF", "Period 1", "Period 2", "Period 1 + 2"}));
-        QCOMPARE(view.priority->selected, 3);
+        QCOMPARE(view.priority->index, 3);
         QCOMPARE(view.chargingCurrent->items.size(), 21);
         QCOMPARE(view.chargingCurrent->SelectedText(), QString("15,0"));
         QCOMPARE(view.utilityCurrent->SelectedText(), QString("10,0"));
         QCOMPARE(view.lowReturn->Texts(), QStringList({"540,0"}));
         // minimum SOC 20 % as the only item
         QCOMPARE(view.fullReturn->Texts(), QStringList({"20"}));
-        QCOMPARE(view.fullReturn->selected, 0);
+        QCOMPARE(view.fullReturn->index, 0);
     }
 
     void readX1UnknownMode()
@@ -126,7 +126,7 @@ private slots:
         TBrandState s;
         const TBrandView view = ReadNeoOptions(X1Text(w), Context(25), s);
         QCOMPARE(view.mode->SelectedText(), QString("Unknown 0x0007"));
-        QCOMPARE(view.priority->selected, -1);
+        QCOMPARE(view.priority->index, -1);
     }
 
     void notReady_data()
@@ -155,8 +155,8 @@ private slots:
         QCOMPARE(s.FNeoProtocol, protocol);
         QCOMPARE(s.FNeoConfig[12], wordsKept ? 8 : 99);
         // The lists are refilled without a selection and the read-only fields show "--".
-        QCOMPARE(view.mode->selected, -1);
-        QCOMPARE(view.priority->selected, -1);
+        QCOMPARE(view.mode->index, -1);
+        QCOMPARE(view.priority->index, -1);
         QCOMPARE(view.mode->items.size(), protocol == 25 ? 4 : 5);
         QCOMPARE(*view.chargeVoltage, QString("--"));
         QCOMPARE(*view.cutOff, QString("--"));

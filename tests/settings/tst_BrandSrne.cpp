@@ -55,11 +55,11 @@ private slots:
         const TBrandView view = ReadSrneOptions(QString("ab_SR2_0001000101310e10X"), s);
         QCOMPARE(view.mode->Texts(), QStringList({"SOL - Solar first", "UTI - Utility first",
                                                   "SBU - Solar / Battery / Utility"}));
-        QCOMPARE(SelectedItemCode(*view.mode), 1);
-        QCOMPARE(view.mode->selected, 1);
+        QCOMPARE(view.mode->SelectedCode(), 1);
+        QCOMPARE(view.mode->index, 1);
         QCOMPARE(view.priority->Texts(), QStringList({"SNU - PV + Utility", "OSO - PV only", "Code 1"}));
-        QCOMPARE(view.priority->selected, 2);
-        QCOMPARE(SelectedItemCode(*view.priority), 1);
+        QCOMPARE(view.priority->index, 2);
+        QCOMPARE(view.priority->SelectedCode(), 1);
         QCOMPARE(view.chargingCurrent->Texts(), SrneCurrents());
         QCOMPARE(view.chargingCurrent->SelectedText(), QString("30"));
         QCOMPARE(view.utilityCurrent->items.size(), 28);
@@ -88,14 +88,14 @@ private slots:
         QFETCH(QString, modeText);
         QFETCH(QStringList, priorityTexts);
         QFETCH(int, prioritySelected);
-        TItemList mode = PlainItems({"old"}, 0);
-        TItemList priority = PlainItems({"old"}, 0);
+        TChoiceList mode = TChoiceList::Of({"old"}, 0);
+        TChoiceList priority = TChoiceList::Of({"old"}, 0);
         FillSrneCodeLists(mode, priority, modeCode, priorityCode);
         QCOMPARE(mode.SelectedText(), modeText);
-        QCOMPARE(SelectedItemCode(mode), modeCode);
+        QCOMPARE(mode.SelectedCode(), modeCode);
         QCOMPARE(priority.Texts(), priorityTexts);
-        QCOMPARE(priority.selected, prioritySelected);
-        QCOMPARE(SelectedItemCode(priority), priorityCode);
+        QCOMPARE(priority.index, prioritySelected);
+        QCOMPARE(priority.SelectedCode(), priorityCode);
     }
 };
 

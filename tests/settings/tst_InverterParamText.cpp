@@ -143,7 +143,7 @@ private slots:
         QVERIFY(!r.genBoxDisabled);
         const TInverterSettings &s = r.settings;
         QCOMPARE(s.protocolIndex, InverterProtocol::MODS);
-        QCOMPARE(s.mode.items, QStringList({"SUB", "SBU", "SUF"}));
+        QCOMPARE(s.mode.Texts(), QStringList({"SUB", "SBU", "SUF"}));
         QCOMPARE(s.mode.index, 1);      // digit 2, MODBUS2S: item 2 - 1
         QCOMPARE(s.priority.index, 0);  // digit 1
         QCOMPARE(s.lowReturn.items.size(), 8);  // "48.0" found, nothing added
@@ -152,10 +152,10 @@ private slots:
         QCOMPARE(s.cutOffVoltage, QString("44,0"));
         QCOMPARE(s.chargeVoltage, QString("56,4"));
         QCOMPARE(s.floatVoltage, QString("54,0"));
-        QCOMPARE(s.maxChargingCurrent.items, QStringList({"10", "20", "40", "100"}));
+        QCOMPARE(s.maxChargingCurrent.Texts(), QStringList({"10", "20", "40", "100"}));
         QCOMPARE(s.maxChargingCurrent.index, 3);
         QCOMPARE(s.utilityChargingCurrent.SelectedText(), QString("60"));
-        QCOMPARE(s.ifbatCurrent.items, QStringList({"10", "20", "40"}));
+        QCOMPARE(s.ifbatCurrent.Texts(), QStringList({"10", "20", "40"}));
         QCOMPARE(s.ifbatCurrent.index, 1);
         QVERIFY(s.ifbatOn);
         QCOMPARE(s.ifbatValue, QString("50"));
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(t1.buyPrice, QString("-200"));
         QCOMPARE(t1.sellFrom, 10);
         QCOMPARE(t1.sellTo, 14);
-        QCOMPARE(t1.sellCurrent.items, QStringList({"2", "10", "20", "25"}));
+        QCOMPARE(t1.sellCurrent.Texts(), QStringList({"2", "10", "20", "25"}));
         QCOMPARE(t1.sellCurrent.index, 3);
         QCOMPARE(t1.sellSoc, 1);  // 20 %
         QCOMPARE(t1.sellPrice, QString("500"));
@@ -218,7 +218,7 @@ private slots:
         QCOMPARE(s.chargeVoltage, QString("14,4"));
         QCOMPARE(s.floatVoltage, QString("13,8"));
         QCOMPARE(s.utilityChargingCurrent.SelectedText(), QString("20"));  // "_20"
-        QCOMPARE(s.maxChargingCurrent.items, QStringList({"2", "10", "20"}));
+        QCOMPARE(s.maxChargingCurrent.Texts(), QStringList({"2", "10", "20"}));
         QCOMPARE(s.maxChargingCurrent.SelectedText(), QString("10"));  // "10A"
         QVERIFY(!s.ifbatOn);
         QCOMPARE(s.ifbatValue, QString("0"));                  // "1x5"
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(!s.genInput);
         for (const TTariffSettings &t : s.tariff) {
             QCOMPARE(t.utilityCurrent.items.size(), 13);
-            QCOMPARE(t.utilityCurrent.items.last(), QString("2"));
+            QCOMPARE(t.utilityCurrent.items.last().text, QString("2"));
             QCOMPARE(t.utilityCurrent.index, 1);
         }
     }
@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(r.P, -1);
         QCOMPARE(r.code, QString("PI30"));
         QCOMPARE(r.settings.protocolIndex, InverterProtocol::SRNE);  // the selection stays
-        QCOMPARE(r.settings.mode.items, QStringList({"USB", "SUB", "SBU"}));
+        QCOMPARE(r.settings.mode.Texts(), QStringList({"USB", "SUB", "SBU"}));
         QCOMPARE(r.settings.mode.index, 2);
         QCOMPARE(r.settings.priority.index, 1);
         QCOMPARE(r.settings.maxChargingCurrent.SelectedText(), QString("100"));
@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(s.inverterAddress, QString("255"));
         QCOMPARE(s.portIndex, 0);
         QVERIFY(s.genInput);
-        QCOMPARE(s.tariff[0].utilityCurrent.items, QStringList({"2", "10", "20", "2"}));
+        QCOMPARE(s.tariff[0].utilityCurrent.Texts(), QStringList({"2", "10", "20", "2"}));
         QCOMPARE(s.tariff[0].utilityCurrent.index, 1);
     }
 
@@ -328,7 +328,7 @@ private slots:
         QString text = Text3;
         text.replace(58, 4, QStringLiteral("00.0"));
         const TInverterReadResult r = ReadInverterParamText(text, State48V(), AcceptAll());
-        QCOMPARE(r.settings.lowReturn.items.last(), QString("50"));
+        QCOMPARE(r.settings.lowReturn.items.last().text, QString("50"));
         QCOMPARE(r.settings.lowReturn.SelectedText(), QString("50"));
     }
 

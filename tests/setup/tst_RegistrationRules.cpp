@@ -91,11 +91,11 @@ private slots:
         QFETCH(QString, bms);
         QFETCH(QString, pl);
         QFETCH(QString, en);
-        QString mPl, mEn;
-        QCOMPARE(ValidateRegistrationInput(login, password, repeat, email, inverter, bms, mPl, mEn),
+        TBiText m;
+        QCOMPARE(ValidateRegistrationInput(login, password, repeat, email, inverter, bms, m),
                  pl.isEmpty());
-        QCOMPARE(mPl, pl);
-        QCOMPARE(mEn, en);
+        QCOMPARE(m.pl, pl);
+        QCOMPARE(m.en, en);
     }
 
     void polishLetters_data()

@@ -71,11 +71,11 @@ private slots:
             "Obecne firmware nie obsluguje cudzyslowu, ukosnika wstecznego ani znakow "
             "sterujacych w danych Wi-Fi.",
         };
-        QString mPl, mEn;
-        QCOMPARE(ValidateWifiCredentials(ssid, password, mPl, mEn), rule == 0);
+        TBiText m;
+        QCOMPARE(ValidateWifiCredentials(ssid, password, m), rule == 0);
         if (rule == 0) return;
-        QCOMPARE(mEn, QString::fromLatin1(en[rule]));
-        QCOMPARE(mPl, QString::fromLatin1(pl[rule]));
+        QCOMPARE(m.en, QString::fromLatin1(en[rule]));
+        QCOMPARE(m.pl, QString::fromLatin1(pl[rule]));
         try {
             BuildUsbCredentialsFrame(ssid, password);
             QFAIL("refused credentials built a frame");
