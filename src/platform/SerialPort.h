@@ -11,6 +11,9 @@ class Clock;
 // readTotalConstant + readTotalMultiplier x bytes, and returns early when the gap between two
 // bytes exceeds readInterval; a write waits at most writeTotalConstant +
 // writeTotalMultiplier x bytes.
+// A read interval of this value means: return at once with what has arrived (MAXDWORD on Windows).
+inline constexpr int kSerialTimeoutMaxDword = -1;
+
 struct TSerialTimeouts {
     int readInterval = 1000;
     int readTotalMultiplier = 1000;

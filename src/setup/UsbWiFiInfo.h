@@ -10,8 +10,6 @@ namespace vantorel {
 class Clock;
 class ISerialPort;
 
-// MAXDWORD of a Windows serial time-out ("no limit" for the gap between bytes).
-inline constexpr int kSerialTimeoutMaxDword = -1;
 
 inline constexpr int kWiFiTypeFrameSize = 34;
 inline constexpr int kWiFiTypeDeadlineMs = 8000;
