@@ -11,7 +11,7 @@ class Clock;
 // readTotalConstant + readTotalMultiplier x bytes, and returns early when the gap between two
 // bytes exceeds readInterval; a write waits at most writeTotalConstant +
 // writeTotalMultiplier x bytes.
-// A read interval of this value means: return at once with what has arrived (MAXDWORD on Windows).
+// MAXDWORD of a Windows serial time-out; the port implementations give it Windows' meaning.
 inline constexpr int kSerialTimeoutMaxDword = -1;
 
 struct TSerialTimeouts {

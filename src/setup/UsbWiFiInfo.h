@@ -10,7 +10,6 @@ namespace vantorel {
 class Clock;
 class ISerialPort;
 
-
 inline constexpr int kWiFiTypeFrameSize = 34;
 inline constexpr int kWiFiTypeDeadlineMs = 8000;
 
