@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "support/SimulatorProcess.h"
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -19,9 +20,6 @@ using namespace vantorel::test;
 
 namespace {
 
-const QString kSimulator = QStringLiteral(VANTOREL_BINARY_DIR "/tools/sim/vantorel_sim");
-const QString kPasswordVar = QStringLiteral("VANTOREL_SIM_TEST_PASSWORD");
-
 // A field of the status text by 1-based position, as the layout gives it.
 QString Field(const QString &text, int pos, int len)
 {
@@ -30,84 +28,6 @@ QString Field(const QString &text, int pos, int len)
 
 int Hundredths(double v) { return int(std::lround(v * 100)); }
 int Tenths(double v) { return int(std::lround(v * 10)); }
-
-QStringList DbArgs(const TDatabaseConfig &c)
-{
-    return {QStringLiteral("--host"), c.host, QStringLiteral("--port"), QString::number(c.port),
-            QStringLiteral("--database"), c.name, QStringLiteral("--user"), c.user,
-            QStringLiteral("--password-env"), kPasswordVar};
-}
-
-QList<QJsonObject> JsonLines(const QByteArray &out)
-{
-    QList<QJsonObject> lines;
-    for (const QByteArray &line : out.split('\n')) {
-        if (line.trimmed().isEmpty()) continue;
-        lines << QJsonDocument::fromJson(line).object();
-    }
-    return lines;
-}
-
-// The simulator running in its loop; stopped when the test ends, whatever happened.
-class SimProcess {
-public:
-    SimProcess(const TDatabaseConfig &c, const QStringList &args)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kPasswordVar, c.password);
-        p_.setProcessEnvironment(env);
-        p_.start(kSimulator, DbArgs(c) + args);
-    }
-    ~SimProcess()
-    {
-        if (p_.state() != QProcess::NotRunning) {
-            p_.terminate();
-            if (!p_.waitForFinished(5000)) p_.kill();
-            p_.waitForFinished(5000);
-        }
-    }
-    bool started() { return p_.waitForStarted(5000); }
-    // Every JSON line printed so far.
-    QList<QJsonObject> lines()
-    {
-        out_ += p_.readAllStandardOutput();
-        return JsonLines(out_);
-    }
-    int countWhere(const QString &key, const QJsonValue &value)
-    {
-        int n = 0;
-        for (const QJsonObject &o : lines()) n += o.value(key) == value ? 1 : 0;
-        return n;
-    }
-
-private:
-    QProcess p_;
-    QByteArray out_;
-};
-
-struct RunResult {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-RunResult RunSimulator(const QStringList &args, const QString &password = {})
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kPasswordVar, password);
-    p.setProcessEnvironment(env);
-    p.start(kSimulator, args);
-    RunResult r;
-    if (!p.waitForFinished(30000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
 
 }  // namespace
 
@@ -158,7 +78,7 @@ private slots:
         insertAccount("demo0001", QString(140, '0') + "2" + QString(20, '0'));
         if (QTest::currentTestFailed()) return;
 
-        const RunResult run = RunSimulator(DbArgs(db_.config()) + QStringList{"--login", "demo0001", "--once"},
+        const SimRunResult run = RunSimulator(SimulatorDbArgs(db_.config()) + QStringList{"--login", "demo0001", "--once"},
                                            db_.config().password);
         QVERIFY2(run.exitCode == 0, run.err.constData());
         const QList<QJsonObject> lines = JsonLines(run.out);
@@ -248,8 +168,8 @@ private slots:
         insertAccount("demo0003");
         if (QTest::currentTestFailed()) return;
 
-        const RunResult run = RunSimulator(
-            DbArgs(db_.config()) + QStringList{"--login", "demo0002", "--login", "demo0003",
+        const SimRunResult run = RunSimulator(
+            SimulatorDbArgs(db_.config()) + QStringList{"--login", "demo0002", "--login", "demo0003",
                                                "--expansion-login", "demo0003", "--once"},
             db_.config().password);
         QVERIFY2(run.exitCode == 0, run.err.constData());
@@ -291,8 +211,8 @@ private slots:
     void onceFailsForLoginWithoutRow()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
-        const RunResult run = RunSimulator(
-            DbArgs(db_.config()) + QStringList{"--login", "nobody01", "--once"}, db_.config().password);
+        const SimRunResult run = RunSimulator(
+            SimulatorDbArgs(db_.config()) + QStringList{"--login", "nobody01", "--once"}, db_.config().password);
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.err.contains("nobody01"));
         QVERIFY(run.out.trimmed().isEmpty());
@@ -301,8 +221,8 @@ private slots:
     void onceFailsWithoutServer()
     {
         // Nothing listens on port 1 of the loopback address.
-        const RunResult run = RunSimulator({"--host", "127.0.0.1", "--port", "1", "--database", "x",
-                                            "--user", "u", "--password-env", kPasswordVar,
+        const SimRunResult run = RunSimulator({"--host", "127.0.0.1", "--port", "1", "--database", "x",
+                                            "--user", "u", "--password-env", kSimulatorPasswordVar,
                                             "--login", "demo0001", "--once"},
                                            "Geheim-42");
         QCOMPARE(run.exitCode, 1);
@@ -331,7 +251,7 @@ private slots:
     void refusesBadArguments()
     {
         QFETCH(QStringList, args);
-        const RunResult run = RunSimulator(args);
+        const SimRunResult run = RunSimulator(args);
         QCOMPARE(run.exitCode, 2);
         QVERIFY(!run.err.isEmpty());
         QVERIFY(!run.err.contains("Geheim-42"));

@@ -1,0 +1,47 @@
+#pragma once
+// The controller simulator (tools/sim) run by a test against a test database.
+#include "common/AppConfig.h"
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+namespace vantorel::test {
+
+inline const QString kSimulatorPath = QStringLiteral(VANTOREL_BINARY_DIR "/tools/sim/vantorel_sim");
+// The variable that carries the database password to the simulator.
+inline const QString kSimulatorPasswordVar = QStringLiteral("VANTOREL_SIM_TEST_PASSWORD");
+
+// The database arguments for `config`, the password by the variable above.
+QStringList SimulatorDbArgs(const TDatabaseConfig &config);
+// One JSON object per non-empty line.
+QList<QJsonObject> JsonLines(const QByteArray &out);
+
+// The simulator in its loop; stopped when the object goes, whatever happened.
+class SimProcess {
+public:
+    SimProcess(const TDatabaseConfig &config, const QStringList &args);
+    ~SimProcess();
+    SimProcess(const SimProcess &) = delete;
+    SimProcess &operator=(const SimProcess &) = delete;
+
+    bool started();
+    void stop();
+    // Every JSON line printed so far.
+    QList<QJsonObject> lines();
+    int countWhere(const QString &key, const QJsonValue &value);
+
+private:
+    QProcess p_;
+    QByteArray out_;
+};
+
+struct SimRunResult {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+// Runs the simulator to its end (at most 30 s).
+SimRunResult RunSimulator(const QStringList &args, const QString &password = {});
+
+}  // namespace vantorel::test
