@@ -253,12 +253,18 @@ private slots:
     void serverLoginShowSequence_data()
     {
         QTest::addColumn<bool>("chartRead");
-        QTest::newRow("no chart read") << false;
-        QTest::newRow("busy chart read is retried") << true;
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("weekDay");
+        QTest::newRow("no chart read, a Monday") << false << QDate(2026, 6, 15) << 1;
+        QTest::newRow("busy chart read is retried, a Sunday") << true << QDate(2026, 6, 14) << 7;
     }
     void serverLoginShowSequence()
     {
         QFETCH(bool, chartRead);
+        QFETCH(QDate, today);
+        QFETCH(int, weekDay);
+        clock_.SetNow(QDateTime(today, QTime(12, 0)));
+        Main()->SetClock(&clock_);
         int chartReads = 0;
         if (chartRead) {
             Main()->RefreshServerCharts = [&chartReads] {
@@ -269,6 +275,8 @@ private slots:
         Type(QStringLiteral("Anna"), QStringLiteral("pw1"), true, QStringLiteral("anna"), QStringLiteral("pw2"));
         QVERIFY(ClickLogin());
         QVERIFY(Main()->isVisible());
+        QCOMPARE(Main()->WeekDayToShow, weekDay);
+        QCOMPARE(Main()->rok, 2026);
         QCOMPARE(Log(), QStringList{"stage=start account=1 begin"} + Stage("live", 1) + Stage("last-time", 1)
                             + Stage("live", 2) + Stage("last-time", 2) + Stage("selected-data", 1)
                             + QStringList{QStringLiteral("stage=finish account=1 chart-result=%1").arg(chartRead ? 2 : 3)});

@@ -300,7 +300,7 @@ void TForm1::FormShow()
 
         if (ServerModeSelected() && IsLoginOK) {
             FormShowStages();
-            WeekDayToShow = QDate::currentDate().dayOfWeek();
+            WeekDayToShow = clock_->Now().date().dayOfWeek();
             if (RefreshServerCharts) {
                 FStartupRetry.StartRetry(BuildSessionKey());
                 FStartupChartResult = RefreshServerCharts();
@@ -344,7 +344,7 @@ void TForm1::FormShowSettings()
         (n == 2 ? RadioButtonOpE2 : RadioButtonOpE3)->setEnabled(on);
     }
 
-    myDate = QDateTime::currentDateTime();
+    myDate = clock_->Now();
     rok = myDate.date().year();
     miesiac = myDate.date().month();
     dzien = myDate.date().day();

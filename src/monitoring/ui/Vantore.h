@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the tab control that holds every feature's page, the status line, and the
 // state that several features share.
+#include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/BMSData.h"
 #include "monitoring/LocalSettings.h"
@@ -205,6 +206,8 @@ public:
 
     void TabControl1Change();
     void RestoreZoomedTab();
+    // Today's date of the show sequence comes from this clock (tests give a fake one).
+    void SetClock(Clock *clock) { clock_ = clock ? clock : &Clock::System(); }
 
     void Button13Click();
     void Button2Click();
@@ -245,6 +248,7 @@ private:
     TServerReaders *readers_ = nullptr;
     TLanguageSwitcher *language_ = nullptr;
     TStyleSwitcher *styles_ = nullptr;
+    Clock *clock_ = &Clock::System();
 };
 
 }  // namespace vantorel
