@@ -145,6 +145,18 @@ std::optional<QString> CheckDirectTarget(const QString &address, const QString &
     return std::nullopt;
 }
 
+bool PingReplyAccepted(int status, const QByteArray &body)
+{
+    if (status != 200) return false;
+    const QString text = QString::fromUtf8(body);
+    if (text.isEmpty()) return false;
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) return false;
+    const QJsonValue ok = doc.object().value(QStringLiteral("ok"));
+    return ok.isDouble() && ok.toDouble() == 1.0;
+}
+
 bool TestDirectConnection(const QString &address, const QString &port, const QString &password)
 {
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(password.trimmed()));
@@ -167,14 +179,7 @@ bool TestDirectConnection(const QString &address, const QString &port, const QSt
     const QByteArray body = reply->readAll();
     const bool transferOk = reply->error() == QNetworkReply::NoError;
     reply->deleteLater();
-    if (!transferOk || status != 200) return false;
-    const QString text = QString::fromUtf8(body);
-    if (text.isEmpty()) return false;
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) return false;
-    const QJsonValue ok = doc.object().value(QStringLiteral("ok"));
-    return ok.isDouble() && ok.toDouble() == 1.0;
+    return transferOk && PingReplyAccepted(status, body);
 }
 
 bool PingDirectController(const QString &address, const QString &port, const QString &password, Clock &clock)

@@ -49,6 +49,10 @@ QString RefusedAccountsMessage(const TServerLoginResult &result, const TServerLo
 // The address and port checks of a direct login: the message of the first that fails.
 std::optional<QString> CheckDirectTarget(const QString &address, const QString &portText);
 
+// The controller's answer to a ping: status 200 and a non-empty UTF-8 body that is a JSON object
+// whose "ok" is the number 1.
+bool PingReplyAccepted(int status, const QByteArray &body);
+
 // One ping of the controller: GET http://address:port/api?ping&<password trimmed, URL-encoded>,
 // 2000 ms to connect and to answer. True only for status 200 with a JSON object whose "ok" is 1.
 bool TestDirectConnection(const QString &address, const QString &port, const QString &password);

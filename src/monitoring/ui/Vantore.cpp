@@ -708,6 +708,7 @@ void TForm1::FormClose()
     readers_->Shutdown(2000);
     FPlanTimer->stop();
     FStartupChartTimer->stop();
+    FStartupRetry.ClearRetry();
     if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
         TDM *dm = TAppWindows::Instance().DM;
         dm->TimerAnim->stop();
@@ -726,6 +727,7 @@ void TForm1::FormDestroy()
     FNRGReadRequest.reset();
     FPlanTimer->stop();
     FStartupChartTimer->stop();
+    FStartupRetry.ClearRetry();
     if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
         TAppWindows::Instance().DM->TimerAnim->stop();
     }
