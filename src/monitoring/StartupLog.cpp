@@ -113,7 +113,8 @@ void WriteStartupLog(const QString &stage, int account, const QString &message)
         const QStringList redactions = StartupRedactions(TAccounts::Instance().snapshot(), CurrentDatabase());
         const QString line = FormatStartupLogLine(QDateTime::currentDateTime(), stage, account,
                                                   RedactStartupMessage(message, redactions));
-        AppendStartupLogLine(StartupLogPath(), line);
+        // Without a documents folder the line would land in whatever the working folder is.
+        if (!TAppConfig::Current().documentsDir.isEmpty()) AppendStartupLogLine(StartupLogPath(), line);
     } catch (...) {
         // The log never disturbs its caller.
     }
