@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <stdexcept>
 
 using namespace vantorel;
 
@@ -205,6 +206,31 @@ private slots:
         QCOMPARE(Main()->FTemporaryZoom, 1.0);
         QCOMPARE(Main()->FZoomStartScale, 1.0);
         QCOMPARE(Main()->FZoomStartDistance, 0.0);
+    }
+
+    void failingStageIsRecordedAndSummarised()
+    {
+        bool nextRan = false;
+        Main()->StartupStep(QStringLiteral("inverter"), 2, [] { throw std::runtime_error("no row"); });
+        Main()->StartupStep(QStringLiteral("market-price"), 0, [&nextRan] { nextRan = true; });
+        Main()->StartupStep(QStringLiteral("inverter"), 2, [] { throw std::logic_error("again"); });
+        QVERIFY(nextRan);
+        QVERIFY(Main()->FStartupHadErrors);
+        QCOMPARE(Main()->FStartupIssues, QStringLiteral("ustawienia falownika konta 2"));
+        Main()->ShowStartupSummary();  // not active: the line is left alone
+        QCOMPARE(Main()->Info_Label->text(), QStringLiteral("Initialization.."));
+        Main()->FStartupSummaryActive = true;
+        Main()->FStartupChartResult = crLoaded;
+        Main()->FMarketPriceResult = prFailed;
+        Main()->ShowStartupSummary();
+        QCOMPARE(Main()->Info_Label->text(), QStringLiteral("Wykresy odczytane. Niedostepne dane: biezacej ceny energii, "
+                                                            "ustawienia falownika konta 2."));
+        Main()->FStartupRetry.StartRetry(QStringLiteral("k"));
+        Main()->ComboBoxLanguage->setCurrentIndex(1);
+        LanguageState().SetIndex(1);
+        Main()->ShowStartupSummary();
+        QCOMPARE(Main()->Info_Label->text(), QStringLiteral("Charts loaded. Unavailable: current energy price, "
+                                                            "ustawienia falownika konta 2. Charts will be retried."));
     }
 
     void pollErrorsGoToTheLog()

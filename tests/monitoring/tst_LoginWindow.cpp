@@ -33,6 +33,7 @@ using vantorel::test::FakeControllerHttp;
 using vantorel::test::MariaDbFixture;
 
 using Flags = QList<bool>;
+Q_DECLARE_METATYPE(TChartReadResult)
 
 class TestLoginWindow : public QObject {
     Q_OBJECT
@@ -253,23 +254,26 @@ private slots:
     void serverLoginShowSequence_data()
     {
         QTest::addColumn<bool>("chartRead");
+        QTest::addColumn<TChartReadResult>("chartResult");
         QTest::addColumn<QDate>("today");
         QTest::addColumn<int>("weekDay");
-        QTest::newRow("no chart read, a Monday") << false << QDate(2026, 6, 15) << 1;
-        QTest::newRow("busy chart read is retried, a Sunday") << true << QDate(2026, 6, 14) << 7;
+        QTest::newRow("no chart read, a Monday") << false << crSkipped << QDate(2026, 6, 15) << 1;
+        QTest::newRow("busy chart read is retried, a Sunday") << true << crBusy << QDate(2026, 6, 14) << 7;
+        QTest::newRow("loaded chart read is not retried") << true << crLoaded << QDate(2026, 6, 16) << 2;
     }
     void serverLoginShowSequence()
     {
         QFETCH(bool, chartRead);
+        QFETCH(TChartReadResult, chartResult);
         QFETCH(QDate, today);
         QFETCH(int, weekDay);
         clock_.SetNow(QDateTime(today, QTime(12, 0)));
         Main()->SetClock(&clock_);
         int chartReads = 0;
         if (chartRead) {
-            Main()->RefreshServerCharts = [&chartReads] {
+            Main()->RefreshServerCharts = [&chartReads, chartResult] {
                 ++chartReads;
-                return crBusy;
+                return chartResult;
             };
         }
         Type(QStringLiteral("Anna"), QStringLiteral("pw1"), true, QStringLiteral("anna"), QStringLiteral("pw2"));
@@ -279,20 +283,22 @@ private slots:
         QCOMPARE(Main()->rok, 2026);
         QCOMPARE(Log(), QStringList{"stage=start account=1 begin"} + Stage("live", 1) + Stage("last-time", 1)
                             + Stage("live", 2) + Stage("last-time", 2) + Stage("selected-data", 1)
-                            + QStringList{QStringLiteral("stage=finish account=1 chart-result=%1").arg(chartRead ? 2 : 3)});
+                            + QStringList{QStringLiteral("stage=finish account=1 chart-result=%1").arg(chartRead ? int(chartResult) : 3)});
         QVERIFY(windows_->DM->Timer1->isActive());
         QVERIFY(windows_->DM->ComTimer->isActive());
-        QCOMPARE(Main()->FStartupChartTimer->isActive(), chartRead);
+        const bool retried = chartResult == crBusy;
+        QCOMPARE(Main()->FStartupChartTimer->isActive(), retried);
         QCOMPARE(chartReads, chartRead ? 1 : 0);
         QCOMPARE(Main()->Info_Label->text(),
-                 chartRead ? QStringLiteral("Odczyt wykresow odlozony: polaczenie zajete. Odczyt wykresow zostanie ponowiony.")
-                           : QStringLiteral("Zalogowano."));
+                 retried ? QStringLiteral("Odczyt wykresow odlozony: polaczenie zajete. Odczyt wykresow zostanie ponowiony.")
+                 : chartRead ? QStringLiteral("Wykresy odczytane.")
+                             : QStringLiteral("Zalogowano."));
         QCOMPARE(TAccounts::Instance().snapshot().current, 1);
         QVERIFY(Main()->RadioButtonOpE1->isChecked());
         QVERIFY(Main()->AccountCards->RectangleVTR[1]->isEnabled());
         QVERIFY(!Main()->AccountCards->RectangleVTR[2]->isEnabled());
         QCOMPARE(Main()->GetCurrentAccountLogin(), QStringLiteral("Anna"));
-        if (chartRead) {
+        if (retried) {
             // The retry reads again while the session is unchanged.
             Main()->StartupChartTimerTick();
             QCOMPARE(chartReads, 2);

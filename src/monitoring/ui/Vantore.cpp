@@ -295,8 +295,8 @@ void TForm1::FormShow()
             WriteStartupLog(QStringLiteral("settings"), current, ExceptionText(e));
         }
 
-        // The direct link reads each account's settings again.
-        // (Its loaded flags come with the direct link.)
+        // Marking each account's inverter and BMS settings as not loaded joins here with the
+        // direct link, which keeps those flags.
 
         if (ServerModeSelected() && IsLoginOK) {
             FormShowStages();
@@ -304,6 +304,7 @@ void TForm1::FormShow()
             if (RefreshServerCharts) {
                 FStartupRetry.StartRetry(BuildSessionKey());
                 FStartupChartResult = RefreshServerCharts();
+                FStartupRetry.SettleRetry(FStartupChartResult);
                 loggedChart = FStartupChartResult;
             }
             FStartupSummaryActive = true;
@@ -452,8 +453,13 @@ void TForm1::StartupChartTimerTick()
     FStartupChartTimer->stop();
     if (!AppClosing && isVisible() && IsLoginOK && ServerModeSelected()) {
         if (FStartupRetry.ConsumeRetry(BuildSessionKey())) {
-            if (RefreshServerCharts) RefreshServerCharts();
-            else FStartupRetry.ClearRetry();
+            if (RefreshServerCharts) {
+                FStartupChartResult = RefreshServerCharts();
+                FStartupRetry.SettleRetry(FStartupChartResult);
+                ShowStartupSummary();
+            } else {
+                FStartupRetry.ClearRetry();
+            }
             if (FStartupRetry.IsRetryPending()) FStartupChartTimer->start();
         }
         return;

@@ -131,7 +131,9 @@ public:
     // A tab shown zoomed; nothing creates one yet, so only the reset matters.
     QPointer<QWidget> FZoomOverlay, FZoomContainer, FZoomedTab;
     double FTemporaryZoom = 1.0, FZoomStartScale = 1.0, FZoomStartDistance = 0.0;
-    // The server chart read of the start-up and of its retry; set by the charts feature.
+    // The server chart read of the start-up and of its retry, set by the charts feature: it
+    // answers the read's outcome, with which the window settles the retry. Without it nothing
+    // is read and nothing is retried.
     std::function<TChartReadResult()> RefreshServerCharts;
 
     // Live readings and connection status per account (index 0..2 = account 1..3).
