@@ -76,6 +76,10 @@ private slots:
             QVERIFY2(Main()->TabItem4->findChild<QRadioButton *>(QLatin1String(name)), name);
         QCOMPARE(Main()->AccountCards->SocLabel[0]->text(), QStringLiteral("--%"));
         QCOMPARE(Main()->AccountCards->PowLabel[2]->text(), QStringLiteral("-- W"));
+        // Nothing is available before a login.
+        for (auto *card : Main()->AccountCards->RectangleVTR) QVERIFY(!card->isEnabled());
+        QVERIFY(!Main()->RadioButtonOpE1->isEnabled());
+        QCOMPARE(TAccounts::Instance().snapshot().current, 1);
     }
 
     void setCurrentCancelsPendingReads_data()

@@ -200,6 +200,9 @@ void TForm1::FormCreate()
     connect(this, &TForm1::PollErrorLogged, this,
             [](const QString &text) { WriteStartupLog(QStringLiteral("poll"), 0, text); });
     connect(TabControl1, &QTabWidget::currentChanged, this, &TForm1::TabControl1Change);
+    // No account is available yet: the cards and radio buttons start disabled.
+    TAccounts::Instance().SetCurrent(1);
+    SetCurrentVTR(1);
     UpdateVTRCards();
 
     if (!styles_->FillStyleList()) return;
