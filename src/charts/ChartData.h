@@ -3,6 +3,7 @@
 // outage marks, the day-of-month and month tables, and the context the write-back needs.
 #include "charts/ChartTables.h"
 #include "monitoring/ChartRecords.h"
+#include "monitoring/StartupRecovery.h"
 
 #include <QDate>
 #include <QString>
@@ -11,8 +12,6 @@
 #include <array>
 
 namespace vantorel {
-
-enum TChartReadResult { crLoaded, crNoData, crSkipped };
 
 inline constexpr int DayCells = 144;
 inline constexpr int MonthDayCells = 31;

@@ -2,6 +2,34 @@
 
 namespace vantorel {
 
+std::array<bool, 3> DirectAvailability(const TAccountsSnapshot &accounts)
+{
+    std::array<bool, 3> available{};
+    for (int i = 0; i < 3; ++i) {
+        const TAccount &a = accounts.accounts[i];
+        available[i] = (i == 0 || a.enabled) && !a.login.trimmed().isEmpty();
+    }
+    return available;
+}
+
+int ResolveCurrentAccount(int current, const std::array<bool, 3> &available)
+{
+    if (current < 1 || current > 3) current = 1;
+    if (available[current - 1]) return current;
+    for (int i = 0; i < 3; ++i) {
+        if (available[i]) return i + 1;
+    }
+    return current;
+}
+
+TAccountsSnapshot TAccounts::UpdateAvailability()
+{
+    QMutexLocker lock(&mutex_);
+    if (state_.mode == TConnectionMode::Direct) state_.available = DirectAvailability(state_);
+    state_.current = ResolveCurrentAccount(state_.current, state_.available);
+    return state_;
+}
+
 TAccounts &TAccounts::Instance()
 {
     static TAccounts accounts;

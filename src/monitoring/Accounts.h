@@ -33,6 +33,13 @@ struct TAccountsSnapshot {
     QString CurrentLogin() const { return Login(current).trimmed(); }
 };
 
+// Direct mode: account 1 takes part when its trimmed address is not empty, accounts 2 and 3 when
+// also switched on. Passwords play no part.
+std::array<bool, 3> DirectAvailability(const TAccountsSnapshot &accounts);
+// The current account after a change of availability: a number outside 1..3 becomes 1; an
+// unavailable one becomes the first available account, or stays when none is.
+int ResolveCurrentAccount(int current, const std::array<bool, 3> &available);
+
 class TAccounts {
 public:
     static TAccounts &Instance();
@@ -44,6 +51,9 @@ public:
     void SetAccount(int account, const TAccount &value);
     void SetAvailable(const std::array<bool, 3> &available);
     void SetCurrent(int account);
+    // Recomputes the availability in direct mode, then repairs the current account; answers
+    // the new state.
+    TAccountsSnapshot UpdateAvailability();
 
 private:
     mutable QMutex mutex_;

@@ -4,6 +4,7 @@
 #include "common/NamedTimer.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/StartupLog.h"
 #include "monitoring/UsbLink.h"
 #include "platform/DeviceThread.h"
 #include "platform/SerialPortEnumerator.h"
@@ -38,6 +39,7 @@ TDM::TDM(QObject *parent) : QObject(parent), dbConfig_(TAppConfig::Current().dat
     mainName_ = NewConnectionName(QStringLiteral("main"));
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), mainName_);
     ConfigureConnection(db, dbConfig_, 5);
+    SetStartupLogDatabase(dbConfig_);
 }
 
 TDM::~TDM()
@@ -56,6 +58,7 @@ TDM::~TDM()
 void TDM::SetDbConfig(const TDatabaseConfig &config)
 {
     dbConfig_ = config;
+    SetStartupLogDatabase(dbConfig_);
     QSqlDatabase db = MyConnection1();
     if (db.isOpen()) db.close();
     ConfigureConnection(db, dbConfig_, 5);

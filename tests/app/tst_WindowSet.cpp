@@ -1,4 +1,5 @@
 // ctest-labels: gui
+#include "common/AppConfig.h"
 #include "common/SecretStore.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AppWindows.h"
@@ -29,6 +30,10 @@ private slots:
     {
         programEnds_ = 0;
         settingsDir_ = std::make_unique<QTemporaryDir>();
+        // Showing the main window writes the start-up log; keep it out of the user's documents.
+        TAppConfig config = TAppConfig::Current();
+        config.documentsDir = settingsDir_->path();
+        TAppConfig::SetCurrent(config);
         windows_ = std::make_unique<TAppWindows>(
             TSettingsStore(std::make_shared<TMemorySecretStore>(), settingsDir_->path()));
         windows_->SetEndProgram([this] { ++programEnds_; });

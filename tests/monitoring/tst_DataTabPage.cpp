@@ -351,6 +351,9 @@ private slots:
         Tab()->ApplicationStateChanged(Qt::ApplicationHidden);
         QVERIFY(!anim->isActive());
         Form()->TabControl1->setCurrentWidget(Form()->TabItem4);
+        // Showing the options tab makes the account current again, which switches the timer on
+        // (its ticks do nothing off the data tab); becoming active must not start it by itself.
+        anim->stop();
         Tab()->ApplicationStateChanged(Qt::ApplicationActive);
         QVERIFY(Form()->FAppActive);
         QVERIFY(!anim->isActive());

@@ -1,9 +1,23 @@
 #pragma once
+#include "monitoring/PinFormLogin.h"
+
 #include <QWidget>
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
 namespace vantorel {
 
-// The login window: the program's main form until the main window has been shown.
+class Clock;
+
+// The login window: the program's main form until the main window has been shown. Its edits
+// are copied into the accounts (TAccounts) as they change; nothing else reads them.
 class TFormLogin : public QWidget {
     Q_OBJECT
 public:
@@ -12,14 +26,88 @@ public:
     // The stored style, read when the window is created ("EStyle", "EStyle_Name").
     int combstyl = 1;
     QString stylenam;
+    double ScaleX_Glob = 1.0, ScaleY_Glob = 1.0, FinalScaleFo = 1.0;
+
+    QLabel *Label1 = nullptr;
+    std::array<QGroupBox *, 3> GroupBox{};  // GroupBox1..3
+    std::array<QLabel *, 3> LoginLabel{};
+    std::array<QLineEdit *, 3> EditULogin{};     // EditULogin, EditULogin2, EditULogin3
+    std::array<QLineEdit *, 3> EditUPassword{};  // EditUPassword, EditUPassword2, EditUPassword3
+    std::array<QLineEdit *, 3> EditDirectPort{};  // EditDirectPortE1..3
+    std::array<QLabel *, 3> LabelPort{};          // LabelPortE1..3
+    QCheckBox *CheckBoxVantore2 = nullptr;
+    QCheckBox *CheckBoxVantore3 = nullptr;
+    QPushButton *Button1 = nullptr;  // Login
+    QPushButton *Button2 = nullptr;  // Cancel
+    QPushButton *Button3 = nullptr;  // Show / Hide
+    QPushButton *Button4 = nullptr;  // Register
+    QPushButton *Button5 = nullptr;  // wizard
+    QPushButton *ButtonSwap12 = nullptr;
+    QPushButton *ButtonSwap23 = nullptr;
+    QGroupBox *GroupBox4 = nullptr;
+    QRadioButton *RadioModeSerwer = nullptr;
+    QRadioButton *RadioModeDirect = nullptr;
+    QLabel *Label8 = nullptr;
+    QLabel *LogVersion = nullptr;
+
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void SwapCredentialsClick(QPushButton *sender);
+    void LoadModeDataToEdits(bool serverMode);
+    void Visible_Connection_Mode();
+    void SaveCurrentModeAndLoadTargetData();
+    void UpdateSwapButtons();
+    static void ScaleControls(QWidget *window, int width, int height);
+
+    // The login checks wait on this clock (tests give a fake one).
+    void SetClock(Clock *clock) { clock_ = clock; }
+    // True while a login task runs.
+    bool LoginRunning() const { return loginRunning_; }
+
+    // Hands the accounts to the notification push-sync, which does nothing yet.
+    static void PushSyncSetAccounts(const std::array<QString, 3> &logins, const std::array<QString, 3> &passwords);
+
+signals:
+    // A login task came to its end, whatever its outcome.
+    void LoginFinished();
 
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void BuildControls();
     void FormCreate();
     void FormShow();
+    void FormClose();
+    void Login_ServerMode();
+    void Login_DirectMode();
+    void CheckBoxVantoreChange(int account);
+    void RadioModeSerwerChange();
+    void CredentialsChange();
+    // Copies the edits, switches, ports and mode into the accounts.
+    void SyncAccounts();
+    void ShowMessage(const QString &text);
+    void RestoreTitle();
+    void EndLogin();
+    // Reads the six edits: logins trimmed, passwords as typed.
+    void ReadEdits(std::array<QString, 3> &logins, std::array<QString, 3> &passwords) const;
+    std::array<QString, 3> PortTexts() const;
+    // Unchecks a switch whose login or password is empty; enables the cards of accounts 2, 3.
+    void SettleSwitches(const std::array<QString, 3> &logins, const std::array<QString, 3> &passwords);
+    void FinishServerLogin(const TServerLoginInput &in, const TServerLoginResult &result);
+    void ShowMainWindow();
+
+    QString FS1, FSP1, FS2, FSP2, FS3, FSP3;
+    QString FD1, FDP1, FD2, FDP2, FD3, FDP3;
+    bool FInitMode = false;
+    bool FCurrentServerMode = true;
+    bool loading_ = false;
+    bool loginRunning_ = false;
+    Clock *clock_ = nullptr;
 };
 
 }  // namespace vantorel

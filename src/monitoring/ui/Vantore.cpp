@@ -8,8 +8,12 @@
 #include "monitoring/VTDataM.h"
 #include "common/LanguageTables.h"
 #include "monitoring/Accounts.h"
+#include "monitoring/StartupLog.h"
+#include "monitoring/ui/AccountCards.h"
+#include "monitoring/ui/ControlLookup.h"
 #include "monitoring/ui/AppWindows.h"
 #include "monitoring/ui/DataTab.h"
+#include "settings/ui/NRGLiveIndicators.h"
 #include "monitoring/ui/Language.h"
 #include "monitoring/ui/PinForm.h"
 #include "monitoring/ui/SettingsBinding.h"
@@ -26,6 +30,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -58,6 +63,8 @@ void TForm1::BuildFrame()
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The width follows the shown tab (wide for the charts), not the pages' contents.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
 
     TabControl1 = new QTabWidget(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
@@ -134,6 +141,39 @@ void TForm1::BuildFrame()
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->hide();
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+    BuildAccountControls();
+}
+
+void TForm1::BuildAccountControls()
+{
+    // The cards and the connection status sit at the top of the data tab's page.
+    AccountCards = new TAccountCards(dataTab_->AccountCardsHost);
+    auto *cardsLayout = new QHBoxLayout(dataTab_->AccountCardsHost);
+    cardsLayout->setContentsMargins(0, 0, 0, 0);
+    cardsLayout->addWidget(AccountCards);
+    cardsLayout->addStretch(1);
+    connect(this, &TForm1::CurrentAccountShown, dataTab_, [this] {
+        dataTab_->UpdateDataTabFromCurrentVTR();
+        if (TabControl1->currentWidget() == TabItem5) dataTab_->UpdateNRGAndRelaysFromVTR1();
+    });
+    connect(AccountCards, &TAccountCards::CardClicked, this, &TForm1::RectangleVTRClick);
+
+    int x = 8;
+    const std::array<QRadioButton **, 3> radios{&RadioButtonOpE1, &RadioButtonOpE2, &RadioButtonOpE3};
+    for (int i = 0; i < 3; ++i) {
+        auto *radio = new QRadioButton(QStringLiteral("E%1").arg(i + 1), TabItem4);
+        radio->setObjectName(QStringLiteral("RadioButtonOpE%1").arg(i + 1));
+        // Which one is checked follows the current account, never the click alone.
+        radio->setAutoExclusive(false);
+        radio->move(x, 4);
+        x += 56;
+        connect(radio, &QRadioButton::clicked, this, [this, i] {
+            TO_JA = true;
+            RadioButtonOpEMouseUp(i + 1);
+        });
+        *radios[i] = radio;
+    }
 }
 
 void TForm1::FormCreate()
@@ -146,6 +186,7 @@ void TForm1::FormCreate()
     FBMSTimer = NewNamedTimer(this, QStringLiteral("FBMSTimer"), 1000);
     FBMSTimer->start();
     connect(FBMSTimer, &QTimer::timeout, dataTab_, &TDataTab::BMSTimerTick);
+    connect(FStartupChartTimer, &QTimer::timeout, this, &TForm1::StartupChartTimerTick);
 
     AppClosing = false;
     FAppActive = true;
@@ -166,6 +207,16 @@ void TForm1::FormCreate()
     styles_ = new TStyleSwitcher(ComboStyles, this);
     styles_->SetWriteRegisters([this] { WriteRegisters(); });
     styles_->SetExit([this] { EndAfterStyleChange(); });
+    connect(this, &TForm1::LiveReadingApplied, this, [this] { UpdateVTRCards(); });
+    connect(this, &TForm1::AccountStatusApplied, this, [this] { UpdateConnectionStatusFromCurrentVTR(); });
+    connect(this, &TForm1::PollErrorLogged, this,
+            [](const QString &text) { WriteStartupLog(QStringLiteral("poll"), 0, text); });
+    connect(TabControl1, &QTabWidget::currentChanged, this, &TForm1::TabControl1Change);
+    // No account is available yet: the cards and radio buttons start disabled.
+    TAccounts::Instance().SetCurrent(1);
+    SetCurrentVTR(1);
+    UpdateVTRCards();
+
     if (!styles_->FillStyleList()) return;
 }
 
@@ -227,20 +278,341 @@ void TForm1::showEvent(QShowEvent *event)
     if (!event->spontaneous()) FormShow();
 }
 
+bool TForm1::ServerModeSelected() const
+{
+    return TAccounts::Instance().snapshot().mode == TConnectionMode::Server;
+}
+
 void TForm1::FormShow()
 {
     if (FormShowInProgress || AppClosing) return;
+    if (FInverterRead) FInverterRead->Cancel();
+    FInverterRead.reset();
     FormShowInProgress = true;
-    TAppWindows &windows = TAppWindows::Instance();
-    const TMainShownSettings shown =
-        ApplyMainShownSettings(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
-    styles_->SelectStoredStyle(shown.style);
-    language_->ChangeLanguage();
-    if (windows.FormLogin) windows.FormLogin->hide();
-    windows.SetMainForm(this);
-    FormShowInProgress = false;
+
+    FStartupHadErrors = false;
+    FStartupIssues.clear();
+    FMarketPriceResult = prNotRead;
+    FRDNPriceResult = prNotRead;
+    FStartupChartResult = crSkipped;
+    FStartupSummaryActive = false;
+    FStartupChartTimer->stop();
+    FStartupRetry.ClearRetry();
+    TChartReadResult loggedChart = crFailed;
+
+    try {
+        UpdateAccountAvailability();
+        WriteStartupLog(QStringLiteral("start"), TAccounts::Instance().snapshot().current, QStringLiteral("begin"));
+        try {
+            FormShowSettings();
+        } catch (const std::exception &e) {
+            const int current = TAccounts::Instance().snapshot().current;
+            AddStartupIssue(QStringLiteral("settings"), current);
+            WriteStartupLog(QStringLiteral("settings"), current, ExceptionText(e));
+        }
+
+        // Marking each account's inverter and BMS settings as not loaded joins here with the
+        // direct link, which keeps those flags.
+
+        if (ServerModeSelected() && IsLoginOK) {
+            FormShowStages();
+            WeekDayToShow = clock_->Now().date().dayOfWeek();
+            if (RefreshServerCharts) {
+                FStartupRetry.StartRetry(BuildSessionKey());
+                FStartupChartResult = RefreshServerCharts();
+                FStartupRetry.SettleRetry(FStartupChartResult);
+                loggedChart = FStartupChartResult;
+            }
+            FStartupSummaryActive = true;
+            ShowStartupSummary();
+        }
+
+        UpdateAccountAvailability();
+        const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+        StartupStep(QStringLiteral("selected-data"), accounts.current, [this, accounts] {
+            if (!accounts.IsAvailable(accounts.current)) return;
+            SetCurrentVTR(accounts.current);
+            // The current account's inverter and BMS settings reads join here with their features.
+        });
+        if (dm_) dm_->ComTimer->start();
+    } catch (...) {
+        FormShowClosing(loggedChart);
+        throw;
+    }
+    FormShowClosing(loggedChart);
 }
 
+void TForm1::FormShowSettings()
+{
+    TAppWindows &windows = TAppWindows::Instance();
+    for (const char *name : {"ComboBoxTariff", "ComboBoxDistribution", "ComboBoxDistributionOperator",
+                             "ComboBoxStrategy"})
+        SetControlFontSize(FindControl<QWidget>(this, QLatin1String(name)), 10);
+    for (int i = 1; i <= 8; ++i)
+        SetControlFontSize(FindControl<QWidget>(this, QStringLiteral("RDNRelayCombo%1").arg(i)), 8);
+
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    for (int n = 2; n <= 3; ++n) {
+        const bool on = accounts.accounts[n - 1].enabled;
+        if (auto *check = FindControl<QAbstractButton>(this, QStringLiteral("ChartCheckBoxE%1").arg(n))) {
+            check->setEnabled(on);
+            if (!on) check->setChecked(false);
+        }
+        (n == 2 ? RadioButtonOpE2 : RadioButtonOpE3)->setEnabled(on);
+    }
+
+    myDate = clock_->Now();
+    rok = myDate.date().year();
+    miesiac = myDate.date().month();
+    dzien = myDate.date().day();
+    if (auto *year = FindControl<QLabel>(this, QStringLiteral("LabelChartYear"))) year->setText(QString::number(rok));
+
+    TabControl1->setCurrentWidget(TabItem1);
+    if (dm_) dm_->Timer1->stop();
+    rejestr = QStringLiteral("Software\\Vantorel");
+    LabelSoftware->setText(QStringLiteral("Software ") + version_string);
+    Button2->hide();
+    FChartWriteEID.clear();
+
+    const TMainShownSettings shown =
+        ApplyMainShownSettings(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
+    if (dm_) dm_->TimerAnim->setInterval(20);
+    styles_->SelectStoredStyle(shown.style);
+    language_->ChangeLanguage();
+
+    if (windows.FormLogin) windows.FormLogin->hide();
+    windows.SetMainForm(this);
+    if (!IsLoginOK && ServerModeSelected()) {
+        for (const char *name : {"Button5", "Button6", "Button1", "Button9", "Button10", "Button11", "Button12",
+                                 "ButtonLoadVtrlClick", "ButtonSaveVtrlClick", "ButtonLoadOneDayChartClick",
+                                 "ButtonSaveOneDayChartClick"}) {
+            if (QWidget *button = FindControl<QAbstractButton>(this, QLatin1String(name))) button->setEnabled(false);
+        }
+    }
+}
+
+std::vector<TStartupStage> TForm1::ServerStartupStages()
+{
+    return {
+        {QStringLiteral("live"), TStageAccounts::EachAvailable, [this](int n) { StartReader(n); }},
+        {QStringLiteral("last-time"), TStageAccounts::EachAvailable, [this](int n) { CheckLastTime(n); }},
+        // The energy settings ("nrg", current account) and the price and plan reads
+        // ("market-price", "rdn-price", "rdn-chart", account 0) join here with their features.
+    };
+}
+
+void TForm1::FormShowStages()
+{
+    const std::vector<TStartupStage> stages = ServerStartupStages();
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    for (int n = 1; n <= 3; ++n) {
+        if (!accounts.IsAvailable(n)) continue;
+        for (const TStartupStage &stage : stages) {
+            if (stage.accounts == TStageAccounts::EachAvailable)
+                StartupStep(stage.name, n, [&stage, n] { stage.run(n); });
+        }
+    }
+    for (const TStartupStage &stage : stages) {
+        if (stage.accounts == TStageAccounts::EachAvailable) continue;
+        const int account = stage.accounts == TStageAccounts::Current ? TAccounts::Instance().snapshot().current : 0;
+        StartupStep(stage.name, account, [&stage, account] { stage.run(account); });
+    }
+}
+
+void TForm1::FormShowClosing(TChartReadResult loggedChart)
+{
+    UpdateAccountAvailability();
+    FormShowInProgress = false;
+    const bool server = ServerModeSelected();
+    if (dm_) {
+        const bool poll = !AppClosing && ((server && IsLoginOK) || (!server && !USB_Connected()));
+        if (poll) dm_->Timer1->start();
+        else dm_->Timer1->stop();
+    }
+    if (!AppClosing && FStartupRetry.IsRetryPending()) FStartupChartTimer->start();
+    else FStartupChartTimer->stop();
+    ShowStartupSummary();
+    WriteStartupLog(QStringLiteral("finish"), TAccounts::Instance().snapshot().current,
+                    QStringLiteral("chart-result=") + QString::number(int(loggedChart)));
+}
+
+void TForm1::StartupStep(const QString &stage, int account, const std::function<void()> &procedure)
+{
+    RunStartupStep(stage, account, procedure,
+                   [this](const QString &failedStage, int failedAccount) { AddStartupIssue(failedStage, failedAccount); });
+}
+
+void TForm1::AddStartupIssue(const QString &stage, int account)
+{
+    FStartupHadErrors = true;
+    FStartupIssues = AppendStartupIssue(FStartupIssues, stage, account);
+}
+
+void TForm1::ShowStartupSummary()
+{
+    if (!FStartupSummaryActive) return;
+    const bool english = ComboBoxLanguage->currentIndex() == 1;
+    QString text = StartupMessage(FStartupChartResult, FMarketPriceResult, FRDNPriceResult, FStartupIssues, english);
+    if (FStartupRetry.IsRetryPending())
+        text += english ? QStringLiteral(" Charts will be retried.") : QStringLiteral(" Odczyt wykresow zostanie ponowiony.");
+    Info_Label->setText(text);
+}
+
+QString TForm1::BuildSessionKey() const
+{
+    return vantorel::BuildSessionKey(TAccounts::Instance().snapshot());
+}
+
+void TForm1::StartupChartTimerTick()
+{
+    if (FormShowInProgress || FChartRead) return;
+    FStartupChartTimer->stop();
+    if (!AppClosing && isVisible() && IsLoginOK && ServerModeSelected()) {
+        if (FStartupRetry.ConsumeRetry(BuildSessionKey())) {
+            if (RefreshServerCharts) {
+                FStartupChartResult = RefreshServerCharts();
+                FStartupRetry.SettleRetry(FStartupChartResult);
+                ShowStartupSummary();
+            } else {
+                FStartupRetry.ClearRetry();
+            }
+            if (FStartupRetry.IsRetryPending()) FStartupChartTimer->start();
+        }
+        return;
+    }
+    FStartupRetry.ClearRetry();
+}
+
+void TForm1::UpdateAccountAvailability()
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().UpdateAvailability();
+    const std::array<QRadioButton *, 3> radios{RadioButtonOpE1, RadioButtonOpE2, RadioButtonOpE3};
+    for (int n = 1; n <= 3; ++n) {
+        const bool available = accounts.IsAvailable(n);
+        AccountCards->RectangleVTR[n - 1]->setEnabled(available);
+        radios[n - 1]->setEnabled(available);
+        radios[n - 1]->setChecked(available && n == accounts.current);
+    }
+    UpdateVTRSelectorStyle();
+}
+
+QString TForm1::GetCurrentAccountLogin() const
+{
+    return TAccounts::Instance().snapshot().CurrentLogin();
+}
+
+void TForm1::SetCurrentVTR(int account)
+{
+    if (FNRGSaving) return;
+    if (FBMSRead) FBMSRead->Cancel();
+    FBMSRead.reset();
+    TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    const std::array<QRadioButton *, 3> radios{RadioButtonOpE1, RadioButtonOpE2, RadioButtonOpE3};
+    for (int n = 1; n <= 3; ++n) {
+        AccountCards->RectangleVTR[n - 1]->setEnabled(accounts.IsAvailable(n));
+        radios[n - 1]->setEnabled(accounts.IsAvailable(n));
+    }
+    if (!accounts.IsAvailable(account)) return;
+    if (FInverterRead) FInverterRead->Cancel();
+    FInverterRead.reset();
+    if (account != accounts.current) dataTab_->Nrg->Read_Invert_Byte_Done = false;
+    TAccounts::Instance().SetCurrent(account);
+    UpdateVTRSelectorStyle();
+    for (int n = 1; n <= 3; ++n) radios[n - 1]->setChecked(n == account);
+    if (dm_) dm_->TimerAnim->start();
+    UpdateVTRSelectorStyle();
+    emit CurrentAccountShown(account);
+    UpdateConnectionStatusFromCurrentVTR();
+}
+
+void TForm1::UpdateVTRCards()
+{
+    for (int n = 1; n <= 3; ++n) AccountCards->ShowTexts(n, AccountCardTexts(LiveData[n - 1]));
+}
+
+void TForm1::UpdateVTRSelectorStyle()
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    for (int n = 1; n <= 3; ++n) AccountCards->ShowLook(n, AccountCardLook(n, accounts.current, accounts.available));
+}
+
+void TForm1::UpdateConnectionStatusFromCurrentVTR()
+{
+    const int n = TAccounts::Instance().snapshot().current;
+    if (n < 1 || n > 3) return;
+    AccountCards->ShowConnectionStatus(ConnectionStatusLook(AccountStatusKnown[n - 1], AccountConnected[n - 1],
+                                                            AccountLastDataText[n - 1],
+                                                            ComboBoxLanguage->currentIndex() != 0));
+}
+
+void TForm1::RectangleVTRClick(int account)
+{
+    SetCurrentVTR(account);
+    // When the account is now current, its inverter and BMS settings reads start here; they
+    // come with the settings editors.
+}
+
+void TForm1::RadioButtonOpEMouseUp(int account)
+{
+    SetCurrentVTR(account);
+    if (TAccounts::Instance().snapshot().current != account) return;
+    ApplyAccountOptionSettings(TAppWindows::Instance().Store(), this, account, Counts);
+    if (auto *strings = FindControl<QComboBox>(this, QStringLiteral("ComboStringCount")))
+        strings->setCurrentIndex(Counts.stringCount[account - 1] - 1);
+    if (auto *phases = FindControl<QComboBox>(this, QStringLiteral("ComboPhaseCount")))
+        phases->setCurrentIndex(Counts.phaseCount[account - 1] == 1 ? 0 : 1);
+}
+
+void TForm1::RestoreZoomedTab()
+{
+    delete FZoomOverlay.data();
+    if (FZoomContainer && FZoomedTab) {
+        FZoomContainer->setProperty("scale", 1.0);
+        for (QWidget *child : FZoomContainer->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            child->setParent(FZoomedTab);
+        delete FZoomContainer.data();
+    }
+    FZoomedTab = nullptr;
+    FTemporaryZoom = 1.0;
+    FZoomStartScale = 1.0;
+    FZoomStartDistance = 0.0;
+}
+
+void TForm1::TabControl1Change()
+{
+    RestoreZoomedTab();
+    QWidget *tab = TabControl1->currentWidget();
+    if (tab != TabItem5
+        && Info_Label->text() == L(QStringLiteral("Wczytywanie ustawien NRG..."), QStringLiteral("Loading NRG settings...")))
+        Info_Label->clear();
+
+    const int current = TAccounts::Instance().snapshot().current;
+    const int index = current == 2 || current == 3 ? current - 1 : 0;
+    const int strings = Counts.stringCount[index];
+    const int phases = Counts.phaseCount[index];
+
+    Image3->setVisible(tab != TabItemRDN);
+    Info_Label->setVisible(tab != TabItemRDN);
+    if (dm_) {
+        if (tab == TabItemData && FAppActive) dm_->TimerAnim->start();
+        else dm_->TimerAnim->stop();
+    }
+    if (tab == TabItemRDN) language_->ApplyBilingualTexts();
+    if (tab == TabItem4) RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
+
+    if (tab == TabItemData) {
+        for (const char *name : {"labelPVchargingpower_S1", "labelPVchargingpower_S2", "Labelinputcurrent_S2",
+                                 "Labelinputvoltage_S2"}) {
+            if (QWidget *label = FindControl<QWidget>(this, QLatin1String(name))) label->setVisible(strings > 1);
+        }
+        for (const char *name : {"labelgridVoltageL2", "labelgridVoltageL3", "labeloutputpowerL1",
+                                 "labeloutputpowerL2", "labeloutputpowerL3"}) {
+            if (QWidget *label = FindControl<QWidget>(this, QLatin1String(name))) label->setVisible(phases != 1);
+        }
+    }
+    resize(tab == TabItem1 ? 1105 : 370, height());
+    if (ServerModeSelected() && dm_) dm_->Timer1->start();
+}
 void TForm1::closeEvent(QCloseEvent *event)
 {
     FormClose();
@@ -358,6 +730,7 @@ void TForm1::FormClose()
     readers_->Shutdown(2000);
     FPlanTimer->stop();
     FStartupChartTimer->stop();
+    FStartupRetry.ClearRetry();
     if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
         TDM *dm = TAppWindows::Instance().DM;
         dm->TimerAnim->stop();
@@ -376,6 +749,7 @@ void TForm1::FormDestroy()
     FNRGReadRequest.reset();
     FPlanTimer->stop();
     FStartupChartTimer->stop();
+    FStartupRetry.ClearRetry();
     if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
         TAppWindows::Instance().DM->TimerAnim->stop();
     }

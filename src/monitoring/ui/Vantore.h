@@ -1,10 +1,12 @@
 #pragma once
 // The main window: the tab control that holds every feature's page, the status line, and the
 // state that several features share.
+#include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/BMSData.h"
 #include "monitoring/LocalSettings.h"
 #include "monitoring/ReaderRules.h"
+#include "monitoring/StartupRecovery.h"
 #include "monitoring/VTDataM.h"
 
 #include <array>
@@ -13,11 +15,13 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
 class QTimer;
 
@@ -29,6 +33,16 @@ struct TThreadReading;
 class TLanguageSwitcher;
 class TStyleSwitcher;
 class TDataTab;
+class TAccountCards;
+
+// Which accounts a start-up stage runs for: each available one (in order, all such stages of
+// an account together), the current one, or none (account 0).
+enum class TStageAccounts { EachAvailable, Current, None };
+struct TStartupStage {
+    QString name;
+    TStageAccounts accounts = TStageAccounts::None;
+    std::function<void(int account)> run;
+};
 
 class TForm1 : public QWidget, public IPollTarget {
     Q_OBJECT
@@ -59,6 +73,11 @@ public:
     QComboBox *ComboBoxLanguage = nullptr;
     QComboBox *ComboStyles = nullptr;
     QLabel *LabelSoftware = nullptr;
+    // The account cards and connection status line of the data tab.
+    TAccountCards *AccountCards = nullptr;
+    QRadioButton *RadioButtonOpE1 = nullptr;
+    QRadioButton *RadioButtonOpE2 = nullptr;
+    QRadioButton *RadioButtonOpE3 = nullptr;
 
     // --- state shared across features ---
     bool FormShowInProgress = false;
@@ -94,6 +113,28 @@ public:
     int WiFiFlashMB = 0;
     int Selected_Firmware_Row = 0;
     bool TO_JA = false;
+    bool FNRGSaving = false;
+
+    // Start-up of one showing: outcomes, issues, summary and the chart read retry.
+    TStartupRetry FStartupRetry;
+    bool FStartupHadErrors = false;
+    QString FStartupIssues;
+    TPriceReadResult FMarketPriceResult = prNotRead;
+    TPriceReadResult FRDNPriceResult = prNotRead;
+    TChartReadResult FStartupChartResult = crSkipped;
+    bool FStartupSummaryActive = false;
+    QDateTime myDate;
+    int rok = 0, miesiac = 0, dzien = 0;
+    int WeekDayToShow = 1;  // 1 Monday .. 7 Sunday
+    QString FChartWriteEID;
+    QString rejestr;
+    // A tab shown zoomed; nothing creates one yet, so only the reset matters.
+    QPointer<QWidget> FZoomOverlay, FZoomContainer, FZoomedTab;
+    double FTemporaryZoom = 1.0, FZoomStartScale = 1.0, FZoomStartDistance = 0.0;
+    // The server chart read of the start-up and of its retry, set by the charts feature: it
+    // answers the read's outcome, with which the window settles the retry. Without it nothing
+    // is read and nothing is retried.
+    std::function<TChartReadResult()> RefreshServerCharts;
 
     // Live readings and connection status per account (index 0..2 = account 1..3).
     std::array<TBMSData, 3> LiveData;
@@ -147,6 +188,31 @@ public:
     void ApplyLastTimeResult(int account, const TLastTimeResult &result);
     TServerReaders &Readers() { return *readers_; }
 
+    // --- accounts and cards ---
+    void UpdateAccountAvailability();
+    void SetCurrentVTR(int account);
+    // The current account's login (direct mode: address), trimmed.
+    QString GetCurrentAccountLogin() const;
+    void UpdateVTRCards();
+    void UpdateVTRSelectorStyle();
+    void UpdateConnectionStatusFromCurrentVTR();
+    void RectangleVTRClick(int account);
+    void RadioButtonOpEMouseUp(int account);
+
+    // --- start-up ---
+    // The stages a server login runs when the window is shown, in order.
+    std::vector<TStartupStage> ServerStartupStages();
+    void StartupStep(const QString &stage, int account, const std::function<void()> &procedure);
+    void AddStartupIssue(const QString &stage, int account);
+    void ShowStartupSummary();
+    void StartupChartTimerTick();
+    QString BuildSessionKey() const;
+
+    void TabControl1Change();
+    void RestoreZoomedTab();
+    // Today's date of the show sequence comes from this clock (tests give a fake one).
+    void SetClock(Clock *clock) { clock_ = clock ? clock : &Clock::System(); }
+
     void Button13Click();
     void Button2Click();
     void NotificationsButtonClick() {}
@@ -158,6 +224,8 @@ signals:
     void AccountStatusApplied(int account);
     // A poll tick failed; the text goes to the start-up log.
     void PollErrorLogged(const QString &text);
+    // Another account became current: pages that show it refresh.
+    void CurrentAccountShown(int account);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -171,6 +239,12 @@ private:
     // A later style change ends the program, the orderly way: nothing pending is lost.
     void EndAfterStyleChange();
     void BuildFrame();
+    void BuildAccountControls();
+    // The steps of the show sequence between its settings trap and its closing steps.
+    void FormShowSettings();
+    void FormShowStages();
+    void FormShowClosing(TChartReadResult loggedChart);
+    bool ServerModeSelected() const;
     QWidget *AddTab(const QString &objectName, const QString &caption);
 
     std::function<void(const QString &)> messagePresenter_;
@@ -179,6 +253,7 @@ private:
     TLanguageSwitcher *language_ = nullptr;
     TStyleSwitcher *styles_ = nullptr;
     TDataTab *dataTab_ = nullptr;
+    Clock *clock_ = &Clock::System();
 };
 
 }  // namespace vantorel

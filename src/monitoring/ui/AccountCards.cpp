@@ -1,0 +1,110 @@
+#include "monitoring/ui/AccountCards.h"
+
+#include <QColor>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace vantorel {
+
+namespace {
+
+QString Argb(quint32 argb)
+{
+    return QColor::fromRgba(argb).name(QColor::HexArgb);
+}
+
+QLabel *NewLabel(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    // Clicks on the texts belong to the card beneath them.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+}  // namespace
+
+void TAccountCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    QFrame::mouseReleaseEvent(event);
+    if (isEnabled() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+TAccountCards::TAccountCards(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("AccountCards"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto *row = new QHBoxLayout;
+    static constexpr const char *kNames[3] = {"LabelVTRN1", "Label17", "Label85"};
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i + 1);
+        auto *card = new TAccountCard(this);
+        card->setObjectName(QStringLiteral("RectangleVTR") + n);
+        card->setFixedSize(100, 33 + 20);
+        auto *cardLayout = new QVBoxLayout(card);
+        cardLayout->setContentsMargins(4, 1, 4, 1);
+        cardLayout->setSpacing(0);
+        NameLabel[i] = NewLabel(card, QLatin1String(kNames[i]), QStringLiteral("Vantorel-") + n);
+        auto *values = new QHBoxLayout;
+        SocLabel[i] = NewLabel(card, QStringLiteral("LabelVTR%1SOC").arg(n), QStringLiteral("0%"));
+        PowLabel[i] = NewLabel(card, QStringLiteral("LabelVTR%1Pow").arg(n), QStringLiteral("0 W"));
+        values->addWidget(SocLabel[i]);
+        values->addWidget(PowLabel[i]);
+        cardLayout->addWidget(NameLabel[i]);
+        cardLayout->addLayout(values);
+        card->setGraphicsEffect(new QGraphicsOpacityEffect(card));
+        connect(card, &TAccountCard::clicked, this, [this, i] { emit CardClicked(i + 1); });
+        RectangleVTR[i] = card;
+        ShowLook(i + 1, TCardLook{});
+        row->addWidget(card);
+    }
+    row->addStretch(1);
+    column->addLayout(row);
+
+    auto *status = new QHBoxLayout;
+    RectCon = new QFrame(this);
+    RectCon->setObjectName(QStringLiteral("RectCon"));
+    RectCon->setFixedSize(12, 12);
+    LabelIsConnected = NewLabel(this, QStringLiteral("LabelIsConnected"), QStringLiteral("Rozlaczono"));
+    LabelLTime = NewLabel(this, QStringLiteral("LabelLTime"), QString());
+    status->addWidget(RectCon);
+    status->addWidget(LabelIsConnected);
+    status->addWidget(LabelLTime, 1);
+    column->addLayout(status);
+    ShowConnectionStatus({0xFFFF0000, QStringLiteral("Rozlaczono"), QString()});
+}
+
+void TAccountCards::ShowTexts(int card, const TCardTexts &texts)
+{
+    if (card < 1 || card > 3) return;
+    SocLabel[card - 1]->setText(texts.soc);
+    PowLabel[card - 1]->setText(texts.power);
+}
+
+void TAccountCards::ShowLook(int card, const TCardLook &look)
+{
+    if (card < 1 || card > 3) return;
+    TAccountCard *c = RectangleVTR[card - 1];
+    c->setStyleSheet(QStringLiteral("#%1 { border: %2px solid %3; border-radius: 8px; }")
+                         .arg(c->objectName())
+                         .arg(look.thickness)
+                         .arg(Argb(look.stroke)));
+    c->setProperty("strokeColor", look.stroke);
+    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(c->graphicsEffect())) effect->setOpacity(look.opacity);
+}
+
+void TAccountCards::ShowConnectionStatus(const TConnectionStatusLook &look)
+{
+    RectCon->setStyleSheet(QStringLiteral("#RectCon { background: %1; border-radius: 4px; }").arg(Argb(look.fill)));
+    RectCon->setProperty("fillColor", look.fill);
+    LabelIsConnected->setText(look.state);
+    LabelLTime->setText(look.lastData);
+}
+
+}  // namespace vantorel

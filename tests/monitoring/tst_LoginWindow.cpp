@@ -1,0 +1,439 @@
+// ctest-labels: gui db
+#include "common/AppConfig.h"
+#include "common/LanguageTables.h"
+#include "common/SecretStore.h"
+#include "monitoring/Accounts.h"
+#include "monitoring/StartupLog.h"
+#include "monitoring/ServerReaders.h"
+#include "monitoring/VTDataM.h"
+#include "monitoring/ui/AccountCards.h"
+#include "monitoring/ui/AppWindows.h"
+#include "monitoring/ui/PinForm.h"
+#include "monitoring/ui/Vantore.h"
+#include "support/FakeClock.h"
+#include "support/FakeControllerHttp.h"
+#include "support/MariaDbFixture.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QGroupBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantorel;
+using vantorel::test::FakeClock;
+using vantorel::test::FakeControllerHttp;
+using vantorel::test::MariaDbFixture;
+
+using Flags = QList<bool>;
+Q_DECLARE_METATYPE(TChartReadResult)
+
+class TestLoginWindow : public QObject {
+    Q_OBJECT
+
+    MariaDbFixture db_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TAppWindows> windows_;
+    FakeClock clock_;
+    QStringList messages_;
+    TAppConfig savedConfig_;
+
+    TFormLogin *Login() const { return windows_->FormLogin; }
+    TForm1 *Main() const { return windows_->Form1; }
+
+    void Type(const QString &login1, const QString &password1, bool on2 = false, const QString &login2 = {},
+              const QString &password2 = {})
+    {
+        Login()->CheckBoxVantore2->setChecked(on2);
+        Login()->EditULogin[0]->setText(login1);
+        Login()->EditUPassword[0]->setText(password1);
+        Login()->EditULogin[1]->setText(login2);
+        Login()->EditUPassword[1]->setText(password2);
+    }
+    // Clicks Login and waits for the task to end; queued messages are delivered too.
+    bool ClickLogin()
+    {
+        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
+        Login()->Button1->click();
+        if (finished.isEmpty() && !finished.wait(30000)) return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
+    static Flags Available()
+    {
+        const auto a = TAccounts::Instance().snapshot().available;
+        return {a[0], a[1], a[2]};
+    }
+    // The log's lines without their time stamps.
+    static QStringList Log()
+    {
+        QFile file(StartupLogPath());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (QString &line : lines) line = line.mid(24);
+        return lines;
+    }
+    static QStringList Stage(const QString &name, int account)
+    {
+        const QString head = QStringLiteral("stage=%1 account=%2 ").arg(name).arg(account);
+        return {head + QStringLiteral("begin"), head + QStringLiteral("end")};
+    }
+    QString SettingsFileText() const
+    {
+        QString text;
+        QDirIterator it(dir_->filePath(QStringLiteral("settings")), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+    void SwitchToDirect()
+    {
+        Login()->RadioModeDirect->setChecked(true);
+        QCOMPARE(TAccounts::Instance().snapshot().mode, TConnectionMode::Direct);
+    }
+
+private slots:
+    void initTestCase() { savedConfig_ = TAppConfig::Current(); }
+    void init()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_customers (EID, E_login, E_pass, VTR_Mod) VALUES "
+                                        "(1, 'Anna', 'pw1', 7), (2, 'anna', 'pw2', 3), (3, 'Ola', '', 1)")));
+        LanguageState().SetIndex(0);
+        TAccounts::Instance().Set(TAccountsSnapshot{});
+        messages_.clear();
+        dir_ = std::make_unique<QTemporaryDir>();
+        TAppConfig config = savedConfig_;
+        config.documentsDir = dir_->path();
+        config.database = db_.config();
+        TAppConfig::SetCurrent(config);
+        windows_ = std::make_unique<TAppWindows>(
+            TSettingsStore(std::make_shared<TMemorySecretStore>(), dir_->filePath(QStringLiteral("settings"))));
+        windows_->SetEndProgram([] {});
+        windows_->CreateAll();
+        Main()->SetMessagePresenter([this](const QString &text) { messages_ << text; });
+        Login()->SetClock(&clock_);
+        Login()->show();
+        QFile::remove(StartupLogPath());
+    }
+    void cleanup()
+    {
+        windows_.reset();
+        TAppConfig::SetCurrent(savedConfig_);
+    }
+
+    void serverLogin_data()
+    {
+        QTest::addColumn<QStringList>("typed");  // login 1, password 1, login 2, password 2
+        QTest::addColumn<bool>("on2");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<Flags>("available");
+        QTest::addColumn<bool>("on2After");
+        const QString notFound1 = QStringLiteral("Login 1 lub hasło nie zostały znalezione. Spróbuj ponownie.");
+        const QString notFound2 = QStringLiteral("Login 2 lub hasło nie zostały znalezione. Spróbuj ponownie.");
+        const QString equal = QStringLiteral("Loginy nie mogą być takie same. Użyj różnych loginów.");
+        QTest::newRow("account 1") << QStringList{"Anna", "pw1", "", ""} << false << true << "" << Flags{1, 0, 0} << false;
+        QTest::newRow("login differs in case only") << QStringList{"anna", "pw1", "", ""} << false << false << notFound1
+                                                    << Flags{0, 0, 0} << false;
+        QTest::newRow("wrong password") << QStringList{"Anna", "pw2", "", ""} << false << false << notFound1
+                                        << Flags{0, 0, 0} << false;
+        QTest::newRow("two accounts differing in case, trimmed")
+            << QStringList{" Anna ", "pw1", "anna", "pw2"} << true << true << "" << Flags{1, 1, 0} << true;
+        QTest::newRow("account 2 on with empty password is switched off")
+            << QStringList{"Anna", "pw1", "anna", ""} << true << true << "" << Flags{1, 0, 0} << false;
+        QTest::newRow("account 2 not found") << QStringList{"Anna", "pw1", "ANNA", "pw2"} << true << false << notFound2
+                                             << Flags{1, 0, 0} << true;
+        QTest::newRow("both not found")
+            << QStringList{"nobody", "x", "ANNA", "pw2"} << true << false << notFound1 + "\r\n" + notFound2
+            << Flags{0, 0, 0} << true;
+        QTest::newRow("empty password of the customer") << QStringList{"Ola", "", "", ""} << false << true << ""
+                                                        << Flags{1, 0, 0} << false;
+        QTest::newRow("equal logins after trimming") << QStringList{"Anna", "pw1", "Anna  ", "pw2"} << true << false
+                                                     << equal << Flags{0, 0, 0} << true;
+        QTest::newRow("equal to a switched-off account") << QStringList{"Anna", "pw1", "Anna", "pw2"} << false << false
+                                                         << equal << Flags{0, 0, 0} << false;
+    }
+    void serverLogin()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(bool, on2);
+        QFETCH(bool, accepted);
+        QFETCH(QString, message);
+        QFETCH(Flags, available);
+        QFETCH(bool, on2After);
+        Type(typed[0], typed[1], on2, typed[2], typed[3]);
+        QVERIFY(ClickLogin());
+        QCOMPARE(messages_, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(Available(), available);
+        QCOMPARE(Login()->CheckBoxVantore2->isChecked(), on2After);
+        QCOMPARE(Main()->IsLoginOK, accepted);
+        QCOMPARE(Main()->isVisible(), accepted);
+        QCOMPARE(Login()->isVisible(), !accepted);
+        QVERIFY(Login()->Button1->isEnabled());
+        QCOMPARE(Login()->Label1->text(), QStringLiteral("Vantorel – logowanie użytkownika"));
+        if (accepted) {
+            QCOMPARE(Main()->VTR_Mod, typed[0] == "Ola" ? 1 : 7);
+            QCOMPARE(windows_->MainForm(), static_cast<QWidget *>(Main()));
+            // An account that is off loses its texts.
+            if (!on2After) QCOMPARE(Login()->EditULogin[1]->text(), QString());
+        }
+    }
+
+    void successStoresAccountsPasswordsOutsideTheFile()
+    {
+        Type(QStringLiteral("Anna"), QStringLiteral("pw1"), true, QStringLiteral("anna"), QStringLiteral("pw2"));
+        QVERIFY(ClickLogin());
+        TSettingsStore &store = windows_->Store();
+        QCOMPARE(store.ReadString(QStringLiteral("RLogin")), std::optional<QString>(QStringLiteral("Anna")));
+        QCOMPARE(store.ReadString(QStringLiteral("RLogin2")), std::optional<QString>(QStringLiteral("anna")));
+        QCOMPARE(store.ReadString(QStringLiteral("RPassword2")), std::optional<QString>(QStringLiteral("pw2")));
+        QCOMPARE(store.ReadInteger(QStringLiteral("VANTORE2_EN")), std::optional<qint32>(1));
+        QCOMPARE(store.ReadInteger(QStringLiteral("Server_EN")), std::optional<qint32>(1));
+        const QString file = SettingsFileText();
+        QVERIFY(file.contains(QStringLiteral("Anna")));
+        QVERIFY(!file.contains(QStringLiteral("pw1")));
+        QVERIFY(!file.contains(QStringLiteral("pw2")));
+    }
+
+    void refusedThenCancelLeavesNoAccount()
+    {
+        Type(QStringLiteral("nobody"), QStringLiteral("x"), true, QStringLiteral("anna"), QStringLiteral("pw2"));
+        QVERIFY(ClickLogin());
+        QCOMPARE(Available(), (Flags{0, 1, 0}));
+        Login()->Button2->click();
+        QVERIFY(Main()->isVisible());
+        QVERIFY(!Login()->isVisible());
+        QCOMPARE(Available(), (Flags{0, 0, 0}));
+        QVERIFY(!Main()->IsLoginOK);
+        for (auto *card : Main()->AccountCards->RectangleVTR) QVERIFY(!card->isEnabled());
+        QVERIFY(!windows_->DM->Timer1->isActive());
+        QVERIFY(windows_->DM->ComTimer->isActive());
+        QVERIFY(!Main()->FStartupChartTimer->isActive());
+        QCOMPARE(Log(), QStringList{"stage=start account=1 begin"} + Stage("selected-data", 1)
+                            + QStringList{"stage=finish account=1 chart-result=3"});
+    }
+
+    void unreachableServerTimesOut()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        TDatabaseConfig closed = db_.config();
+        closed.port = probe.serverPort();
+        probe.close();
+        windows_->DM->SetDbConfig(closed);
+        Type(QStringLiteral("Anna"), QStringLiteral("pw1"));
+
+        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
+        Login()->Button1->click();
+        // Disabled at once: a second click starts nothing.
+        QVERIFY(!Login()->Button1->isEnabled());
+        QVERIFY(Login()->LoginRunning());
+        Login()->Button1Click();
+        QVERIFY(finished.wait(30000));
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.size(), 1);
+
+        QCOMPARE(Login()->Label1->text(), QStringLiteral("Przekroczono czas połączenia."));
+        QVERIFY(messages_.isEmpty());
+        QVERIFY(Login()->Button1->isEnabled());
+        QVERIFY(clock_.Elapsed() >= 10000);
+        QVERIFY(clock_.Elapsed() <= 10500);
+        QVERIFY(!Main()->isVisible());
+    }
+
+    void serverLoginShowSequence_data()
+    {
+        QTest::addColumn<bool>("chartRead");
+        QTest::addColumn<TChartReadResult>("chartResult");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("weekDay");
+        QTest::newRow("no chart read, a Monday") << false << crSkipped << QDate(2026, 6, 15) << 1;
+        QTest::newRow("busy chart read is retried, a Sunday") << true << crBusy << QDate(2026, 6, 14) << 7;
+        QTest::newRow("loaded chart read is not retried") << true << crLoaded << QDate(2026, 6, 16) << 2;
+    }
+    void serverLoginShowSequence()
+    {
+        QFETCH(bool, chartRead);
+        QFETCH(TChartReadResult, chartResult);
+        QFETCH(QDate, today);
+        QFETCH(int, weekDay);
+        clock_.SetNow(QDateTime(today, QTime(12, 0)));
+        Main()->SetClock(&clock_);
+        int chartReads = 0;
+        if (chartRead) {
+            Main()->RefreshServerCharts = [&chartReads, chartResult] {
+                ++chartReads;
+                return chartResult;
+            };
+        }
+        Type(QStringLiteral("Anna"), QStringLiteral("pw1"), true, QStringLiteral("anna"), QStringLiteral("pw2"));
+        QVERIFY(ClickLogin());
+        QVERIFY(Main()->isVisible());
+        QCOMPARE(Main()->WeekDayToShow, weekDay);
+        QCOMPARE(Main()->rok, 2026);
+        QCOMPARE(Log(), QStringList{"stage=start account=1 begin"} + Stage("live", 1) + Stage("last-time", 1)
+                            + Stage("live", 2) + Stage("last-time", 2) + Stage("selected-data", 1)
+                            + QStringList{QStringLiteral("stage=finish account=1 chart-result=%1").arg(chartRead ? int(chartResult) : 3)});
+        QVERIFY(windows_->DM->Timer1->isActive());
+        QVERIFY(windows_->DM->ComTimer->isActive());
+        const bool retried = chartResult == crBusy;
+        QCOMPARE(Main()->FStartupChartTimer->isActive(), retried);
+        QCOMPARE(chartReads, chartRead ? 1 : 0);
+        QCOMPARE(Main()->Info_Label->text(),
+                 retried ? QStringLiteral("Odczyt wykresow odlozony: polaczenie zajete. Odczyt wykresow zostanie ponowiony.")
+                 : chartRead ? QStringLiteral("Wykresy odczytane.")
+                             : QStringLiteral("Zalogowano."));
+        QCOMPARE(TAccounts::Instance().snapshot().current, 1);
+        QVERIFY(Main()->RadioButtonOpE1->isChecked());
+        QVERIFY(Main()->AccountCards->RectangleVTR[1]->isEnabled());
+        QVERIFY(!Main()->AccountCards->RectangleVTR[2]->isEnabled());
+        QCOMPARE(Main()->GetCurrentAccountLogin(), QStringLiteral("Anna"));
+        if (retried) {
+            // The retry reads again while the session is unchanged.
+            Main()->StartupChartTimerTick();
+            QCOMPARE(chartReads, 2);
+            QVERIFY(Main()->FStartupChartTimer->isActive());
+            // Another session ends it.
+            Login()->EditUPassword[1]->setText(QStringLiteral("changed"));
+            Main()->StartupChartTimerTick();
+            QCOMPARE(chartReads, 2);
+            QVERIFY(!Main()->FStartupChartTimer->isActive());
+            QVERIFY(!Main()->FStartupRetry.IsRetryPending());
+        }
+        // The readers started by the live stages end before the windows go.
+        QVERIFY(Main()->Readers().Shutdown(15000));
+    }
+
+    void directLoginShowSequence()
+    {
+        FakeControllerHttp controller;
+        QVERIFY(controller.Listen());
+        controller.SetReply(200, R"({"ok":1})");
+        SwitchToDirect();
+        Login()->EditDirectPort[0]->setText(QString::number(controller.Port()));
+        Type(QStringLiteral(" 127.0.0.1 "), QStringLiteral(" pw "));
+        QVERIFY(ClickLogin());
+        QVERIFY(messages_.isEmpty());
+        QCOMPARE(controller.Targets(), QStringList{"/api?ping&pw"});
+        QVERIFY(Main()->isVisible());
+        QVERIFY(!Main()->IsLoginOK);
+        QCOMPARE(Available(), (Flags{1, 0, 0}));
+        QCOMPARE(Main()->GetCurrentAccountLogin(), QStringLiteral("127.0.0.1"));
+        QVERIFY(windows_->DM->Timer1->isActive());  // no USB link
+        QCOMPARE(Log(), QStringList{"stage=start account=1 begin"} + Stage("selected-data", 1)
+                            + QStringList{"stage=finish account=1 chart-result=3"});
+        TSettingsStore &store = windows_->Store();
+        QCOMPARE(store.ReadInteger(QStringLiteral("Server_EN")), std::optional<qint32>(0));
+        QCOMPARE(store.ReadString(QStringLiteral("DirectIP1")), std::optional<QString>(QStringLiteral("127.0.0.1")));
+        QCOMPARE(store.ReadInteger(QStringLiteral("DirectPortE1")), std::optional<qint32>(controller.Port()));
+        QVERIFY(!SettingsFileText().contains(QStringLiteral("pw")));
+    }
+
+    void directLoginRefusals_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bad address") << "10.0.0" << "80" << QStringLiteral("Adres IP ma nieprawidłowy format.");
+        QTest::newRow("bad port") << "10.0.0.1" << "0" << QStringLiteral("Port jest poza dozwolonym zakresem.");
+        QTest::newRow("no controller") << "127.0.0.1" << "closed" << QStringLiteral("Nie można połączyć się z Vantorel .");
+    }
+    void directLoginRefusals()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, port);
+        QFETCH(QString, message);
+        if (port == QLatin1String("closed")) {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            port = QString::number(probe.serverPort());
+        }
+        SwitchToDirect();
+        Login()->EditDirectPort[0]->setText(port);
+        Type(address, QStringLiteral("pw"));
+        QVERIFY(ClickLogin());
+        QCOMPARE(messages_, QStringList{message});
+        QVERIFY(!Main()->isVisible());
+        QVERIFY(Login()->Button1->isEnabled());
+        // Stored before the test, whatever its outcome.
+        QCOMPARE(windows_->Store().ReadString(QStringLiteral("DirectIP1")), std::optional<QString>(address));
+        QCOMPARE(windows_->Store().ReadInteger(QStringLiteral("Server_EN")), std::optional<qint32>(0));
+    }
+
+    void cancelledDirectLoginKeepsAddressedAccounts()
+    {
+        SwitchToDirect();
+        Login()->CheckBoxVantore3->setChecked(true);
+        Login()->EditULogin[0]->setText(QStringLiteral("10.0.0.5"));
+        Login()->EditULogin[2]->setText(QStringLiteral("10.0.0.7"));
+        Login()->Button2->click();
+        QVERIFY(Main()->isVisible());
+        QCOMPARE(Available(), (Flags{1, 0, 1}));
+        for (QLineEdit *edit : Login()->EditULogin) QCOMPARE(edit->text(), QString());
+        QCOMPARE(Main()->GetCurrentAccountLogin(), QString());
+        QVERIFY(windows_->DM->Timer1->isActive());
+        QVERIFY(!Main()->IsLoginOK);
+        QCOMPARE(Log(), QStringList{"stage=start account=1 begin"} + Stage("selected-data", 1)
+                            + QStringList{"stage=finish account=1 chart-result=3"});
+    }
+
+    void modeSwitchKeepsEachModesAccounts()
+    {
+        Type(QStringLiteral("Anna"), QStringLiteral("pw1"));
+        SwitchToDirect();
+        QCOMPARE(Login()->EditULogin[0]->text(), QString());
+        QCOMPARE(Login()->LoginLabel[0]->text(), QStringLiteral("IP"));
+        QVERIFY(!Login()->Button4->isVisible());
+        QVERIFY(!Login()->GroupBox[1]->isEnabled());
+        Login()->EditULogin[0]->setText(QStringLiteral("10.0.0.5"));
+        Login()->EditDirectPort[0]->setText(QStringLiteral("9000"));
+        Login()->RadioModeSerwer->setChecked(true);
+        QCOMPARE(Login()->EditULogin[0]->text(), QStringLiteral("Anna"));
+        QCOMPARE(Login()->EditUPassword[0]->text(), QStringLiteral("pw1"));
+        TSettingsStore &store = windows_->Store();
+        QCOMPARE(store.ReadString(QStringLiteral("DirectIP1")), std::optional<QString>(QStringLiteral("10.0.0.5")));
+        QCOMPARE(store.ReadInteger(QStringLiteral("DirectPortE1")), std::optional<qint32>(9000));
+        QCOMPARE(store.ReadInteger(QStringLiteral("Server_EN")), std::optional<qint32>(1));
+        QCOMPARE(TAccounts::Instance().snapshot().accounts[0].login, QStringLiteral("Anna"));
+    }
+
+    void swapButtons()
+    {
+        Type(QStringLiteral("a1"), QStringLiteral("p1"), false, QStringLiteral("a2"), QStringLiteral("p2"));
+        QVERIFY(!Login()->ButtonSwap12->isEnabled());  // account 2 off
+        Login()->CheckBoxVantore2->setChecked(true);
+        QVERIFY(Login()->ButtonSwap12->isEnabled());
+        QVERIFY(!Login()->ButtonSwap23->isEnabled());
+        Login()->ButtonSwap12->click();
+        QCOMPARE(Login()->EditULogin[0]->text(), QStringLiteral("a2"));
+        QCOMPARE(Login()->EditUPassword[1]->text(), QStringLiteral("p1"));
+        QCOMPARE(TAccounts::Instance().snapshot().accounts[1].login, QStringLiteral("a1"));
+    }
+
+    void showButtonUnmasks()
+    {
+        QCOMPARE(Login()->EditUPassword[2]->echoMode(), QLineEdit::Password);
+        Login()->Button3->click();
+        QCOMPARE(Login()->Button3->text(), QStringLiteral("Hide"));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(Login()->EditULogin[i]->echoMode(), QLineEdit::Normal);
+            QCOMPARE(Login()->EditUPassword[i]->echoMode(), QLineEdit::Normal);
+        }
+        Login()->Button3->click();
+        QCOMPARE(Login()->Button3->text(), QStringLiteral("Show"));
+        QCOMPARE(Login()->EditULogin[0]->echoMode(), QLineEdit::Password);
+    }
+};
+
+QTEST_MAIN(TestLoginWindow)
+#include "tst_LoginWindow.moc"
