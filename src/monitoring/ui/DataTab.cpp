@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QScopeGuard>
 #include <QSlider>
 #include <QPushButton>
@@ -91,12 +92,21 @@ void TDataTab::BuildPage()
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(4, 4, 4, 4);
 
+    // The window is 370 wide on this tab: everything stacks, and the page scrolls.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("DataTabScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(scroll);
+    scroll->setWidget(content);
+    page->addWidget(scroll);
+    auto *row = new QVBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+
     AccountCardsHost = new QWidget(this);
     AccountCardsHost->setObjectName(QStringLiteral("AccountCardsHost"));
-    page->addWidget(AccountCardsHost);
-
-    auto *row = new QHBoxLayout;
-    page->addLayout(row, 1);
+    row->addWidget(AccountCardsHost);
 
     // Inverter and energy manager.
     GroupBox2 = new QGroupBox(QStringLiteral("INVERTER"), this);
@@ -141,8 +151,7 @@ void TDataTab::BuildPage()
     inv->addWidget(nrgTemperature_[1], r, 1);
     inv->addWidget(nrgTemperature_[2], r, 2);
     inv->addWidget(nrgTemperature_[3], r, 3);
-    inv->setRowStretch(r + 1, 1);
-    row->addWidget(GroupBox2, 1);
+    row->addWidget(GroupBox2);
 
     // Power-flow diagram, signal and firmware.
     auto *middle = new QVBoxLayout;
@@ -156,8 +165,8 @@ void TDataTab::BuildPage()
     signalRow->addStretch(1);
     signalRow->addWidget(LabelFirmNumber);
     middle->addLayout(signalRow);
-    middle->addStretch(1);
-    row->addLayout(middle);
+    // The diagram comes first, right under the cards.
+    row->insertLayout(1, middle);
 
     // BMS.
     GroupBox3 = new QGroupBox(QStringLiteral("BMS 1 (-- %)"), this);
@@ -227,8 +236,8 @@ void TDataTab::BuildPage()
     switches->addWidget(SwitchMOSDischarge);
     switches->addStretch(1);
     bms->addLayout(switches);
-    bms->addStretch(1);
-    row->addWidget(GroupBox3, 1);
+    row->addWidget(GroupBox3);
+    row->addStretch(1);
 }
 
 QWidget *TDataTab::BuildFlowDiagram()

@@ -1,0 +1,153 @@
+// ctest-labels: e2e db gui
+// The program against a real server database and the controller simulator: log in through the
+// login window, watch the data tab and the cards follow the simulated controllers.
+#include "common/NumFmt.h"
+#include "common/SecretStore.h"
+#include "monitoring/Accounts.h"
+#include "monitoring/VTDataM.h"
+#include "monitoring/ui/AccountCards.h"
+#include "monitoring/ui/AppWindows.h"
+#include "monitoring/ui/PinForm.h"
+#include "monitoring/ui/Vantore.h"
+#include "support/MariaDbFixture.h"
+#include "support/SimulatorProcess.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+
+    MariaDbFixture db_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TAppWindows> windows_;
+    TAppConfig savedConfig_;
+
+    TForm1 *Main() const { return windows_->Form1; }
+    TFormLogin *Login() const { return windows_->FormLogin; }
+
+    // The simulator's line for the status text the program decoded, if it printed one.
+    static std::optional<QJsonObject> LineFor(SimProcess &sim, const QString &eData)
+    {
+        for (const QJsonObject &o : sim.lines()) {
+            if (o.value("eData").toString() == eData) return o;
+        }
+        return std::nullopt;
+    }
+
+    // The decoded reading of the account matches what the simulator wrote for that text.
+    void CompareWithSimulator(SimProcess &sim, int account, const QString &login)
+    {
+        const TBMSData &r = Main()->LiveData[account - 1];
+        QVERIFY(r.IsValid);
+        const auto line = LineFor(sim, r.ADATA);
+        QVERIFY2(line, "the decoded text is not one the simulator wrote");
+        QCOMPARE(line->value("login").toString(), login);
+        QCOMPARE(qRound(r.SOC * 10), qRound(line->value("soc").toDouble() * 10));
+        QCOMPARE(r.PVPowerTotal, line->value("pvPower").toInt());
+        QCOMPARE(qRound(r.CellMin * 1000), qRound(line->value("cellMin").toDouble() * 1000));
+        QCOMPARE(qRound(r.Voltage * 100), qRound(line->value("bmsVoltage").toDouble() * 100));
+        QCOMPARE(r.RSSI, line->value("rssi").toInt());
+    }
+
+private slots:
+    void initTestCase() { savedConfig_ = TAppConfig::Current(); }
+
+    void init()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        for (const char *row : {"(71001, 'demo0001', 'VantorelDemo1', 7)", "(71002, 'demo0002', 'VantorelDemo2', 7)"})
+            QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_customers (EID, E_login, E_pass, VTR_Mod) VALUES %1").arg(row)));
+        QVERIFY(db_.Exec("INSERT INTO vt_data (EID, e_login, F_ver) VALUES (71001,'demo0001',''), (71002,'demo0002','')"));
+        QVERIFY(db_.Exec("INSERT INTO vt_parameters (EID, e_login) VALUES (71001,'demo0001'), (71002,'demo0002')"));
+        TAccounts::Instance().Set(TAccountsSnapshot{});
+        dir_ = std::make_unique<QTemporaryDir>();
+        TAppConfig config = savedConfig_;
+        config.documentsDir = dir_->path();
+        config.database = db_.config();
+        TAppConfig::SetCurrent(config);
+        windows_ = std::make_unique<TAppWindows>(
+            TSettingsStore(std::make_shared<TMemorySecretStore>(), dir_->filePath("settings")));
+        windows_->SetEndProgram([] {});
+        windows_->CreateAll();
+        Main()->SetMessagePresenter([](const QString &) {});
+    }
+
+    void cleanup()
+    {
+        windows_.reset();
+        TAppConfig::SetCurrent(savedConfig_);
+    }
+
+    void liveDataFollowsTheControllers()
+    {
+        SimProcess sim(db_.config(), {"--login", "demo0001", "--login", "demo0002", "--interval-ms", "500"});
+        QVERIFY(sim.started());
+        QTRY_VERIFY_WITH_TIMEOUT(sim.countWhere("login", "demo0002") > 0, 10000);
+
+        // Log in both accounts through the login window.
+        Login()->show();
+        Login()->CheckBoxVantore2->setChecked(true);
+        Login()->EditULogin[0]->setText("demo0001");
+        Login()->EditUPassword[0]->setText("VantorelDemo1");
+        Login()->EditULogin[1]->setText("demo0002");
+        Login()->EditUPassword[1]->setText("VantorelDemo2");
+        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
+        Login()->Button1->click();
+        QVERIFY(finished.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
+        QVERIFY(Main()->IsLoginOK);
+        Main()->TabControl1->setCurrentWidget(Main()->TabItemData);
+
+        // Within a few poll periods: both accounts read (the start-up reads every account), the
+        // data tab shows the current one.
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].IsValid && Main()->LiveData[1].IsValid, 15000);
+        CompareWithSimulator(sim, 1, "demo0001");
+        CompareWithSimulator(sim, 2, "demo0002");
+        for (int account : {1, 2}) {
+            const TBMSData &r = Main()->LiveData[account - 1];
+            QCOMPARE(Main()->AccountCards->SocLabel[account - 1]->text(), NumFmt::Format(r.SOC, 1) + "%");
+        }
+        auto *mainVoltage = Main()->findChild<QLabel *>("LabelMainVoltage");
+        QVERIFY(mainVoltage);
+        QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), NumFmt::Format(Main()->LiveData[0].Voltage, 2) + "V", 5000);
+
+        // With VANTOREL_SCREENSHOT set, the window as it looks now goes to that file (docs/).
+        const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT");
+        if (!shot.isEmpty()) {
+            QTest::qWait(1500);  // let the flow lines move a little
+            QVERIFY(Main()->grab().save(shot));
+        }
+
+        // The poll keeps the current account fresh: a later text of the simulator arrives.
+        const QString first = Main()->LiveData[0].ADATA;
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].ADATA != first, 10000);
+        CompareWithSimulator(sim, 1, "demo0001");
+
+        // Switching the current account switches the tab.
+        Main()->SetCurrentVTR(2);
+        QCOMPARE(TAccounts::Instance().snapshot().current, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), NumFmt::Format(Main()->LiveData[1].Voltage, 2) + "V", 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(LineFor(sim, Main()->LiveData[1].ADATA).has_value(), 5000);
+
+        // Connected while the controller reports; once it stops and its last report is over 60 s
+        // old (moved on the server, not waited for), the status line says so.
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->AccountStatusKnown[1] && Main()->AccountConnected[1], 15000);
+        sim.stop();
+        QVERIFY(db_.Exec("UPDATE vt_data SET tmx = NOW() - INTERVAL 61 SECOND"));
+        QTRY_VERIFY_WITH_TIMEOUT(!Main()->AccountConnected[1], 25000);
+        QCOMPARE(Main()->AccountCards->LabelIsConnected->text(), QStringLiteral("Nie Polaczono"));
+    }
+};
+
+QTEST_MAIN(TestEndToEnd)
+#include "tst_EndToEnd.moc"
