@@ -30,6 +30,12 @@ if [ -z "${VANTOREL_DB_HOST:-}" ]; then
     --login demo0001 --login demo0002 --login demo0003 --expansion-login demo0001 >"$demo/sim.log" 2>&1 &
   sim_pid=$!
   trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; bash "$here/scripts/mariadb.sh" stop "$demo/db"' EXIT
+  # The demo keeps its own local settings, with the demo login filled in on the first run.
+  export XDG_CONFIG_HOME="$demo/config"
+  if [ ! -f "$demo/config/Vantorel/settings.ini" ]; then
+    mkdir -p "$demo/config/Vantorel"
+    printf '[General]\nRLogin=demo0001\nServer_EN=1\n' >"$demo/config/Vantorel/settings.ini"
+  fi
   echo "Demo server on 127.0.0.1:$VANTOREL_DB_PORT; log in as demo0001 / VantorelDemo1"
 fi
 
