@@ -162,8 +162,9 @@ void TDataTab::BuildPage()
     LabelFirmNumber = NewLabel("LabelFirmNumber", "", this);
     signalRow->addWidget(ImageSignal1);
     signalRow->addWidget(LabelRSSI1);
-    signalRow->addStretch(1);
+    signalRow->addSpacing(24);
     signalRow->addWidget(LabelFirmNumber);
+    signalRow->addStretch(1);
     middle->addLayout(signalRow);
     // The diagram comes first, right under the cards.
     row->insertLayout(1, middle);
