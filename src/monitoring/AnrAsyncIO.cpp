@@ -1,9 +1,9 @@
 #include "monitoring/AnrAsyncIO.h"
 
 #include "common/Clock.h"
+#include "common/MainThread.h"
 #include "monitoring/DbConnection.h"
 
-#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -74,16 +74,10 @@ void RunRequestTask(const TDatabaseConfig &config, QObject *receiver, const TReq
             ScopedConnection connection(config, QStringLiteral("request"), 5);
             deliver = work(connection.db());
         }  // the connection is gone before anything is delivered
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app || !deliver) return;
-        // Posted to the application object: the receiver is checked on its own thread, where it
-        // would be destroyed, so a closing window is never called.
-        QMetaObject::invokeMethod(
-            app,
-            [target, request, deliver] {
-                if (target && !request->IsCancelled()) deliver();
-            },
-            Qt::QueuedConnection);
+        if (!deliver) return;
+        PostToReceiver(target, [request, deliver](QObject *) {
+            if (!request->IsCancelled()) deliver();
+        });
     });
 }
 

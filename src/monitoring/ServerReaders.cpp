@@ -1,10 +1,10 @@
 #include "monitoring/ServerReaders.h"
 
 #include "common/Clock.h"
+#include "common/MainThread.h"
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/DbConnection.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QSqlQuery>
@@ -126,15 +126,14 @@ void TServerReaders::Launch(QThread *thread)
     thread->start();
 }
 
-// Hands a result to the main thread, in order. Posted to the application object and checked
-// there, where the readers object would be destroyed, so a late result never reaches it.
+// Hands a result to the main thread, in order; nothing once closing has begun.
 template <typename Emit>
 void HandOver(const QPointer<TServerReaders> &self, const std::shared_ptr<std::atomic<bool>> &closing, Emit emitResult)
 {
-    if (closing->load() || !QCoreApplication::instance()) return;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [self, closing, emitResult] {
-        if (self && !closing->load()) emitResult(self.data());
-    }, Qt::QueuedConnection);
+    if (closing->load()) return;
+    PostToReceiver(self, [closing, emitResult](TServerReaders *readers) {
+        if (!closing->load()) emitResult(readers);
+    });
 }
 
 void TServerReaders::StartLiveReading(const TLiveReadInputs &inputs)

@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
+#include "common/MainThread.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/LocalSettings.h"
 #include "monitoring/ui/AccountCards.h"
@@ -434,12 +435,7 @@ void TFormLogin::Login_ServerMode()
     QPointer<TFormLogin> self(this);
     QThreadPool::globalInstance()->start([self, in, clock] {
         const TServerLoginResult result = CheckServerLogin(in, *clock);
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, in, result] {
-                if (self) self->FinishServerLogin(in, result);
-            },
-            Qt::QueuedConnection);
+        PostToReceiver(self, [in, result](TFormLogin *login) { login->FinishServerLogin(in, result); });
     });
 }
 
@@ -518,26 +514,22 @@ void TFormLogin::Login_DirectMode()
     QPointer<TFormLogin> self(this);
     QThreadPool::globalInstance()->start([self, typedAddress, port, password, clock] {
         const bool ok = PingDirectController(typedAddress, port, password, *clock);
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, ok] {
-                if (!self) return;
-                if (!ok) {
-                    self->ShowMessage(L(QStringLiteral("Nie można połączyć się z Vantorel ."),
-                                        QStringLiteral("Cannot connect to Vantorel (4 attempts).")));
-                    self->RestoreTitle();
-                    self->EndLogin();
-                    return;
-                }
-                EnableCard(2, false);
-                EnableCard(3, false);
-                PushSyncSetAccounts({}, {});
-                if (TForm1 *f = MainWindow()) f->IsLoginOK = false;
-                self->ShowMainWindow();
-                self->RestoreTitle();
-                self->EndLogin();
-            },
-            Qt::QueuedConnection);
+        PostToReceiver(self, [ok](TFormLogin *login) {
+            if (!ok) {
+                login->ShowMessage(L(QStringLiteral("Nie można połączyć się z Vantorel ."),
+                                     QStringLiteral("Cannot connect to Vantorel (4 attempts).")));
+                login->RestoreTitle();
+                login->EndLogin();
+                return;
+            }
+            EnableCard(2, false);
+            EnableCard(3, false);
+            PushSyncSetAccounts({}, {});
+            if (TForm1 *f = MainWindow()) f->IsLoginOK = false;
+            login->ShowMainWindow();
+            login->RestoreTitle();
+            login->EndLogin();
+        });
     });
 }
 

@@ -1,5 +1,7 @@
 #include "monitoring/ui/Styles.h"
 
+#include "monitoring/ui/WindowSetup.h"
+
 #include "common/LanguageTables.h"
 
 #include <QApplication>
@@ -21,14 +23,12 @@ const QStringList &DesignStyleNames()
 
 void DefaultNotice(const QString &text, std::function<void()> closed)
 {
-    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Vantorel"), text, QMessageBox::Ok,
-                                QApplication::activeWindow());
-    box->setAttribute(Qt::WA_DeleteOnClose);
+    QMessageBox *box = OpenMessageBox(QApplication::activeWindow(), QMessageBox::Information,
+                                      QStringLiteral("Vantorel"), text);
     QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)](int) {
         if (closed)
             closed();
     });
-    box->open();
 }
 
 }  // namespace
@@ -109,11 +109,7 @@ QString StyleChangeNotice(int languageIndex)
 
 void ShowStyleMessage(const QString &text)
 {
-    // Not modal: the window being shown must not wait for the user.
-    auto *box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Vantorel"), text, QMessageBox::Ok,
-                                QApplication::activeWindow());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    OpenMessageBox(QApplication::activeWindow(), QMessageBox::NoIcon, QStringLiteral("Vantorel"), text);
 }
 
 void LoadLoginStyle(const QString &folder, const QString &name, const TShowMessage &message)

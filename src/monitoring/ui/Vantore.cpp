@@ -1,25 +1,26 @@
 #include "monitoring/ui/Vantore.h"
 
-#include "common/NamedTimer.h"
 #include "common/Clock.h"
+#include "common/LanguageTables.h"
+#include "common/NamedTimer.h"
+#include "monitoring/Accounts.h"
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/ServerReaders.h"
+#include "monitoring/StartupLog.h"
 #include "monitoring/UsbLink.h"
 #include "monitoring/VTDataM.h"
-#include "common/LanguageTables.h"
-#include "monitoring/Accounts.h"
-#include "monitoring/StartupLog.h"
 #include "monitoring/ui/AccountCards.h"
-#include "monitoring/ui/ControlLookup.h"
 #include "monitoring/ui/AppWindows.h"
+#include "monitoring/ui/ControlLookup.h"
 #include "monitoring/ui/DataTab.h"
-#include "settings/ui/NRGLiveIndicators.h"
 #include "monitoring/ui/Language.h"
 #include "monitoring/ui/PinForm.h"
 #include "monitoring/ui/SettingsBinding.h"
 #include "monitoring/ui/Styles.h"
-#include "setup/ui/RegisterVT.h"
+#include "monitoring/ui/WindowSetup.h"
 #include "platform/SerialPort.h"
+#include "settings/ui/NRGLiveIndicators.h"
+#include "setup/ui/RegisterVT.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -28,7 +29,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -242,7 +242,7 @@ void TForm1::AttachDataModule(TDM *dm)
         ws.optionsTabShown = TabControl1->currentWidget() == TabItem4;
         ws.registrationVisible = windows.FormRegistering && windows.FormRegistering->isVisible();
         ws.registrationActive = ws.registrationVisible && windows.FormRegistering->isActiveWindow();
-        ws.serverMode = TAccounts::Instance().snapshot().mode == TConnectionMode::Server;
+        ws.serverMode = ServerModeSelected();
         ws.isLoginOK = IsLoginOK;
         ws.connectingInProgress = Connecting_in_Progress;
         ws.getWiFiTypeInProgress = GET_WiFi_Type_In_Progress;
@@ -451,7 +451,7 @@ void TForm1::AddStartupIssue(const QString &stage, int account)
 void TForm1::ShowStartupSummary()
 {
     if (!FStartupSummaryActive) return;
-    const bool english = ComboBoxLanguage->currentIndex() == 1;
+    const bool english = IsEN();
     QString text = StartupMessage(FStartupChartResult, FMarketPriceResult, FRDNPriceResult, FStartupIssues, english);
     if (FStartupRetry.IsRetryPending())
         text += english ? QStringLiteral(" Charts will be retried.") : QStringLiteral(" Odczyt wykresow zostanie ponowiony.");
@@ -517,7 +517,6 @@ void TForm1::SetCurrentVTR(int account)
     FInverterRead.reset();
     if (account != accounts.current) dataTab_->Nrg->Read_Invert_Byte_Done = false;
     TAccounts::Instance().SetCurrent(account);
-    UpdateVTRSelectorStyle();
     for (int n = 1; n <= 3; ++n) radios[n - 1]->setChecked(n == account);
     if (dm_) dm_->TimerAnim->start();
     UpdateVTRSelectorStyle();
@@ -717,20 +716,25 @@ void TForm1::ApplyLastTimeResult(int account, const TLastTimeResult &result)
     emit AccountStatusApplied(account);
 }
 
-void TForm1::FormClose()
+void TForm1::DropPendingWork()
 {
     CancelPendingRequests();
-    if (FInverterRead) FInverterRead->Cancel();
-    FInverterRead.reset();
-    AppClosing = true;
+    for (TRequestRef *request : {&FInverterRead, &FNRGReadRequest}) {
+        if (*request) (*request)->Cancel();
+        request->reset();
+    }
     if (FPlanCheck) FPlanCheck->Cancel();
-    if (FNRGReadRequest) FNRGReadRequest->Cancel();
-    FNRGReadRequest.reset();
-    // Running readers hand nothing over from here on; give them a moment to end.
-    readers_->Shutdown(2000);
     FPlanTimer->stop();
     FStartupChartTimer->stop();
     FStartupRetry.ClearRetry();
+}
+
+void TForm1::FormClose()
+{
+    DropPendingWork();
+    AppClosing = true;
+    // Running readers hand nothing over from here on; give them a moment to end.
+    readers_->Shutdown(2000);
     if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
         TDM *dm = TAppWindows::Instance().DM;
         dm->TimerAnim->stop();
@@ -741,15 +745,7 @@ void TForm1::FormClose()
 
 void TForm1::FormDestroy()
 {
-    if (FPlanCheck) FPlanCheck->Cancel();
-    CancelPendingRequests();
-    if (FInverterRead) FInverterRead->Cancel();
-    FInverterRead.reset();
-    if (FNRGReadRequest) FNRGReadRequest->Cancel();
-    FNRGReadRequest.reset();
-    FPlanTimer->stop();
-    FStartupChartTimer->stop();
-    FStartupRetry.ClearRetry();
+    DropPendingWork();
     if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
         TAppWindows::Instance().DM->TimerAnim->stop();
     }
@@ -769,11 +765,7 @@ void TForm1::ShowMessageAsync(const QString &text)
                 messagePresenter_(text);
                 return;
             }
-            // Not modal: a message must never hold up the timers behind it.
-            auto *box = new QMessageBox(QMessageBox::Information, windowTitle(), text,
-                                        QMessageBox::Ok, this);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
+            OpenMessageBox(this, QMessageBox::Information, windowTitle(), text);
         },
         Qt::QueuedConnection);
 }

@@ -236,6 +236,8 @@ private:
     void FormShow();
     void FormClose();
     void FormDestroy();
+    // Cancels every pending request and stops the start-up and plan work (closing, destroying).
+    void DropPendingWork();
     // A later style change ends the program, the orderly way: nothing pending is lost.
     void EndAfterStyleChange();
     void BuildFrame();

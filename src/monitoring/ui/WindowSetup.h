@@ -1,4 +1,5 @@
 #pragma once
+#include <QMessageBox>
 #include <QString>
 
 class QWidget;
@@ -7,5 +8,9 @@ namespace vantorel {
 
 // Gives a top-level window its object name and design caption.
 void SetupWindow(QWidget *window, const QString &objectName, const QString &caption);
+
+// A message box with one OK button that does not wait for the user: nothing behind it (timers,
+// the window being shown) is held up. It frees itself when closed.
+QMessageBox *OpenMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
 
 }  // namespace vantorel
