@@ -1,5 +1,7 @@
 #include "common/NumFmt.h"
 
+#include "common/DeviceTextFields.h"
+
 #include <cmath>
 
 namespace vantorel::NumFmt {
@@ -32,34 +34,9 @@ QString FormatInt(qint64 value)
 
 std::optional<double> Parse(QStringView text)
 {
-    const QStringView t = text.trimmed();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
-        negative = t[i] == QLatin1Char('-');
-        ++i;
-    }
-    QString normal;
-    normal.reserve(t.size());
-    int digits = 0;
-    bool separator = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c.unicode() >= '0' && c.unicode() <= '9') {
-            normal += c;
-            ++digits;
-        } else if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && !separator) {
-            separator = true;
-            normal += QLatin1Char('.');
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (digits == 0) return std::nullopt;
-    bool ok = false;
-    const double v = normal.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return negative ? -v : v;
+    double value = 0;
+    if (!ParseRealStrict(text.trimmed(), value)) return std::nullopt;
+    return value;
 }
 
 std::optional<qint64> ParseInt(QStringView text)

@@ -1,8 +1,7 @@
 #include "monitoring/ui/Styles.h"
 
-#include "monitoring/ui/WindowSetup.h"
-
 #include "common/LanguageTables.h"
+#include "monitoring/ui/WindowSetup.h"
 
 #include <QApplication>
 #include <QComboBox>
