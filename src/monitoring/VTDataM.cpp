@@ -44,10 +44,11 @@ TDM::TDM(QObject *parent) : QObject(parent), dbConfig_(TAppConfig::Current().dat
 
 TDM::~TDM()
 {
-    // The link closes its port on the device thread, which must still run for that.
+    // The link closes its port on the device thread, which must still run for that; jobs that
+    // refer to the link are dropped by the stop, before the link goes.
     usbLink_->Shutdown();
-    usbLink_.reset();
     deviceThread_->Stop();
+    usbLink_.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(mainName_, false);
         if (db.isOpen()) db.close();

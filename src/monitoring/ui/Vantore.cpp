@@ -18,6 +18,7 @@
 #include "monitoring/ui/SettingsBinding.h"
 #include "monitoring/ui/Styles.h"
 #include "monitoring/ui/WindowSetup.h"
+#include "platform/DeviceThread.h"
 #include "platform/SerialPort.h"
 #include "settings/ui/NRGLiveIndicators.h"
 #include "setup/ui/RegisterVT.h"
@@ -803,12 +804,17 @@ void TForm1::Button13Click()
 
 void TForm1::Button2Click()
 {
-    if (!UsbPort || !UsbPort->IsOpen()) return;
-    UsbPort->SetTimeouts(TSerialTimeouts::All(500));
-    QByteArray frame(3, '\0');
-    frame[0] = char(0xFB);
-    frame[1] = char(0x3C);
-    UsbPort->Write(frame);
+    if (!dm_) return;
+    // The open port belongs to the device thread; the write runs there.
+    dm_->Device().Submit([&link = dm_->Usb()] {
+        ISerialPort *port = link.Core().Port();
+        if (!port || !port->IsOpen()) return;
+        port->SetTimeouts(TSerialTimeouts::All(500));
+        QByteArray frame(3, '\0');
+        frame[0] = char(0xFB);
+        frame[1] = char(0x3C);
+        port->Write(frame);
+    });
 }
 
 }  // namespace vantorel

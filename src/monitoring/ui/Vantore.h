@@ -27,7 +27,6 @@ class QTimer;
 
 namespace vantorel {
 
-class ISerialPort;
 class TServerReaders;
 struct TThreadReading;
 class TLanguageSwitcher;
@@ -147,8 +146,6 @@ public:
     std::array<QString, 3> AccountLastDataText;
     int Firmware_Data1_ver = 0;
 
-    // The open USB serial link, when there is one.
-    ISerialPort *UsbPort = nullptr;
 
     // Queues a message box to the main thread and returns at once; safe from any thread.
     void ShowMessageAsync(const QString &text);
