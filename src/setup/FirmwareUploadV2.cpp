@@ -72,7 +72,6 @@ void WriteAll(QTcpSocket &socket, const QByteArray &bytes, int timeoutMs)
 
 quint32 Crc32(const char *data, qsizetype count)
 {
-    if (count <= 0) return 0;
     quint32 c = 0xFFFFFFFFu;
     for (qsizetype i = 0; i < count; ++i) c = kCrcTable[(c ^ quint8(data[i])) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;

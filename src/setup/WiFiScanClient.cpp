@@ -77,9 +77,8 @@ QByteArray TWiFiScanWorker::ReadExact(int count)
 {
     QByteArray got;
     while (got.size() < count) {
-        if (FClock.MonotonicMs() - FStart > kScanDeadlineMs - 1) {
+        if (FClock.MonotonicMs() - FStart >= kScanDeadlineMs) {
             ErrorText = QStringLiteral("Scan timed out");
-            Cancelled = isInterruptionRequested();
             return {};
         }
         // A stop request ends the wait at once rather than holding a closing window for up to
@@ -92,7 +91,6 @@ QByteArray TWiFiScanWorker::ReadExact(int count)
         if (FClient->bytesAvailable() == 0) {
             if (FClient->state() != QAbstractSocket::ConnectedState) {
                 ErrorText = QStringLiteral("Device disconnected during scan");
-                Cancelled = isInterruptionRequested();
                 return {};
             }
             continue;

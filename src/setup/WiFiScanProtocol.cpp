@@ -44,7 +44,7 @@ QVector<TScannedNetwork> ParseScanRecords(const QByteArray &payload, int count, 
         if (rssi == -128 || rssi > 0) throw std::runtime_error("Invalid RSSI");
         QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString ssid = decode(ssidBytes);
-        if (decode.hasError() || !SameBytes(ssid.toUtf8(), ssidBytes))
+        if (decode.hasError() || ssid.toUtf8() != ssidBytes)
             throw std::runtime_error("Invalid SSID encoding");
         networks.append({ssid, auth, rssi});
     }
@@ -68,11 +68,6 @@ bool IsSupportedSSID(const QString &ssid)
         if (u < 32 || u > 126 || u == u'"' || u == u'\\') return false;
     }
     return true;
-}
-
-bool SameBytes(const QByteArray &a, const QByteArray &b)
-{
-    return a.size() == b.size() && a == b;
 }
 
 }  // namespace vantorel

@@ -35,6 +35,5 @@ QVector<TScannedNetwork> ParseScanRecords(const QByteArray &payload, int count, 
 QString AuthModeName(int auth);
 // 1..30 printable ASCII characters other than the double quote and the backslash.
 bool IsSupportedSSID(const QString &ssid);
-bool SameBytes(const QByteArray &a, const QByteArray &b);
 
 }  // namespace vantorel

@@ -29,7 +29,8 @@ TWizardApCalls AccessPointCalls(Clock &clock)
                               int deadlineMs) {
         std::unique_ptr<QTcpSocket> client = ConnectDevice(host, port);
         client->write(request);
-        if (!client->waitForBytesWritten(deadlineMs)) throw DeviceError(QStringLiteral("Device disconnected"));
+        if (!client->waitForBytesWritten(deadlineMs))
+            throw DeviceError(QString::fromLatin1(kDeviceDisconnected));
         return ReadDeviceBytes(*client, replyLength, deadlineMs, clock);
     };
     return calls;
