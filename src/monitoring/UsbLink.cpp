@@ -45,8 +45,7 @@ void UsbLinkCore::SetPort(std::unique_ptr<ISerialPort> port)
         QMutexLocker lock(&abortMutex_);
         old = std::move(port_);
         port_ = std::move(port);
-        if (aborted_)
-            if (auto *link = dynamic_cast<QtSerialPortLink *>(port_.get())) link->RequestAbort();
+        if (aborted_ && port_) port_->RequestAbort();
     }
     if (old) old->Close();
 }
@@ -61,7 +60,7 @@ void UsbLinkCore::RequestAbort()
 {
     QMutexLocker lock(&abortMutex_);
     aborted_ = true;
-    if (auto *link = dynamic_cast<QtSerialPortLink *>(port_.get())) link->RequestAbort();
+    if (port_) port_->RequestAbort();
 }
 
 TComResult UsbLinkCore::Result(TComOutcome outcome, TWizardIdentity identity) const

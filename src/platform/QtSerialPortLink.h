@@ -32,11 +32,11 @@ public:
     bool Open(const QString &name);
     QString PortName() const { return name_; }
     // The last failure as the driver described it.
-    QString ErrorText() const { return error_; }
+    QString ErrorText() const override { return error_; }
 
     // Makes a waiting read or write return soon, and every later one at once; safe from any
     // thread. Used when the application closes.
-    void RequestAbort() { aborted_.store(true); }
+    void RequestAbort() override { aborted_.store(true); }
 
     bool IsOpen() const override;
     void Close() override;

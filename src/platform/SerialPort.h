@@ -2,6 +2,7 @@
 // The controller's USB serial link as the device conversations use it. The real port is
 // QtSerialPortLink; tests drive a pty or a scripted fake through the same interface.
 #include <QByteArray>
+#include <QString>
 
 namespace vantorel {
 
@@ -41,6 +42,11 @@ public:
     virtual qint64 Write(const QByteArray &bytes) = 0;
     // One read under the current time-outs: up to `count` bytes, fewer when they stop coming.
     virtual QByteArray Read(int count) = 0;
+
+    // The driver's text for the last failure; empty where the port has none.
+    virtual QString ErrorText() const { return {}; }
+    // Makes a read or write in progress end soon; callable from any thread.
+    virtual void RequestAbort() {}
 };
 
 // Reads until exactly `count` bytes have arrived or `deadlineMs` has passed on `clock`;

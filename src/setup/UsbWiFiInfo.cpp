@@ -41,10 +41,15 @@ void RaiseUsbWiFiError(const QString &description, int code, const QString &syst
 QString ReadWiFiModuleType(ISerialPort &port, Clock &clock)
 {
     ScopedSerialTimeouts timeouts(port, {kSerialTimeoutMaxDword, 0, 200, 0, 1000});
-    if (!port.Purge()) RaiseUsbWiFiError(QStringLiteral("czyszczenie portu"));
+    // The driver's own words where the port has them.
+    const auto systemText = [&port] {
+        const QString text = port.ErrorText();
+        return text.isEmpty() ? QStringLiteral("port error") : text;
+    };
+    if (!port.Purge()) RaiseUsbWiFiError(QStringLiteral("czyszczenie portu"), 0, systemText());
     const QByteArray request = QByteArray::fromHex("7415");
     const qint64 written = port.Write(request);
-    if (written < 0) RaiseUsbWiFiError(QStringLiteral("wyslanie AT+GMR przez USB"));
+    if (written < 0) RaiseUsbWiFiError(QStringLiteral("wyslanie AT+GMR przez USB"), 0, systemText());
     if (written < request.size()) Fail("USB: nie wyslano calego zapytania WiFi Type.");
 
     const qint64 start = clock.MonotonicMs();

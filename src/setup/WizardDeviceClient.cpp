@@ -1,7 +1,6 @@
 #include "setup/WizardDeviceClient.h"
 
 #include "common/Clock.h"
-#include "platform/QtSerialPortLink.h"
 #include "platform/SerialPort.h"
 
 #include <QTcpSocket>
@@ -13,8 +12,7 @@ namespace {
 // The driver's own words where the port can give them.
 [[noreturn]] void ThrowPortError(ISerialPort &port, const char *fallback)
 {
-    QString text;
-    if (auto *link = dynamic_cast<QtSerialPortLink *>(&port)) text = link->ErrorText();
+    const QString text = port.ErrorText();
     throw DeviceError(text.isEmpty() ? QString::fromLatin1(fallback) : text, true);
 }
 
