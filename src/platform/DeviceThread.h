@@ -1,7 +1,9 @@
 #pragma once
 // The one thread that talks to the controller. It owns the serial port; exchanges are
 // submitted to it and run one after another, so no two users of the port ever overlap and no
-// device wait blocks the window. Results go back to the caller's thread queued.
+// device wait blocks the window. Results go back to the main thread, queued.
+#include "common/MainThread.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -43,10 +45,8 @@ public:
         QPointer<QObject> guard(receiver);
         Submit([this, job = std::move(job), guard, done = std::move(done)]() mutable {
             auto result = std::make_shared<Result>(job());
-            if (!guard || stopping_.load()) return;
-            QMetaObject::invokeMethod(
-                guard.data(), [result, done = std::move(done)] { done(std::move(*result)); },
-                Qt::QueuedConnection);
+            if (stopping_.load()) return;
+            PostToReceiver(guard, [result, done = std::move(done)](QObject *) { done(std::move(*result)); });
         });
     }
 
