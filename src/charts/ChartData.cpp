@@ -166,8 +166,6 @@ TChartReadResult Get_MYSQL_Chart_Data(const TChartSnapshot &snapshot,
     // Worked on a copy so that a damaged outage record leaves the charts as they were.
     TChartModel model = target;
     PadChartSeries(model);
-    model.ChartDayReference = QDate();
-    model.ChartMonthReference = QDate();
     model.DayDateUnknown = model.MonthDateUnknown = false;
     model.DayDatesOmitted = model.MonthDatesOmitted = false;
     model.LeftAxisMax = 200;

@@ -53,7 +53,6 @@ void THourlyReserve::ParseReserveDay(int dayIndex, const QString &pvPayload,
                                      const QString &priceDate, const QString &pricePacket)
 {
     if (dayIndex < 0 || dayIndex > 1) return;
-    ClearReserveDay(ReserveDays[size_t(dayIndex)]);
     ReserveDays[size_t(dayIndex)] = ParseReserveBlock(pvPayload, priceDate, pricePacket);
 }
 

@@ -21,11 +21,6 @@ bool HasPrice(int hour, const QVector<QPointF> &priceSeries)
     return priceSeries.size() == PricePoints && hour >= 0 && hour < 24;
 }
 
-QString Price(int hour, const QVector<QPointF> &priceSeries)
-{
-    return NumFmt::Format(priceSeries[2 * hour].y(), 2) + QStringLiteral(" PLN/MWh");
-}
-
 }  // namespace
 
 QString PlanCodeLabelName(bool tomorrow, int row, int hour)
@@ -47,7 +42,9 @@ std::optional<int> PlanHourFromLabelName(const QString &name)
 QString PlanHourText(int hour, const QVector<QPointF> &priceSeries)
 {
     QString text = Range(hour);
-    if (HasPrice(hour, priceSeries)) text += QStringLiteral(" | ") + Price(hour, priceSeries);
+    if (HasPrice(hour, priceSeries)) {
+        text += QStringLiteral(" | ") + NumFmt::Format(priceSeries[2 * hour].y(), 2) + QStringLiteral(" PLN/MWh");
+    }
     return text;
 }
 
@@ -79,7 +76,7 @@ std::optional<int> PlanHourFromAxis(double axisValue)
 QString PlanChartHoverCaption(int hour, const QVector<QPointF> &priceSeries, const QString &reserveText)
 {
     if (!HasPrice(hour, priceSeries)) return {};
-    QString text = Range(hour) + QStringLiteral(" | ") + Price(hour, priceSeries);
+    QString text = PlanHourText(hour, priceSeries);
     if (!reserveText.isEmpty()) text += QStringLiteral(" | ") + reserveText;
     return text;
 }

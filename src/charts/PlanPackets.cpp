@@ -163,9 +163,7 @@ QString HexByte(int value)
 
 double ParseDecimalText(const QString &text)
 {
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return NumFmt::Parse(t).value_or(0.0);
+    return NumFmt::Parse(text).value_or(0.0);
 }
 
 const std::array<TPlanAction, 8> &PlanActions()
@@ -234,8 +232,8 @@ TPricePayload ReadPricePayload(QStringView payload)
 
 QString PricePayloadDate(QStringView payload)
 {
-    if (payload.size() < 656) return {};
-    return payload.mid(648, 8).toString();
+    if (payload.size() < PricePayloadLength) return {};
+    return payload.mid(PricePayloadLength - 8, 8).toString();
 }
 
 std::array<int, SlotsPerDay> ReadSeriesPayload(QStringView payload)

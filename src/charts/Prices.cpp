@@ -15,14 +15,11 @@ constexpr QChar NoBreakSpace(0x00A0);
 
 double ParseLocaleNumber(const QString &text)
 {
-    QString t = text.trimmed();
-    t.replace(NoBreakSpace, QLatin1Char(' '));
-    t = t.trimmed();
+    // The parser trims blanks (the no-break space among them) and takes "." or "," as the mark.
+    QString t = text;
     const qsizetype dot = t.indexOf(QLatin1Char('.'));
     const qsizetype comma = t.indexOf(QLatin1Char(','));
     if (dot >= 0 && comma >= 0) t.remove(comma < dot ? QLatin1Char(',') : QLatin1Char('.'));
-    // The user's decimal separator is always ",".
-    t.replace(QLatin1Char('.'), NumFmt::DecimalSeparator);
     return NumFmt::Parse(t).value_or(0.0);
 }
 
@@ -33,8 +30,8 @@ QVector<double> ParseHourlyList(const QString &text)
     const QStringList parts = text.split(QLatin1Char('R'));
     values.reserve(parts.size());
     for (const QString &part : parts) {
-        QString p = part.trimmed();
-        p.replace(NoBreakSpace, QLatin1Char(' '));
+        QString p = part;
+        p.remove(NoBreakSpace);
         p.remove(QLatin1Char(' '));
         p.replace(QLatin1Char('.'), QLatin1Char(','));
         values.append(ParseLocaleNumber(p));

@@ -2,6 +2,7 @@
 
 #include "charts/CodecError.h"
 #include "charts/PlanPackets.h"
+#include "charts/Prices.h"
 #include "charts/RDNCapabilities.h"
 #include "charts/RDNPlanSnapshot.h"
 #include "common/NumFmt.h"
@@ -173,7 +174,7 @@ QString FormatUpTo(double value, int decimals)
         while (s.endsWith(QLatin1Char('0'))) s.chop(1);
         if (s.endsWith(NumFmt::DecimalSeparator)) s.chop(1);
     }
-    return s == QStringLiteral("-0") ? QStringLiteral("0") : s;
+    return s;
 }
 
 TRDNConfigControls ControlsFromConfig(const TRDNConfig &c, int protocol)
@@ -283,11 +284,11 @@ QString PadPlanCommand(const QString &command)
 
 int PriceSourceNumber(bool rce, bool fixing1, bool fixing2, bool pstryk)
 {
-    if (rce) return 1;
-    if (fixing1) return 2;
-    if (fixing2) return 3;
-    if (pstryk) return 4;
-    return 0;
+    if (rce) return PriceSourceRCE;
+    if (fixing1) return PriceSourceFixing1;
+    if (fixing2) return PriceSourceFixing2;
+    if (pstryk) return PriceSourcePstryk;
+    return PriceSourceNone;
 }
 
 }  // namespace vantorel

@@ -19,6 +19,11 @@ bool HasSectionAtEnd(const QString &rest)
            && QStringView(rest).right(PlanSnapshotLength).startsWith(Marker, Qt::CaseInsensitive);
 }
 
+QString HexCents32(double value)
+{
+    return HexInt32Clamped(value, 100);
+}
+
 // Reads the section's fields in order; any field that is not hex ends the read.
 class FieldCursor {
 public:
@@ -43,9 +48,9 @@ QString EncodeDay(const TPlanDay &d)
     s += HexCents32(d.SavingsTotal) + HexCents32(d.SavingsPV) + HexCents32(d.SavingsBattery);
     for (double e : {d.PVEnergy, d.HouseEnergy, d.WaterEnergy, d.GridBuyEnergy, d.GridSellEnergy,
                      d.GridChargeEnergy}) {
-        s += HexScaled16(e, 100);
+        s += HexWordClamped(e, 100);
     }
-    for (double level : {d.MidnightSOC, d.LowestSOC, d.ReserveSOC}) s += HexScaled16(level, 10);
+    for (double level : {d.MidnightSOC, d.LowestSOC, d.ReserveSOC}) s += HexWordClamped(level, 10);
     s += HexWord(quint16(qBound(0, d.StartMinute, 65535)));
     s += HexAtLeast(d.Aux24 & 0xFFFFFF, 6);
     s += HexByte(d.DecisionCode) + HexByte(d.WarningBits);
@@ -88,16 +93,6 @@ QDate DayFromNumber(int number)
     return DayOne.addDays(number - 1);
 }
 
-QString HexScaled16(double value, int scale)
-{
-    return HexWordClamped(value, scale);
-}
-
-QString HexCents32(double value)
-{
-    return HexInt32Clamped(value, 100);
-}
-
 bool ReadPlanSnapshot(const QString &payload, TPlanSnapshot &snapshot)
 {
     snapshot = TPlanSnapshot{};
@@ -125,7 +120,7 @@ QString AppendPlanSnapshot(const QString &text, const TPlanSnapshot &snapshot)
 {
     const TOptionsSplit split = SplitOptionsTail(text);
     QString rest = split.Rest;
-    if (rest.size() > PlanSnapshotLength - 1 && HasSectionAtEnd(rest)) rest.chop(PlanSnapshotLength);
+    if (HasSectionAtEnd(rest)) rest.chop(PlanSnapshotLength);
 
     QString section = Marker;
     section += HexDayNumber(snapshot.Generated.date());

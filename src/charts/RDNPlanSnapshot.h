@@ -49,11 +49,8 @@ inline constexpr int PlanSnapshotLength = 236;
 QString HexDayNumber(const QDate &date);
 QDate DayFromNumber(int number);
 
-// Encoders of the section, shared with the packet writers.
-QString HexScaled16(double value, int scale);
-QString HexCents32(double value);
-
-// False and an all-zero record when the payload holds no readable section.
+// False and an all-zero record when the payload holds no readable section; a generation
+// minute past the day's end keeps only the generation day read before it.
 bool ReadPlanSnapshot(const QString &payload, TPlanSnapshot &snapshot);
 // The text with its snapshot section replaced or added, before any options section.
 QString AppendPlanSnapshot(const QString &text, const TPlanSnapshot &snapshot);

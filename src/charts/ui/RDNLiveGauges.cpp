@@ -1,6 +1,7 @@
 #include "charts/ui/RDNLiveGauges.h"
 
 #include "common/LanguageTables.h"
+#include "monitoring/ui/Language.h"
 #include "monitoring/ui/LiveIndicators.h"
 
 #include <QGridLayout>
@@ -11,14 +12,11 @@ namespace vantorel {
 
 namespace {
 
-// A title of the plan host: the hint keeps both languages, the text shows the chosen one.
+// A title of the plan host; its texts come from the hint table by object name.
 QLabel *NewTitle(const char *name, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(QLatin1String(name));
-    const QString hint = BilingualHint(label->objectName());
-    label->setProperty("hint", hint);
-    if (const auto parts = SplitBilingual(hint)) label->setText(IsEN() ? parts->second : parts->first);
     return label;
 }
 
@@ -52,6 +50,7 @@ TRDNLiveGauges::TRDNLiveGauges(QWidget *parent) : QWidget(parent)
     }
     grid->addLayout(sensors, 2, 1);
     grid->setRowStretch(3, 1);
+    ApplyBilingualTextsTo(this, IsEN());
 }
 
 int TRDNLiveGauges::Sensor() const
