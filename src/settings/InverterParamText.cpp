@@ -3,6 +3,7 @@
 #include "common/DeviceTextFields.h"
 #include "common/HexText.h"
 #include "common/NumFmt.h"
+#include "settings/BrandOptionBlocks.h"
 #include "settings/InverterProtocols.h"
 #include "settings/SettingsRangeChecks.h"
 #include "settings/SettingsTextFields.h"
@@ -483,19 +484,6 @@ void AddPrice(TFieldWriter &w, const QString &text, int tariff, bool sell)
     w.Add(HexWord(quint16(ToSigned16(v))));
 }
 
-QString EmptyBrandMarker(int protocol)
-{
-    switch (protocol) {
-    case IP::SOLX: return QStringLiteral("_SN0_");
-    case IP::SLX1: return QStringLiteral("_SX0_");
-    case IP::HOYM: return QStringLiteral("_HY0_");
-    case IP::FELI: return QStringLiteral("_FL0_");
-    case IP::JSDS: return QStringLiteral("_JS0_");
-    case IP::FOXH: return QStringLiteral("_FX0_");
-    default: return {};
-    }
-}
-
 }  // namespace
 
 bool InverterWritesZeroBody(const TInverterSettings &s)
@@ -591,7 +579,7 @@ TInverterWriteResult BuildInverterWriteText(const TInverterSettings &s)
     if (p == IP::DEYE) {
         if (s.deyeHvReady) w.out += s.brandBlock;
     } else {
-        const QString marker = EmptyBrandMarker(p);
+        const QString marker = BrandEmptyMarker(p);
         if (!marker.isEmpty()) w.out += s.brandBlock.isEmpty() ? marker : s.brandBlock;
     }
 
