@@ -124,7 +124,7 @@ void ApplyDefaults(TInverterSettings &s)
 bool ReadLowReturn(QStringView t, int V, TChoiceList &list)
 {
     QString asRead = FieldAt(t, V + 45, 4).toString();
-    const std::optional<double> value = NumFmt::Parse(Commas(asRead));
+    const std::optional<double> value = NumFmt::Parse(asRead);
     if (!value) return false;
     double v = *value;
     if (v == 0) {
@@ -149,7 +149,7 @@ bool ReadLowReturn(QStringView t, int V, TChoiceList &list)
 void ReadFullReturn(QStringView t, int Q, TChoiceList &list)
 {
     const QString asRead = FieldAt(t, Q + 1, 4).toString();
-    double v = NumFmt::Parse(Commas(asRead)).value_or(0);
+    double v = NumFmt::Parse(asRead).value_or(0);
     if (v == 0) v = 50;
     if (list.SelectText(asRead)) return;
     if (v > 0 && v < 150) list.SelectOrAdd(asRead);
@@ -322,7 +322,7 @@ namespace {
 bool VoltagesPositiveAt(QStringView t, int V)
 {
     for (int pos : {V + 45, V + 50, V + 55, V + 60}) {
-        const std::optional<double> v = NumFmt::Parse(Commas(FieldAt(t, pos, 4)));
+        const std::optional<double> v = NumFmt::Parse(FieldAt(t, pos, 4));
         if (!v || !(*v > 0)) return false;
     }
     return true;
