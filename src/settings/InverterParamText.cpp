@@ -72,22 +72,15 @@ QStringList FixedUtilityItems()
     return {"2", "10", "20", "40", "60", "80", "100", "120", "140", "160", "180", "200"};
 }
 
-QStringList SocItems()
-{
-    QStringList l;
-    for (int p = 10; p <= 100; p += 10) l << QStringLiteral("%1%").arg(p);
-    return l;
-}
-
 int HourItem(int hour)
 {
     return (hour >= 0 && hour <= 23) ? hour : -1;
 }
 
+// The item of the SOC list "10%".."100%" showing `percent`; -1 when none does.
 int SocItem(int percent)
 {
-    const QString text = QStringLiteral("%1%").arg(percent, 2, 10, QLatin1Char('0'));
-    return int(SocItems().indexOf(text));
+    return (percent >= 10 && percent <= 100 && percent % 10 == 0) ? percent / 10 - 1 : -1;
 }
 
 // Sought; added when missing and 0 < value < limit; the found or added item, else item 0.
