@@ -35,7 +35,7 @@ QString Signed(quint16 word)
 
 QString SignedTenths(quint16 word)
 {
-    return NumFmt::Format(ToSigned16(word) / 10.0, 1);
+    return TenthsText(ToSigned16(word));
 }
 
 QString PhaseSum(const QVector<quint16> &x, int first)
@@ -70,8 +70,7 @@ void AppendSnapshot(QStringList &memo, quint16 flags, const QVector<quint16> &x)
             const quint32 total = (quint32(x[52 + 3 * k]) << 16) | x[53 + 3 * k];
             const quint16 today = x[54 + 3 * k];
             memo << QStringLiteral("%1: %2 / %3")
-                        .arg(QLatin1String(names[k]), NumFmt::Format(total / 10.0, 1),
-                             NumFmt::Format(today / 10.0, 1));
+                        .arg(QLatin1String(names[k]), TenthsText(total), TenthsText(today));
         }
     } else {
         memo << QStringLiteral("Energy counters unavailable.");

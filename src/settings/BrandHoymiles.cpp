@@ -57,8 +57,8 @@ TBrandView ReadHoymOptions(QStringView data, const TBrandReadContext &ctx, TBran
         const QVector<quint16> &b = *limits;
         const bool inRange = b[0] <= 65534 && b[1] <= 65534 && b[2] <= 65534 && b[3] <= 65534;
         if (inRange && b[0] > 0 && b[1] > 0 && b[0] >= b[1]) {
-            view.chargeVoltage = NumFmt::Format(b[0] / 10.0, 1);
-            view.cutOff = NumFmt::Format(b[1] / 10.0, 1);
+            view.chargeVoltage = TenthsText(b[0]);
+            view.cutOff = TenthsText(b[1]);
             low.SelectOrAdd(HundredthsText(b[2]));
             full.SelectOrAdd(HundredthsText(b[3]));
         }
