@@ -5,6 +5,7 @@
 #include "common/DeviceTextFields.h"
 #include "common/NumFmt.h"
 #include "settings/BrandBlockParts.h"
+#include "settings/InverterProtocols.h"
 
 #include <algorithm>
 
@@ -96,9 +97,11 @@ TBrandView ReadFoxOptions(QStringView data, const TBrandReadContext &ctx, TBrand
     state.FFoxConfigReady = (w[0] & 1) != 0;
     state.FFoxConfigLogin = ctx.optionsLogin.trimmed();
 
-    view.mode = TChoiceList::Of({QStringLiteral("Self Use"), QStringLiteral("Feed-in"), QStringLiteral("Backup")},
-                           w[3] <= 2 ? int(w[3]) : -1);
-    view.priority = TChoiceList::Of({QStringLiteral("Auto"), QStringLiteral("Charge"), QStringLiteral("Discharge")}, w[4]);
+    TModePriorityLists lists = *ReadTextModeLists(u"FOXH", BrandProtocol::FoxH3);
+    lists.mode.SelectIndex(w[3]);
+    lists.priority.SelectIndex(w[4]);
+    view.mode = lists.mode;
+    view.priority = lists.priority;
     view.chargingCurrent =
         TChoiceList::Picking(IntRangeTexts(100, 10000, 100), NumFmt::FormatInt(w[5]));
     view.utilityCurrent = TChoiceList::Picking(IntRangeTexts(10, 100), NumFmt::FormatInt(w[6]));

@@ -4,6 +4,7 @@
 
 #include "common/NumFmt.h"
 #include "settings/BrandBlockParts.h"
+#include "settings/InverterProtocols.h"
 
 namespace vantorel {
 
@@ -70,11 +71,7 @@ TBrandView ReadHoymOptions(QStringView data, const TBrandReadContext &ctx, TBran
     if (!block || !HyWordsValid(*block)) return view;
     const QVector<quint16> &w = *block;
 
-    TChoiceList mode{{{QStringLiteral("Self use"), 0},
-                    {QStringLiteral("Off grid"), 3},
-                    {QStringLiteral("Buy"), 4},
-                    {QStringLiteral("Sell"), 5}},
-                   -1};
+    TChoiceList mode = ReadTextModeLists(u"HOYM", BrandProtocol::Hoymiles)->mode;
     mode.SelectCodeOnly(w[0]);
     view.mode = mode;
     view.priority = TChoiceList::Picking(IntRangeTexts(10, 100), NumFmt::FormatInt(w[3]));
