@@ -5,6 +5,7 @@
 #include "common/DeviceTextFields.h"
 #include "common/NumFmt.h"
 #include "settings/BrandBlockParts.h"
+#include "settings/InverterProtocols.h"
 
 #include <algorithm>
 
@@ -35,7 +36,7 @@ QString Signed(quint16 word)
 
 QString SignedTenths(quint16 word)
 {
-    return NumFmt::Format(ToSigned16(word) / 10.0, 1);
+    return TenthsText(ToSigned16(word));
 }
 
 QString PhaseSum(const QVector<quint16> &x, int first)
@@ -70,8 +71,7 @@ void AppendSnapshot(QStringList &memo, quint16 flags, const QVector<quint16> &x)
             const quint32 total = (quint32(x[52 + 3 * k]) << 16) | x[53 + 3 * k];
             const quint16 today = x[54 + 3 * k];
             memo << QStringLiteral("%1: %2 / %3")
-                        .arg(QLatin1String(names[k]), NumFmt::Format(total / 10.0, 1),
-                             NumFmt::Format(today / 10.0, 1));
+                        .arg(QLatin1String(names[k]), TenthsText(total), TenthsText(today));
         }
     } else {
         memo << QStringLiteral("Energy counters unavailable.");
@@ -97,9 +97,11 @@ TBrandView ReadFoxOptions(QStringView data, const TBrandReadContext &ctx, TBrand
     state.FFoxConfigReady = (w[0] & 1) != 0;
     state.FFoxConfigLogin = ctx.optionsLogin.trimmed();
 
-    view.mode = TChoiceList::Of({QStringLiteral("Self Use"), QStringLiteral("Feed-in"), QStringLiteral("Backup")},
-                           w[3] <= 2 ? int(w[3]) : -1);
-    view.priority = TChoiceList::Of({QStringLiteral("Auto"), QStringLiteral("Charge"), QStringLiteral("Discharge")}, w[4]);
+    TModePriorityLists lists = *ReadTextModeLists(u"FOXH", BrandProtocol::FoxH3);
+    lists.mode.SelectIndex(w[3]);
+    lists.priority.SelectIndex(w[4]);
+    view.mode = lists.mode;
+    view.priority = lists.priority;
     view.chargingCurrent =
         TChoiceList::Picking(IntRangeTexts(100, 10000, 100), NumFmt::FormatInt(w[5]));
     view.utilityCurrent = TChoiceList::Picking(IntRangeTexts(10, 100), NumFmt::FormatInt(w[6]));

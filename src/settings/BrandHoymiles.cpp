@@ -4,6 +4,7 @@
 
 #include "common/NumFmt.h"
 #include "settings/BrandBlockParts.h"
+#include "settings/InverterProtocols.h"
 
 namespace vantorel {
 
@@ -57,8 +58,8 @@ TBrandView ReadHoymOptions(QStringView data, const TBrandReadContext &ctx, TBran
         const QVector<quint16> &b = *limits;
         const bool inRange = b[0] <= 65534 && b[1] <= 65534 && b[2] <= 65534 && b[3] <= 65534;
         if (inRange && b[0] > 0 && b[1] > 0 && b[0] >= b[1]) {
-            view.chargeVoltage = NumFmt::Format(b[0] / 10.0, 1);
-            view.cutOff = NumFmt::Format(b[1] / 10.0, 1);
+            view.chargeVoltage = TenthsText(b[0]);
+            view.cutOff = TenthsText(b[1]);
             low.SelectOrAdd(HundredthsText(b[2]));
             full.SelectOrAdd(HundredthsText(b[3]));
         }
@@ -70,11 +71,7 @@ TBrandView ReadHoymOptions(QStringView data, const TBrandReadContext &ctx, TBran
     if (!block || !HyWordsValid(*block)) return view;
     const QVector<quint16> &w = *block;
 
-    TChoiceList mode{{{QStringLiteral("Self use"), 0},
-                    {QStringLiteral("Off grid"), 3},
-                    {QStringLiteral("Buy"), 4},
-                    {QStringLiteral("Sell"), 5}},
-                   -1};
+    TChoiceList mode = ReadTextModeLists(u"HOYM", BrandProtocol::Hoymiles)->mode;
     mode.SelectCodeOnly(w[0]);
     view.mode = mode;
     view.priority = TChoiceList::Picking(IntRangeTexts(10, 100), NumFmt::FormatInt(w[3]));

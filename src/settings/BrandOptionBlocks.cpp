@@ -21,10 +21,8 @@ void TBrandState::ClearAllReady()
 
 int TenthsFromText(QStringView text)
 {
-    QString t = text.trimmed().toString();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    const std::optional<double> v = NumFmt::Parse(t);
-    if (!v || !std::isfinite(*v) || *v < 0 || *v > 1000) return -1;
+    const std::optional<double> v = NumFmt::Parse(text);
+    if (!v || *v < 0 || *v > 1000) return -1;
     const double scaled = *v * 10;
     const double nearest = std::round(scaled);
     if (std::fabs(scaled - nearest) > 0.000001) return -1;

@@ -9,6 +9,7 @@
 // message and writes nothing).
 #include "common/BiText.h"
 #include "settings/ChoiceList.h"
+#include "settings/InverterProtocols.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,16 +19,16 @@
 
 namespace vantorel {
 
-// Inverter protocol indexes that have brand blocks (positions in the protocol code table).
+// Inverter protocol indexes that have brand blocks.
 namespace BrandProtocol {
-inline constexpr int DeyeHv = 5;
-inline constexpr int Srne = 12;
-inline constexpr int Hoymiles = 14;
-inline constexpr int FoxH3 = 18;
-inline constexpr int SolaxX3 = 20;
-inline constexpr int Jsd = 21;
-inline constexpr int Felicity = 24;
-inline constexpr int SolaxX1 = 25;
+inline constexpr int DeyeHv = InverterProtocol::DEYE;
+inline constexpr int Srne = InverterProtocol::SRNE;
+inline constexpr int Hoymiles = InverterProtocol::HOYM;
+inline constexpr int FoxH3 = InverterProtocol::FOXH;
+inline constexpr int SolaxX3 = InverterProtocol::SOLX;
+inline constexpr int Jsd = InverterProtocol::JSDS;
+inline constexpr int Felicity = InverterProtocol::FELI;
+inline constexpr int SolaxX1 = InverterProtocol::SLX1;
 }  // namespace BrandProtocol
 
 // What the main window remembers per brand between a read and a save. Logins are kept trimmed,

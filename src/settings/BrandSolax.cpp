@@ -5,6 +5,7 @@
 #include "common/DeviceTextFields.h"
 #include "common/NumFmt.h"
 #include "settings/BrandBlockParts.h"
+#include "settings/InverterProtocols.h"
 
 #include <algorithm>
 
@@ -24,29 +25,6 @@ bool IsX1(int protocolIndex)
     return protocolIndex == BrandProtocol::SolaxX1;
 }
 
-TChoiceList NeoModeList(bool x1)
-{
-    if (x1) {
-        return TChoiceList::Of({QStringLiteral("Self use"), QStringLiteral("Force Time Use"),
-                           QStringLiteral("Back up"), QStringLiteral("Feed-in Priority")});
-    }
-    return TChoiceList{{{QStringLiteral("Self use"), 160},
-                      {QStringLiteral("Back up"), 161},
-                      {QStringLiteral("Manual"), 162},
-                      {QStringLiteral("Peak shaving"), 163},
-                      {QStringLiteral("Feed in"), 164}},
-                     -1};
-}
-
-TChoiceList NeoPriorityList(bool x1)
-{
-    if (x1) {
-        return TChoiceList::Of({QStringLiteral("OFF"), QStringLiteral("Period 1"), QStringLiteral("Period 2"),
-                           QStringLiteral("Period 1 + 2")});
-    }
-    return TChoiceList{{{QStringLiteral("OFF"), X3GridChargeOff}, {QStringLiteral("ON"), X3GridChargeOn}}, -1};
-}
-
 QString UnknownModeText(int word)
 {
     return QStringLiteral("Unknown 0x") + HexWord(quint16(word));
@@ -62,8 +40,10 @@ TBrandView ReadNeoOptions(QStringView data, const TBrandReadContext &ctx, TBrand
     state.FNeoProtocol = ctx.protocolIndex;
     state.FNeoLogin = ctx.optionsLogin.trimmed();
 
-    TChoiceList mode = NeoModeList(x1);
-    TChoiceList priority = NeoPriorityList(x1);
+    // The lists the inverter read text puts up for SOLAX; the index tells X1 from X3.
+    const TModePriorityLists lists = *ReadTextModeLists(u"SOLX", ctx.protocolIndex);
+    TChoiceList mode = lists.mode;
+    TChoiceList priority = lists.priority;
     view.chargeVoltage = QStringLiteral("--");
     view.cutOff = QStringLiteral("--");
     view.lowReturn = TChoiceList{};

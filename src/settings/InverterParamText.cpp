@@ -3,6 +3,7 @@
 #include "common/DeviceTextFields.h"
 #include "common/HexText.h"
 #include "common/NumFmt.h"
+#include "settings/BrandOptionBlocks.h"
 #include "settings/InverterProtocols.h"
 #include "settings/SettingsRangeChecks.h"
 #include "settings/SettingsTextFields.h"
@@ -71,22 +72,15 @@ QStringList FixedUtilityItems()
     return {"2", "10", "20", "40", "60", "80", "100", "120", "140", "160", "180", "200"};
 }
 
-QStringList SocItems()
-{
-    QStringList l;
-    for (int p = 10; p <= 100; p += 10) l << QStringLiteral("%1%").arg(p);
-    return l;
-}
-
 int HourItem(int hour)
 {
     return (hour >= 0 && hour <= 23) ? hour : -1;
 }
 
+// The item of the SOC list "10%".."100%" showing `percent`; -1 when none does.
 int SocItem(int percent)
 {
-    const QString text = QStringLiteral("%1%").arg(percent, 2, 10, QLatin1Char('0'));
-    return int(SocItems().indexOf(text));
+    return (percent >= 10 && percent <= 100 && percent % 10 == 0) ? percent / 10 - 1 : -1;
 }
 
 // Sought; added when missing and 0 < value < limit; the found or added item, else item 0.
@@ -123,7 +117,7 @@ void ApplyDefaults(TInverterSettings &s)
 bool ReadLowReturn(QStringView t, int V, TChoiceList &list)
 {
     QString asRead = FieldAt(t, V + 45, 4).toString();
-    const std::optional<double> value = NumFmt::Parse(Commas(asRead));
+    const std::optional<double> value = NumFmt::Parse(asRead);
     if (!value) return false;
     double v = *value;
     if (v == 0) {
@@ -148,7 +142,7 @@ bool ReadLowReturn(QStringView t, int V, TChoiceList &list)
 void ReadFullReturn(QStringView t, int Q, TChoiceList &list)
 {
     const QString asRead = FieldAt(t, Q + 1, 4).toString();
-    double v = NumFmt::Parse(Commas(asRead)).value_or(0);
+    double v = NumFmt::Parse(asRead).value_or(0);
     if (v == 0) v = 50;
     if (list.SelectText(asRead)) return;
     if (v > 0 && v < 150) list.SelectOrAdd(asRead);
@@ -321,7 +315,7 @@ namespace {
 bool VoltagesPositiveAt(QStringView t, int V)
 {
     for (int pos : {V + 45, V + 50, V + 55, V + 60}) {
-        const std::optional<double> v = NumFmt::Parse(Commas(FieldAt(t, pos, 4)));
+        const std::optional<double> v = NumFmt::Parse(FieldAt(t, pos, 4));
         if (!v || !(*v > 0)) return false;
     }
     return true;
@@ -483,19 +477,6 @@ void AddPrice(TFieldWriter &w, const QString &text, int tariff, bool sell)
     w.Add(HexWord(quint16(ToSigned16(v))));
 }
 
-QString EmptyBrandMarker(int protocol)
-{
-    switch (protocol) {
-    case IP::SOLX: return QStringLiteral("_SN0_");
-    case IP::SLX1: return QStringLiteral("_SX0_");
-    case IP::HOYM: return QStringLiteral("_HY0_");
-    case IP::FELI: return QStringLiteral("_FL0_");
-    case IP::JSDS: return QStringLiteral("_JS0_");
-    case IP::FOXH: return QStringLiteral("_FX0_");
-    default: return {};
-    }
-}
-
 }  // namespace
 
 bool InverterWritesZeroBody(const TInverterSettings &s)
@@ -591,7 +572,7 @@ TInverterWriteResult BuildInverterWriteText(const TInverterSettings &s)
     if (p == IP::DEYE) {
         if (s.deyeHvReady) w.out += s.brandBlock;
     } else {
-        const QString marker = EmptyBrandMarker(p);
+        const QString marker = BrandEmptyMarker(p);
         if (!marker.isEmpty()) w.out += s.brandBlock.isEmpty() ? marker : s.brandBlock;
     }
 
