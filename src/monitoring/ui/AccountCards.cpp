@@ -1,5 +1,7 @@
 #include "monitoring/ui/AccountCards.h"
 
+#include "monitoring/ui/WindowSetup.h"
+
 #include <QColor>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -16,10 +18,9 @@ QString Argb(quint32 argb)
     return QColor::fromRgba(argb).name(QColor::HexArgb);
 }
 
-QLabel *NewLabel(QWidget *parent, const QString &name, const QString &text)
+QLabel *NewCardLabel(QWidget *parent, const QString &name, const QString &text)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
+    QLabel *label = NewLabel(name, text, parent);
     // Clicks on the texts belong to the card beneath them.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
@@ -50,10 +51,10 @@ TAccountCards::TAccountCards(QWidget *parent) : QWidget(parent)
         auto *cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(4, 1, 4, 1);
         cardLayout->setSpacing(0);
-        NameLabel[i] = NewLabel(card, QLatin1String(kNames[i]), QStringLiteral("Vantorel-") + n);
+        NameLabel[i] = NewCardLabel(card, QLatin1String(kNames[i]), QStringLiteral("Vantorel-") + n);
         auto *values = new QHBoxLayout;
-        SocLabel[i] = NewLabel(card, QStringLiteral("LabelVTR%1SOC").arg(n), QStringLiteral("0%"));
-        PowLabel[i] = NewLabel(card, QStringLiteral("LabelVTR%1Pow").arg(n), QStringLiteral("0 W"));
+        SocLabel[i] = NewCardLabel(card, QStringLiteral("LabelVTR%1SOC").arg(n), QStringLiteral("0%"));
+        PowLabel[i] = NewCardLabel(card, QStringLiteral("LabelVTR%1Pow").arg(n), QStringLiteral("0 W"));
         values->addWidget(SocLabel[i]);
         values->addWidget(PowLabel[i]);
         cardLayout->addWidget(NameLabel[i]);
@@ -71,8 +72,8 @@ TAccountCards::TAccountCards(QWidget *parent) : QWidget(parent)
     RectCon = new QFrame(this);
     RectCon->setObjectName(QStringLiteral("RectCon"));
     RectCon->setFixedSize(12, 12);
-    LabelIsConnected = NewLabel(this, QStringLiteral("LabelIsConnected"), QStringLiteral("Rozlaczono"));
-    LabelLTime = NewLabel(this, QStringLiteral("LabelLTime"), QString());
+    LabelIsConnected = NewCardLabel(this, QStringLiteral("LabelIsConnected"), QStringLiteral("Rozlaczono"));
+    LabelLTime = NewCardLabel(this, QStringLiteral("LabelLTime"), QString());
     status->addWidget(RectCon);
     status->addWidget(LabelIsConnected);
     status->addWidget(LabelLTime, 1);

@@ -1,11 +1,13 @@
 #include "monitoring/ui/DataTab.h"
 
+
 #include "charts/ui/RDNLiveGauges.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/ui/ControlLookup.h"
 #include "monitoring/ui/FlowWidgets.h"
 #include "monitoring/ui/LiveIndicators.h"
 #include "monitoring/ui/Vantore.h"
+#include "monitoring/ui/WindowSetup.h"
 #include "settings/ui/NRGLiveIndicators.h"
 
 #include <QCheckBox>
@@ -37,16 +39,9 @@ constexpr std::array<const char *, DataTabCellCount> kCellNumberNames{
 constexpr int kCellBarMin = 250;  // 2,50 V
 constexpr int kCellBarMax = 430;  // 4,30 V
 
-QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
 QLabel *NewLabel(const char *name, const QString &text, QWidget *parent)
 {
-    return NewLabel(QString::fromLatin1(name), text, parent);
+    return vantorel::NewLabel(QString::fromLatin1(name), text, parent);
 }
 
 // The tab pages that later features fill get a layout only when they have none yet.

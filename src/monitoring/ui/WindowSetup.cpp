@@ -1,5 +1,6 @@
 #include "monitoring/ui/WindowSetup.h"
 
+#include <QLabel>
 #include <QWidget>
 
 namespace vantorel {
@@ -8,6 +9,13 @@ void SetupWindow(QWidget *window, const QString &objectName, const QString &capt
 {
     window->setObjectName(objectName);
     window->setWindowTitle(caption);
+}
+
+QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
 }
 
 QMessageBox *OpenMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)

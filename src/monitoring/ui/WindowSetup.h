@@ -2,12 +2,16 @@
 #include <QMessageBox>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace vantorel {
 
 // Gives a top-level window its object name and design caption.
 void SetupWindow(QWidget *window, const QString &objectName, const QString &caption);
+
+// A label carrying its given object name.
+QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent);
 
 // A message box with one OK button that does not wait for the user: nothing behind it (timers,
 // the window being shown) is held up. It frees itself when closed.

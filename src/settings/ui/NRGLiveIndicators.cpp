@@ -1,7 +1,9 @@
 #include "settings/ui/NRGLiveIndicators.h"
 
+
 #include "monitoring/DataTabRules.h"
 #include "monitoring/ui/LiveIndicators.h"
+#include "monitoring/ui/WindowSetup.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -17,9 +19,7 @@ namespace {
 
 QLabel *NewLabel(const char *name, const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
+    return vantorel::NewLabel(QLatin1String(name), text, parent);
 }
 
 }  // namespace
