@@ -15,10 +15,10 @@ constexpr int KpiPayloadMinimum = 196;
 constexpr int PriceChartMinimum = 600;
 constexpr int RowOffsets[3] = {0, 600, 624};
 
-constexpr QRgb NoNameFill = 0xFF263544;
-constexpr QRgb NoNameText = 0xFF718096;
-constexpr QRgb NameText = 0xFFEAF2FA;
-constexpr QRgb DarkText = 0xFF07111D;
+constexpr quint32 NoNameFill = 0xFF263544;
+constexpr quint32 NoNameText = 0xFF718096;
+constexpr quint32 NameText = 0xFFEAF2FA;
+constexpr quint32 DarkText = 0xFF07111D;
 
 QString OneDecimal(double value)
 {
@@ -108,9 +108,9 @@ QVector<TNamedText> PlanSummaryTexts(const TPlanSnapshot &snapshot, const QDate 
     };
 }
 
-QRgb PlanCodeColor(int code)
+quint32 PlanCodeColor(int code)
 {
-    static constexpr QRgb colours[9] = {0xFF465565, 0xFFFF9F1C, 0xFFFFD700, 0xFF2563EB, 0xFF76FF03,
+    static constexpr quint32 colours[9] = {0xFF465565, 0xFFFF9F1C, 0xFFFFD700, 0xFF2563EB, 0xFF76FF03,
                                         0xFF22C55E, 0xFF60A5FA, 0xFFFF4A4A, 0xFFC17DFF};
     return code >= 1 && code <= 8 ? colours[code] : colours[0];
 }

@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QPointF>
-#include <QRgb>
 #include <QString>
 #include <QVector>
 #include <array>
@@ -47,14 +46,14 @@ QString MonthlyForecastText(const TPlanSnapshot &snapshot, const QDate &today);
 // The labels the summary fills from a snapshot (all waiting texts for a zero one).
 QVector<TNamedText> PlanSummaryTexts(const TPlanSnapshot &snapshot, const QDate &today);
 
-// --- hourly code rows ---
-QRgb PlanCodeColor(int code);
+// --- hourly code rows (colours are ARGB) ---
+quint32 PlanCodeColor(int code);
 struct TPlanCodeCell {
     QString Name;        // label: "%sCode%.2d" or "%sRow%dCode%.2d"
     QString MarkerName;  // its rectangle: "%sMarker%.2d" or "%sRow%dMarker%.2d"
     QString Text;        // two letters or "--"
-    QRgb TextColor = 0;
-    QRgb Fill = 0;  // fill and outline of the rectangle
+    quint32 TextColor = 0;
+    quint32 Fill = 0;  // fill and outline of the rectangle
     bool operator==(const TPlanCodeCell &) const = default;
 };
 // The rectangle under a code label (names as PlanCodeLabelName, "Marker" for "Code").

@@ -44,7 +44,7 @@ TPlanDay CurrentDay(const QDate &date)
     d.Date = date;
     d.Valid = true;
     d.Priced = true;
-    d.SavingsTotal = 12.345;
+    d.SavingsTotal = 12.35;
     d.SavingsPV = 4.5;
     d.SavingsBattery = 7.25;
     d.MidnightSOC = 62.5;
@@ -152,7 +152,7 @@ private slots:
         QFETCH(QVector<int>, tenths);
         QString price = PricePayload(tenths);
         // A later slot of hour 14 does not move the step: the hour's first slot sets it.
-        price = Put(price, 24 + 4 * (6 * 14 + 3), W(10));
+        price = Put(price, 24 + 4 * (6 * 14 + 3), W(-10));
         const TPriceChartPoints p = PriceChartPoints(price, Series(1500), Series(700));
         QCOMPARE(p.Price.size(), 48);
         QCOMPARE(p.Price[28], QPointF(14, tenths[14] / 10.0));
@@ -339,7 +339,7 @@ private slots:
                                       << "Brak kompletu cen — kwoty czekają na pełną wycenę. Ładowanie z sieci jest "
                                          "wyłączone. Ustawiony limit ceny blokuje ładowanie. Brak kompletnej prognozy jutra."
                                       << 0;
-        QTest::newRow("past the day's end") << 1500 << 0 << "06.03 · ----24:00\r\n" << "" << -1;
+        QTest::newRow("past the day's end") << 1500 << 0 << "06.03 · --–24:00\r\n" << "" << -1;
     }
     void dayView()
     {

@@ -1,5 +1,6 @@
 #include "monitoring/ui/Vantore.h"
 
+#include "charts/ui/RDNLiveGauges.h"
 #include "charts/ui/RDNTab.h"
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
