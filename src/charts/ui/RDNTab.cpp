@@ -434,7 +434,7 @@ void TRDNTab::PlanMarkerEnter(QLabel *label)
     label->setToolTip(QString());
     const bool tomorrow = label->objectName().contains(QStringLiteral("Tomorrow"));
     TPlanCard &c = cards_[tomorrow ? 1 : 0];
-    const QVector<QPointF> prices(c.price->points().begin(), c.price->points().end());
+    const QVector<QPointF> prices = c.price->points();
     const TPlanLabelHover hover = PlanLabelHover(label->objectName(), label->text(), prices);
     if (!hover.Active) return;
     FHoverOwner = label;
@@ -451,7 +451,7 @@ void TRDNTab::PlanMarkerEnter(QLabel *label)
 void TRDNTab::AIPlanPriceMouseMove(int day, const QPoint &position)
 {
     TPlanCard &c = cards_[size_t(day == 1 ? 1 : 0)];
-    const QVector<QPointF> prices(c.price->points().begin(), c.price->points().end());
+    const QVector<QPointF> prices = c.price->points();
     const QPointF scene = c.view->mapToScene(position);
     const QPointF inChart = c.chart->mapFromScene(scene);
     if (prices.size() != 48 || !c.chart->plotArea().contains(inChart)) {
