@@ -129,6 +129,8 @@ void TMobilePlanDetails::BuildWindow()
     view->setObjectName(QStringLiteral("SOCChart"));
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumHeight(220);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setBackgroundBrush(QColor(0x10, 0x1B, 0x29));
     cardLayout->addWidget(view);
     column->addWidget(card);
 

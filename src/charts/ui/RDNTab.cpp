@@ -77,6 +77,8 @@ QChartView *NewChartView(const QString &name, QChart *chart, QWidget *parent)
     view->setObjectName(name);
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumHeight(210);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setBackgroundBrush(QColor(0x10, 0x1B, 0x29));
     view->setMouseTracking(true);
     return view;
 }
@@ -242,10 +244,13 @@ QWidget *TRDNTab::BuildPlanCard(int day)
             auto *marker = new QFrame(card);
             marker->setObjectName(PlanMarkerName(tomorrow, row, h));
             marker->setFixedHeight(16);
+            // 24 hours share the narrow window's width.
+            marker->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             auto *markerLayout = new QVBoxLayout(marker);
             markerLayout->setContentsMargins(0, 0, 0, 0);
             QLabel *label = NewLabel(PlanCodeLabelName(tomorrow, row, h), QString(), marker);
             label->setAlignment(Qt::AlignCenter);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             QFont f = label->font();
             f.setPointSize(6);
             label->setFont(f);
