@@ -2,6 +2,7 @@
 #include "DemoPlan.h"
 #include "charts/RDNDataLoad.h"
 #include "common/Clock.h"
+#include "support/FakeRDNHost.h"
 #include "support/MariaDbFixture.h"
 
 #include <QSignalSpy>
@@ -15,22 +16,6 @@ using namespace vantorel;
 using vantorel::test::MariaDbFixture;
 
 namespace {
-
-class FakeHost : public IRDNHost {
-public:
-    TRDNHostState state;
-    bool busy = false;
-    TDatabaseConfig db;
-    QList<int> priceSources;
-    QStringList inverterTexts;
-
-    TRDNHostState RDNHostState() const override { return state; }
-    bool IsMySQLBusy() const override { return busy; }
-    void SetMySQLBusy(bool b) override { busy = b; }
-    TDatabaseConfig RDNDatabase() const override { return db; }
-    void ApplyRDNPriceSource(int source) override { priceSources << source; }
-    void LoadRDNInverterContext(const QString &text) override { inverterTexts << text; }
-};
 
 class FakeView : public IRDNView {
 public:
@@ -86,7 +71,7 @@ class TestRDNDataLoad : public QObject {
     Q_OBJECT
 private:
     MariaDbFixture db_;
-    FakeHost host_;
+    test::FakeRDNHost host_;
     FakeView view_;
     QTimer planTimer_;
     std::unique_ptr<TRDNDataLoad> load_;
@@ -133,7 +118,7 @@ private slots:
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
-        host_ = FakeHost{};
+        host_ = test::FakeRDNHost{};
         host_.db = db_.config();
         host_.state.isLoginOK = true;
         host_.state.rdnTabShown = true;

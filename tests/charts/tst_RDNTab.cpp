@@ -2,6 +2,7 @@
 #include "DemoPlan.h"
 #include "charts/ui/MobilePlanDetails.h"
 #include "charts/ui/RDNTab.h"
+#include "support/FakeRDNHost.h"
 #include "support/MariaDbFixture.h"
 
 #include <QApplication>
@@ -20,20 +21,6 @@ using vantorel::test::MariaDbFixture;
 
 namespace {
 
-class FakeHost : public IRDNHost {
-public:
-    TRDNHostState state;
-    bool busy = false;
-    TDatabaseConfig db;
-
-    TRDNHostState RDNHostState() const override { return state; }
-    bool IsMySQLBusy() const override { return busy; }
-    void SetMySQLBusy(bool b) override { busy = b; }
-    TDatabaseConfig RDNDatabase() const override { return db; }
-    void ApplyRDNPriceSource(int) override {}
-    void LoadRDNInverterContext(const QString &) override {}
-};
-
 QList<TMobilePlanDetails *> OpenDetails()
 {
     QList<TMobilePlanDetails *> open;
@@ -49,7 +36,7 @@ class TestRDNTab : public QObject {
     Q_OBJECT
 private:
     MariaDbFixture db_;
-    FakeHost host_;
+    test::FakeRDNHost host_;
     QTimer planTimer_;
     std::unique_ptr<TRDNTab> tab_;
 
@@ -88,7 +75,7 @@ private slots:
         QSqlDatabase db = db_.db();
         QString why;
         QVERIFY2(demo::WriteDemoPlan(db, "demo0001", QDateTime::currentDateTime(), 0, &why), qPrintable(why));
-        host_ = FakeHost{};
+        host_ = test::FakeRDNHost{};
         host_.db = db_.config();
         host_.state = {true, false, true, true, 1, QStringLiteral("demo0001")};
         tab_ = std::make_unique<TRDNTab>(host_, &planTimer_, nullptr);
