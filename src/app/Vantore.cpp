@@ -19,6 +19,7 @@
 #include "monitoring/ui/PinForm.h"
 #include "widgets/SettingsBinding.h"
 #include "widgets/Styles.h"
+#include "widgets/WheelGuard.h"
 #include "widgets/WindowSetup.h"
 #include "platform/DeviceThread.h"
 #include "platform/SerialPort.h"
@@ -82,6 +83,7 @@ void TForm1::BuildFrame()
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemReku), false);
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), false);
     layout->addWidget(TabControl1, 1);
+    TakeWheelOnlyWithFocus(TabControl1);
     dataTab_ = new TDataTab(TabItemData, this, *this,
                             [this] { return TabControl1 && TabControl1->currentWidget() == TabItemData; });
     connect(this, &TForm1::LiveReadingApplied, dataTab_, &TDataTab::LiveReadingApplied);
