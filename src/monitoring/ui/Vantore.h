@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -33,6 +34,8 @@ class TLanguageSwitcher;
 class TStyleSwitcher;
 class TDataTab;
 class TAccountCards;
+class TOptionsTab;
+class TOptionsHostAdapter;
 
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
 // an account together), the current one, or none (account 0).
@@ -92,7 +95,7 @@ public:
     int version_nr = 0;
     QString version_string;
     // Pending asynchronous requests, one per kind.
-    TRequestRef FInverterRead, FBMSRead, FHostWrite, FChartRead, FNRGReadRequest, FPlanCheck;
+    TRequestRef FHostWrite, FChartRead, FNRGReadRequest, FPlanCheck;
     bool FHostPending = false;
     bool FChartPending = false;
     QTimer *FPlanTimer = nullptr;
@@ -167,6 +170,8 @@ public:
     TStyleSwitcher *Styles() const { return styles_; }
     // The data tab page (live reading, flow diagram, NRG and RDN live indicators).
     TDataTab *DataTab() const { return dataTab_; }
+    // The options tab page (inverter and BMS settings); it holds the pending inverter and BMS reads.
+    TOptionsTab *OptionsTab() const { return optionsTab_; }
 
     // Cancels and drops the pending BMS read, host write and chart read.
     void CancelPendingRequests();
@@ -252,6 +257,9 @@ private:
     TLanguageSwitcher *language_ = nullptr;
     TStyleSwitcher *styles_ = nullptr;
     TDataTab *dataTab_ = nullptr;
+    TOptionsTab *optionsTab_ = nullptr;
+    std::unique_ptr<TOptionsHostAdapter> optionsHost_;
+    void BuildOptionsTab();
     Clock *clock_ = &Clock::System();
 };
 
