@@ -234,19 +234,24 @@ void TOptionsTab::BuildPage()
     CheckBoxSOCfromInv = check("CheckBoxSOCfromInv", QStringLiteral("SOC from Inverter"));
     line(CheckBoxGenEnabled, CheckBoxSOCfromInv);
 
+    // A window's start and end hour lists side by side.
+    auto hourPair = [&](QComboBox *&from, const QByteArray &fromName, QComboBox *&to, const QByteArray &toName) {
+        auto *pair = new QWidget(group);
+        auto *pairRow = new QHBoxLayout(pair);
+        pairRow->setContentsMargins(0, 0, 0, 0);
+        from = combo(fromName, HourItems());
+        to = combo(toName, HourItems());
+        pairRow->addWidget(from);
+        pairRow->addWidget(to);
+        return pair;
+    };
     const char *currentUnit[2][2] = {{"Label99", "Label112"}, {"Label98", "Label162"}};
     for (int k = 0; k < 2; ++k) {
         const QByteArray n = QByteArray::number(k + 1);
         auto named = [&](const char *pattern) { return QByteArray(pattern).replace('#', n); };
         CheckBoxTaryfa[k] = check(named("CheckBoxTaryfa#"), QStringLiteral("Charge from Grid."));
-        auto *hours = new QWidget(group);
-        auto *hoursRow = new QHBoxLayout(hours);
-        hoursRow->setContentsMargins(0, 0, 0, 0);
-        ComboChargeON[k] = combo(named("ComboCharge#ON"), HourItems());
-        ComboChargeOFF[k] = combo(named("ComboCharge#OFF"), HourItems());
-        hoursRow->addWidget(ComboChargeON[k]);
-        hoursRow->addWidget(ComboChargeOFF[k]);
-        line(CheckBoxTaryfa[k], hours);
+        line(CheckBoxTaryfa[k], hourPair(ComboChargeON[k], named("ComboCharge#ON"), ComboChargeOFF[k],
+                                         named("ComboCharge#OFF")));
         ComboTariffCurrent[k] = combo(named("ComboMaxUtilityChargingCurrentTaryfa#"));
         line(label(named("LabelTariffCurrent#"), QStringLiteral("Current")), ComboTariffCurrent[k],
              label(currentUnit[k][0], "A"));
@@ -257,14 +262,8 @@ void TOptionsTab::BuildPage()
         EditBuyPrice[k] = edit(named("EditT#BuyPrice"));
         line(CheckBoxBuyPrice[k], EditBuyPrice[k]);
         CheckBoxSell[k] = check(named("CheckBoxT#Sell"), QStringLiteral("Discharge to Grid."));
-        auto *sellHours = new QWidget(group);
-        auto *sellRow = new QHBoxLayout(sellHours);
-        sellRow->setContentsMargins(0, 0, 0, 0);
-        ComboSellFrom[k] = combo(named("ComboT#SellFrom"), HourItems());
-        ComboSellTo[k] = combo(named("ComboT#SellTo"), HourItems());
-        sellRow->addWidget(ComboSellFrom[k]);
-        sellRow->addWidget(ComboSellTo[k]);
-        line(CheckBoxSell[k], sellHours);
+        line(CheckBoxSell[k], hourPair(ComboSellFrom[k], named("ComboT#SellFrom"), ComboSellTo[k],
+                                       named("ComboT#SellTo")));
         ComboSellCurrent[k] = combo(named("ComboT#SellCurrent"));
         line(label(named("LabelSellCurrent#"), QStringLiteral("Current")), ComboSellCurrent[k],
              label(currentUnit[k][1], "A"));
