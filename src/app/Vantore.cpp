@@ -23,7 +23,11 @@
 #include "platform/DeviceThread.h"
 #include "platform/SerialPort.h"
 #include "settings/ui/NRGLiveIndicators.h"
+#include "setup/UpdateCheck.h"
+#include "setup/UpdateChecker.h"
+#include "setup/UpdateRules.h"
 #include "setup/ui/RegisterVT.h"
+#include "setup/ui/Update_checkVT.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -151,6 +155,10 @@ void TForm1::BuildFrame()
     Button13->setObjectName(QStringLiteral("Button13"));
     wifiLayout->addWidget(Button13);
     connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+    ButtonUpdate = new QPushButton(QStringLiteral("Aktualizacja."), wifi);
+    ButtonUpdate->setObjectName(QStringLiteral("ButtonUpdate"));
+    wifiLayout->addWidget(ButtonUpdate);
+    connect(ButtonUpdate, &QPushButton::clicked, this, &TForm1::ButtonUpdateClick);
 
     Button2 = new QPushButton(QStringLiteral("Button2"), TabItem4);
     Button2->setObjectName(QStringLiteral("Button2"));
@@ -212,6 +220,9 @@ void TForm1::FormCreate()
 
     AppClosing = false;
     FAppActive = true;
+
+    UpdateChecker = new TUpdateChecker(this);
+    connect(UpdateChecker, &TUpdateChecker::StateChanged, this, &TForm1::ApplyUpdateCheckUI);
 
     readers_ = new TServerReaders(TReadGuard::Instance(), Clock::System(), this);
     connect(readers_, &TServerReaders::ReadingReady, this, &TForm1::ApplyThreadReading);
@@ -623,6 +634,7 @@ void TForm1::TabControl1Change()
         if (IsLoginOK) rdnTab_->Loader().ReloadRDNData();
     }
     if (tab == TabItem4) RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
+    if (tab == TabItem4 && IsLoginOK) StartUpdateCheckAsync();
 
     if (tab == TabItemData) {
         for (const char *name : {"labelPVchargingpower_S1", "labelPVchargingpower_S2", "Labelinputcurrent_S2",
@@ -795,6 +807,7 @@ void TForm1::DropPendingWork()
 void TForm1::FormClose()
 {
     DropPendingWork();
+    UpdateChecker->SetClosing();
     AppClosing = true;
     // Running readers hand nothing over from here on; give them a moment to end.
     readers_->Shutdown(2000);
@@ -877,6 +890,77 @@ void TForm1::Button2Click()
         frame[1] = char(0x3C);
         port->Write(frame);
     });
+}
+
+}  // namespace vantorel
+
+namespace vantorel {
+
+void TForm1::ButtonUpdateClick()
+{
+    const TUpdateCheckState &state = UpdateChecker->State();
+    if (state.running) return;
+    if (state.ready) {
+        if (TAppWindows::Exists() && TAppWindows::Instance().FormUpdate) {
+            QWidget *window = TAppWindows::Instance().FormUpdate;
+            window->show();
+            window->raise();
+        }
+        return;
+    }
+    StartUpdateCheckAsync();
+}
+
+void TForm1::StartUpdateCheckAsync()
+{
+    TUpdateCheckInput input;
+    input.loginOK = IsLoginOK;
+    input.firmwareVer = Firmware_Data1_ver;
+    input.wifiFirmwareVersion = WiFiFirmwareVersion;
+    input.wifiFlashMB = WiFiFlashMB;
+    input.versionNr = version_nr;
+    input.database = TAppConfig::Current().database;
+    input.updateServer = TAppConfig::Current().updateServer;
+    input.downloadFolder = FirmwareFolder();
+    if (TAppWindows::Exists()) input.settingsFolder = TAppWindows::Instance().Store().Folder();
+    UpdateChecker->Start(input);
+}
+
+void TForm1::ApplyUpdateCheckUI()
+{
+    const TUpdateButtonLook look = UpdateButtonLook(UpdateChecker->State());
+    ButtonUpdate->setEnabled(look.enabled);
+    ButtonUpdate->setText(L(look.caption));
+    ButtonUpdate->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(look.colour).name()));
+}
+
+TUpdateHostState TForm1::UpdateHostState() const
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    TUpdateHostState s;
+    s.loginOK = IsLoginOK;
+    s.serverMode = accounts.mode == TConnectionMode::Server;
+    s.login1 = accounts.Login(1);
+    s.liveFirmwareVer = LiveData[0].FirmwareVerNum;
+    s.statusText = LiveData[0].ADATA;
+    s.firmwareVer = Firmware_Data1_ver;
+    s.wifiFirmwareVersion = WiFiFirmwareVersion;
+    s.wifiFlashMB = WiFiFlashMB;
+    s.versionNr = version_nr;
+    s.versionString = version_string;
+    return s;
+}
+
+void TForm1::SetPollTimerEnabled(bool on)
+{
+    if (!dm_) return;
+    if (on) dm_->Timer1->start();
+    else dm_->Timer1->stop();
+}
+
+void TForm1::StopPortTimer()
+{
+    if (dm_) dm_->ComTimer->stop();
 }
 
 }  // namespace vantorel

@@ -191,6 +191,7 @@ TUpdateCheckResult UPD_Check(const TUpdateCheckInput &input, const TFtpProgress 
     result.asked = true;
     try {
         ReadVersionTable(input, *columns, result.info);
+        result.tableRead = true;
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());
         return result;

@@ -76,6 +76,7 @@ struct TUpdateCheckInput {
 
 struct TUpdateCheckResult {
     bool asked = false;      // the server was asked (login, family 4..7)
+    bool tableRead = false;  // and answered: `info` holds the version table
     bool available = false;  // a newer application exists
     QString error;           // empty on success
     TUpdateInfo info;
