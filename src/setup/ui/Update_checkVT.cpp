@@ -542,14 +542,16 @@ void TFormUpdate::WriteConfigMode(bool on)
     const QString login = HostState().login1.trimmed();
     const TDatabaseConfig database = TAppConfig::Current().database;
     QPointer<TFormUpdate> self(this);
+    const bool onBefore = Button_ConfigON->isEnabled();
+    const bool offBefore = Button_ConfigOFF->isEnabled();
     Button_ConfigON->setEnabled(false);
     Button_ConfigOFF->setEnabled(false);
-    (void)QtConcurrent::run([self, login, database, on] {
+    (void)QtConcurrent::run([=] {
         const TFlagResult r = SetCommandFlag(database, login, kFlagConfigMode, on ? QLatin1Char('1') : QLatin1Char('0'));
-        PostToReceiver(self, [r, on, login](TFormUpdate *w) {
+        PostToReceiver(self, [=](TFormUpdate *w) {
             if (!r.ok()) {
-                w->Button_ConfigON->setEnabled(!on);
-                w->Button_ConfigOFF->setEnabled(on);
+                w->Button_ConfigON->setEnabled(onBefore);
+                w->Button_ConfigOFF->setEnabled(offBefore);
                 w->Message(r.error.isEmpty() ? L(QStringLiteral("Brak wpisu vt_parameters dla konta ") + login + QLatin1Char('.'),
                                                  QStringLiteral("No vt_parameters row for account ") + login + QLatin1Char('.'))
                                              : r.error);
