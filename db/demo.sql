@@ -33,3 +33,14 @@ REPLACE INTO vt_price (EP, Price_Date, Eprice, RDN_Avg, RDN_Fixing_1, RDN_Fixing
    '412.5R398.1R390.0R385.7R388.2R401.9R455.3R512.8R540.1R498.6R430.2R380.4R350.9R342.7R360.3R410.8R488.9R590.2R655.4R630.7R560.1R495.3R452.6R420.9',
    '410.0R396.5R389.2R384.0R387.5R400.1R452.8R510.3R538.7R497.0R428.9R379.1R349.2R341.5R359.0R409.6R487.2R588.0R652.9R628.4R558.7R493.8R451.0R419.3',
    '415.1R400.3R391.8R387.0R389.9R403.2R457.9R515.0R542.6R500.2R431.8R381.9R352.4R344.1R362.0R412.3R490.5R592.6R657.8R633.0R562.4R497.1R454.2R422.5');
+
+-- The update server's version table: a newer application, two firmware files of family 7 and a
+-- Wi-Fi module version; scripts/run.sh serves the files from a local FTP server.
+INSERT INTO vt_version (ID, last_ver, ver_name, file_name, new_functions, ESP_ver, ESP_FileName,
+                        ESP_details, Firm_ver7, Firm_File7) VALUES
+  (1, 758, '7.58', 'installer/Vantorel-7.58-setup.exe',
+   'Szybszy odczyt danych, nowe wykresy cen.', '1.4.2', 'esp/wifi-1.4.2.bin',
+   'Stabilniejsze połączenie Wi-Fi', '7121', 'firmware/VT_7121.hex'),
+  (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '7120', 'firmware/VT_7120.hex'),
+  (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)
+ON DUPLICATE KEY UPDATE last_ver = VALUES(last_ver);
