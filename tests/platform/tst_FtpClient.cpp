@@ -3,6 +3,7 @@
 // progress, size, missing files, a transfer broken midway, cancel, wrong account, server down.
 #include "platform/FtpClient.h"
 #include "support/FtpServerProcess.h"
+#include "support/UpdateFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 
 using namespace vantorel;
 using vantorel::test::FtpServerProcess;
+using vantorel::test::ReadFile;
+using vantorel::test::WriteFile;
 
 namespace {
 
@@ -19,19 +22,6 @@ QByteArray Pattern(int size)
     QByteArray b(size, '\0');
     for (int i = 0; i < size; ++i) b[i] = char((i * 7 + 3) & 0xFF);
     return b;
-}
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Everything in the folder but the given names: leftovers of a transfer.

@@ -6,6 +6,7 @@
 #include "setup/FirmwareUploadJob.h"
 #include "support/FakeClock.h"
 #include "support/FakeWiFiModule.h"
+#include "support/UpdateFixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,39 +15,12 @@
 using namespace vantorel;
 using vantorel::test::FakeClock;
 using vantorel::test::FakeWiFiModule;
+using vantorel::test::FixedSsid;
+using vantorel::test::HexImage;
 
 namespace {
 
 QByteArray Hex(const char *hex) { return QByteArray::fromHex(hex); }
-
-// An Intel HEX image of `records` 16-byte data records from 0x08000000.
-QByteArray HexImage(int records)
-{
-    auto line = [](int type, int address, const QByteArray &data) {
-        QByteArray bytes;
-        bytes += char(data.size());
-        bytes += char(address >> 8);
-        bytes += char(address & 0xFF);
-        bytes += char(type);
-        bytes += data;
-        int sum = 0;
-        for (char c : bytes) sum += quint8(c);
-        bytes += char((256 - sum % 256) % 256);
-        return ":" + bytes.toHex().toUpper() + "\r\n";
-    };
-    QByteArray text = line(4, 0, Hex("0800"));
-    for (int r = 0; r < records; ++r) text += line(0, r * 16, QByteArray(16, char(r)));
-    return text + line(1, 0, {});
-}
-
-class FixedSsid final : public IWiFiSsidSource {
-public:
-    explicit FixedSsid(QString ssid) : ssid_(std::move(ssid)) {}
-    QString GetCurrentWiFiSSID() override { return ssid_; }
-
-private:
-    QString ssid_;
-};
 
 // Collects what the window would show (English).
 class RecordingView final : public IUploadJobView {

@@ -6,6 +6,7 @@
 #include "setup/UpdateCheck.h"
 #include "setup/UpdateRules.h"
 #include "support/FtpServerProcess.h"
+#include "support/UpdateFixtures.h"
 #include "support/MariaDbFixture.h"
 
 #include <QDir>
@@ -15,22 +16,11 @@
 
 using namespace vantorel;
 using vantorel::test::FtpServerProcess;
+using vantorel::test::ReadFile;
+using vantorel::test::WriteFile;
 using vantorel::test::MariaDbFixture;
 
 namespace {
-
-bool WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList Names(const QStringList &paths)
 {

@@ -10,6 +10,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeWiFiModule.h"
 #include "support/MariaDbFixture.h"
+#include "support/UpdateFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +27,8 @@
 using namespace vantorel;
 using vantorel::test::FakeClock;
 using vantorel::test::FakeWiFiModule;
+using vantorel::test::FixedSsid;
+using vantorel::test::HexImage;
 using vantorel::test::MariaDbFixture;
 
 namespace {
@@ -41,35 +44,6 @@ public:
     void SetInfoText(const QString &) override {}
     void CloseMainWindow() override { ++closes; }
 };
-
-class FixedSsid final : public IWiFiSsidSource {
-public:
-    explicit FixedSsid(QString ssid) : ssid_(std::move(ssid)) {}
-    QString GetCurrentWiFiSSID() override { return ssid_; }
-
-private:
-    QString ssid_;
-};
-
-// 40 data records from 0x08000000 and the end record.
-QByteArray HexImage()
-{
-    auto line = [](int type, int address, const QByteArray &data) {
-        QByteArray bytes;
-        bytes += char(data.size());
-        bytes += char(address >> 8);
-        bytes += char(address & 0xFF);
-        bytes += char(type);
-        bytes += data;
-        int sum = 0;
-        for (char c : bytes) sum += quint8(c);
-        bytes += char((256 - sum % 256) % 256);
-        return ":" + bytes.toHex().toUpper() + "\r\n";
-    };
-    QByteArray text = line(4, 0, QByteArray::fromHex("0800"));
-    for (int r = 0; r < 40; ++r) text += line(0, r * 16, QByteArray(16, char(r)));
-    return text + line(1, 0, {});
-}
 
 bool WaitFor(TFormUpdate &w, const QString &what)
 {
@@ -110,7 +84,7 @@ private slots:
         qputenv("APPDATA", appData.path().toUtf8());
         QFile f(QDir(FirmwareFolder()).filePath("VT_534.hex"));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(HexImage());
+        f.write(HexImage(40));
     }
 
     void showsTheCacheWithoutLogin_data()
@@ -212,7 +186,7 @@ private slots:
         QVERIFY(!w.ButtonDF->isEnabled());
         QVERIFY(WaitFor(w, "upload"));
         QCOMPARE(messages, QStringList({"Aktualizacja zakończona pomyślnie. Zrestartowano urządzenie."}));
-        QCOMPARE(module.Image(), HexImage());
+        QCOMPARE(module.Image(), HexImage(40));
         QCOMPARE(w.ProgressBarFirmware->value(), w.ProgressBarFirmware->maximum());
         QVERIFY(w.ProgressBarFirmware->maximum() > 1);
         QCOMPARE(w.ProgressBarFirmware2->value(), 100);
