@@ -27,7 +27,11 @@
 #include "settings/ui/NRGLiveIndicators.h"
 #include "settings/ui/RecuperatorTab.h"
 #include "settings/ui/OptionsTab.h"
+#include "setup/UpdateCheck.h"
+#include "setup/UpdateChecker.h"
+#include "setup/UpdateRules.h"
 #include "setup/ui/RegisterVT.h"
+#include "setup/ui/Update_checkVT.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -185,6 +189,10 @@ void TForm1::BuildFrame()
     Button13->setObjectName(QStringLiteral("Button13"));
     wifiLayout->addWidget(Button13);
     connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+    ButtonUpdate = new QPushButton(QStringLiteral("Aktualizacja."), wifi);
+    ButtonUpdate->setObjectName(QStringLiteral("ButtonUpdate"));
+    wifiLayout->addWidget(ButtonUpdate);
+    connect(ButtonUpdate, &QPushButton::clicked, this, &TForm1::ButtonUpdateClick);
 
     Button2 = new QPushButton(QStringLiteral("Button2"), TabItem4);
     Button2->setObjectName(QStringLiteral("Button2"));
@@ -272,6 +280,9 @@ void TForm1::FormCreate()
 
     AppClosing = false;
     FAppActive = true;
+
+    UpdateChecker = new TUpdateChecker(this);
+    connect(UpdateChecker, &TUpdateChecker::StateChanged, this, &TForm1::ApplyUpdateCheckUI);
 
     readers_ = new TServerReaders(TReadGuard::Instance(), Clock::System(), this);
     connect(readers_, &TServerReaders::ReadingReady, this, &TForm1::ApplyThreadReading);
@@ -693,6 +704,7 @@ void TForm1::TabControl1Change()
     if (tab == TabItem4) {
         RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
         optionsTab_->updateEnableCheckboxes();
+        if (IsLoginOK) StartUpdateCheckAsync();
     }
 
     if (tab == TabItemData) {
@@ -900,6 +912,7 @@ void TForm1::DropPendingWork()
 void TForm1::FormClose()
 {
     DropPendingWork();
+    UpdateChecker->SetClosing();
     AppClosing = true;
     // Running readers hand nothing over from here on; give them a moment to end.
     readers_->Shutdown(2000);
@@ -984,6 +997,77 @@ void TForm1::Button2Click()
         frame[1] = char(0x3C);
         port->Write(frame);
     });
+}
+
+}  // namespace vantorel
+
+namespace vantorel {
+
+void TForm1::ButtonUpdateClick()
+{
+    const TUpdateCheckState &state = UpdateChecker->State();
+    if (state.running) return;
+    if (state.ready) {
+        if (TAppWindows::Exists() && TAppWindows::Instance().FormUpdate) {
+            QWidget *window = TAppWindows::Instance().FormUpdate;
+            window->show();
+            window->raise();
+        }
+        return;
+    }
+    StartUpdateCheckAsync();
+}
+
+void TForm1::StartUpdateCheckAsync()
+{
+    TUpdateCheckInput input;
+    input.loginOK = IsLoginOK;
+    input.firmwareVer = Firmware_Data1_ver;
+    input.wifiFirmwareVersion = WiFiFirmwareVersion;
+    input.wifiFlashMB = WiFiFlashMB;
+    input.versionNr = version_nr;
+    input.database = TAppConfig::Current().database;
+    input.updateServer = TAppConfig::Current().updateServer;
+    input.downloadFolder = FirmwareFolder();
+    if (TAppWindows::Exists()) input.settingsFolder = TAppWindows::Instance().Store().Folder();
+    UpdateChecker->Start(input);
+}
+
+void TForm1::ApplyUpdateCheckUI()
+{
+    const TUpdateButtonLook look = UpdateButtonLook(UpdateChecker->State());
+    ButtonUpdate->setEnabled(look.enabled);
+    ButtonUpdate->setText(L(look.caption));
+    ButtonUpdate->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(look.colour).name()));
+}
+
+TUpdateHostState TForm1::UpdateHostState() const
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    TUpdateHostState s;
+    s.loginOK = IsLoginOK;
+    s.serverMode = accounts.mode == TConnectionMode::Server;
+    s.login1 = accounts.Login(1);
+    s.liveFirmwareVer = LiveData[0].FirmwareVerNum;
+    s.statusText = LiveData[0].ADATA;
+    s.firmwareVer = Firmware_Data1_ver;
+    s.wifiFirmwareVersion = WiFiFirmwareVersion;
+    s.wifiFlashMB = WiFiFlashMB;
+    s.versionNr = version_nr;
+    s.versionString = version_string;
+    return s;
+}
+
+void TForm1::SetPollTimerEnabled(bool on)
+{
+    if (!dm_) return;
+    if (on) dm_->Timer1->start();
+    else dm_->Timer1->stop();
+}
+
+void TForm1::StopPortTimer()
+{
+    if (dm_) dm_->ComTimer->stop();
 }
 
 }  // namespace vantorel

@@ -11,6 +11,7 @@
 #include "monitoring/StartupRecovery.h"
 #include "monitoring/VTDataM.h"
 #include "settings/ui/RecuperatorTab.h"
+#include "setup/UpdateHost.h"
 
 #include <array>
 
@@ -39,6 +40,7 @@ class TDataTab;
 class TNRGLiveIndicators;
 class TRDNLiveGauges;
 class TAccountCards;
+class TUpdateChecker;
 class TOptionsTab;
 class TOptionsHostAdapter;
 class TRDNTab;
@@ -54,7 +56,12 @@ struct TStartupStage {
 };
 
 // The live state (readings, statuses, animation flags) is a base, handed to the pages that show it.
-class TForm1 : public QWidget, public TLiveState, public IPollTarget, public IRDNHost, public IRecuperatorHost {
+class TForm1 : public QWidget,
+               public TLiveState,
+               public IPollTarget,
+               public IRDNHost,
+               public IRecuperatorHost,
+               public IUpdateHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -88,6 +95,9 @@ public:
     QRadioButton *RadioButtonOpE1 = nullptr;
     QRadioButton *RadioButtonOpE2 = nullptr;
     QRadioButton *RadioButtonOpE3 = nullptr;
+    // The update button of the options tab and the check behind it.
+    QPushButton *ButtonUpdate = nullptr;
+    TUpdateChecker *UpdateChecker = nullptr;
     // The live indicators of the NRG tab and the gauges of the RDN tab, fed by the data tab.
     TNRGLiveIndicators *NrgLive = nullptr;
     TRDNLiveGauges *RdnGauges = nullptr;
@@ -230,6 +240,18 @@ public:
     void RestoreZoomedTab();
     // Today's date of the show sequence comes from this clock (tests give a fake one).
     void SetClock(Clock *clock) { clock_ = clock ? clock : &Clock::System(); }
+
+    // The update button: nothing while a check runs, the update window once one is ready,
+    // else a new check.
+    void ButtonUpdateClick();
+    void StartUpdateCheckAsync();
+    // The button's caption, colour and state from the check's.
+    void ApplyUpdateCheckUI();
+    // The update window's view of this window.
+    TUpdateHostState UpdateHostState() const override;
+    void SetPollTimerEnabled(bool on) override;
+    void StopPortTimer() override;
+    void CloseMainWindow() override { close(); }
 
     void Button13Click();
     void Button2Click();
