@@ -1,6 +1,7 @@
 #include "monitoring/ui/AppWindows.h"
 
 #include "charts/ui/ChartEdit.h"
+#include "charts/ui/ChartsTab.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/PinForm.h"
 #include "monitoring/ui/Vantore.h"
@@ -72,6 +73,7 @@ void TAppWindows::CreateAll()
     Create(FormNetworks);
     Create(FormWizzard);
     Form1->AttachDataModule(DM);
+    Form1->ChartsTab()->SetEditWindow(FormChartEdit);
 }
 
 void TAppWindows::WindowClosed(QWidget *window)
