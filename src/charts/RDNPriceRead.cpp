@@ -1,7 +1,7 @@
 #include "charts/RDNPriceRead.h"
 
 #include "common/MainThread.h"
-#include "monitoring/PriceRow.h"
+#include "charts/PriceRow.h"
 #include "monitoring/StartupLog.h"
 
 #include <QThreadPool>
