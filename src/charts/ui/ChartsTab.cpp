@@ -8,7 +8,6 @@
 #include "monitoring/StartupLog.h"
 
 #include <QAreaSeries>
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
@@ -33,8 +32,7 @@ namespace vantorel {
 
 namespace {
 
-constexpr int DailyPoints = MonthDayCells + 1;  // bars 0..31, day d at d
-constexpr int MonthPoints = MonthCells + 1;     // bars 0..12
+// The bars show days 1..31 and months 1..12; bar i stands for day or month i + 1.
 constexpr int PriceSeries = 5;
 
 // Lists inside the scrolling page take the wheel only once they have the focus.
@@ -73,9 +71,10 @@ QList<QPointF> Points(const QVector<double> &ys)
     return points;
 }
 
+// values[0] is the unused row 0.
 void FillBarSet(QBarSet *set, const QVector<double> &values)
 {
-    for (int i = 0; i < values.size() && i < set->count(); ++i) set->replace(i, values[i]);
+    for (int i = 1; i < values.size() && i - 1 < set->count(); ++i) set->replace(i - 1, values[i]);
 }
 
 }  // namespace
@@ -169,10 +168,10 @@ void TChartsTab::BuildPage()
     One_Day_Chart = BuildDayChart();
     layout->addWidget(One_Day_Chart, 3);
     auto *bars = new QHBoxLayout;
-    DailyChart = BuildBarChart(QStringLiteral("DailyChart"), DailyPoints, dailySeries_, dailySets_, dailyAxis_);
-    MonthChart = BuildBarChart(QStringLiteral("MonthChart"), MonthPoints, monthSeries_, monthSets_, monthAxis_);
-    bars->addWidget(DailyChart, 3);
-    bars->addWidget(MonthChart, 2);
+    DailyChart = BuildBarChart(QStringLiteral("DailyChart"), MonthDayCells, dailySeries_, dailySets_, dailyAxis_);
+    MonthChart = BuildBarChart(QStringLiteral("MonthChart"), MonthCells, monthSeries_, monthSets_, monthAxis_);
+    bars->addWidget(DailyChart, 2);
+    bars->addWidget(MonthChart, 1);
     layout->addLayout(bars, 2);
 
     connect(Button9, &QPushButton::clicked, this, &TChartsTab::Button9Click);
@@ -267,15 +266,21 @@ QChartView *TChartsTab::BuildBarChart(const QString &name, int categories, QBarS
         series->append(sets[size_t(i)]);
     }
     chart->addSeries(series);
-    auto *axisX = new QBarCategoryAxis(chart);
-    QStringList labels{QString()};
-    for (int k = 1; k < categories; ++k) labels << QString::number(k);
-    axisX->append(labels);
+    // Numbered on values: a category axis elides two-digit numbers in narrow bars.
+    auto *axisX = new QCategoryAxis(chart);
+    axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axisX->setRange(-0.5, categories - 0.5);
+    for (int k = 0; k < categories; ++k) axisX->append(QString::number(k + 1), k);
+    axisX->setGridLineVisible(false);
     axis = new QValueAxis(chart);
     axis->setRange(0, 1);
     axis->setLabelFormat(QStringLiteral("%.1f"));
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axis, Qt::AlignLeft);
+    // After adding: the chart's theme sets the axis fonts. Small enough for 31 day numbers.
+    QFont small = axisX->labelsFont();
+    small.setPointSize(7);
+    axisX->setLabelsFont(small);
     series->attachAxis(axisX);
     series->attachAxis(axis);
     chart->legend()->setAlignment(Qt::AlignTop);
@@ -601,7 +606,7 @@ void TChartsTab::DailyHovered(bool status, int index, QBarSet *set)
 {
     int &slot = set == dailySets_[0] ? Dvalueindex : Dvalueindex2;
     (set == dailySets_[0] ? Dvalueindex2 : Dvalueindex) = -1;
-    slot = status ? index : -1;
+    slot = status ? index + 1 : -1;
     if (slot >= 0) DailyChart->chart()->setTitle(DailyChartTitle(dailyView_, slot));
 }
 
@@ -609,7 +614,7 @@ void TChartsTab::MonthHovered(bool status, int index, QBarSet *set)
 {
     int &slot = set == monthSets_[0] ? Mvalueindex : Mvalueindex2;
     (set == monthSets_[0] ? Mvalueindex2 : Mvalueindex) = -1;
-    slot = status ? index : -1;
+    slot = status ? index + 1 : -1;
     if (slot >= 0) MonthChart->chart()->setTitle(MonthChartTitle(monthView_, slot));
 }
 
@@ -789,7 +794,7 @@ QList<QPointF> TChartsTab::DaySeriesPoints(int series) const
 
 QList<double> TChartsTab::BarValues(bool monthly, int set) const
 {
-    QList<double> values;
+    QList<double> values{0.0};  // index = day or month
     const QBarSet *s = (monthly ? monthSets_ : dailySets_)[size_t(set & 1)];
     for (int i = 0; i < s->count(); ++i) values.append(s->at(i));
     return values;

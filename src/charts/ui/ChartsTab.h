@@ -112,7 +112,8 @@ public:
     QString MonthChartTitleText() const;
     // Points of a day chart series 0..5 as drawn.
     QList<QPointF> DaySeriesPoints(int series) const;
-    // Bar values of set 0/1 of the daily (false) or monthly (true) chart, and the axis maxima.
+    // Bar values of set 0/1 of the daily (false) or monthly (true) chart, the index being the
+    // day or month (index 0 is 0), and the axis maxima.
     QList<double> BarValues(bool monthly, int set) const;
     double DailyAxisMax() const;
     double MonthAxisMax() const;
