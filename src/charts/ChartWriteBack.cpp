@@ -135,38 +135,40 @@ TChartWriteOutcome WriteChartBack(QSqlDatabase &db, const TChartWriteRequest &re
     if (!db.transaction()) return fail(nullptr);
 
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT e_command FROM vt_parameters WHERE BINARY e_login=:login AND EID=:eid FOR UPDATE"));
-    q.bindValue(QStringLiteral(":login"), request.Login);
-    q.bindValue(QStringLiteral(":eid"), request.EID);
-    if (!q.exec()) return fail(&q);
-    const QString command = q.next() ? q.value(0).toString() : QString();
-    const std::optional<QString> raised = RaiseChartCommandFlag(command);
+    // Every statement is for the account's row alone; column names come only from the series
+    // table and every value is bound.
+    auto run = [&](const QString &sql, const QList<std::pair<QString, QString>> &values) {
+        q.prepare(sql);
+        for (const auto &[name, value] : values) q.bindValue(name, value);
+        q.bindValue(QStringLiteral(":login"), request.Login);
+        q.bindValue(QStringLiteral(":eid"), request.EID);
+        return q.exec();
+    };
+    const QString account = QStringLiteral(" WHERE BINARY e_login=:login AND EID=:eid");
+    if (!run(QStringLiteral("SELECT e_command FROM vt_parameters") + account + QStringLiteral(" FOR UPDATE"), {}))
+        return fail(&q);
+    const std::optional<QString> raised = RaiseChartCommandFlag(q.next() ? q.value(0).toString() : QString());
     if (!raised) {
         db.rollback();
         return cwFlagRefused;
     }
 
-    // Column names come only from the series table; every value is bound.
     QStringList sets;
-    for (int i = 0; i < request.Columns.size(); ++i) sets << QStringLiteral("%1=:v%2").arg(request.Columns[i]).arg(i);
-    q.prepare(QStringLiteral("UPDATE vt_chart SET %1 WHERE BINARY e_login=:login AND EID=:eid").arg(sets.join(QStringLiteral(", "))));
-    for (int i = 0; i < request.Texts.size(); ++i) q.bindValue(QStringLiteral(":v%1").arg(i), request.Texts[i]);
-    q.bindValue(QStringLiteral(":login"), request.Login);
-    q.bindValue(QStringLiteral(":eid"), request.EID);
-    if (!q.exec()) return fail(&q);
-    if (q.numRowsAffected() < 1) {
-        db.rollback();
-        return cwRowMissing;
+    QList<std::pair<QString, QString>> texts;
+    for (int i = 0; i < request.Columns.size(); ++i) {
+        sets << QStringLiteral("%1=:v%2").arg(request.Columns[i]).arg(i);
+        texts.append({QStringLiteral(":v%1").arg(i), request.Texts[i]});
     }
-
-    q.prepare(QStringLiteral("UPDATE vt_parameters SET e_command=:command WHERE BINARY e_login=:login AND EID=:eid"));
-    q.bindValue(QStringLiteral(":command"), *raised);
-    q.bindValue(QStringLiteral(":login"), request.Login);
-    q.bindValue(QStringLiteral(":eid"), request.EID);
-    if (!q.exec()) return fail(&q);
-    if (q.numRowsAffected() < 1) {
-        db.rollback();
-        return cwRowMissing;
+    const std::array<std::pair<QString, QList<std::pair<QString, QString>>>, 2> updates{{
+        {QStringLiteral("UPDATE vt_chart SET ") + sets.join(QStringLiteral(", ")) + account, texts},
+        {QStringLiteral("UPDATE vt_parameters SET e_command=:command") + account, {{QStringLiteral(":command"), *raised}}},
+    }};
+    for (const auto &[sql, values] : updates) {
+        if (!run(sql, values)) return fail(&q);
+        if (q.numRowsAffected() < 1) {  // matched rows: every connection has CLIENT_FOUND_ROWS
+            db.rollback();
+            return cwRowMissing;
+        }
     }
     if (!db.commit()) return fail(nullptr);
     return cwWritten;
