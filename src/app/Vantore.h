@@ -2,6 +2,7 @@
 // The main window: the tab control that holds every feature's page, the status line, and the
 // state that several features share.
 #include "charts/ChartsHost.h"
+#include "charts/RDNDataLoad.h"
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/BMSData.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -38,6 +40,9 @@ class TNRGLiveIndicators;
 class TRDNLiveGauges;
 class TAccountCards;
 class TChartsTab;
+class TOptionsTab;
+class TOptionsHostAdapter;
+class TRDNTab;
 
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
 // an account together), the current one, or none (account 0).
@@ -49,7 +54,7 @@ struct TStartupStage {
 };
 
 // The live state (readings, statuses, animation flags) is a base, handed to the pages that show it.
-class TForm1 : public QWidget, public TLiveState, public IPollTarget, public IChartsHost {
+class TForm1 : public QWidget, public TLiveState, public IPollTarget, public IRDNHost, public IChartsHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -98,7 +103,7 @@ public:
     int version_nr = 0;
     QString version_string;
     // Pending asynchronous requests, one per kind.
-    TRequestRef FInverterRead, FBMSRead, FHostWrite, FNRGReadRequest, FPlanCheck;
+    TRequestRef FHostWrite, FNRGReadRequest;
     bool FHostPending = false;
     QTimer *FPlanTimer = nullptr;
     QTimer *FStartupChartTimer = nullptr;
@@ -157,6 +162,10 @@ public:
     TDataTab *DataTab() const { return dataTab_; }
     // The charts tab page (history charts, prices, chart files).
     TChartsTab *ChartsTab() const { return chartsTab_; }
+    // The options tab page (inverter and BMS settings); it holds the pending inverter and BMS reads.
+    TOptionsTab *OptionsTab() const { return optionsTab_; }
+    // The AI plan tab page with its data load and plan refresh.
+    TRDNTab *RDNTab() const { return rdnTab_; }
 
     // Cancels and drops the pending BMS read, host write, chart read and price read.
     void CancelPendingRequests();
@@ -169,6 +178,14 @@ public:
     void SendDirectCommand(int account, const QString &command) override;
     void CheckLastTimeDirect(int account) override;
     void LogPollError(const QString &text) override;
+
+    // The plan tab's view of this window.
+    TRDNHostState RDNHostState() const override;
+    bool IsMySQLBusy() const override { return MYSQL_Busy; }
+    void SetMySQLBusy(bool busy) override { MYSQL_Busy = busy; }
+    TDatabaseConfig RDNDatabase() const override;
+    void ApplyRDNPriceSource(int source) override;
+    void LoadRDNInverterContext(const QString &inverterParameters) override;
 
     // Hand-overs of the server readers, on this thread.
     void ApplyThreadReading(const TThreadReading &reading);
@@ -260,6 +277,10 @@ private:
     TStyleSwitcher *styles_ = nullptr;
     TDataTab *dataTab_ = nullptr;
     TChartsTab *chartsTab_ = nullptr;
+    TOptionsTab *optionsTab_ = nullptr;
+    std::unique_ptr<TOptionsHostAdapter> optionsHost_;
+    void BuildOptionsTab();
+    TRDNTab *rdnTab_ = nullptr;
     Clock *clock_ = &Clock::System();
 };
 

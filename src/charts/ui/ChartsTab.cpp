@@ -26,7 +26,6 @@
 #include <QScrollArea>
 #include <QValueAxis>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace vantorel {
 
@@ -34,21 +33,6 @@ namespace {
 
 // The bars show days 1..31 and months 1..12; bar i stands for day or month i + 1.
 constexpr int PriceSeries = 5;
-
-// Lists inside the scrolling page take the wheel only once they have the focus.
-class TWheelOnlyWithFocus : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (event->type() == QEvent::Wheel && widget && !widget->hasFocus()) {
-            event->ignore();
-            return true;
-        }
-        return false;
-    }
-};
 
 QPushButton *NewButton(const QString &name, const QString &text, QWidget *parent)
 {
@@ -103,7 +87,6 @@ void TChartsTab::BuildPage()
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(4, 4, 4, 4);
 
-    auto *wheel = new TWheelOnlyWithFocus(this);
     auto *controls = new QHBoxLayout;
     const QStringList items = [] {
         QStringList list;
@@ -113,8 +96,6 @@ void TChartsTab::BuildPage()
     for (QComboBox **combo : {&ComboChart1, &ComboChart2}) {
         *combo = new QComboBox(content);
         (*combo)->addItems(items);
-        (*combo)->setFocusPolicy(Qt::StrongFocus);
-        (*combo)->installEventFilter(wheel);
         controls->addWidget(*combo);
     }
     ComboChart1->setObjectName(QStringLiteral("ComboChart1"));
