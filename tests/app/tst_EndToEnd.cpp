@@ -1,6 +1,8 @@
 // ctest-labels: e2e db gui
 // The program against a real server database and the controller simulator: log in through the
-// login window, watch the data tab and the cards follow the simulated controllers.
+// login window, watch the data tab and the cards follow the simulated controllers; with the demo
+// rows as scripts/run.sh loads them, the charts tab shows filled charts with today's prices.
+#include "charts/ui/ChartsTab.h"
 #include "common/NumFmt.h"
 #include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -34,6 +37,26 @@ class TestEndToEnd : public QObject {
 
     TForm1 *Main() const { return windows_->Form1; }
     TFormLogin *Login() const { return windows_->FormLogin; }
+
+    // The demo file uses the client's DELIMITER, so the client loads it.
+    bool LoadDemo(QString *why) const
+    {
+        const TDatabaseConfig &c = db_.config();
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MYSQL_PWD", c.password);
+        client.setProcessEnvironment(env);
+        client.setStandardInputFile(QStringLiteral(VANTOREL_SOURCE_DIR "/db/demo.sql"));
+        client.start("mariadb", {"--no-defaults", "--protocol=tcp", "-h", c.host, "-P", QString::number(c.port),
+                                 "-u", c.user, c.name});
+        if (!client.waitForFinished(60000) || client.exitCode() != 0) {
+            *why = QString::fromUtf8(client.readAllStandardError()) + client.errorString();
+            return false;
+        }
+        return true;
+    }
+
+    TChartsTab *Charts() const { return windows_->Form1->ChartsTab(); }
 
     // The simulator's line for the status text the program decoded, if it printed one.
     static std::optional<QJsonObject> LineFor(SimProcess &sim, const QString &eData)
@@ -146,6 +169,53 @@ private slots:
         QVERIFY(db_.Exec("UPDATE vt_data SET tmx = NOW() - INTERVAL 61 SECOND"));
         QTRY_VERIFY_WITH_TIMEOUT(!Main()->AccountConnected[1], 25000);
         QCOMPARE(Main()->AccountCards->LabelIsConnected->text(), QStringLiteral("Nie Polaczono"));
+    }
+
+    void demoRowsFillTheChartsTab()
+    {
+        // Only the demo's own rows.
+        for (const char *table : {"vt_customers", "vt_data", "vt_parameters"})
+            QVERIFY(db_.Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))));
+        QString why;
+        QVERIFY2(LoadDemo(&why), qPrintable(why));
+        TFormLogin *login = windows_->FormLogin;
+        login->show();
+        login->EditULogin[0]->setText("demo0001");
+        login->EditUPassword[0]->setText("VantorelDemo1");
+        QSignalSpy finished(login, &TFormLogin::LoginFinished);
+        login->Button1->click();
+        QVERIFY(finished.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
+        QCOMPARE(Main()->TabControl1->currentWidget(), Main()->TabItem1);
+
+        // The start-up read fills the three charts; the day's prices come as 48 step points.
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->FStartupChartResult, crLoaded, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->FRDNPriceResult, prLoaded, 15000);
+        QCOMPARE(Charts()->DaySeriesPoints(5).size(), 48);
+        const QList<QPointF> pv = Charts()->DaySeriesPoints(0);
+        QVERIFY(std::any_of(pv.begin(), pv.end(), [](const QPointF &p) { return p.y() > 0; }));
+        QVERIFY(Charts()->BarValues(false, 0)[1] > 0);
+        QVERIFY(Charts()->BarValues(true, 0)[1] > 0);
+        QVERIFY(Charts()->Button11->isEnabled());
+
+        QCOMPARE(Charts()->DayChartTitleText().section(" - ", 0, 0), WeekDayName(QDate::currentDate().dayOfWeek(), false));
+        // With VANTOREL_CHARTS_SCREENSHOT set, the tab as it looks now goes to that file (docs/).
+        const QString shot = qEnvironmentVariable("VANTOREL_CHARTS_SCREENSHOT");
+        if (!shot.isEmpty()) {
+            QTest::qWait(300);  // the charts lay out their titles and legends on the event loop
+            QVERIFY(Main()->grab().save(shot));
+        }
+
+        // The year before has its own month data.
+        Charts()->Button1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Charts()->FChartRead && Main()->FStartupChartResult == crLoaded, 15000);
+        QVERIFY(Charts()->BarValues(true, 0)[6] > 0);
+
+        // One day back: that day's chart and prices.
+        Charts()->Button9Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Charts()->FChartRead && !Charts()->FPriceRead, 15000);
+        QCOMPARE(Main()->FRDNPriceResult, prLoaded);
+        QCOMPARE(Charts()->DaySeriesPoints(5).size(), 48);
     }
 };
 
