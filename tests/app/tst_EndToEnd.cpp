@@ -11,13 +11,13 @@
 #include "app/AppWindows.h"
 #include "monitoring/ui/PinForm.h"
 #include "app/Vantore.h"
+#include "support/DemoDatabase.h"
 #include "support/MariaDbFixture.h"
 #include "support/SimulatorProcess.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -37,24 +37,6 @@ class TestEndToEnd : public QObject {
 
     TForm1 *Main() const { return windows_->Form1; }
     TFormLogin *Login() const { return windows_->FormLogin; }
-
-    // The demo file uses the client's DELIMITER, so the client loads it.
-    bool LoadDemo(QString *why) const
-    {
-        const TDatabaseConfig &c = db_.config();
-        QProcess client;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("MYSQL_PWD", c.password);
-        client.setProcessEnvironment(env);
-        client.setStandardInputFile(QStringLiteral(VANTOREL_SOURCE_DIR "/db/demo.sql"));
-        client.start("mariadb", {"--no-defaults", "--protocol=tcp", "-h", c.host, "-P", QString::number(c.port),
-                                 "-u", c.user, c.name});
-        if (!client.waitForFinished(60000) || client.exitCode() != 0) {
-            *why = QString::fromUtf8(client.readAllStandardError()) + client.errorString();
-            return false;
-        }
-        return true;
-    }
 
     TChartsTab *Charts() const { return windows_->Form1->ChartsTab(); }
 
@@ -173,11 +155,7 @@ private slots:
 
     void demoRowsFillTheChartsTab()
     {
-        // Only the demo's own rows.
-        for (const char *table : {"vt_customers", "vt_data", "vt_parameters"})
-            QVERIFY(db_.Exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table))));
-        QString why;
-        QVERIFY2(LoadDemo(&why), qPrintable(why));
+        QVERIFY(BuildDemoDatabase(db_.config()));  // only the demo's own rows
         TFormLogin *login = windows_->FormLogin;
         login->show();
         login->EditULogin[0]->setText("demo0001");
