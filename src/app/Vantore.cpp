@@ -1,5 +1,7 @@
 #include "app/Vantore.h"
 
+#include "charts/ui/ChartEdit.h"
+#include "charts/ui/ChartsTab.h"
 #include "charts/ui/RDNLiveGauges.h"
 #include "charts/ui/RDNTab.h"
 #include "common/Clock.h"
@@ -162,7 +164,9 @@ void TForm1::BuildFrame()
     lookRow->addStretch(1);
     lookRow->addWidget(LabelSoftware);
     chartsLayout->addLayout(lookRow);
-    chartsLayout->addStretch(1);
+    chartsTab_ = new TChartsTab(this, TabItem1);
+    chartsLayout->addWidget(chartsTab_, 1);
+    RefreshServerCharts = [this] { return chartsTab_->RefreshServerCharts(); };
 
     NotificationsButton = new QPushButton(QStringLiteral("Notifications"), TabItem1);
     NotificationsButton->setObjectName(QStringLiteral("NotificationsButton"));
@@ -294,8 +298,6 @@ void TForm1::FormCreate()
     language_->SetUpdateInverterModeLabels([this] { optionsTab_->UpdateInverterModeLabels(); });
     language_->ApplyBilingualTexts();
 
-    YearNow = QDate::currentDate().year();
-    YearForChart = YearNow;
     WiFiFirmwareVersion = QStringLiteral("0.0.0");
 
     styles_ = new TStyleSwitcher(ComboStyles, this);
@@ -409,7 +411,7 @@ void TForm1::FormShow()
 
         if (ServerModeSelected() && IsLoginOK) {
             FormShowStages();
-            WeekDayToShow = clock_->Now().date().dayOfWeek();
+            chartsTab_->WeekDayToShow = clock_->Now().date().dayOfWeek();
             if (RefreshServerCharts) {
                 FStartupRetry.StartRetry(BuildSessionKey());
                 FStartupChartResult = RefreshServerCharts();
@@ -459,14 +461,13 @@ void TForm1::FormShowSettings()
     rok = myDate.date().year();
     miesiac = myDate.date().month();
     dzien = myDate.date().day();
-    if (auto *year = FindControl<QLabel>(this, QStringLiteral("LabelChartYear"))) year->setText(QString::number(rok));
 
     TabControl1->setCurrentWidget(TabItem1);
     if (dm_) dm_->Timer1->stop();
     rejestr = QStringLiteral("Software\\Vantorel");
     LabelSoftware->setText(QStringLiteral("Software ") + version_string);
     Button2->hide();
-    FChartWriteEID.clear();
+    chartsTab_->PrepareForShow(myDate.date());
 
     const TMainShownSettings shown =
         ApplyMainShownSettings(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
@@ -492,8 +493,11 @@ std::vector<TStartupStage> TForm1::ServerStartupStages()
     return {
         {QStringLiteral("live"), TStageAccounts::EachAvailable, [this](int n) { StartReader(n); }},
         {QStringLiteral("last-time"), TStageAccounts::EachAvailable, [this](int n) { CheckLastTime(n); }},
-        // The energy settings ("nrg", current account) and the price and plan reads
-        // ("market-price", "rdn-price", "rdn-chart", account 0) join here with their features.
+        // The energy settings ("nrg", current account) and the market price ("market-price",
+        // account 0) join here with their features.
+        {QStringLiteral("rdn-price"), TStageAccounts::None,
+         [this](int) { chartsTab_->Get_RDN_PriceData(clock_->Now().date()); }},
+        {QStringLiteral("rdn-chart"), TStageAccounts::None, [this](int) { chartsTab_->UpdateRDN_Chart(); }},
     };
 }
 
@@ -519,6 +523,7 @@ void TForm1::FormShowClosing(TChartReadResult loggedChart)
 {
     UpdateAccountAvailability();
     FormShowInProgress = false;
+    chartsTab_->UpdateChartButtons();
     const bool server = ServerModeSelected();
     if (dm_) {
         const bool poll = !AppClosing && ((server && IsLoginOK) || (!server && !USB_Connected()));
@@ -561,7 +566,7 @@ QString TForm1::BuildSessionKey() const
 
 void TForm1::StartupChartTimerTick()
 {
-    if (FormShowInProgress || FChartRead) return;
+    if (FormShowInProgress || chartsTab_->FChartRead) return;
     FStartupChartTimer->stop();
     if (!AppClosing && isVisible() && IsLoginOK && ServerModeSelected()) {
         if (FStartupRetry.ConsumeRetry(BuildSessionKey())) {
@@ -577,6 +582,45 @@ void TForm1::StartupChartTimerTick()
         return;
     }
     FStartupRetry.ClearRetry();
+}
+
+TSettingsStore &TForm1::Store()
+{
+    return TAppWindows::Instance().Store();
+}
+
+bool TForm1::SettleChartRetry(TChartReadResult result)
+{
+    FStartupRetry.SettleRetry(result);
+    return FStartupRetry.IsRetryPending();
+}
+
+void TForm1::ChartReadFinished(TChartReadResult result)
+{
+    FStartupChartResult = result;
+    if (!AppClosing && FStartupRetry.IsRetryPending()) FStartupChartTimer->start();
+    else FStartupChartTimer->stop();
+    ShowStartupSummary();
+}
+
+void TForm1::PriceReadFinished(TPriceReadResult result)
+{
+    FRDNPriceResult = result;
+    ShowStartupSummary();
+}
+
+bool TForm1::ClaimChartWrite()
+{
+    if (MYSQL_Busy || Transfering_Chart_Data) return false;
+    MYSQL_Busy = true;
+    Transfering_Chart_Data = true;
+    return true;
+}
+
+void TForm1::ReleaseChartWrite()
+{
+    MYSQL_Busy = false;
+    Transfering_Chart_Data = false;
 }
 
 void TForm1::UpdateAccountAvailability()
@@ -731,9 +775,7 @@ void TForm1::CancelPendingRequests()
 {
     optionsTab_->CancelBmsRead();
     Recuperator->CancelHostWrite();
-    if (FChartRead) FChartRead->Cancel();
-    FChartRead.reset();
-    FChartPending = false;
+    chartsTab_->CancelPendingReads();
 }
 
 TPollState TForm1::PollState() const
@@ -851,6 +893,7 @@ TDatabaseConfig TForm1::RDNDatabase() const
 
 void TForm1::ApplyRDNPriceSource(int source)
 {
+    EnergyPriceSource = source;
     // Set quietly: the NRG tab refreshes its price label once after a load, not per button.
     const char *const names[] = {"RadioRCE", "RadioFixing1", "RadioFixing2", "RadioPstryk"};
     for (int i = 0; i < 4; ++i) {

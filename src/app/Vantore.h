@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the tab control that holds every feature's page, the status line, and the
 // state that several features share.
+#include "charts/ChartsHost.h"
 #include "charts/RDNDataLoad.h"
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
@@ -41,6 +42,7 @@ class TNRGLiveIndicators;
 class TRDNLiveGauges;
 class TAccountCards;
 class TUpdateChecker;
+class TChartsTab;
 class TOptionsTab;
 class TOptionsHostAdapter;
 class TRDNTab;
@@ -61,7 +63,8 @@ class TForm1 : public QWidget,
                public IPollTarget,
                public IRDNHost,
                public IRecuperatorHost,
-               public IUpdateHost {
+               public IUpdateHost,
+               public IChartsHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -115,8 +118,7 @@ public:
     int version_nr = 0;
     QString version_string;
     // Pending asynchronous requests, one per kind.
-    TRequestRef FChartRead, FNRGReadRequest;
-    bool FChartPending = false;
+    TRequestRef FNRGReadRequest;
     QTimer *FPlanTimer = nullptr;
     QTimer *FStartupChartTimer = nullptr;
     QTimer *FBMSTimer = nullptr;
@@ -126,8 +128,6 @@ public:
     bool GEN_Enabled_E1 = false, GEN_Enabled_E2 = false, GEN_Enabled_E3 = false;
     bool E1_Inverter_Enabled = false, E2_Inverter_Enabled = false, E3_Inverter_Enabled = false;
     bool E1_BMS_Enabled = false, E2_BMS_Enabled = false, E3_BMS_Enabled = false;
-    int YearNow = 0;
-    int YearForChart = 0;
     int Selected_Firmware_Row = 0;
     bool TO_JA = false;
     bool FNRGSaving = false;
@@ -142,20 +142,20 @@ public:
     bool FStartupSummaryActive = false;
     QDateTime myDate;
     int rok = 0, miesiac = 0, dzien = 0;
-    int WeekDayToShow = 1;  // 1 Monday .. 7 Sunday
-    QString FChartWriteEID;
+    // Price source chosen on the energy tab (1 RCE, 2 fixing I, 3 fixing II, 4 Pstryk; 0 none).
+    int EnergyPriceSource = 0;
     QString rejestr;
     // A tab shown zoomed; nothing creates one yet, so only the reset matters.
     QPointer<QWidget> FZoomOverlay, FZoomContainer, FZoomedTab;
     double FTemporaryZoom = 1.0, FZoomStartScale = 1.0, FZoomStartDistance = 0.0;
-    // The server chart read of the start-up and of its retry, set by the charts feature: it
-    // answers the read's outcome, with which the window settles the retry. Without it nothing
-    // is read and nothing is retried.
+    // The server chart read of the start-up and of its retry (the charts tab's, unless a test
+    // replaces it): it answers the read's outcome, with which the window settles the retry.
+    // Without it nothing is read and nothing is retried.
     std::function<TChartReadResult()> RefreshServerCharts;
 
 
     // Queues a message box to the main thread and returns at once; safe from any thread.
-    void ShowMessageAsync(const QString &text);
+    void ShowMessageAsync(const QString &text) override;
     // Where queued messages go; tests replace it to collect them.
     void SetMessagePresenter(std::function<void(const QString &)> presenter);
 
@@ -169,17 +169,19 @@ public:
     void AttachDataModule(TDM *dm);
 
     // Stores every local setting the windows show, in its fixed order.
-    void WriteRegisters();
+    void WriteRegisters() override;
     TLanguageSwitcher *Language() const { return language_; }
     TStyleSwitcher *Styles() const { return styles_; }
     // The data tab page (live reading, flow diagram, NRG and RDN live indicators).
     TDataTab *DataTab() const { return dataTab_; }
+    // The charts tab page (history charts, prices, chart files).
+    TChartsTab *ChartsTab() const { return chartsTab_; }
     // The options tab page (inverter and BMS settings); it holds the pending inverter and BMS reads.
     TOptionsTab *OptionsTab() const { return optionsTab_; }
     // The AI plan tab page with its data load and plan refresh.
     TRDNTab *RDNTab() const { return rdnTab_; }
 
-    // Cancels and drops the pending BMS read, host write and chart read.
+    // Cancels and drops the pending BMS read, host write, chart read and price read.
     void CancelPendingRequests();
 
     // The poll timer's view of this window.
@@ -230,7 +232,7 @@ public:
     // --- start-up ---
     // The stages a server login runs when the window is shown, in order.
     std::vector<TStartupStage> ServerStartupStages();
-    void StartupStep(const QString &stage, int account, const std::function<void()> &procedure);
+    void StartupStep(const QString &stage, int account, const std::function<void()> &procedure) override;
     void AddStartupIssue(const QString &stage, int account);
     void ShowStartupSummary();
     void StartupChartTimerTick();
@@ -252,6 +254,21 @@ public:
     void SetPollTimerEnabled(bool on) override;
     void StopPortTimer() override;
     void CloseMainWindow() override { close(); }
+    // The charts tab's view of this window.
+    bool IsAppClosing() const override { return AppClosing; }
+    bool IsLoggedIn() const override { return IsLoginOK; }
+    bool IsFormShowInProgress() const override { return FormShowInProgress; }
+    QString SessionKey() const override { return BuildSessionKey(); }
+    std::array<int, 3> PVStringCounts() const override { return Counts.stringCount; }
+    int PriceSource() const override { return EnergyPriceSource; }
+    QDate Today() const override { return clock_->Now().date(); }
+    TSettingsStore &Store() override;
+    void ChartReadStarted() override { FStartupChartResult = crBusy; }
+    bool SettleChartRetry(TChartReadResult result) override;
+    void ChartReadFinished(TChartReadResult result) override;
+    void PriceReadFinished(TPriceReadResult result) override;
+    bool ClaimChartWrite() override;
+    void ReleaseChartWrite() override;
 
     void Button13Click();
     void Button2Click();
@@ -295,6 +312,7 @@ private:
     TLanguageSwitcher *language_ = nullptr;
     TStyleSwitcher *styles_ = nullptr;
     TDataTab *dataTab_ = nullptr;
+    TChartsTab *chartsTab_ = nullptr;
     TOptionsTab *optionsTab_ = nullptr;
     std::unique_ptr<TOptionsHostAdapter> optionsHost_;
     void BuildOptionsTab();

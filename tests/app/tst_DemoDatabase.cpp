@@ -2,9 +2,9 @@
 // The demo database that scripts/run.sh builds: started again and again, it still holds one row
 // per demo login in every table.
 #include "monitoring/DbConnection.h"
+#include "support/DemoDatabase.h"
 #include "support/MariaDbFixture.h"
 
-#include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -16,29 +16,12 @@ class TestDemoDatabase : public QObject {
 
     MariaDbFixture db_;
 
-    bool BuildDemo()
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("VANTOREL_TEST_DB_HOST", db_.config().host);
-        env.insert("VANTOREL_TEST_DB_PORT", QString::number(db_.config().port));
-        env.insert("VANTOREL_TEST_DB_USER", db_.config().user);
-        env.insert("VANTOREL_TEST_DB_PASSWORD", db_.config().password);
-        p.setProcessEnvironment(env);
-        p.start("bash", {QStringLiteral(VANTOREL_SOURCE_DIR "/scripts/demo-db.sh"), db_.config().name});
-        if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-            qWarning("demo-db.sh: %s", p.readAllStandardError().constData());
-            return false;
-        }
-        return true;
-    }
-
 private slots:
     void init() { VANTOREL_CREATE_TEST_DATABASE(db_); }
 
     void startedThreeTimesHoldsOneRowPerLogin()
     {
-        for (int run = 0; run < 3; ++run) QVERIFY(BuildDemo());
+        for (int run = 0; run < 3; ++run) QVERIFY(BuildDemoDatabase(db_.config()));
         ScopedConnection c(db_.config(), QStringLiteral("demo-check"));
         QVERIFY2(c.open(), qPrintable(c.errorText()));
         for (const char *table : {"vt_customers", "vt_data", "vt_parameters", "vt_chart"}) {
