@@ -87,6 +87,15 @@ class tst_SetupWalk : public QObject {
 
     void Next() { wizard()->Button2->click(); }
 
+    // With VANTOREL_SCREENSHOT_DIR set, the window as it looks now goes to that folder (docs/).
+    static void Shoot(QWidget *window, const char *file)
+    {
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (dir.isEmpty()) return;
+        QTest::qWait(300);
+        QVERIFY(window->grab().save(QDir(dir).filePath(QLatin1String(file))));
+    }
+
 private slots:
     void initTestCase() { savedConfig_ = TAppConfig::Current(); }
     void init()
@@ -132,6 +141,7 @@ private slots:
         wizard()->Editemail->setText(QStringLiteral("  me@example.pl "));
         wizard()->EditINV_model->setText(QStringLiteral("Deye"));
         wizard()->EditBMS_Model->setText(QStringLiteral("Pylontech"));
+        Shoot(wizard(), "wizard.png");
         Next();
         QTRY_COMPARE_WITH_TIMEOUT(wizard()->Step(), TWizardStep::wsWifi, 10000);
         QSqlQuery q(db_.db());
@@ -395,6 +405,8 @@ private slots:
         reg->Editemail->setText(QStringLiteral("me@example.pl"));
         reg->EditINV_model->setText(QStringLiteral("Deye"));
         reg->EditBMS_Model->setText(QStringLiteral("Pylontech"));
+        TakeMessages();
+        Shoot(reg, "registration.png");
         QSignalSpy finished(reg, &TFormRegistering::RegistrationFinished);
         reg->ButtonRegister->click();
         QVERIFY(reg->ProgressRegistering->isVisible());
