@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the tab control that holds every feature's page, the status line, and the
 // state that several features share.
+#include "charts/RDNDataLoad.h"
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/BMSData.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -36,6 +38,9 @@ class TDataTab;
 class TNRGLiveIndicators;
 class TRDNLiveGauges;
 class TAccountCards;
+class TOptionsTab;
+class TOptionsHostAdapter;
+class TRDNTab;
 class TWifiSetupGroup;
 
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
@@ -48,7 +53,7 @@ struct TStartupStage {
 };
 
 // The live state (readings, statuses, animation flags) is a base, handed to the pages that show it.
-class TForm1 : public QWidget, public TLiveState, public IPollTarget {
+class TForm1 : public QWidget, public TLiveState, public IPollTarget, public IRDNHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -99,7 +104,7 @@ public:
     int version_nr = 0;
     QString version_string;
     // Pending asynchronous requests, one per kind.
-    TRequestRef FInverterRead, FBMSRead, FHostWrite, FChartRead, FNRGReadRequest, FPlanCheck;
+    TRequestRef FHostWrite, FChartRead, FNRGReadRequest;
     bool FHostPending = false;
     bool FChartPending = false;
     QTimer *FPlanTimer = nullptr;
@@ -159,6 +164,10 @@ public:
     TStyleSwitcher *Styles() const { return styles_; }
     // The data tab page (live reading, flow diagram, NRG and RDN live indicators).
     TDataTab *DataTab() const { return dataTab_; }
+    // The options tab page (inverter and BMS settings); it holds the pending inverter and BMS reads.
+    TOptionsTab *OptionsTab() const { return optionsTab_; }
+    // The AI plan tab page with its data load and plan refresh.
+    TRDNTab *RDNTab() const { return rdnTab_; }
 
     // Cancels and drops the pending BMS read, host write and chart read.
     void CancelPendingRequests();
@@ -171,6 +180,14 @@ public:
     void SendDirectCommand(int account, const QString &command) override;
     void CheckLastTimeDirect(int account) override;
     void LogPollError(const QString &text) override;
+
+    // The plan tab's view of this window.
+    TRDNHostState RDNHostState() const override;
+    bool IsMySQLBusy() const override { return MYSQL_Busy; }
+    void SetMySQLBusy(bool busy) override { MYSQL_Busy = busy; }
+    TDatabaseConfig RDNDatabase() const override;
+    void ApplyRDNPriceSource(int source) override;
+    void LoadRDNInverterContext(const QString &inverterParameters) override;
 
     // Hand-overs of the server readers, on this thread.
     void ApplyThreadReading(const TThreadReading &reading);
@@ -244,6 +261,10 @@ private:
     TLanguageSwitcher *language_ = nullptr;
     TStyleSwitcher *styles_ = nullptr;
     TDataTab *dataTab_ = nullptr;
+    TOptionsTab *optionsTab_ = nullptr;
+    std::unique_ptr<TOptionsHostAdapter> optionsHost_;
+    void BuildOptionsTab();
+    TRDNTab *rdnTab_ = nullptr;
     Clock *clock_ = &Clock::System();
 };
 
