@@ -2,9 +2,9 @@
 
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
-#include "common/MainThread.h"
 #include "platform/WiFiSsid.h"
 #include "setup/SetupHost.h"
+#include "setup/SetupTasks.h"
 #include "setup/WiFiScanClient.h"
 #include "widgets/Styles.h"
 #include "widgets/WindowSetup.h"
@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableWidget>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace vantorel {
@@ -136,17 +135,16 @@ void TFormNetworks::ButtonScanClick()
     ButtonScan->setEnabled(false);
     LabelNet->setToolTip(QString());
     IWiFiSsidSource *ssid = &host_->SsidSource();
-    QPointer<TFormNetworks> guard(this);
-    QThreadPool::globalInstance()->start([guard, ssid] {
-        const bool joined = ssid->GetCurrentWiFiSSID() == QLatin1String(kConfigAccessPointSsid);
-        PostToReceiver(guard, [joined](TFormNetworks *self) {
+    RunSetupTask<bool>(
+        this, [ssid] { return ssid->GetCurrentWiFiSSID() == QLatin1String(kConfigAccessPointSsid); },
+        [self = this](std::optional<bool> joined) {
             if (self->FCancelRequested) {
                 self->EndScan();
                 self->LabelNet->setText(self->Text("Skanowanie anulowane.", "Scan cancelled."));
                 emit self->ScanFinished();
                 return;
             }
-            if (!joined) {
+            if (!joined.value_or(false)) {
                 self->EndScan();
                 self->LabelNet->setText(self->Text("Połącz z Vantorel_Config i zezwól na odczyt sieci Wi-Fi.",
                                                    "Connect to Vantorel_Config and allow Wi-Fi network access."));
@@ -155,7 +153,6 @@ void TFormNetworks::ButtonScanClick()
             }
             self->StartWorker();
         });
-    });
 }
 
 void TFormNetworks::StartWorker()

@@ -1,11 +1,11 @@
 #include "setup/ui/RegisterVT.h"
 
 #include "common/LanguageTables.h"
-#include "common/MainThread.h"
 #include "monitoring/UsbLink.h"
 #include "setup/RegistrationDatabase.h"
 #include "setup/RegistrationRules.h"
 #include "setup/SetupHost.h"
+#include "setup/SetupTasks.h"
 #include "widgets/Styles.h"
 #include "widgets/WindowSetup.h"
 
@@ -17,19 +17,9 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace vantorel {
-
-namespace {
-
-struct TOutcome {
-    bool returned = false;
-    TRegistrationResult result = rrBusy;
-};
-
-}  // namespace
 
 TFormRegistering::TFormRegistering(QWidget *parent) : QWidget(parent)
 {
@@ -152,24 +142,18 @@ void TFormRegistering::ButtonRegisterClick()
     ButtonRegister->setEnabled(false);
     ProgressRegistering->show();
     const TDatabaseConfig config = host->Database();
-    QPointer<TFormRegistering> guard(this);
-    QThreadPool::globalInstance()->start([guard, config, input] {
-        TOutcome out;
-        try {
-            out.result = RegisterAccount(config, input);
-            out.returned = true;
-        } catch (const std::exception &) {
-        }
-        PostToReceiver(guard, [out](TFormRegistering *self) {
+    RunSetupTask<TRegistrationResult>(
+        this, [config, input] { return RegisterAccount(config, input); },
+        [self = this](std::optional<TRegistrationResult> result) {
             self->FRegistering = false;
             self->ProgressRegistering->hide();
-            if (!out.returned) {
+            if (!result) {
                 self->ShowLangMessage(QStringLiteral("Nie potwierdzono rejestracji. Sprawdz polaczenie i sprobuj ponownie. "
                                                      "Jesli konto jest juz zajete, sprobuj sie zalogowac."),
                                       QStringLiteral("Registration was not confirmed. Check your connection and try again. "
                                                      "If the account already exists, try logging in."));
             } else {
-                switch (out.result) {
+                switch (*result) {
                 case rrCreated:
                     for (QLineEdit *e : {self->EditLogin, self->EditPassword, self->EditRepeatPassword, self->Editemail,
                                          self->EditINV_model, self->EditBMS_Model})
@@ -204,7 +188,6 @@ void TFormRegistering::ButtonRegisterClick()
             self->ButtonRegister->setEnabled(self->CanRegister());
             emit self->RegistrationFinished();
         });
-    });
 }
 
 void TFormRegistering::Button2Click()

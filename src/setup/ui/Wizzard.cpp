@@ -9,6 +9,7 @@
 #include "setup/RegistrationDatabase.h"
 #include "setup/RegistrationRules.h"
 #include "setup/SetupHost.h"
+#include "setup/SetupTasks.h"
 #include "setup/WizardDeviceClient.h"
 #include "setup/WizardWifiConfig.h"
 #include "widgets/WindowSetup.h"
@@ -37,31 +38,10 @@ T *Named(T *control, const char *name)
     return control;
 }
 
-// Runs `work` on the pool and hands its result to `window` on its thread, unless it is gone.
-template <typename Result>
-void RunOnPool(QObject *window, std::function<Result()> work, std::function<void(Result)> done)
-{
-    QPointer<QObject> guard(window);
-    QThreadPool::globalInstance()->start([guard, work = std::move(work), done = std::move(done)] {
-        auto result = std::make_shared<Result>(work());
-        PostToReceiver(guard, [result, done](QObject *) { done(*result); });
-    });
-}
-
 struct TIdentityRead {
     bool ok = false;
     TWizardIdentity identity;
     const ISerialPort *port = nullptr;
-};
-
-struct TRegistrationOutcome {
-    bool returned = false;
-    TRegistrationResult result = rrBusy;
-};
-
-struct TCheckOutcome {
-    bool ok = false;
-    bool exists = false;
 };
 
 constexpr int kHardwareBackKey = 137;
@@ -414,21 +394,12 @@ void TFormWizzard::CheckRegistration()
          QStringLiteral("Checking account. Internet access is required...")});
     const TDatabaseConfig config = host_->Database();
     const qint32 eid = FIdentity.EID;
-    RunOnPool<TCheckOutcome>(
-        this,
-        [config, eid] {
-            TCheckOutcome out;
-            try {
-                out.exists = DeviceExists(config, eid);
-                out.ok = true;
-            } catch (const std::exception &) {
-            }
-            return out;
-        },
-        [this](TCheckOutcome out) {
+    RunSetupTask<bool>(
+        this, [config, eid] { return DeviceExists(config, eid); },
+        [this](std::optional<bool> exists) {
             EndDeviceOperation();
-            if (out.ok) {
-                FRegistered = out.exists;
+            if (exists) {
+                FRegistered = *exists;
                 GoToStep(NextStepAfterAccountCheck(FUseUSB, FRegistered, FWifiConfigured));
             } else {
                 GoToStep(TWizardStep::wsInternet);
@@ -457,36 +428,27 @@ void TFormWizzard::RegisterDevice()
                                    FInverter.trimmed(), FBMS.trimmed()};
     Say({QStringLiteral("Rejestracja konta. Prosze czekac..."), QStringLiteral("Registering account. Please wait...")});
     const TDatabaseConfig config = host_->Database();
-    RunOnPool<TRegistrationOutcome>(
-        this,
-        [config, input] {
-            TRegistrationOutcome out;
-            try {
-                out.result = RegisterAccount(config, input);
-                out.returned = true;
-            } catch (const std::exception &) {
-            }
-            return out;
-        },
-        [this](TRegistrationOutcome out) {
+    RunSetupTask<TRegistrationResult>(
+        this, [config, input] { return RegisterAccount(config, input); },
+        [this](std::optional<TRegistrationResult> result) {
             EndDeviceOperation();
-            if (!out.returned) {
+            if (!result) {
                 Say({QStringLiteral("Nie potwierdzono rejestracji. Sprawdz internet i sprobuj ponownie. Jesli konto zostalo "
                                     "zapisane, przy ponowieniu przejdziemy dalej. Dane pozostaly w formularzu."),
                      QStringLiteral("Registration was not confirmed. Check internet access and try again. If the account "
                                     "was saved, retry will continue. Your entries have been kept.")});
-            } else if (out.result == rrCreated || out.result == rrDeviceExists) {
+            } else if (*result == rrCreated || *result == rrDeviceExists) {
                 FRegistered = true;
                 GoToStep(StepAfterRegistration(FWifiConfigured));
                 FPassword.clear(), FRepeatPassword.clear();
                 EditRepeatPassword->clear();
-                if (out.result == rrDeviceExists)
+                if (*result == rrDeviceExists)
                     ShowMessage({QStringLiteral("Urzadzenie ma juz konto. Uzyj dotychczasowych danych do logowania."),
                                  QStringLiteral("The device already has an account. Use its existing login details.")});
-            } else if (out.result == rrLoginExists) {
+            } else if (*result == rrLoginExists) {
                 Say({QStringLiteral("Login jest zajety. Wybierz inny login."),
                      QStringLiteral("Login is already taken. Choose another login.")});
-            } else if (out.result == rrBusy) {
+            } else if (*result == rrBusy) {
                 Say({QStringLiteral("Rejestracja jest chwilowo zajeta. Sprobuj ponownie."),
                      QStringLiteral("Registration is temporarily busy. Try again.")});
             } else {
