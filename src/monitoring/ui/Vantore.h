@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the tab control that holds every feature's page, the status line, and the
 // state that several features share.
+#include "common/BusyFlag.h"
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/BMSData.h"
@@ -82,7 +83,7 @@ public:
     bool FormShowInProgress = false;
     bool AppClosing = false;
     bool IsLoginOK = false;
-    bool MYSQL_Busy = false;
+    TBusyFlag MYSQL_Busy;  // read as Is_MYSQL_Busy: MYSQL_Busy.IsSet()
     bool Connecting_in_Progress = false;
     bool GET_WiFi_Type_In_Progress = false;
     bool Transfering_Chart_Data = false;
