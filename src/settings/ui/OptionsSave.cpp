@@ -135,24 +135,38 @@ void ApplyInverterSaveState(QWidget *page, const TInverterSettings &s)
     }
 }
 
+namespace {
+
+struct TBmsTextControl {
+    const char *name;
+    QString TBmsSettings::*text;
+};
+
+// The BMS text edits; the save writes them back as its checks leave them ("," for ".").
+constexpr TBmsTextControl BmsTextControls[] = {
+    {"EditNominalCapacity", &TBmsSettings::nominalCapacity},
+    {"EditBMScellOvervoltage", &TBmsSettings::cellOvervoltage},
+    {"EditBMSCellOvRelease", &TBmsSettings::cellOvRelease},
+    {"EditBMSCellUndervoltage", &TBmsSettings::cellUndervoltage},
+    {"EditBMSCellUVRelease", &TBmsSettings::cellUvRelease},
+    {"EditBMSPackOvervoltage", &TBmsSettings::packOvervoltage},
+    {"EditBMSPackOvRelease", &TBmsSettings::packOvRelease},
+    {"ActiveOFF", &TBmsSettings::activeOff},
+    {"EditActiveMaxCell", &TBmsSettings::activeMaxCell},
+    {"Edit_BMS_Addr", &TBmsSettings::bmsAddress},
+    {"EditCellCount", &TBmsSettings::cellCount},
+};
+
+}  // namespace
+
 TBmsSettings CollectBmsSettings(QWidget *page, int bmsType)
 {
     TBmsSettings s;
-    s.nominalCapacity = Text(page, "EditNominalCapacity");
-    s.cellOvervoltage = Text(page, "EditBMScellOvervoltage");
-    s.cellOvRelease = Text(page, "EditBMSCellOvRelease");
-    s.cellUndervoltage = Text(page, "EditBMSCellUndervoltage");
-    s.cellUvRelease = Text(page, "EditBMSCellUVRelease");
-    s.packOvervoltage = Text(page, "EditBMSPackOvervoltage");
-    s.packOvRelease = Text(page, "EditBMSPackOvRelease");
-    s.activeOff = Text(page, "ActiveOFF");
-    s.activeMaxCell = Text(page, "EditActiveMaxCell");
+    for (const TBmsTextControl &e : BmsTextControls) s.*e.text = Text(page, QLatin1String(e.name));
     s.activeSoc = Checked(page, "CheckBoxActiveSOC");
     s.activeMaxVolt = Checked(page, "CheckBoxActiveMaxVolt");
     s.bmsLink = Checked(page, "CheckBoxBMS");
-    s.bmsAddress = Text(page, "Edit_BMS_Addr");
     s.bmsType = bmsType;
-    s.cellCount = Text(page, "EditCellCount");
     s.inverterLink = Checked(page, "CheckBoxInverter");
     for (int port = 0; port < 4; ++port) s.expansionAddress[size_t(port)] = Text(page, N("EditExpAddr%1", port));
     s.expansionEditsEnabled = Enabled(page, "EditExpAddr1");
@@ -163,13 +177,7 @@ TBmsSettings CollectBmsSettings(QWidget *page, int bmsType)
 
 void ApplyBmsSaveState(QWidget *page, const TBmsSettings &s)
 {
-    SetText(page, "EditBMScellOvervoltage", s.cellOvervoltage);
-    SetText(page, "EditBMSCellOvRelease", s.cellOvRelease);
-    SetText(page, "EditBMSCellUndervoltage", s.cellUndervoltage);
-    SetText(page, "EditBMSCellUVRelease", s.cellUvRelease);
-    SetText(page, "EditBMSPackOvervoltage", s.packOvervoltage);
-    SetText(page, "EditBMSPackOvRelease", s.packOvRelease);
-    SetText(page, "EditActiveMaxCell", s.activeMaxCell);
+    for (const TBmsTextControl &e : BmsTextControls) SetText(page, QLatin1String(e.name), s.*e.text);
 }
 
 TOptionsSave::TOptionsSave(QWidget *page, IOptionsSaveHost *host, QObject *parent)
@@ -199,11 +207,7 @@ void TOptionsSave::SaveInverter(const TInverterSettings &settings)
     if (shown.isEmpty() || shown != current) return;
     host_->RememberInverterOptions();
     SetButtonEnabled("Button5", false);
-    auto refuse = [this](const TBiText &message) {
-        if (!message.IsEmpty()) host_->ShowMessageAsync(L(message));
-        SetButtonEnabled("Button5", true);
-        emit InverterSaveEnded();
-    };
+    auto refuse = [this](const TBiText &message) { EndSave("Button5", &TOptionsSave::InverterSaveEnded, message); };
 
     const TCheckResult windows = ValidateTariffWindows(settings);
     if (!windows.ok) return refuse(windows.message);
@@ -229,11 +233,7 @@ void TOptionsSave::SaveBms(const TBmsSettings &settings)
         }
     }
     SetButtonEnabled("Button6", false);
-    auto refuse = [this](const TBiText &message) {
-        if (!message.IsEmpty()) host_->ShowMessageAsync(L(message));
-        SetButtonEnabled("Button6", true);
-        emit BmsSaveEnded();
-    };
+    auto refuse = [this](const TBiText &message) { EndSave("Button6", &TOptionsSave::BmsSaveEnded, message); };
     const TBmsSaveCheck check = CheckBmsSave(settings);
     if (page_) ApplyBmsSaveState(page_, check.settings);
     if (!check.result.ok) return refuse(check.result.message);
@@ -244,6 +244,13 @@ void TOptionsSave::SaveBms(const TBmsSettings &settings)
     job.bms = check.settings;
     job.bmsContext = {job.login.trimmed(), host_->ServerMode(), host_->X4OptionsLogin()};
     if (!Send(job, "Button6", &TOptionsSave::BmsSaveEnded)) refuse({});
+}
+
+void TOptionsSave::EndSave(const char *button, void (TOptionsSave::*ended)(), const TBiText &message)
+{
+    if (!message.IsEmpty()) host_->ShowMessageAsync(L(message));
+    SetButtonEnabled(button, true);
+    emit(this->*ended)();
 }
 
 bool TOptionsSave::Send(const TSettingsWriteJob &job, const char *button, void (TOptionsSave::*ended)())
@@ -259,8 +266,7 @@ bool TOptionsSave::Send(const TSettingsWriteJob &job, const char *button, void (
     hooks.finished = [this, button, ended](const TWriteResult &) {
         host_->WriteRegisters();
         host_->StartPoll();
-        SetButtonEnabled(button, true);
-        emit(this->*ended)();
+        EndSave(button, ended, {});
     };
     if (Send_MYSQL_ParametersAndCommand(host_->Database(), busy, job, this, hooks, clock_)) return true;
     host_->StartPoll();

@@ -73,6 +73,8 @@ signals:
 
 private:
     void SetButtonEnabled(const char *name, bool enabled);
+    // The button usable again, after `message` (when there is one).
+    void EndSave(const char *button, void (TOptionsSave::*ended)(), const TBiText &message);
     // Sends the job unless another write runs; false when it did not start.
     bool Send(const TSettingsWriteJob &job, const char *button, void (TOptionsSave::*ended)());
 
