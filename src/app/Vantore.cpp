@@ -1,4 +1,4 @@
-#include "monitoring/ui/Vantore.h"
+#include "app/Vantore.h"
 
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
@@ -10,14 +10,15 @@
 #include "monitoring/UsbLink.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
-#include "monitoring/ui/AppWindows.h"
-#include "monitoring/ui/ControlLookup.h"
+#include "app/AppWindows.h"
+#include "widgets/ControlLookup.h"
 #include "monitoring/ui/DataTab.h"
-#include "monitoring/ui/Language.h"
+#include "charts/ui/RDNLiveGauges.h"
+#include "widgets/Language.h"
 #include "monitoring/ui/PinForm.h"
-#include "monitoring/ui/SettingsBinding.h"
-#include "monitoring/ui/Styles.h"
-#include "monitoring/ui/WindowSetup.h"
+#include "widgets/SettingsBinding.h"
+#include "widgets/Styles.h"
+#include "widgets/WindowSetup.h"
 #include "platform/DeviceThread.h"
 #include "platform/SerialPort.h"
 #include "settings/ui/NRGLiveIndicators.h"
@@ -79,7 +80,18 @@ void TForm1::BuildFrame()
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemReku), false);
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), false);
     layout->addWidget(TabControl1, 1);
-    dataTab_ = new TDataTab(this);
+    dataTab_ = new TDataTab(TabItemData, this, *this,
+                            [this] { return TabControl1 && TabControl1->currentWidget() == TabItemData; });
+    connect(this, &TForm1::LiveReadingApplied, dataTab_, &TDataTab::LiveReadingApplied);
+    NrgLive = new TNRGLiveIndicators(TabItem5);
+    PageLayout(TabItem5)->addWidget(NrgLive);
+    RdnGauges = new TRDNLiveGauges(TabItemRDN);
+    PageLayout(TabItemRDN)->addWidget(RdnGauges);
+    connect(RdnGauges, &TRDNLiveGauges::SensorChanged, dataTab_, &TDataTab::RadioButtonRDNTempChange);
+    connect(dataTab_, &TDataTab::InverterViewShown, NrgLive, &TNRGLiveIndicators::ShowInverterView);
+    connect(dataTab_, &TDataTab::RelaysShown, NrgLive, &TNRGLiveIndicators::ShowRelays);
+    connect(dataTab_, &TDataTab::FirmwareShown, NrgLive, &TNRGLiveIndicators::ApplyFirmwareCompatibility);
+    connect(dataTab_, &TDataTab::GaugeReadingShown, RdnGauges, &TRDNLiveGauges::ShowReading);
 
     auto *statusRow = new QHBoxLayout;
     Image3 = new QLabel(QStringLiteral("Vantorel"), this);
@@ -516,7 +528,7 @@ void TForm1::SetCurrentVTR(int account)
     if (!accounts.IsAvailable(account)) return;
     if (FInverterRead) FInverterRead->Cancel();
     FInverterRead.reset();
-    if (account != accounts.current) dataTab_->Nrg->Read_Invert_Byte_Done = false;
+    if (account != accounts.current) NrgLive->Read_Invert_Byte_Done = false;
     TAccounts::Instance().SetCurrent(account);
     for (int n = 1; n <= 3; ++n) radios[n - 1]->setChecked(n == account);
     if (dm_) dm_->TimerAnim->start();
