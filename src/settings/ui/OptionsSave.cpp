@@ -1,7 +1,7 @@
 #include "settings/ui/OptionsSave.h"
 
 #include "common/LanguageTables.h"
-#include "monitoring/ui/ControlLookup.h"
+#include "widgets/ControlLookup.h"
 #include "settings/SettingsRangeChecks.h"
 
 #include <QAbstractButton>
