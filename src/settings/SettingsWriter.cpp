@@ -71,11 +71,6 @@ struct WriteStop {
     TBiText box;        // a message of its own instead
 };
 
-QString ServerError(const QSqlError &e)
-{
-    return SqlErrorText(e);
-}
-
 TBiText BrandSaveMessage(int protocolIndex)
 {
     switch (protocolIndex) {
@@ -144,7 +139,7 @@ private:
 
     void Exec(QSqlQuery &q, const QString &boxPrefix = {})
     {
-        if (!q.exec()) throw WriteStop{ServerError(q.lastError()), boxPrefix, {}};
+        if (!q.exec()) throw WriteStop{SqlErrorText(q.lastError()), boxPrefix, {}};
     }
 
     // The row's flags; a vanished row is a failure, not an answer.
@@ -156,7 +151,7 @@ private:
         q.bindValue(QStringLiteral(":login"), job_.login);
         Exec(q, boxPrefix);
         if (!q.next()) throw WriteStop{NoRow(), boxPrefix, {}};
-        return q.value(sql == SqlReadFlags ? 1 : 0).toString();
+        return q.value(QStringLiteral("e_command")).toString();
     }
 
     QString NoRow() const
@@ -174,7 +169,7 @@ private:
         if (withPrice) q.bindValue(QStringLiteral(":PriceSource"), job_.priceSource);
         q.bindValue(QStringLiteral(":login"), job_.login);
         if (!q.exec()) {
-            *error = ServerError(q.lastError());
+            *error = SqlErrorText(q.lastError());
             return false;
         }
         if (q.numRowsAffected() <= 0) throw WriteStop{NoRow(), {}, {}};
@@ -222,7 +217,7 @@ private:
 
     TWriteResult Write(QSqlDatabase &db)
     {
-        if (!db.open()) throw WriteStop{ServerError(db.lastError()), {}, {}};
+        if (!db.open()) throw WriteStop{SqlErrorText(db.lastError()), {}, {}};
         if (job_.login.isEmpty()) throw WriteStop{};
         ReadFlags(db, SqlReadFlags);
 
