@@ -1,5 +1,7 @@
 #include "app/Vantore.h"
 
+#include "charts/ui/RDNLiveGauges.h"
+#include "charts/ui/RDNTab.h"
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
 #include "common/NamedTimer.h"
@@ -13,7 +15,6 @@
 #include "app/AppWindows.h"
 #include "widgets/ControlLookup.h"
 #include "monitoring/ui/DataTab.h"
-#include "charts/ui/RDNLiveGauges.h"
 #include "widgets/Language.h"
 #include "monitoring/ui/PinForm.h"
 #include "widgets/SettingsBinding.h"
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -195,6 +197,13 @@ void TForm1::FormCreate()
     NotificationsButton->hide();
 
     FPlanTimer = NewNamedTimer(this, QStringLiteral("FPlanTimer"), 3000);
+    rdnTab_ = new TRDNTab(*this, FPlanTimer, TabItemRDN);
+    TabItemRDN->layout()->addWidget(rdnTab_);
+    rdnTab_->PlaceLiveGauges(RdnGauges);
+    // Another account shown while the plan tab is open: its plan is loaded.
+    connect(this, &TForm1::CurrentAccountShown, rdnTab_, [this] {
+        if (TabControl1->currentWidget() == TabItemRDN) rdnTab_->Loader().ReloadRDNData();
+    });
     FStartupChartTimer = NewNamedTimer(this, QStringLiteral("FStartupChartTimer"), 3000);
     FBMSTimer = NewNamedTimer(this, QStringLiteral("FBMSTimer"), 1000);
     FBMSTimer->start();
@@ -609,7 +618,10 @@ void TForm1::TabControl1Change()
         if (tab == TabItemData && FAppActive) dm_->TimerAnim->start();
         else dm_->TimerAnim->stop();
     }
-    if (tab == TabItemRDN) language_->ApplyBilingualTexts();
+    if (tab == TabItemRDN) {
+        language_->ApplyBilingualTexts();
+        if (IsLoginOK) rdnTab_->Loader().ReloadRDNData();
+    }
     if (tab == TabItem4) RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
 
     if (tab == TabItemData) {
@@ -703,6 +715,45 @@ void TForm1::LogPollError(const QString &text)
     emit PollErrorLogged(text);
 }
 
+TRDNHostState TForm1::RDNHostState() const
+{
+    TRDNHostState s;
+    s.isLoginOK = IsLoginOK;
+    s.appClosing = AppClosing;
+    s.appActive = FAppActive;
+    s.rdnTabShown = TabControl1->currentWidget() == TabItemRDN;
+    s.account = TAccounts::Instance().snapshot().current;
+    s.login = GetCurrentAccountLogin();
+    return s;
+}
+
+TDatabaseConfig TForm1::RDNDatabase() const
+{
+    return dm_ ? dm_->DbConfig() : TDatabaseConfig{};
+}
+
+void TForm1::ApplyRDNPriceSource(int source)
+{
+    // Set quietly: the NRG tab refreshes its price label once after a load, not per button.
+    const char *const names[] = {"RadioRCE", "RadioFixing1", "RadioFixing2", "RadioPstryk"};
+    for (int i = 0; i < 4; ++i) {
+        if (auto *radio = FindControl<QRadioButton>(this, QLatin1String(names[i]))) {
+            const QSignalBlocker quiet(radio);
+            radio->setAutoExclusive(false);
+            radio->setChecked(source == i + 1);
+            radio->setAutoExclusive(true);
+        }
+    }
+}
+
+void TForm1::LoadRDNInverterContext(const QString &)
+{
+    // The plan tab's rules read the protocol from the OPTIONS tab: a read in flight would
+    // overwrite it with an older text.
+    if (FInverterRead) FInverterRead->Cancel();
+    FInverterRead.reset();
+}
+
 void TForm1::ApplyThreadReading(const TThreadReading &reading)
 {
     const int n = reading.account;
@@ -736,8 +787,7 @@ void TForm1::DropPendingWork()
         if (*request) (*request)->Cancel();
         request->reset();
     }
-    if (FPlanCheck) FPlanCheck->Cancel();
-    FPlanTimer->stop();
+    rdnTab_->Loader().DropPendingWork();
     FStartupChartTimer->stop();
     FStartupRetry.ClearRetry();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the tab control that holds every feature's page, the status line, and the
 // state that several features share.
+#include "charts/RDNDataLoad.h"
 #include "common/BusyFlag.h"
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
@@ -37,6 +38,7 @@ class TDataTab;
 class TNRGLiveIndicators;
 class TRDNLiveGauges;
 class TAccountCards;
+class TRDNTab;
 
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
 // an account together), the current one, or none (account 0).
@@ -48,7 +50,7 @@ struct TStartupStage {
 };
 
 // The live state (readings, statuses, animation flags) is a base, handed to the pages that show it.
-class TForm1 : public QWidget, public TLiveState, public IPollTarget {
+class TForm1 : public QWidget, public TLiveState, public IPollTarget, public IRDNHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -97,7 +99,7 @@ public:
     int version_nr = 0;
     QString version_string;
     // Pending asynchronous requests, one per kind.
-    TRequestRef FInverterRead, FBMSRead, FHostWrite, FChartRead, FNRGReadRequest, FPlanCheck;
+    TRequestRef FInverterRead, FBMSRead, FHostWrite, FChartRead, FNRGReadRequest;
     bool FHostPending = false;
     bool FChartPending = false;
     QTimer *FPlanTimer = nullptr;
@@ -157,6 +159,8 @@ public:
     TStyleSwitcher *Styles() const { return styles_; }
     // The data tab page (live reading, flow diagram, NRG and RDN live indicators).
     TDataTab *DataTab() const { return dataTab_; }
+    // The AI plan tab page with its data load and plan refresh.
+    TRDNTab *RDNTab() const { return rdnTab_; }
 
     // Cancels and drops the pending BMS read, host write and chart read.
     void CancelPendingRequests();
@@ -169,6 +173,14 @@ public:
     void SendDirectCommand(int account, const QString &command) override;
     void CheckLastTimeDirect(int account) override;
     void LogPollError(const QString &text) override;
+
+    // The plan tab's view of this window.
+    TRDNHostState RDNHostState() const override;
+    bool IsMySQLBusy() const override { return MYSQL_Busy.IsSet(); }
+    void SetMySQLBusy(bool busy) override { busy ? void(MYSQL_Busy.TryClaim()) : MYSQL_Busy.Release(); }
+    TDatabaseConfig RDNDatabase() const override;
+    void ApplyRDNPriceSource(int source) override;
+    void LoadRDNInverterContext(const QString &inverterParameters) override;
 
     // Hand-overs of the server readers, on this thread.
     void ApplyThreadReading(const TThreadReading &reading);
@@ -242,6 +254,7 @@ private:
     TLanguageSwitcher *language_ = nullptr;
     TStyleSwitcher *styles_ = nullptr;
     TDataTab *dataTab_ = nullptr;
+    TRDNTab *rdnTab_ = nullptr;
     Clock *clock_ = &Clock::System();
 };
 
