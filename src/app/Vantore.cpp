@@ -25,6 +25,7 @@
 #include "platform/DeviceThread.h"
 #include "platform/SerialPort.h"
 #include "settings/ui/NRGLiveIndicators.h"
+#include "settings/ui/OptionsSave.h"
 #include "settings/ui/OptionsTab.h"
 #include "setup/ui/RegisterVT.h"
 
@@ -45,6 +46,22 @@
 
 namespace vantorel {
 
+namespace {
+
+// The main connection's settings, for the pages' own connections.
+TDatabaseConfig MainDatabase()
+{
+    return TAppWindows::Exists() && TAppWindows::Instance().DM ? TAppWindows::Instance().DM->DbConfig()
+                                                                : TAppConfig::Current().database;
+}
+
+QTimer *PollTimer()
+{
+    return TAppWindows::Exists() && TAppWindows::Instance().DM ? TAppWindows::Instance().DM->Timer1 : nullptr;
+}
+
+}  // namespace
+
 // The options page's view of this window.
 class TOptionsHostAdapter final : public IOptionsHost {
 public:
@@ -52,17 +69,42 @@ public:
     bool AppClosing() const override { return form_->AppClosing; }
     bool IsLoginOK() const override { return form_->IsLoginOK; }
     bool NrgSaving() const override { return form_->FNRGSaving; }
-    TDatabaseConfig Database() const override
-    {
-        return TAppWindows::Exists() && TAppWindows::Instance().DM ? TAppWindows::Instance().DM->DbConfig()
-                                                                    : TAppConfig::Current().database;
-    }
+    TDatabaseConfig Database() const override { return MainDatabase(); }
     int FirmwareMajor(int account) const override
     {
         return account >= 1 && account <= 3 ? VersionMajor(form_->LiveData[size_t(account - 1)].FirmwareVerNum) : 0;
     }
     void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
     void SendDirectCommand(int account, const QString &command) override { form_->SendDirectCommand(account, command); }
+
+private:
+    TForm1 *form_;
+};
+
+// The save buttons' view of this window.
+class TOptionsSaveHostAdapter final : public IOptionsSaveHost {
+public:
+    explicit TOptionsSaveHostAdapter(TForm1 *form) : form_(form) {}
+    QString CurrentAccountLogin() const override { return form_->GetCurrentAccountLogin(); }
+    QString OptionsAccountLogin() const override
+    {
+        const int n = CheckedOptionsAccount(form_);
+        return n ? TAccounts::Instance().snapshot().Login(n) : QString();
+    }
+    bool ServerMode() const override { return TAccounts::Instance().snapshot().mode == TConnectionMode::Server; }
+    TBusyFlag BusyFlag() const override { return form_->MYSQL_Busy; }
+    TDatabaseConfig Database() const override { return MainDatabase(); }
+    void StopPoll() override
+    {
+        if (QTimer *poll = PollTimer()) poll->stop();
+    }
+    void StartPoll() override
+    {
+        if (QTimer *poll = PollTimer()) poll->start();
+    }
+    void WriteRegisters() override { form_->WriteRegisters(); }
+    void ShowMessageAsync(const QString &text) override { form_->ShowMessageAsync(text); }
+    void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
 
 private:
     TForm1 *form_;
@@ -246,6 +288,8 @@ void TForm1::BuildOptionsTab()
         Counts.stringCount[size_t(account - 1)] = strings;
     });
     connect(optionsTab_, &TOptionsTab::StoredChoiceChanged, this, &TForm1::WriteRegisters);
+    optionsSaveHost_ = std::make_unique<TOptionsSaveHostAdapter>(this);
+    optionsSave_ = new TOptionsSave(optionsTab_, optionsSaveHost_.get(), this);
 }
 
 void TForm1::FormCreate()

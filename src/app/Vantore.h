@@ -41,6 +41,8 @@ class TRDNLiveGauges;
 class TAccountCards;
 class TOptionsTab;
 class TOptionsHostAdapter;
+class TOptionsSave;
+class TOptionsSaveHostAdapter;
 class TRDNTab;
 
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
@@ -261,6 +263,8 @@ private:
     TDataTab *dataTab_ = nullptr;
     TOptionsTab *optionsTab_ = nullptr;
     std::unique_ptr<TOptionsHostAdapter> optionsHost_;
+    TOptionsSave *optionsSave_ = nullptr;
+    std::unique_ptr<TOptionsSaveHostAdapter> optionsSaveHost_;
     void BuildOptionsTab();
     TRDNTab *rdnTab_ = nullptr;
     Clock *clock_ = &Clock::System();

@@ -309,41 +309,6 @@ QString NormaliseCommandFlags(QStringView flags)
     return flags.toString();
 }
 
-TInverterWriteInputs MakeInverterWriteInputs(const TInverterSettings &s, const TBrandState &brand,
-                                             const QString &optionsLogin, int firmwareMajor)
-{
-    TInverterWriteInputs in;
-    in.settings = s;
-    in.brand = brand;
-    TBrandTabValues &v = in.tab;
-    v.protocolIndex = s.protocolIndex;
-    v.optionsLogin = optionsLogin;
-    v.invAddrText = s.inverterAddress;
-    v.portIndex = s.portIndex;
-    v.inverterChecked = s.inverterLink;
-    v.invVoltageItem = s.batteryVoltageIndex;
-    v.firmwareMajor = firmwareMajor;
-    v.modeIndex = s.mode.index;
-    v.modeCode = s.mode.SelectedCode();
-    v.priorityIndex = s.priority.index;
-    v.priorityText = s.priority.SelectedText();
-    v.chargingCurrentText = s.maxChargingCurrent.SelectedText();
-    v.utilityCurrentText = s.utilityChargingCurrent.SelectedText();
-    v.chargeVoltageText = s.chargeVoltage;
-    v.floatVoltageText = s.floatVoltage;
-    v.cutOffText = s.cutOffVoltage;
-    v.lowReturnText = s.lowReturn.SelectedText();
-    v.fullReturnText = s.fullReturn.SelectedText();
-    v.ifbatChecked = s.ifbatOn;
-    v.ifbatText = s.ifbatValue;
-    v.ifbatCurrentText = s.ifbatCurrent.SelectedText();
-    v.tariff1Checked = s.tariff[0].chargeOn;
-    v.tariff1CurrentText = s.tariff[0].utilityCurrent.SelectedText();
-    v.tariff2Checked = s.tariff[1].chargeOn;
-    v.tariff2CurrentText = s.tariff[1].utilityCurrent.SelectedText();
-    return in;
-}
-
 TPreparedText PrepareInverterWrite(const TInverterWriteInputs &in)
 {
     TInverterSettings s = in.settings;

@@ -44,11 +44,6 @@ struct TInverterWriteInputs {
     TBrandTabValues tab;  // its protocolIndex is the settings' one
 };
 
-// The inputs of an inverter write from the options tab's settings: the brand builders see the
-// same values as the common fields.
-TInverterWriteInputs MakeInverterWriteInputs(const TInverterSettings &settings, const TBrandState &brand,
-                                             const QString &optionsLogin, int firmwareMajor);
-
 // The inverter refusals (mode codes of VOLT/MUST, the Felicity firmware, a required brand block
 // that cannot be built, MODBUS2S without mode or priority) and then the write text.
 TPreparedText PrepareInverterWrite(const TInverterWriteInputs &inputs);

@@ -1,9 +1,13 @@
 // ctest-labels: gui db
-// The inverter and BMS saves of the options tab, from the named controls of a page to the
-// server row, with a controller played between the writer's polls.
+// The inverter and BMS saves through the options tab's own buttons: the page reads the
+// account's settings from the server, the user edits and presses the button, the checks run and
+// the writer sends, with a controller played between the writer's polls.
 #include "common/LanguageTables.h"
+#include "monitoring/Accounts.h"
 #include "monitoring/DbConnection.h"
 #include "settings/ui/OptionsSave.h"
+#include "settings/ui/OptionsTab.h"
+#include "support/FakeOptionsHost.h"
 #include "support/HookClock.h"
 #include "support/MariaDbFixture.h"
 
@@ -20,28 +24,19 @@ using namespace vantorel::test;
 
 namespace {
 
-class FakeHost final : public IOptionsSaveHost {
+class FakeSaveHost final : public IOptionsSaveHost {
 public:
-    QString current = "Anna", optionsLogin = "Anna ", invOptions = "Anna", bmsLoaded = "Anna";
-    bool bmsPending = false, serverMode = true;
+    bool serverMode = true;
     TBusyFlag busy;
     TDatabaseConfig db;
-    int remembered = 0, stops = 0, starts = 0, registers = 0;
+    int stops = 0, starts = 0, registers = 0;
     QStringList messages, infos;
 
-    QString CurrentAccountLogin() const override { return current; }
-    QString OptionsAccountLogin() const override { return optionsLogin; }
-    QString InvOptionsLogin() const override { return invOptions; }
-    QString BmsLoadedLogin() const override { return bmsLoaded; }
-    bool BmsReadPending() const override { return bmsPending; }
+    QString CurrentAccountLogin() const override { return TAccounts::Instance().snapshot().CurrentLogin(); }
+    QString OptionsAccountLogin() const override { return TAccounts::Instance().snapshot().Login(1); }
     bool ServerMode() const override { return serverMode; }
-    TBrandState BrandState() const override { return {}; }
-    int FirmwareMajor() const override { return 7; }
-    QString X4OptionsLogin() const override { return {}; }
-    int BmsType() const override { return 2; }
     TBusyFlag BusyFlag() const override { return busy; }
     TDatabaseConfig Database() const override { return db; }
-    void RememberInverterOptions() override { ++remembered; }
     void StopPoll() override { ++stops; }
     void StartPoll() override { ++starts; }
     void WriteRegisters() override { ++registers; }
@@ -49,89 +44,16 @@ public:
     void SetInfoText(const QString &text) override { infos << text; }
 };
 
-QStringList Hours()
-{
-    QStringList h;
-    for (int i = 0; i < 24; ++i) h << QString::asprintf("%02d", i);
-    return h;
-}
-
-// The controls the saves read, named as on the options tab, holding a PI30-2400 48 V state.
-class Page : public QWidget {
-public:
-    Page()
-    {
-        Combo("ComboINVProtocol", {"PI30-2400", "MODBUS", "GROWATT 5x", "VOLT/MUST"}, 0);
-        Combo("Combo_INV_Voltage", {"12 V", "24 V", "48 V", "HV"}, 2);
-        Combo("ComboMode", {"USB", "SUB", "SBU"}, 2);
-        Combo("ComboPriority", {"Utility First", "Solar First", "Solar & Utility", "Only Solar"}, 1);
-        Combo("ComboLowReturn", {"44.0", "45.0"}, 1);
-        Combo("ComboFullReturn", {"48.0", "49.0"}, 1);
-        Edit("EditCutOFF", "44,0");
-        Edit("EditChargeVoltage", "56.4");
-        Edit("EditFloatVoltage", "54,0");
-        Combo("ComboMaxChargingCurrent", {"10", "20", "40"}, 1);
-        Combo("ComboMaxUtilityChargingCurrent", {"2", "10"}, 1);
-        Edit("EditIFBAT", "10");
-        Combo("ComboMaxChargingCurrentIFBAT", {"2"}, 0);
-        for (const char *k : {"1", "2"}) {
-            const QString n = QLatin1String(k);
-            Check("CheckBoxTaryfa" + n);
-            Check("CheckBoxT" + n + "Sell");
-            Combo("ComboCharge" + n + "ON", Hours(), 0);
-            Combo("ComboCharge" + n + "OFF", Hours(), 0);
-            Combo("ComboT" + n + "SellFrom", Hours(), 0);
-            Combo("ComboT" + n + "SellTo", Hours(), 0);
-            Combo("ComboMaxUtilityChargingCurrentTaryfa" + n, {"2", "10"}, -1);
-            Combo("ComboT" + n + "SellCurrent", {"2", "10"}, 0);
-            Edit("EditT" + n + "BuyPrice", "0");
-            Edit("EditT" + n + "SellPrice", "0");
-        }
-        Combo("ComboPhaseCount", {"1", "3"}, 0);
-        Combo("ComboStringCount", {"1", "2"}, 0);
-        Edit("Edit_Inv_Addr", "1");
-        Combo("ComboINV0_232_1_485", {"RS-232", "RS-485"}, 0);
-        Check("CheckBoxBMS")->setChecked(true);
-
-        Edit("EditNominalCapacity", "280");
-        Edit("EditBMScellOvervoltage", "3.65");
-        Edit("EditBMSCellOvRelease", "3,40");
-        Edit("EditBMSCellUndervoltage", "2,80");
-        Edit("EditBMSCellUVRelease", "3,00");
-        Edit("EditBMSPackOvervoltage", "57,6");
-        Edit("EditBMSPackOvRelease", "54,0");
-        Edit("ActiveOFF", "10");
-        Edit("EditActiveMaxCell", "3,50");
-        Edit("Edit_BMS_Addr", "1");
-        Edit("EditCellCount", "16");
-        for (const char *name : {"Button5", "Button6"}) {
-            auto *b = new QPushButton(this);
-            b->setObjectName(QLatin1String(name));
-        }
-    }
-    QLineEdit *Edit(const QString &name, const QString &text)
-    {
-        auto *e = new QLineEdit(text, this);
-        e->setObjectName(name);
-        return e;
-    }
-    QComboBox *Combo(const QString &name, const QStringList &items, int index)
-    {
-        auto *c = new QComboBox(this);
-        c->setObjectName(name);
-        c->addItems(items);
-        c->setCurrentIndex(index);
-        return c;
-    }
-    QCheckBox *Check(const QString &name)
-    {
-        auto *c = new QCheckBox(this);
-        c->setObjectName(name);
-        return c;
-    }
-    template <typename T>
-    T *Get(const char *name) { return findChild<T *>(QLatin1String(name)); }
-};
+// The controller's reports: PI30-2400 with mode 2, priority 1, no tariff option on. Ruler:
+//          1         2         3         4         5         6         7         8         9         0
+// 1234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890
+const QString InverterReport = QStringLiteral(
+    u"010_020_040_..0000_0000_0000_0000_0000_0000_0000_0000_000048.0_44.0_56.4_54.0__060__100_0000000002_1"
+    u"000000000_54.0_0000PI30_1_050_020_0000000000000000000000000_1_00000001_1_1_1_1_01_0_0_01_T_0000_1606"
+    u"_3C_50_FF38_0A0E_19_14_01F4_0203_02_64_0000_1817_0A_05_8000_1_");
+// Capacity at 1, cell limits at 7..25, pack limits at 27 and 32, balancer off at 37, type at 53,
+// maximum cell voltage at 57, switches at 61 and 63, link at 67, address at 69.
+const QString BmsReport = QStringLiteral("28000_3650_3400_2800_3000_5760_5400_010_000000000000002_350_1_0___1_01_");
 
 QString Answer(int job)
 {
@@ -143,8 +65,9 @@ QString Answer(int job)
 class TestOptionsSave : public QObject {
     Q_OBJECT
     MariaDbFixture db_;
-    FakeHost host_;
-    Page *page_ = nullptr;
+    TFakeOptionsHost pageHost_;
+    FakeSaveHost host_;
+    std::unique_ptr<TOptionsTab> tab_;
     TOptionsSave *save_ = nullptr;
     HookClock clock_;
     bool ended_ = false;
@@ -167,48 +90,73 @@ class TestOptionsSave : public QObject {
             if (c.open()) QSqlQuery(c.db()).exec(sql);
         };
     }
+    template <typename T>
+    T *C(const char *name) const
+    {
+        T *w = tab_->findChild<T *>(QLatin1String(name));
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
 
 private slots:
     void initTestCase() { LanguageState().SetIndex(1); }
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
-        QVERIFY(db_.Exec("INSERT INTO vt_parameters (EID, e_login, e_command) VALUES (1, 'Anna', '0000000000000000')"));
-        host_ = FakeHost();
+        QSqlQuery q(db_.db());
+        q.prepare("INSERT INTO vt_parameters (EID, e_login, e_command, INV_Parameters, BMS_Parameters) "
+                  "VALUES (1, 'Anna', '0000000000000000', :inv, :bms)");
+        q.bindValue(":inv", InverterReport);
+        q.bindValue(":bms", BmsReport);
+        QVERIFY(q.exec());
+        TAccountsSnapshot accounts;
+        accounts.mode = TConnectionMode::Server;
+        accounts.accounts[0] = {QStringLiteral("Anna "), QStringLiteral("secret")};
+        accounts.available = {true, false, false};
+        accounts.current = 1;
+        TAccounts::Instance().Set(accounts);
+
+        pageHost_.db = host_.db = db_.config();
+        host_ = FakeSaveHost();
         host_.db = db_.config();
-        page_ = new Page;
-        save_ = new TOptionsSave(page_, &host_, page_);
+        tab_ = std::make_unique<TOptionsTab>(&pageHost_);
+        save_ = new TOptionsSave(tab_.get(), &host_, tab_.get());
         save_->SetClock(&clock_);
         clock_.onSleep = nullptr;
         ended_ = false;
         connect(save_, &TOptionsSave::InverterSaveEnded, this, [this] { ended_ = true; });
         connect(save_, &TOptionsSave::BmsSaveEnded, this, [this] { ended_ = true; });
+
+        tab_->Get_MYSQL_INV_Parameters(1);
+        tab_->Get_MYSQL_BMS_Parameters(1);
+        QTRY_VERIFY_WITH_TIMEOUT(tab_->FInvOptionsLogin == "Anna" && tab_->FBMSLoadedLogin == "Anna", 10000);
+        QVERIFY(tab_->Button5->isEnabled());
     }
     void cleanup()
     {
         QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
-        delete page_;
+        tab_.reset();
     }
 
     void inverterSaveWritesAndRestores()
     {
         ControllerAnswers(1);
-        save_->Button5Click();
-        QVERIFY(!page_->Get<QPushButton>("Button5")->isEnabled());
+        C<QLineEdit>("EditChargeVoltage")->setText("57.2");
+        tab_->Button5->click();
+        QVERIFY(!tab_->Button5->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(ended_, 20000);
         QCOMPARE(host_.messages, QStringList{"Inverter Data Succesfuly Save In To The Device"});
         QCOMPARE(host_.infos.first(), QString("Please Wait Saving Inverter Data...."));
         QCOMPARE(host_.infos.last(), QString("Done."));
-        QCOMPARE(host_.remembered, 1);
         QCOMPARE(host_.stops, 1);
         QCOMPARE(host_.starts, 1);
         QCOMPARE(host_.registers, 1);
-        QVERIFY(page_->Get<QPushButton>("Button5")->isEnabled());
+        QVERIFY(tab_->Button5->isEnabled());
         QVERIFY(!host_.busy.IsSet());
-        // The typed "." stays a "," in the edit; the tariff list got its default item.
-        QCOMPARE(page_->Get<QLineEdit>("EditChargeVoltage")->text(), QString("56,4"));
-        QCOMPARE(page_->Get<QComboBox>("ComboMaxUtilityChargingCurrentTaryfa1")->currentIndex(), 0);
-        QVERIFY(Column("INV_Param_To_Write").startsWith("2_1_020_010_5640_5400_4400_45,0_49,0_"));
+        // The typed "." stays a "," in the edit.
+        QCOMPARE(C<QLineEdit>("EditChargeVoltage")->text(), QString("57,2"));
+        QVERIFY2(Column("INV_Param_To_Write").startsWith("2_1_100_060_5720_5400_4400_48,0_54,0_"),
+                 qPrintable(Column("INV_Param_To_Write")));
         QCOMPARE(Column("e_command"), QString("0000000000000000"));
     }
 
@@ -234,46 +182,47 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, overlap);
         QFETCH(QString, message);
-        if (!edit.isEmpty()) page_->findChild<QLineEdit *>(edit)->setText(value);
+        if (!edit.isEmpty()) tab_->findChild<QLineEdit *>(edit)->setText(value);
         if (overlap) {
-            page_->Get<QCheckBox>("CheckBoxTaryfa1")->setChecked(true);
-            page_->Get<QComboBox>("ComboCharge1ON")->setCurrentIndex(22);
-            page_->Get<QComboBox>("ComboCharge1OFF")->setCurrentIndex(6);
-            page_->Get<QCheckBox>("CheckBoxT1Sell")->setChecked(true);
-            page_->Get<QComboBox>("ComboT1SellFrom")->setCurrentIndex(5);
-            page_->Get<QComboBox>("ComboT1SellTo")->setCurrentIndex(7);
+            C<QCheckBox>("CheckBoxTaryfa1")->setChecked(true);
+            C<QComboBox>("ComboCharge1ON")->setCurrentIndex(22);
+            C<QComboBox>("ComboCharge1OFF")->setCurrentIndex(6);
+            C<QCheckBox>("CheckBoxT1Sell")->setChecked(true);
+            C<QComboBox>("ComboT1SellFrom")->setCurrentIndex(5);
+            C<QComboBox>("ComboT1SellTo")->setCurrentIndex(7);
         }
-        save_->Button5Click();
+        tab_->Button5->click();
         QVERIFY(ended_);
         QCOMPARE(host_.messages, message.isEmpty() ? QStringList{} : QStringList{message});
-        QVERIFY(page_->Get<QPushButton>("Button5")->isEnabled());
+        QVERIFY(tab_->Button5->isEnabled());
         QCOMPARE(host_.stops, 0);
         QCOMPARE(host_.starts, 0);
-        if (edit == "Edit_Inv_Addr") QCOMPARE(page_->Get<QLineEdit>("Edit_Inv_Addr")->text(), QString("1"));
+        if (edit == "Edit_Inv_Addr") QCOMPARE(C<QLineEdit>("Edit_Inv_Addr")->text(), QString("1"));
         QCOMPARE(Column("INV_Param_To_Write"), QString("<null>"));
         QCOMPARE(Column("e_command"), QString("0000000000000000"));
     }
 
-    void inverterSettingsOfAnotherAccountDoNothing()
+    void settingsOfAnotherAccountDoNothing()
     {
-        host_.invOptions = "Bert";
-        save_->Button5Click();
-        QCOMPARE(host_.remembered, 0);
+        tab_->FInvOptionsLogin = "Bert";
+        tab_->Button5->setEnabled(true);
+        tab_->Button5->click();
         QVERIFY(!ended_);
         QVERIFY(host_.messages.isEmpty());
+        QVERIFY(host_.infos.isEmpty());
     }
 
     // A charge window with equal hours was no window to the check: written off, as "01".."02".
     void equalChargeHoursGoOutSwitchedOff()
     {
         ControllerAnswers(1);
-        page_->Get<QCheckBox>("CheckBoxTaryfa1")->setChecked(true);
-        page_->Get<QComboBox>("ComboCharge1ON")->setCurrentIndex(10);
-        page_->Get<QComboBox>("ComboCharge1OFF")->setCurrentIndex(10);
-        save_->Button5Click();
+        C<QCheckBox>("CheckBoxTaryfa1")->setChecked(true);
+        C<QComboBox>("ComboCharge1ON")->setCurrentIndex(10);
+        C<QComboBox>("ComboCharge1OFF")->setCurrentIndex(10);
+        tab_->Button5->click();
         QTRY_VERIFY_WITH_TIMEOUT(ended_, 20000);
-        QVERIFY(!page_->Get<QCheckBox>("CheckBoxTaryfa1")->isChecked());
-        QCOMPARE(page_->Get<QComboBox>("ComboCharge1ON")->currentText(), QString("01"));
+        QVERIFY(!C<QCheckBox>("CheckBoxTaryfa1")->isChecked());
+        QCOMPARE(C<QComboBox>("ComboCharge1ON")->currentText(), QString("01"));
         const QStringList fields = Column("INV_Param_To_Write").split('_');
         QCOMPARE(fields.mid(12, 3), (QStringList{"0", "01", "02"}));  // fields 13..15
         QCOMPARE(fields.at(31), QString("T0000"));                    // field 32
@@ -283,10 +232,10 @@ private slots:
     void refusedWhileAnotherWriteRuns()
     {
         QVERIFY(host_.busy.TryClaim());
-        save_->Button5Click();
+        tab_->Button5->click();
         host_.busy.Release();
         QVERIFY(ended_);
-        QVERIFY(page_->Get<QPushButton>("Button5")->isEnabled());
+        QVERIFY(tab_->Button5->isEnabled());
         QCOMPARE(host_.stops, 0);
         QCOMPARE(host_.starts, 0);
         QCOMPARE(Column("INV_Param_To_Write"), QString("<null>"));
@@ -295,16 +244,19 @@ private slots:
     void bmsSaveWritesAndRestores()
     {
         ControllerAnswers(2);
-        save_->Button6Click();
-        QVERIFY(!page_->Get<QPushButton>("Button6")->isEnabled());
+        C<QLineEdit>("EditBMScellOvervoltage")->setText("3.60");
+        C<QLineEdit>("EditCellCount")->setText("16");
+        tab_->Button6->click();
+        QVERIFY(!tab_->Button6->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(ended_, 20000);
         QCOMPARE(host_.messages, QStringList{"BMS Data Succesfuly Save In To The Device"});
         QCOMPARE(host_.infos.last(), QString("Done."));
         QCOMPARE(host_.starts, 1);
         QCOMPARE(host_.registers, 1);
-        QVERIFY(page_->Get<QPushButton>("Button6")->isEnabled());
-        QCOMPARE(page_->Get<QLineEdit>("EditBMScellOvervoltage")->text(), QString("3,65"));
-        QVERIFY(Column("BMS_Param_To_Write").startsWith("3650_3400_2800_3000_5760_5400_10_16_28000_"));
+        QVERIFY(tab_->Button6->isEnabled());
+        QCOMPARE(C<QLineEdit>("EditBMScellOvervoltage")->text(), QString("3,60"));
+        QVERIFY2(Column("BMS_Param_To_Write").startsWith("3600_3400_2800_3000_5760_5400_10_16_28000_1_0_350_"),
+                 qPrintable(Column("BMS_Param_To_Write")));
     }
 
     void bmsRefusals_data()
@@ -322,12 +274,13 @@ private slots:
         QFETCH(QString, cellCount);
         QFETCH(QString, info);
         QFETCH(QString, message);
-        host_.bmsPending = pending;
-        page_->Get<QLineEdit>("EditCellCount")->setText(cellCount);
-        save_->Button6Click();
+        if (pending) tab_->FBMSRead = std::make_shared<TRequest>();
+        C<QLineEdit>("EditCellCount")->setText(cellCount);
+        tab_->Button6->click();
+        tab_->FBMSRead.reset();
         QCOMPARE(host_.infos, info.isEmpty() ? QStringList{} : QStringList{info});
         QCOMPARE(host_.messages, message.isEmpty() ? QStringList{} : QStringList{message});
-        QVERIFY(page_->Get<QPushButton>("Button6")->isEnabled());
+        QVERIFY(tab_->Button6->isEnabled());
         QCOMPARE(host_.stops, 0);
         QCOMPARE(Column("BMS_Param_To_Write"), QString("<null>"));
     }
