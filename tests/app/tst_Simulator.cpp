@@ -348,7 +348,7 @@ private slots:
         const TInverterReadResult read =
             ReadInverterParamText(parameter("demo0001", "INV_Parameters"), TInverterSettings{}, accept);
         QCOMPARE(read.outcome, TInverterReadOutcome::Full);
-        QCOMPARE(read.settings.protocolIndex, 5);  // DEYE 3F
+        QCOMPARE(read.settings.protocolIndex, 0);  // PI30-2400
         QCOMPARE(read.settings.chargeVoltage, QString("56,4"));
         QVERIFY(!BmsRewritten(parameter("demo0001", "BMS_Parameters")).startsWith('<'));
     }
