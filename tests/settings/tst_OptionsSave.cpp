@@ -10,6 +10,7 @@
 #include "support/FakeOptionsHost.h"
 #include "support/HookClock.h"
 #include "support/MariaDbFixture.h"
+#include "support/RequiredControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,9 +94,7 @@ class TestOptionsSave : public QObject {
     template <typename T>
     T *C(const char *name) const
     {
-        T *w = tab_->findChild<T *>(QLatin1String(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
+        return RequiredControl<T>(tab_.get(), name);
     }
 
 private slots:
