@@ -241,7 +241,8 @@ private slots:
         deye += "_DH1_000016801644119412C014500019001400000000000A0001_";
         QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Parameters = '" + deye + "'"));
         tab_->Get_MYSQL_INV_Parameters(1);
-        QTRY_VERIFY_WITH_TIMEOUT(tab_->Brand.FDeyeHvReady, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(C<QComboBox>("ComboINVProtocol")->currentText(), QString("DEYE 3F"), 10000);
+        QVERIFY(tab_->Brand.FDeyeHvReady);
         ControllerAnswers(1);
         tab_->Button5->click();
         QTRY_VERIFY_WITH_TIMEOUT(ended_, 20000);
