@@ -26,6 +26,7 @@
 #include "platform/SerialPort.h"
 #include "settings/ui/NRGLiveIndicators.h"
 #include "settings/ui/OptionsSave.h"
+#include "settings/ui/RecuperatorTab.h"
 #include "settings/ui/OptionsTab.h"
 #include "setup/ui/RegisterVT.h"
 
@@ -149,6 +150,8 @@ void TForm1::BuildFrame()
     TabItemFox = AddTab(QStringLiteral("TabItemFox"), QStringLiteral("FoxESS"));
     TabItemRDN = AddTab(QStringLiteral("TabItemRDN"), QStringLiteral("RDN"));
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemReku), false);
+    Recuperator = new TRecuperatorTab(*this, TabItemReku);
+    PageLayout(TabItemReku)->addWidget(Recuperator);
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), false);
     layout->addWidget(TabControl1, 1);
     TakeWheelOnlyWithFocus(TabControl1);
@@ -759,11 +762,9 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::CancelPendingRequests()
 {
     optionsTab_->CancelBmsRead();
-    for (TRequestRef *request : {&FHostWrite, &FChartRead}) {
-        if (*request) (*request)->Cancel();
-        request->reset();
-    }
-    FHostPending = false;
+    Recuperator->CancelHostWrite();
+    if (FChartRead) FChartRead->Cancel();
+    FChartRead.reset();
     FChartPending = false;
 }
 
@@ -794,6 +795,41 @@ TPollState TForm1::PollState() const
 void TForm1::SetInfoText(const QString &text)
 {
     Info_Label->setText(text);
+}
+
+bool TForm1::CanSend() const
+{
+    return !AppClosing && dm_;
+}
+
+TDatabaseConfig TForm1::Database() const
+{
+    return dm_ ? dm_->DbConfig() : TAppConfig::Current().database;
+}
+
+QString TForm1::Account1Login() const
+{
+    return TAccounts::Instance().snapshot().accounts[0].login;
+}
+
+void TForm1::PausePoll()
+{
+    if (dm_) dm_->Timer1->stop();
+}
+
+void TForm1::ResumePoll()
+{
+    if (dm_) dm_->Timer1->start();
+}
+
+int TForm1::LanguageIndex() const
+{
+    return ComboBoxLanguage ? ComboBoxLanguage->currentIndex() : 0;
+}
+
+QWidget *TForm1::NrgGroup() const
+{
+    return FindControl<QWidget>(TabItem5, QStringLiteral("GroupBox1"));
 }
 
 void TForm1::StartReader(int account)

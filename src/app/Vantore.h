@@ -11,6 +11,7 @@
 #include "monitoring/ReaderRules.h"
 #include "monitoring/StartupRecovery.h"
 #include "monitoring/VTDataM.h"
+#include "settings/ui/RecuperatorTab.h"
 
 #include <array>
 
@@ -44,6 +45,7 @@ class TOptionsHostAdapter;
 class TOptionsSave;
 class TOptionsSaveHostAdapter;
 class TRDNTab;
+class TRecuperatorTab;
 
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
 // an account together), the current one, or none (account 0).
@@ -55,7 +57,7 @@ struct TStartupStage {
 };
 
 // The live state (readings, statuses, animation flags) is a base, handed to the pages that show it.
-class TForm1 : public QWidget, public TLiveState, public IPollTarget, public IRDNHost {
+class TForm1 : public QWidget, public TLiveState, public IPollTarget, public IRDNHost, public IRecuperatorHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -92,11 +94,13 @@ public:
     // The live indicators of the NRG tab and the gauges of the RDN tab, fed by the data tab.
     TNRGLiveIndicators *NrgLive = nullptr;
     TRDNLiveGauges *RdnGauges = nullptr;
+    // The recuperator tab (never shown).
+    TRecuperatorTab *Recuperator = nullptr;
 
     // --- state shared across features ---
     bool FormShowInProgress = false;
     bool IsLoginOK = false;
-    TBusyFlag MYSQL_Busy;  // read as Is_MYSQL_Busy: MYSQL_Busy.IsSet()
+    TBusyFlag MYSQL_Busy;  // the shared write flag, read through Is_MYSQL_Busy
     bool Connecting_in_Progress = false;
     bool GET_WiFi_Type_In_Progress = false;
     bool Transfering_Chart_Data = false;
@@ -104,8 +108,7 @@ public:
     int version_nr = 0;
     QString version_string;
     // Pending asynchronous requests, one per kind.
-    TRequestRef FHostWrite, FChartRead, FNRGReadRequest;
-    bool FHostPending = false;
+    TRequestRef FChartRead, FNRGReadRequest;
     bool FChartPending = false;
     QTimer *FPlanTimer = nullptr;
     QTimer *FStartupChartTimer = nullptr;
@@ -175,6 +178,18 @@ public:
     // The poll timer's view of this window.
     TPollState PollState() const override;
     void SetInfoText(const QString &text) override;
+
+    // A settings writer is running; readers leave the form and the server alone meanwhile.
+    bool Is_MYSQL_Busy() const { return MYSQL_Busy.IsSet(); }
+    // The recuperator tab's view of this window.
+    bool CanSend() const override;
+    TDatabaseConfig Database() const override;
+    QString Account1Login() const override;
+    void PausePoll() override;
+    void ResumePoll() override;
+    int LanguageIndex() const override;
+    QWidget *NrgGroup() const override;
+    Clock *WriteClock() const override { return clock_; }
     void StartReader(int account) override;
     void CheckLastTime(int account) override;
     void SendDirectCommand(int account, const QString &command) override;
