@@ -28,6 +28,7 @@
 #include "platform/SerialPort.h"
 #include "setup/ui/WifiSetupGroup.h"
 #include "settings/ui/NRGLiveIndicators.h"
+#include "settings/ui/OptionsSave.h"
 #include "settings/ui/RecuperatorTab.h"
 #include "settings/ui/OptionsTab.h"
 #include "setup/UpdateCheck.h"
@@ -53,6 +54,22 @@
 
 namespace vantorel {
 
+namespace {
+
+// The main connection's settings, for the pages' own connections.
+TDatabaseConfig MainDatabase()
+{
+    return TAppWindows::Exists() && TAppWindows::Instance().DM ? TAppWindows::Instance().DM->DbConfig()
+                                                                : TAppConfig::Current().database;
+}
+
+QTimer *PollTimer()
+{
+    return TAppWindows::Exists() && TAppWindows::Instance().DM ? TAppWindows::Instance().DM->Timer1 : nullptr;
+}
+
+}  // namespace
+
 // The options page's view of this window.
 class TOptionsHostAdapter final : public IOptionsHost {
 public:
@@ -60,17 +77,42 @@ public:
     bool AppClosing() const override { return form_->AppClosing; }
     bool IsLoginOK() const override { return form_->IsLoginOK; }
     bool NrgSaving() const override { return form_->FNRGSaving; }
-    TDatabaseConfig Database() const override
-    {
-        return TAppWindows::Exists() && TAppWindows::Instance().DM ? TAppWindows::Instance().DM->DbConfig()
-                                                                    : TAppConfig::Current().database;
-    }
+    TDatabaseConfig Database() const override { return MainDatabase(); }
     int FirmwareMajor(int account) const override
     {
         return account >= 1 && account <= 3 ? VersionMajor(form_->LiveData[size_t(account - 1)].FirmwareVerNum) : 0;
     }
     void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
     void SendDirectCommand(int account, const QString &command) override { form_->SendDirectCommand(account, command); }
+
+private:
+    TForm1 *form_;
+};
+
+// The save buttons' view of this window.
+class TOptionsSaveHostAdapter final : public IOptionsSaveHost {
+public:
+    explicit TOptionsSaveHostAdapter(TForm1 *form) : form_(form) {}
+    QString CurrentAccountLogin() const override { return form_->GetCurrentAccountLogin(); }
+    QString OptionsAccountLogin() const override
+    {
+        const int n = CheckedOptionsAccount(form_);
+        return n ? TAccounts::Instance().snapshot().Login(n) : QString();
+    }
+    bool ServerMode() const override { return TAccounts::Instance().snapshot().mode == TConnectionMode::Server; }
+    TBusyFlag BusyFlag() const override { return form_->MYSQL_Busy; }
+    TDatabaseConfig Database() const override { return MainDatabase(); }
+    void StopPoll() override
+    {
+        if (QTimer *poll = PollTimer()) poll->stop();
+    }
+    void StartPoll() override
+    {
+        if (QTimer *poll = PollTimer()) poll->start();
+    }
+    void WriteRegisters() override { form_->WriteRegisters(); }
+    void ShowMessageAsync(const QString &text) override { form_->ShowMessageAsync(text); }
+    void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
 
 private:
     TForm1 *form_;
@@ -249,6 +291,8 @@ void TForm1::BuildOptionsTab()
         Counts.stringCount[size_t(account - 1)] = strings;
     });
     connect(optionsTab_, &TOptionsTab::StoredChoiceChanged, this, &TForm1::WriteRegisters);
+    optionsSaveHost_ = std::make_unique<TOptionsSaveHostAdapter>(this);
+    optionsSave_ = new TOptionsSave(optionsTab_, optionsSaveHost_.get(), this);
 }
 
 void TForm1::FormCreate()
@@ -600,15 +644,14 @@ void TForm1::PriceReadFinished(TPriceReadResult result)
 
 bool TForm1::ClaimChartWrite()
 {
-    if (MYSQL_Busy || Transfering_Chart_Data) return false;
-    MYSQL_Busy = true;
+    if (Transfering_Chart_Data || !MYSQL_Busy.TryClaim()) return false;
     Transfering_Chart_Data = true;
     return true;
 }
 
 void TForm1::ReleaseChartWrite()
 {
-    MYSQL_Busy = false;
+    MYSQL_Busy.Release();
     Transfering_Chart_Data = false;
 }
 

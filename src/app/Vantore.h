@@ -3,6 +3,7 @@
 // state that several features share.
 #include "charts/ChartsHost.h"
 #include "charts/RDNDataLoad.h"
+#include "common/BusyFlag.h"
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/BMSData.h"
@@ -45,6 +46,8 @@ class TUpdateChecker;
 class TChartsTab;
 class TOptionsTab;
 class TOptionsHostAdapter;
+class TOptionsSave;
+class TOptionsSaveHostAdapter;
 class TRDNTab;
 class TRecuperatorTab;
 class TWifiSetupGroup;
@@ -112,7 +115,7 @@ public:
     // --- state shared across features ---
     bool FormShowInProgress = false;
     bool IsLoginOK = false;
-    bool MYSQL_Busy = false;
+    TBusyFlag MYSQL_Busy;  // the shared write flag, read through Is_MYSQL_Busy
     bool Connecting_in_Progress = false;
     bool GET_WiFi_Type_In_Progress = false;
     bool Transfering_Chart_Data = false;
@@ -192,7 +195,7 @@ public:
     void SetInfoText(const QString &text) override;
 
     // A settings writer is running; readers leave the form and the server alone meanwhile.
-    bool Is_MYSQL_Busy() const { return MYSQL_Busy; }
+    bool Is_MYSQL_Busy() const { return MYSQL_Busy.IsSet(); }
     // The recuperator tab's view of this window.
     bool CanSend() const override;
     TDatabaseConfig Database() const override;
@@ -210,8 +213,8 @@ public:
 
     // The plan tab's view of this window.
     TRDNHostState RDNHostState() const override;
-    bool IsMySQLBusy() const override { return MYSQL_Busy; }
-    void SetMySQLBusy(bool busy) override { MYSQL_Busy = busy; }
+    bool IsMySQLBusy() const override { return MYSQL_Busy.IsSet(); }
+    void SetMySQLBusy(bool busy) override { busy ? void(MYSQL_Busy.TryClaim()) : MYSQL_Busy.Release(); }
     TDatabaseConfig RDNDatabase() const override;
     void ApplyRDNPriceSource(int source) override;
     void LoadRDNInverterContext(const QString &inverterParameters) override;
@@ -318,6 +321,8 @@ private:
     TChartsTab *chartsTab_ = nullptr;
     TOptionsTab *optionsTab_ = nullptr;
     std::unique_ptr<TOptionsHostAdapter> optionsHost_;
+    TOptionsSave *optionsSave_ = nullptr;
+    std::unique_ptr<TOptionsSaveHostAdapter> optionsSaveHost_;
     void BuildOptionsTab();
     TRDNTab *rdnTab_ = nullptr;
     Clock *clock_ = &Clock::System();

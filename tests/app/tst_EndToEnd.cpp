@@ -12,6 +12,8 @@
 #include "monitoring/ui/PinForm.h"
 #include "app/Vantore.h"
 #include "support/DemoDatabase.h"
+#include "common/LanguageTables.h"
+#include "settings/ui/OptionsTab.h"
 #include "support/MariaDbFixture.h"
 #include "support/SimulatorProcess.h"
 
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +67,31 @@ class TestEndToEnd : public QObject {
         QCOMPARE(r.RSSI, line->value("rssi").toInt());
     }
 
+    // Logs in account 1 (and 2) through the login window.
+    void LogIn(bool second)
+    {
+        Login()->show();
+        Login()->CheckBoxVantore2->setChecked(second);
+        Login()->EditULogin[0]->setText("demo0001");
+        Login()->EditUPassword[0]->setText("VantorelDemo1");
+        if (second) {
+            Login()->EditULogin[1]->setText("demo0002");
+            Login()->EditUPassword[1]->setText("VantorelDemo2");
+        }
+        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
+        Login()->Button1->click();
+        QVERIFY(finished.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
+        QVERIFY(Main()->IsLoginOK);
+    }
+
+    QString InverterReport()
+    {
+        QSqlQuery q(db_.db());
+        if (!q.exec("SELECT INV_Parameters FROM vt_parameters WHERE e_login = 'demo0001'") || !q.next()) return {};
+        return q.value(0).toString();
+    }
+
 private slots:
     void initTestCase() { savedConfig_ = TAppConfig::Current(); }
 
@@ -99,18 +127,8 @@ private slots:
         QVERIFY(sim.started());
         QTRY_VERIFY_WITH_TIMEOUT(sim.countWhere("login", "demo0002") > 0, 10000);
 
-        // Log in both accounts through the login window.
-        Login()->show();
-        Login()->CheckBoxVantore2->setChecked(true);
-        Login()->EditULogin[0]->setText("demo0001");
-        Login()->EditUPassword[0]->setText("VantorelDemo1");
-        Login()->EditULogin[1]->setText("demo0002");
-        Login()->EditUPassword[1]->setText("VantorelDemo2");
-        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
-        Login()->Button1->click();
-        QVERIFY(finished.wait(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
-        QVERIFY(Main()->IsLoginOK);
+        LogIn(true);
+        if (QTest::currentTestFailed()) return;
         Main()->TabControl1->setCurrentWidget(Main()->TabItemData);
 
         // Within a few poll periods: both accounts read (the start-up reads every account), the
@@ -194,6 +212,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Charts()->FChartRead && !Charts()->FPriceRead, 15000);
         QCOMPARE(Main()->FRDNPriceResult, prLoaded);
         QCOMPARE(Charts()->DaySeriesPoints(5).size(), 48);
+    }
+
+    // A value changed on the options tab and saved reaches the controller, which answers; a
+    // new read of its report shows the value.
+    void savedInverterSettingReadsBack()
+    {
+        SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "500", "--answer-delay-ms", "200"});
+        QVERIFY(sim.started());
+        QTRY_VERIFY_WITH_TIMEOUT(!InverterReport().isEmpty(), 10000);  // reported once on line
+        QStringList boxes;
+        Main()->SetMessagePresenter([&boxes](const QString &text) { boxes << text; });
+        LogIn(false);
+        if (QTest::currentTestFailed()) return;
+
+        Main()->TabControl1->setCurrentWidget(Main()->TabItem4);
+        auto *tab = Main()->findChild<TOptionsTab *>();
+        QVERIFY(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->FInvOptionsLogin, QString("demo0001"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(tab->Button5->isEnabled(), 5000);
+        QCOMPARE(tab->EditChargeVoltage->text(), QString("56,4"));
+        tab->EditChargeVoltage->setText("57.2");
+        tab->Button5->click();
+        const QString saved = L(QStringLiteral("Dane do Falownika zapisano prawidłowo."),
+                                QStringLiteral("Inverter Data Succesfuly Save In To The Device"));
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.contains(saved), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->Info_Label->text(), L(QStringLiteral("Wykonano."), QStringLiteral("Done.")), 5000);
+        QCOMPARE(boxes, QStringList{saved});
+        QVERIFY(!Main()->MYSQL_Busy.IsSet());
+        QTRY_VERIFY_WITH_TIMEOUT(tab->Button5->isEnabled(), 5000);
+        QVERIFY(sim.countWhere("applied", QString("INV_Parameters")) >= 1);
+
+        const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT_SAVE");
+        if (!shot.isEmpty()) QVERIFY(Main()->grab().save(shot));
+
+        tab->EditChargeVoltage->clear();
+        tab->Get_MYSQL_INV_Parameters(1);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->EditChargeVoltage->text(), QString("57,2"), 10000);
     }
 };
 

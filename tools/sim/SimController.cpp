@@ -1,6 +1,7 @@
 #include "SimController.h"
 
 #include "SimReport.h"
+#include "SettingsTexts.h"
 #include "StatusText.h"
 
 #include <QDateTime>
@@ -27,11 +28,10 @@ bool IsAnsweredJob(int job)
            std::end(kAnsweredJobs);
 }
 
-QString WithFlag(const QString &command, int job, QChar digit)
+QChar AnswerDigit(TAnswerMode mode, int job)
 {
-    QString out = command;
-    if (job >= 1 && job <= out.size()) out[job - 1] = digit;
-    return out;
+    // Only the inverter can be applied in part.
+    return mode == TAnswerMode::Partial && job == 1 ? QLatin1Char('2') : QLatin1Char('0');
 }
 
 TSimController::TSimController(const TSimOptions &options)
@@ -88,6 +88,18 @@ bool TSimController::WriteStatus(TAccount &account, qint64 nowMs)
     }
 
     QString why;
+    if (!account.settingsReported) {
+        const int index = int(&account - accounts_.data());
+        const TDbResult r = db_.ReportSettingsIfMissing(
+            account.login, InverterReadText(DefaultInverterWriteText(index), {}),
+            BmsReadText(DefaultBmsWriteText(), {}), &why);
+        if (r == TDbResult::Failed) {
+            connected_ = false;
+            Warn(why);
+            return false;
+        }
+        account.settingsReported = r == TDbResult::Done;
+    }
     const TDbResult written =
         db_.WriteStatus(account.login, text, withExpansion ? &frames : nullptr, &why);
     if (written == TDbResult::Failed) {
@@ -144,25 +156,32 @@ void TSimController::AnswerCommands(TAccount &account, qint64 nowMs)
             }
             continue;
         }
-        const QChar digit = options_.answer == TAnswerMode::Partial ? QLatin1Char('2')
-                                                                    : QLatin1Char('0');
-        const QString answered = WithFlag(command, job, digit);
-        const TDbResult done = db_.AnswerCommand(account.login, job, command, answered, &why);
+        const QChar digit = AnswerDigit(options_.answer, job);
+        QString reported;
+        if (job == 1 || job == 2) {
+            QString written, previous;
+            if (db_.ReadSettingsTexts(account.login, job, written, previous, &why) == TDbResult::Failed) {
+                connected_ = false;
+                Warn(why);
+                return;
+            }
+            reported = job == 1 ? InverterReadText(written, previous) : BmsReadText(written, previous);
+        }
+        const TDbResult done = db_.AnswerCommand(account.login, job, digit, reported, &why);
         if (done == TDbResult::Failed) {
             connected_ = false;
             Warn(why);
             return;
         }
-        if (done == TDbResult::NoRow) return;  // the flags changed meanwhile; look again next poll
+        if (done == TDbResult::NoRow) continue;  // the flag changed meanwhile; look again next poll
         account.raisedSinceMs.remove(job);
         QJsonObject line{{QStringLiteral("login"), account.login},
                          {QStringLiteral("job"), job},
-                         {QStringLiteral("answer"), QString(digit)},
-                         {QStringLiteral("eCommand"), answered}};
-        if (job == 1) line[QStringLiteral("applied")] = QStringLiteral("INV_Parameters");
-        if (job == 2) line[QStringLiteral("applied")] = QStringLiteral("BMS_Parameters");
+                         {QStringLiteral("answer"), QString(digit)}};
+        if (!reported.isEmpty()) {
+            line[QStringLiteral("applied")] = job == 1 ? QStringLiteral("INV_Parameters") : QStringLiteral("BMS_Parameters");
+        }
         PrintJsonLine(line);
-        command = answered;
     }
 }
 

@@ -31,8 +31,8 @@ struct TSimOptions {
 // chart write-back, Wi-Fi module update, NRG settings and plan configuration, expansion BMS update.
 bool IsAnsweredJob(int job);
 
-// The flags with character `job` (1-based) replaced by `digit`.
-QString WithFlag(const QString &command, int job, QChar digit);
+// The digit a controller answers job `job` with: "2" (applied in part) exists for the inverter only.
+QChar AnswerDigit(TAnswerMode mode, int job);
 
 class TSimController {
 public:
@@ -51,6 +51,7 @@ private:
         QHash<int, qint64> raisedSinceMs;  // job -> when its flag was first seen raised
         QSet<int> reportedSilent;
         bool warnedNoRow = false;
+        bool settingsReported = false;  // reports its settings once it is on line
     };
 
     bool WriteStatus(TAccount &account, qint64 nowMs);

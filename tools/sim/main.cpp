@@ -74,7 +74,7 @@ int main(int argc, char *argv[])
                                       QStringLiteral("MS"), QStringLiteral("2000"));
     const QCommandLineOption answer(
         QStringLiteral("answer"),
-        QStringLiteral("Answer to a raised command flag: 0 (done), 2 (partly applied) or silent."),
+        QStringLiteral("Answer to a raised command flag: 0 (done), 2 (inverter settings partly applied; other jobs answer 0) or silent."),
         QStringLiteral("A"), QStringLiteral("0"));
     const QCommandLineOption answerDelay(
         QStringLiteral("answer-delay-ms"),
