@@ -7,7 +7,7 @@ build=${VANTOREL_BUILD_DIR:-$here/build}
 
 bash "$here/scripts/deps.sh"
 cmake -S "$here" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target vantorel vantorel_sim
+cmake --build "$build" --target vantorel vantorel_sim vantorel_demoplan
 
 if [ -z "${VANTOREL_DB_HOST:-}" ]; then
   demo="$here/.demo"
@@ -29,7 +29,11 @@ if [ -z "${VANTOREL_DB_HOST:-}" ]; then
     --database "$VANTOREL_DB_NAME" --user "$VANTOREL_DB_USER" --password-env VANTOREL_DB_PASSWORD \
     --login demo0001 --login demo0002 --login demo0003 --expansion-login demo0001 >"$demo/sim.log" 2>&1 &
   sim_pid=$!
-  trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; bash "$here/scripts/mariadb.sh" stop "$demo/db"' EXIT
+  # The demo planner writes today's AI plans now and a new one after each configuration save.
+  "$build/tools/demoplan/vantorel_demoplan" --login demo0001 --login demo0002 --login demo0003 \
+    >"$demo/planner.log" 2>&1 &
+  plan_pid=$!
+  trap 'kill "$sim_pid" "$plan_pid" 2>/dev/null; wait "$sim_pid" "$plan_pid" 2>/dev/null; bash "$here/scripts/mariadb.sh" stop "$demo/db"' EXIT
   # The demo keeps its own local settings, with the demo login filled in on the first run.
   export XDG_CONFIG_HOME="$demo/config"
   if [ ! -f "$demo/config/Vantorel/settings.ini" ]; then

@@ -4,7 +4,7 @@
 // thread through the completion, which is never called once the request is cancelled or the
 // receiver is gone.
 #include "common/AppConfig.h"
-#include "monitoring/ChartRecords.h"
+#include "charts/ChartRecords.h"
 
 #include <QObject>
 #include <QPointer>

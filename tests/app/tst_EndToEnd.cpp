@@ -6,9 +6,9 @@
 #include "monitoring/Accounts.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
-#include "monitoring/ui/AppWindows.h"
+#include "app/AppWindows.h"
 #include "monitoring/ui/PinForm.h"
-#include "monitoring/ui/Vantore.h"
+#include "app/Vantore.h"
 #include "support/MariaDbFixture.h"
 #include "support/SimulatorProcess.h"
 

@@ -2,9 +2,9 @@
 #include "common/AppConfig.h"
 #include "common/SecretStore.h"
 #include "monitoring/VTDataM.h"
-#include "monitoring/ui/AppWindows.h"
+#include "app/AppWindows.h"
 #include "monitoring/ui/PinForm.h"
-#include "monitoring/ui/Vantore.h"
+#include "app/Vantore.h"
 
 #include <QComboBox>
 #include <QLabel>

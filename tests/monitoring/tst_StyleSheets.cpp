@@ -1,5 +1,5 @@
 // ctest-labels: gui
-#include "monitoring/ui/Styles.h"
+#include "widgets/Styles.h"
 
 #include <QApplication>
 #include <QCheckBox>

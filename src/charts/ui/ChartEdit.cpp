@@ -1,6 +1,6 @@
 #include "charts/ui/ChartEdit.h"
 
-#include "monitoring/ui/WindowSetup.h"
+#include "widgets/WindowSetup.h"
 
 namespace vantorel {
 

@@ -1,9 +1,10 @@
-#include "monitoring/ui/AppWindows.h"
+#include "app/AppWindows.h"
 
+#include "app/Vantore.h"
 #include "charts/ui/ChartEdit.h"
 #include "monitoring/VTDataM.h"
+#include "monitoring/ui/AccountCards.h"
 #include "monitoring/ui/PinForm.h"
-#include "monitoring/ui/Vantore.h"
 #include "setup/ui/Networks.h"
 #include "setup/ui/PINCode.h"
 #include "setup/ui/RegisterVT.h"
@@ -23,6 +24,7 @@ TAppWindows::TAppWindows(std::optional<TSettingsStore> store)
 {
     Q_ASSERT(!instance);
     instance = this;
+    ILoginHost::SetCurrent(this);
     endProgram_ = [] { QCoreApplication::quit(); };
 }
 
@@ -35,6 +37,7 @@ TAppWindows::~TAppWindows()
         owned_.pop_back();
     }
     instance = nullptr;
+    ILoginHost::SetCurrent(nullptr);
 }
 
 TAppWindows &TAppWindows::Instance()
@@ -77,6 +80,82 @@ void TAppWindows::CreateAll()
 void TAppWindows::WindowClosed(QWidget *window)
 {
     if (window && window == mainForm_) EndProgram();
+}
+
+QWidget *TAppWindows::MainWindow()
+{
+    return Form1;
+}
+
+QWidget *TAppWindows::RegistrationWindow()
+{
+    return FormRegistering;
+}
+
+void TAppWindows::SetLoginOK(bool ok)
+{
+    if (Form1) Form1->IsLoginOK = ok;
+}
+
+void TAppWindows::SetControllerModel(int model)
+{
+    if (Form1) Form1->VTR_Mod = model;
+}
+
+void TAppWindows::ShowMessageAsync(const QString &text)
+{
+    if (Form1) Form1->ShowMessageAsync(text);
+}
+
+void TAppWindows::ShowMainWindow()
+{
+    if (Form1) Form1->show();
+}
+
+void TAppWindows::EnableAccountCard(int account, bool on)
+{
+    if (Form1 && Form1->AccountCards) Form1->AccountCards->RectangleVTR[account - 1]->setEnabled(on);
+}
+
+QString TAppWindows::StampVersion()
+{
+    if (!Form1) return {};
+    Form1->version_nr = 757;
+    Form1->version_string = QStringLiteral("ver 7.57");
+    Form1->setWindowTitle(QStringLiteral("Vantorel 2026 ") + Form1->version_string);
+    return Form1->version_string;
+}
+
+bool TAppWindows::DeviceJobRunning()
+{
+    return Form1
+           && (Form1->Connecting_in_Progress || Form1->COMTimer_InProgress() || Form1->GET_WiFi_Type_In_Progress
+               || Form1->Transfering_Chart_Data);
+}
+
+void TAppWindows::ShowRegistration()
+{
+    if (FormRegistering) FormRegistering->show();
+}
+
+void TAppWindows::ShowWizard()
+{
+    if (!FormWizzard) return;
+    // Modal for the user, without a nested event loop.
+    FormWizzard->setWindowModality(Qt::ApplicationModal);
+    FormWizzard->show();
+}
+
+TDatabaseConfig TAppWindows::DatabaseConfig()
+{
+    return Form1 && DM ? DM->DbConfig() : TAppConfig::Current().database;
+}
+
+void TAppWindows::CloseMainConnection()
+{
+    if (!DM) return;
+    QSqlDatabase db = DM->MyConnection1();
+    if (db.isOpen()) db.close();
 }
 
 void TAppWindows::EndProgram()

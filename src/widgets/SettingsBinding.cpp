@@ -1,7 +1,7 @@
-#include "monitoring/ui/SettingsBinding.h"
+#include "widgets/SettingsBinding.h"
 
 #include "common/LanguageTables.h"
-#include "monitoring/ui/ControlLookup.h"
+#include "widgets/ControlLookup.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

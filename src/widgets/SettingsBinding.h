@@ -2,7 +2,7 @@
 // The local settings applied to and taken from the windows' controls, found by object name.
 // A control that does not exist is skipped. Values are set the way code sets them: handlers on
 // signals that only the user raises (activated, clicked) do not run.
-#include "monitoring/LocalSettings.h"
+#include "common/LocalSettings.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "monitoring/ui/LiveIndicators.h"
+#include "widgets/LiveIndicators.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

@@ -1,10 +1,12 @@
 #pragma once
 // The main window: the tab control that holds every feature's page, the status line, and the
 // state that several features share.
+#include "charts/RDNDataLoad.h"
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/BMSData.h"
-#include "monitoring/LocalSettings.h"
+#include "monitoring/LiveState.h"
+#include "common/LocalSettings.h"
 #include "monitoring/ReaderRules.h"
 #include "monitoring/StartupRecovery.h"
 #include "monitoring/VTDataM.h"
@@ -32,7 +34,10 @@ struct TThreadReading;
 class TLanguageSwitcher;
 class TStyleSwitcher;
 class TDataTab;
+class TNRGLiveIndicators;
+class TRDNLiveGauges;
 class TAccountCards;
+class TRDNTab;
 
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
 // an account together), the current one, or none (account 0).
@@ -43,7 +48,8 @@ struct TStartupStage {
     std::function<void(int account)> run;
 };
 
-class TForm1 : public QWidget, public IPollTarget {
+// The live state (readings, statuses, animation flags) is a base, handed to the pages that show it.
+class TForm1 : public QWidget, public TLiveState, public IPollTarget, public IRDNHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -77,30 +83,28 @@ public:
     QRadioButton *RadioButtonOpE1 = nullptr;
     QRadioButton *RadioButtonOpE2 = nullptr;
     QRadioButton *RadioButtonOpE3 = nullptr;
+    // The live indicators of the NRG tab and the gauges of the RDN tab, fed by the data tab.
+    TNRGLiveIndicators *NrgLive = nullptr;
+    TRDNLiveGauges *RdnGauges = nullptr;
 
     // --- state shared across features ---
     bool FormShowInProgress = false;
-    bool AppClosing = false;
     bool IsLoginOK = false;
     bool MYSQL_Busy = false;
     bool Connecting_in_Progress = false;
     bool GET_WiFi_Type_In_Progress = false;
     bool Transfering_Chart_Data = false;
     int VTR_Mod = 0;
-    bool FAppActive = false;
-    bool FAnimBusy = false;
     int version_nr = 0;
     QString version_string;
     // Pending asynchronous requests, one per kind.
-    TRequestRef FInverterRead, FBMSRead, FHostWrite, FChartRead, FNRGReadRequest, FPlanCheck;
+    TRequestRef FInverterRead, FBMSRead, FHostWrite, FChartRead, FNRGReadRequest;
     bool FHostPending = false;
     bool FChartPending = false;
     QTimer *FPlanTimer = nullptr;
     QTimer *FStartupChartTimer = nullptr;
     QTimer *FBMSTimer = nullptr;
     bool First_Stale_Changed = false;
-    // Per-account cell, PV string and phase counts (Cell_CountE1.., String_CountE1.., Phase_CountE1..).
-    TAccountCounts Counts;
     int INV_EnabledE1 = 1, INV_EnabledE2 = 1, INV_EnabledE3 = 1;
     int BMS_EnabledE1 = 1, BMS_EnabledE2 = 1, BMS_EnabledE3 = 1;
     bool GEN_Enabled_E1 = false, GEN_Enabled_E2 = false, GEN_Enabled_E3 = false;
@@ -108,8 +112,6 @@ public:
     bool E1_BMS_Enabled = false, E2_BMS_Enabled = false, E3_BMS_Enabled = false;
     int YearNow = 0;
     int YearForChart = 0;
-    QString WiFiFirmwareVersion;
-    int WiFiFlashMB = 0;
     int Selected_Firmware_Row = 0;
     bool TO_JA = false;
     bool FNRGSaving = false;
@@ -135,17 +137,6 @@ public:
     // is read and nothing is retried.
     std::function<TChartReadResult()> RefreshServerCharts;
 
-    // Live readings and connection status per account (index 0..2 = account 1..3).
-    std::array<TBMSData, 3> LiveData;
-    std::array<std::array<QString, 4>, 3> FExpRecords;
-    std::array<int, 3> FExpAge{65535, 65535, 65535};
-    std::array<bool, 3> FExpPresent{};
-    std::array<QDateTime, 3> FExpReceived;
-    std::array<bool, 3> AccountStatusKnown{};
-    std::array<bool, 3> AccountConnected{};
-    std::array<QString, 3> AccountLastDataText;
-    int Firmware_Data1_ver = 0;
-
 
     // Queues a message box to the main thread and returns at once; safe from any thread.
     void ShowMessageAsync(const QString &text);
@@ -167,6 +158,8 @@ public:
     TStyleSwitcher *Styles() const { return styles_; }
     // The data tab page (live reading, flow diagram, NRG and RDN live indicators).
     TDataTab *DataTab() const { return dataTab_; }
+    // The AI plan tab page with its data load and plan refresh.
+    TRDNTab *RDNTab() const { return rdnTab_; }
 
     // Cancels and drops the pending BMS read, host write and chart read.
     void CancelPendingRequests();
@@ -179,6 +172,14 @@ public:
     void SendDirectCommand(int account, const QString &command) override;
     void CheckLastTimeDirect(int account) override;
     void LogPollError(const QString &text) override;
+
+    // The plan tab's view of this window.
+    TRDNHostState RDNHostState() const override;
+    bool IsMySQLBusy() const override { return MYSQL_Busy; }
+    void SetMySQLBusy(bool busy) override { MYSQL_Busy = busy; }
+    TDatabaseConfig RDNDatabase() const override;
+    void ApplyRDNPriceSource(int source) override;
+    void LoadRDNInverterContext(const QString &inverterParameters) override;
 
     // Hand-overs of the server readers, on this thread.
     void ApplyThreadReading(const TThreadReading &reading);
@@ -252,6 +253,7 @@ private:
     TLanguageSwitcher *language_ = nullptr;
     TStyleSwitcher *styles_ = nullptr;
     TDataTab *dataTab_ = nullptr;
+    TRDNTab *rdnTab_ = nullptr;
     Clock *clock_ = &Clock::System();
 };
 

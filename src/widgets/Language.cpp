@@ -1,6 +1,6 @@
-#include "monitoring/ui/Language.h"
+#include "widgets/Language.h"
 
-#include "monitoring/ui/ControlLookup.h"
+#include "widgets/ControlLookup.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

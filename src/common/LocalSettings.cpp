@@ -1,4 +1,4 @@
-#include "monitoring/LocalSettings.h"
+#include "common/LocalSettings.h"
 
 #include "common/NumFmt.h"
 

@@ -1,6 +1,7 @@
-#include "monitoring/ui/WindowSetup.h"
+#include "widgets/WindowSetup.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace vantorel {
@@ -24,6 +25,12 @@ QMessageBox *OpenMessageBox(QWidget *parent, QMessageBox::Icon icon, const QStri
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
     return box;
+}
+
+QBoxLayout *PageLayout(QWidget *page)
+{
+    if (auto *box = qobject_cast<QBoxLayout *>(page->layout())) return box;
+    return new QVBoxLayout(page);
 }
 
 }  // namespace vantorel

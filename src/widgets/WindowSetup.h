@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <QString>
 
+class QBoxLayout;
 class QLabel;
 class QWidget;
 
@@ -12,6 +13,9 @@ void SetupWindow(QWidget *window, const QString &objectName, const QString &capt
 
 // A label carrying its given object name.
 QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent);
+
+// A tab page's layout; a page that several features fill gets one when it has none yet.
+QBoxLayout *PageLayout(QWidget *page);
 
 // A message box with one OK button that does not wait for the user: nothing behind it (timers,
 // the window being shown) is held up. It frees itself when closed.

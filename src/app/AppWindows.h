@@ -3,6 +3,7 @@
 // the whole run. The main form is the window whose closing ends the program: the login window
 // until the main window has been shown, the main window from then on.
 #include "common/SettingsStore.h"
+#include "monitoring/ui/LoginHost.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,7 +26,7 @@ class TFormChartEdit;
 class TFormNetworks;
 class TFormWizzard;
 
-class TAppWindows : public QObject {
+class TAppWindows : public QObject, public ILoginHost {
     Q_OBJECT
 public:
     // The program's own settings store, or the one given (tests).
@@ -33,7 +34,7 @@ public:
     ~TAppWindows() override;
 
     // The local settings of this user, shared by every window.
-    TSettingsStore &Store() { return store_; }
+    TSettingsStore &Store() override { return store_; }
 
     // The one instance of the running program (created by the program entry or a test).
     static TAppWindows &Instance();
@@ -59,7 +60,22 @@ public:
     void SetMainForm(QWidget *window) { mainForm_ = window; }
 
     // Called by a window's close handler: closing the main form ends the program.
-    void WindowClosed(QWidget *window);
+    void WindowClosed(QWidget *window) override;
+
+    // What the login window asks of the program.
+    QWidget *MainWindow() override;
+    QWidget *RegistrationWindow() override;
+    void SetLoginOK(bool ok) override;
+    void SetControllerModel(int model) override;
+    void ShowMessageAsync(const QString &text) override;
+    void ShowMainWindow() override;
+    void EnableAccountCard(int account, bool on) override;
+    QString StampVersion() override;
+    bool DeviceJobRunning() override;
+    void ShowRegistration() override;
+    void ShowWizard() override;
+    TDatabaseConfig DatabaseConfig() override;
+    void CloseMainConnection() override;
     // Ends the program's event loop; tests replace it to observe the end.
     void EndProgram();
     void SetEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }

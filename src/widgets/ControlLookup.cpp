@@ -1,4 +1,4 @@
-#include "monitoring/ui/ControlLookup.h"
+#include "widgets/ControlLookup.h"
 
 namespace vantorel {
 

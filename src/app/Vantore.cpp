@@ -1,5 +1,7 @@
-#include "monitoring/ui/Vantore.h"
+#include "app/Vantore.h"
 
+#include "charts/ui/RDNLiveGauges.h"
+#include "charts/ui/RDNTab.h"
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
 #include "common/NamedTimer.h"
@@ -10,14 +12,14 @@
 #include "monitoring/UsbLink.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
-#include "monitoring/ui/AppWindows.h"
-#include "monitoring/ui/ControlLookup.h"
+#include "app/AppWindows.h"
+#include "widgets/ControlLookup.h"
 #include "monitoring/ui/DataTab.h"
-#include "monitoring/ui/Language.h"
+#include "widgets/Language.h"
 #include "monitoring/ui/PinForm.h"
-#include "monitoring/ui/SettingsBinding.h"
-#include "monitoring/ui/Styles.h"
-#include "monitoring/ui/WindowSetup.h"
+#include "widgets/SettingsBinding.h"
+#include "widgets/Styles.h"
+#include "widgets/WindowSetup.h"
 #include "platform/DeviceThread.h"
 #include "platform/SerialPort.h"
 #include "settings/ui/NRGLiveIndicators.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,7 +82,18 @@ void TForm1::BuildFrame()
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemReku), false);
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), false);
     layout->addWidget(TabControl1, 1);
-    dataTab_ = new TDataTab(this);
+    dataTab_ = new TDataTab(TabItemData, this, *this,
+                            [this] { return TabControl1 && TabControl1->currentWidget() == TabItemData; });
+    connect(this, &TForm1::LiveReadingApplied, dataTab_, &TDataTab::LiveReadingApplied);
+    NrgLive = new TNRGLiveIndicators(TabItem5);
+    PageLayout(TabItem5)->addWidget(NrgLive);
+    RdnGauges = new TRDNLiveGauges(TabItemRDN);
+    PageLayout(TabItemRDN)->addWidget(RdnGauges);
+    connect(RdnGauges, &TRDNLiveGauges::SensorChanged, dataTab_, &TDataTab::RadioButtonRDNTempChange);
+    connect(dataTab_, &TDataTab::InverterViewShown, NrgLive, &TNRGLiveIndicators::ShowInverterView);
+    connect(dataTab_, &TDataTab::RelaysShown, NrgLive, &TNRGLiveIndicators::ShowRelays);
+    connect(dataTab_, &TDataTab::FirmwareShown, NrgLive, &TNRGLiveIndicators::ApplyFirmwareCompatibility);
+    connect(dataTab_, &TDataTab::GaugeReadingShown, RdnGauges, &TRDNLiveGauges::ShowReading);
 
     auto *statusRow = new QHBoxLayout;
     Image3 = new QLabel(QStringLiteral("Vantorel"), this);
@@ -183,6 +197,13 @@ void TForm1::FormCreate()
     NotificationsButton->hide();
 
     FPlanTimer = NewNamedTimer(this, QStringLiteral("FPlanTimer"), 3000);
+    rdnTab_ = new TRDNTab(*this, FPlanTimer, TabItemRDN);
+    TabItemRDN->layout()->addWidget(rdnTab_);
+    rdnTab_->PlaceLiveGauges(RdnGauges);
+    // Another account shown while the plan tab is open: its plan is loaded.
+    connect(this, &TForm1::CurrentAccountShown, rdnTab_, [this] {
+        if (TabControl1->currentWidget() == TabItemRDN) rdnTab_->Loader().ReloadRDNData();
+    });
     FStartupChartTimer = NewNamedTimer(this, QStringLiteral("FStartupChartTimer"), 3000);
     FBMSTimer = NewNamedTimer(this, QStringLiteral("FBMSTimer"), 1000);
     FBMSTimer->start();
@@ -516,7 +537,7 @@ void TForm1::SetCurrentVTR(int account)
     if (!accounts.IsAvailable(account)) return;
     if (FInverterRead) FInverterRead->Cancel();
     FInverterRead.reset();
-    if (account != accounts.current) dataTab_->Nrg->Read_Invert_Byte_Done = false;
+    if (account != accounts.current) NrgLive->Read_Invert_Byte_Done = false;
     TAccounts::Instance().SetCurrent(account);
     for (int n = 1; n <= 3; ++n) radios[n - 1]->setChecked(n == account);
     if (dm_) dm_->TimerAnim->start();
@@ -597,7 +618,10 @@ void TForm1::TabControl1Change()
         if (tab == TabItemData && FAppActive) dm_->TimerAnim->start();
         else dm_->TimerAnim->stop();
     }
-    if (tab == TabItemRDN) language_->ApplyBilingualTexts();
+    if (tab == TabItemRDN) {
+        language_->ApplyBilingualTexts();
+        if (IsLoginOK) rdnTab_->Loader().ReloadRDNData();
+    }
     if (tab == TabItem4) RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
 
     if (tab == TabItemData) {
@@ -691,6 +715,45 @@ void TForm1::LogPollError(const QString &text)
     emit PollErrorLogged(text);
 }
 
+TRDNHostState TForm1::RDNHostState() const
+{
+    TRDNHostState s;
+    s.isLoginOK = IsLoginOK;
+    s.appClosing = AppClosing;
+    s.appActive = FAppActive;
+    s.rdnTabShown = TabControl1->currentWidget() == TabItemRDN;
+    s.account = TAccounts::Instance().snapshot().current;
+    s.login = GetCurrentAccountLogin();
+    return s;
+}
+
+TDatabaseConfig TForm1::RDNDatabase() const
+{
+    return dm_ ? dm_->DbConfig() : TDatabaseConfig{};
+}
+
+void TForm1::ApplyRDNPriceSource(int source)
+{
+    // Set quietly: the NRG tab refreshes its price label once after a load, not per button.
+    const char *const names[] = {"RadioRCE", "RadioFixing1", "RadioFixing2", "RadioPstryk"};
+    for (int i = 0; i < 4; ++i) {
+        if (auto *radio = FindControl<QRadioButton>(this, QLatin1String(names[i]))) {
+            const QSignalBlocker quiet(radio);
+            radio->setAutoExclusive(false);
+            radio->setChecked(source == i + 1);
+            radio->setAutoExclusive(true);
+        }
+    }
+}
+
+void TForm1::LoadRDNInverterContext(const QString &)
+{
+    // The plan tab's rules read the protocol from the OPTIONS tab: a read in flight would
+    // overwrite it with an older text.
+    if (FInverterRead) FInverterRead->Cancel();
+    FInverterRead.reset();
+}
+
 void TForm1::ApplyThreadReading(const TThreadReading &reading)
 {
     const int n = reading.account;
@@ -724,8 +787,7 @@ void TForm1::DropPendingWork()
         if (*request) (*request)->Cancel();
         request->reset();
     }
-    if (FPlanCheck) FPlanCheck->Cancel();
-    FPlanTimer->stop();
+    rdnTab_->Loader().DropPendingWork();
     FStartupChartTimer->stop();
     FStartupRetry.ClearRetry();
 }

@@ -1,7 +1,7 @@
-#include "monitoring/ui/Styles.h"
+#include "widgets/Styles.h"
 
 #include "common/LanguageTables.h"
-#include "monitoring/ui/WindowSetup.h"
+#include "widgets/WindowSetup.h"
 
 #include <QApplication>
 #include <QComboBox>
