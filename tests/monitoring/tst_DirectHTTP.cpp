@@ -1,6 +1,6 @@
 // ctest-labels: unit
 #include "monitoring/DirectHTTP.h"
-#include "monitoring/LocalSettings.h"
+#include "common/LocalSettings.h"
 #include "support/FakeControllerHttp.h"
 
 #include <QJsonObject>
