@@ -5,11 +5,13 @@
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/BMSData.h"
+#include "monitoring/DirectHTTP.h"
 #include "monitoring/LiveState.h"
 #include "common/LocalSettings.h"
 #include "monitoring/ReaderRules.h"
 #include "monitoring/StartupRecovery.h"
 #include "monitoring/VTDataM.h"
+#include "settings/DirectSettingsJson.h"
 
 #include <array>
 
@@ -49,7 +51,7 @@ struct TStartupStage {
 };
 
 // The live state (readings, statuses, animation flags) is a base, handed to the pages that show it.
-class TForm1 : public QWidget, public TLiveState, public IPollTarget, public IRDNHost {
+class TForm1 : public QWidget, public TLiveState, public IPollTarget, public IRDNHost, public IDirectLinkTarget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -181,6 +183,19 @@ public:
     void ApplyRDNPriceSource(int source) override;
     void LoadRDNInverterContext(const QString &inverterParameters) override;
 
+    // --- direct mode ---
+    std::array<TDirectAccountState, 3> Direct;
+    TDirectHelper &DirectLink() { return *direct_; }
+    // Where the direct-mode settings reads are applied (the options page); without one they
+    // set only the account's own copies.
+    void SetDirectSettingsTarget(IDirectSettingsTarget *target) { directSettings_ = target; }
+    void RecordDirectConnectionResult(int account, bool connected) override;
+    void ApplyDirectReply(int account, const QString &command, const QJsonObject &reply) override;
+    void Get_DIRECT_JSON_Data(int account, const QJsonObject &reply);
+    void Get_DIRECT_INV_Parameters(int account, const QJsonObject &reply);
+    void Get_DIRECT_BMS_Parameters(int account, const QJsonObject &reply);
+    void Check_Last_Time_Direct(int account);
+
     // Hand-overs of the server readers, on this thread.
     void ApplyThreadReading(const TThreadReading &reading);
     void ApplyLastTimeResult(int account, const TLastTimeResult &result);
@@ -246,6 +261,8 @@ private:
     void FormShowClosing(TChartReadResult loggedChart);
     bool ServerModeSelected() const;
     QWidget *AddTab(const QString &objectName, const QString &caption);
+    // A live reading of the account replaces the stored one; account 1's also gives the firmware.
+    void StoreLiveReading(int account, const TBMSData &reading);
 
     std::function<void(const QString &)> messagePresenter_;
     QPointer<TDM> dm_;
@@ -254,6 +271,8 @@ private:
     TStyleSwitcher *styles_ = nullptr;
     TDataTab *dataTab_ = nullptr;
     TRDNTab *rdnTab_ = nullptr;
+    TDirectHelper *direct_ = nullptr;
+    IDirectSettingsTarget *directSettings_ = nullptr;
     Clock *clock_ = &Clock::System();
 };
 

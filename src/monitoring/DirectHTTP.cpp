@@ -2,6 +2,7 @@
 
 #include "common/JsonMembers.h"
 #include "monitoring/StartupLog.h"
+#include "monitoring/StartupRecovery.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -31,6 +32,20 @@ std::optional<QUrl> DirectCommandUrl(const TAccount &account, const QString &com
     const QUrl url = ControllerApiUrl(address, QString::number(account.port), cmd, password);
     if (!url.isValid()) return std::nullopt;
     return url;
+}
+
+bool TDirectAccountState::CountFailure(int &failures, bool &loaded)
+{
+    constexpr int kAttempts = 3;
+    if (++failures >= kAttempts) loaded = true;
+    return loaded;
+}
+
+QString DirectLastDataText(const QDateTime &replyTime, bool english)
+{
+    const QString head = english ? QStringLiteral("Last Data: ") : QStringLiteral("Ostatnie Dane: ");
+    if (!replyTime.isValid()) return head + (english ? QStringLiteral("none") : QStringLiteral("brak"));
+    return head + replyTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
 TDirectHelper::TDirectHelper(IDirectLinkTarget &target, QObject *parent)
@@ -107,8 +122,7 @@ void TDirectHelper::ApplyDirectResponse(int account, const QString &command, con
         target_.RecordDirectConnectionResult(account, connected);
         if (connected) target_.ApplyDirectReply(account, command, *reply);
     } catch (const std::exception &e) {
-        WriteStartupLog(QStringLiteral("direct-") + command, account,
-                        QStringLiteral("std::exception: ") + QString::fromLocal8Bit(e.what()));
+        WriteStartupLog(QStringLiteral("direct-") + command, account, ExceptionText(e));
     }
 }
 

@@ -5,6 +5,7 @@
 // its completion is handed to the target there.
 #include "monitoring/Accounts.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -27,6 +28,31 @@ QUrl ControllerApiUrl(const QString &address, const QString &port, const QString
 // case; none when the account is not asked: empty command, address or password, or a port
 // outside 1..65535.
 std::optional<QUrl> DirectCommandUrl(const TAccount &account, const QString &command);
+
+// What the window keeps per account in direct mode.
+struct TDirectAccountState {
+    // The inverter ("ipar") and BMS ("bpar") settings were read; the poll moves on to "live".
+    bool invLoaded = false;
+    bool bmsLoaded = false;
+    // Settings reads refused or broken off since the account became current.
+    int invFailures = 0;
+    int bmsFailures = 0;
+    QDateTime replyTime;  // the last reply that passed the "ok" check; null: none
+
+    // Asks the account's settings again, as when it becomes current.
+    void ClearLoaded()
+    {
+        invLoaded = bmsLoaded = false;
+        invFailures = bmsFailures = 0;
+    }
+    // A refused or broken settings read: counted, and after the third the account goes on as if
+    // loaded, so that a controller whose reply never passes is not asked forever. Answers
+    // whether the account goes on.
+    static bool CountFailure(int &failures, bool &loaded);
+};
+
+// "Ostatnie Dane: dd.MM.yyyy HH:mm:ss", or "... brak" before the first good reply.
+QString DirectLastDataText(const QDateTime &replyTime, bool english);
 
 struct TDirectLimits {
     int connectMs = 3000;   // until the request is sent

@@ -1,0 +1,124 @@
+// The main window's part of direct mode: what the controllers' replies change in the window.
+#include "app/Vantore.h"
+
+#include "common/LanguageTables.h"
+#include "monitoring/Accounts.h"
+#include "monitoring/DirectLiveJson.h"
+#include "monitoring/StartupLog.h"
+#include "monitoring/StartupRecovery.h"
+#include "settings/BrandOptionBlocks.h"
+#include "settings/ui/NRGLiveIndicators.h"
+#include "widgets/ControlLookup.h"
+
+#include <QPushButton>
+#include <QScopeGuard>
+#include <exception>
+
+namespace vantorel {
+
+void TForm1::RecordDirectConnectionResult(int account, bool connected)
+{
+    if (ServerModeSelected() || account < 1 || account > 3) return;
+    const std::size_t k = std::size_t(account - 1);
+    AccountStatusKnown[k] = true;
+    AccountConnected[k] = connected;
+    if (connected) Direct[k].replyTime = clock_->Now();
+    // A failure after a good reply keeps showing the time of that reply.
+    AccountLastDataText[k] = DirectLastDataText(Direct[k].replyTime, IsEN());
+    emit AccountStatusApplied(account);
+}
+
+void TForm1::Check_Last_Time_Direct(int account)
+{
+    if (account >= 1 && account <= 3 && account == TAccounts::Instance().snapshot().current)
+        UpdateConnectionStatusFromCurrentVTR();
+}
+
+void TForm1::ApplyDirectReply(int account, const QString &command, const QJsonObject &reply)
+{
+    if (AppClosing) return;
+    if (command == u"live") Get_DIRECT_JSON_Data(account, reply);
+    else if (command == u"ipar") Get_DIRECT_INV_Parameters(account, reply);
+    else if (command == u"bpar") Get_DIRECT_BMS_Parameters(account, reply);
+}
+
+void TForm1::Get_DIRECT_JSON_Data(int account, const QJsonObject &reply)
+{
+    if (account < 1 || account > 3) return;
+    const std::size_t k = std::size_t(account - 1);
+    TDirectLiveSettings settings;
+    settings.PhaseCount = Counts.phaseCount[k];
+    settings.StringCount = Counts.stringCount[k];
+    settings.GeneratorEnabled = std::array{GEN_Enabled_E1, GEN_Enabled_E2, GEN_Enabled_E3}[k];
+    settings.CellCount = Counts.cellCount[k];
+    settings.NrgSource = LiveData[k].NRGDataFrom;
+    const QDateTime now = clock_->Now();
+    const std::optional<TBMSData> reading = DecodeDirectLive(reply, settings, now);
+    if (!reading) return;
+    Direct[k].replyTime = now;
+    StoreLiveReading(account, *reading);
+    emit LiveReadingApplied(account);
+    // The save itself still checks that the account's NRG settings were loaded.
+    NrgLive->Button3->setEnabled(true);
+}
+
+void TForm1::Get_DIRECT_INV_Parameters(int account, const QJsonObject &reply)
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    // Another controller's settings never reach the options tab of the shown one.
+    if (account < 1 || account > 3 || account != accounts.current) return;
+    // Not while a settings write runs; the next poll asks again.
+    if (MYSQL_Busy) return;
+    MYSQL_Busy = true;
+    const auto release = qScopeGuard([this] { MYSQL_Busy = false; });
+    TDirectAccountState &state = Direct[std::size_t(account - 1)];
+    try {
+        if (directSettings_ && !directSettings_->BeginInverterApply(account)) return;
+        const TDirectInverterRead read = DecodeDirectInverterParameters(
+            reply, directSettings_ ? directSettings_->CollectInverterSettings() : TInverterSettings{},
+            {&JsdDataValid, &FelicityDataValid});
+        if (read.read.outcome != TInverterReadOutcome::Full) {
+            TDirectAccountState::CountFailure(state.invFailures, state.invLoaded);
+            return;
+        }
+        if (directSettings_) directSettings_->ApplyInverterRead(read.read, read.brandData);
+        const std::size_t k = std::size_t(account - 1);
+        Counts.phaseCount[k] = read.phaseCount;
+        Counts.stringCount[k] = read.stringCount;
+        *std::array{&E1_Inverter_Enabled, &E2_Inverter_Enabled, &E3_Inverter_Enabled}[k] = read.inverterEnabled;
+        *std::array{&E1_BMS_Enabled, &E2_BMS_Enabled, &E3_BMS_Enabled}[k] = read.bmsEnabled;
+        *std::array{&GEN_Enabled_E1, &GEN_Enabled_E2, &GEN_Enabled_E3}[k] = read.generatorEnabled;
+        if (QWidget *gen = FindControl<QWidget>(this, QStringLiteral("Label_GEN_Power_E1")))
+            gen->setVisible(GEN_Enabled_E1);
+        state.invLoaded = true;
+    } catch (const std::exception &e) {
+        WriteStartupLog(QStringLiteral("direct-ipar"), account, ExceptionText(e));
+        TDirectAccountState::CountFailure(state.invFailures, state.invLoaded);
+    }
+}
+
+void TForm1::Get_DIRECT_BMS_Parameters(int account, const QJsonObject &reply)
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    if (account < 1 || account > 3 || account != accounts.current) return;
+    if (MYSQL_Busy) return;
+    MYSQL_Busy = true;
+    const auto release = qScopeGuard([this] { MYSQL_Busy = false; });
+    TDirectAccountState &state = Direct[std::size_t(account - 1)];
+    try {
+        const std::optional<TBmsReadResult> read = DecodeDirectBmsParameters(
+            reply, directSettings_ ? directSettings_->CollectBmsSettings() : TBmsSettings{});
+        if (!read) {
+            TDirectAccountState::CountFailure(state.bmsFailures, state.bmsLoaded);
+            return;
+        }
+        if (directSettings_) directSettings_->ApplyBmsRead(*read, accounts.CurrentLogin());
+        state.bmsLoaded = true;
+    } catch (const std::exception &e) {
+        // Stopped midway: asked again, a bounded number of times.
+        WriteStartupLog(QStringLiteral("direct-bpar"), account, ExceptionText(e));
+        TDirectAccountState::CountFailure(state.bmsFailures, state.bmsLoaded);
+    }
+}
+
+}  // namespace vantorel
