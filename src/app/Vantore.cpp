@@ -7,6 +7,7 @@
 #include "common/NamedTimer.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/DBReadGuard.h"
+#include "monitoring/FirmwareVersionInfo.h"
 #include "monitoring/ServerReaders.h"
 #include "monitoring/StartupLog.h"
 #include "monitoring/UsbLink.h"
@@ -19,10 +20,12 @@
 #include "monitoring/ui/PinForm.h"
 #include "widgets/SettingsBinding.h"
 #include "widgets/Styles.h"
+#include "widgets/WheelGuard.h"
 #include "widgets/WindowSetup.h"
 #include "platform/DeviceThread.h"
 #include "platform/SerialPort.h"
 #include "settings/ui/NRGLiveIndicators.h"
+#include "settings/ui/OptionsTab.h"
 #include "setup/ui/RegisterVT.h"
 
 #include <QAbstractButton>
@@ -30,6 +33,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,6 +44,29 @@
 #include <QVBoxLayout>
 
 namespace vantorel {
+
+// The options page's view of this window.
+class TOptionsHostAdapter final : public IOptionsHost {
+public:
+    explicit TOptionsHostAdapter(TForm1 *form) : form_(form) {}
+    bool AppClosing() const override { return form_->AppClosing; }
+    bool IsLoginOK() const override { return form_->IsLoginOK; }
+    bool NrgSaving() const override { return form_->FNRGSaving; }
+    TDatabaseConfig Database() const override
+    {
+        return TAppWindows::Exists() && TAppWindows::Instance().DM ? TAppWindows::Instance().DM->DbConfig()
+                                                                    : TAppConfig::Current().database;
+    }
+    int FirmwareMajor(int account) const override
+    {
+        return account >= 1 && account <= 3 ? VersionMajor(form_->LiveData[size_t(account - 1)].FirmwareVerNum) : 0;
+    }
+    void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
+    void SendDirectCommand(int account, const QString &command) override { form_->SendDirectCommand(account, command); }
+
+private:
+    TForm1 *form_;
+};
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
@@ -82,6 +109,7 @@ void TForm1::BuildFrame()
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemReku), false);
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), false);
     layout->addWidget(TabControl1, 1);
+    TakeWheelOnlyWithFocus(TabControl1);
     dataTab_ = new TDataTab(TabItemData, this, *this,
                             [this] { return TabControl1 && TabControl1->currentWidget() == TabItemData; });
     connect(this, &TForm1::LiveReadingApplied, dataTab_, &TDataTab::LiveReadingApplied);
@@ -133,8 +161,11 @@ void TForm1::BuildFrame()
     NotificationsButton->setObjectName(QStringLiteral("NotificationsButton"));
     connect(NotificationsButton, &QPushButton::clicked, this, &TForm1::NotificationsButtonClick);
 
+    BuildOptionsTab();
+
     // The Wi-Fi network group of the options tab: its four edits can be masked together.
-    auto *wifi = new QGroupBox(QStringLiteral("WiFi"), TabItem4);
+    auto *wifi = new QGroupBox(QStringLiteral("WiFi"), optionsTab_->WiFiSetupHost);
+    optionsTab_->WiFiSetupHost->layout()->addWidget(wifi);
     wifi->setObjectName(QStringLiteral("GroupBox6"));
     auto *wifiLayout = new QVBoxLayout(wifi);
     auto addEdit = [&](QLineEdit *&edit, const char *name) {
@@ -174,21 +205,47 @@ void TForm1::BuildAccountControls()
     });
     connect(AccountCards, &TAccountCards::CardClicked, this, &TForm1::RectangleVTRClick);
 
-    int x = 8;
     const std::array<QRadioButton **, 3> radios{&RadioButtonOpE1, &RadioButtonOpE2, &RadioButtonOpE3};
     for (int i = 0; i < 3; ++i) {
-        auto *radio = new QRadioButton(QStringLiteral("E%1").arg(i + 1), TabItem4);
+        auto *radio = new QRadioButton(QStringLiteral("E%1").arg(i + 1), optionsTab_->AccountRadioHost);
+        optionsTab_->AccountRadioHost->layout()->addWidget(radio);
         radio->setObjectName(QStringLiteral("RadioButtonOpE%1").arg(i + 1));
         // Which one is checked follows the current account, never the click alone.
         radio->setAutoExclusive(false);
-        radio->move(x, 4);
-        x += 56;
         connect(radio, &QRadioButton::clicked, this, [this, i] {
             TO_JA = true;
             RadioButtonOpEMouseUp(i + 1);
         });
         *radios[i] = radio;
     }
+    static_cast<QBoxLayout *>(optionsTab_->AccountRadioHost->layout())->addStretch(1);
+}
+
+void TForm1::BuildOptionsTab()
+{
+    optionsHost_ = std::make_unique<TOptionsHostAdapter>(this);
+    optionsTab_ = new TOptionsTab(optionsHost_.get(), TabItem4);
+    auto *page = new QVBoxLayout(TabItem4);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(optionsTab_);
+    auto *fox = new QVBoxLayout(TabItemFox);
+    fox->addWidget(optionsTab_->MemoFox);
+    connect(optionsTab_, &TOptionsTab::FoxTabVisibilityChanged, this,
+            [this](bool visible) { TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), visible); });
+    connect(optionsTab_, &TOptionsTab::AccountSwitchesChanged, this,
+            [this](int account, bool inverter, bool bms, bool generator) {
+                if (account < 1 || account > 3) return;
+                *std::array{&E1_Inverter_Enabled, &E2_Inverter_Enabled, &E3_Inverter_Enabled}[size_t(account - 1)] = inverter;
+                *std::array{&E1_BMS_Enabled, &E2_BMS_Enabled, &E3_BMS_Enabled}[size_t(account - 1)] = bms;
+                *std::array{&GEN_Enabled_E1, &GEN_Enabled_E2, &GEN_Enabled_E3}[size_t(account - 1)] = generator;
+                if (auto *gen = FindControl<QLabel>(this, QStringLiteral("Label_GEN_Power_E1"))) gen->setVisible(GEN_Enabled_E1);
+            });
+    connect(optionsTab_, &TOptionsTab::AccountCountsChanged, this, [this](int account, int phases, int strings) {
+        if (account < 1 || account > 3) return;
+        Counts.phaseCount[size_t(account - 1)] = phases;
+        Counts.stringCount[size_t(account - 1)] = strings;
+    });
+    connect(optionsTab_, &TOptionsTab::StoredChoiceChanged, this, &TForm1::WriteRegisters);
 }
 
 void TForm1::FormCreate()
@@ -221,6 +278,7 @@ void TForm1::FormCreate()
     language_ = new TLanguageSwitcher(this, this);
     language_->BindLanguageCombo(ComboBoxLanguage);
     language_->SetWriteRegisters([this] { WriteRegisters(); });
+    language_->SetUpdateInverterModeLabels([this] { optionsTab_->UpdateInverterModeLabels(); });
     language_->ApplyBilingualTexts();
 
     YearNow = QDate::currentDate().year();
@@ -309,8 +367,7 @@ bool TForm1::ServerModeSelected() const
 void TForm1::FormShow()
 {
     if (FormShowInProgress || AppClosing) return;
-    if (FInverterRead) FInverterRead->Cancel();
-    FInverterRead.reset();
+    optionsTab_->CancelInverterRead();
     FormShowInProgress = true;
 
     FStartupHadErrors = false;
@@ -354,7 +411,8 @@ void TForm1::FormShow()
         StartupStep(QStringLiteral("selected-data"), accounts.current, [this, accounts] {
             if (!accounts.IsAvailable(accounts.current)) return;
             SetCurrentVTR(accounts.current);
-            // The current account's inverter and BMS settings reads join here with their features.
+            optionsTab_->Get_MYSQL_INV_Parameters(accounts.current);
+            optionsTab_->Get_MYSQL_BMS_Parameters(accounts.current);
         });
         if (dm_) dm_->ComTimer->start();
     } catch (...) {
@@ -399,8 +457,10 @@ void TForm1::FormShowSettings()
     const TMainShownSettings shown =
         ApplyMainShownSettings(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
     if (dm_) dm_->TimerAnim->setInterval(20);
+    optionsTab_->updateEnableCheckboxes();
     styles_->SelectStoredStyle(shown.style);
     language_->ChangeLanguage();
+    optionsTab_->inv_volt_Change();
 
     if (windows.FormLogin) windows.FormLogin->hide();
     windows.SetMainForm(this);
@@ -526,8 +586,7 @@ QString TForm1::GetCurrentAccountLogin() const
 void TForm1::SetCurrentVTR(int account)
 {
     if (FNRGSaving) return;
-    if (FBMSRead) FBMSRead->Cancel();
-    FBMSRead.reset();
+    optionsTab_->CancelBmsRead();
     TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
     const std::array<QRadioButton *, 3> radios{RadioButtonOpE1, RadioButtonOpE2, RadioButtonOpE3};
     for (int n = 1; n <= 3; ++n) {
@@ -535,14 +594,16 @@ void TForm1::SetCurrentVTR(int account)
         radios[n - 1]->setEnabled(accounts.IsAvailable(n));
     }
     if (!accounts.IsAvailable(account)) return;
-    if (FInverterRead) FInverterRead->Cancel();
-    FInverterRead.reset();
+    optionsTab_->CancelInverterRead();
     if (account != accounts.current) {
         NrgLive->Read_Invert_Byte_Done = false;
         // Direct mode: the settings of the account now shown are read again.
         Direct[std::size_t(account - 1)].ClearLoaded();
     }
     TAccounts::Instance().SetCurrent(account);
+    if (TabControl1->currentWidget() != TabItemData
+        && optionsTab_->FInvOptionsLogin != TAccounts::Instance().snapshot().CurrentLogin())
+        optionsTab_->ResetInverterAccountOptions();
     for (int n = 1; n <= 3; ++n) radios[n - 1]->setChecked(n == account);
     if (dm_) dm_->TimerAnim->start();
     UpdateVTRSelectorStyle();
@@ -573,8 +634,9 @@ void TForm1::UpdateConnectionStatusFromCurrentVTR()
 void TForm1::RectangleVTRClick(int account)
 {
     SetCurrentVTR(account);
-    // When the account is now current, its inverter and BMS settings reads start here; they
-    // come with the settings editors.
+    if (TAccounts::Instance().snapshot().current != account) return;
+    optionsTab_->ReadSelectedInverterAsync();
+    optionsTab_->Get_MYSQL_BMS_Parameters(account);
 }
 
 void TForm1::RadioButtonOpEMouseUp(int account)
@@ -586,6 +648,9 @@ void TForm1::RadioButtonOpEMouseUp(int account)
         strings->setCurrentIndex(Counts.stringCount[account - 1] - 1);
     if (auto *phases = FindControl<QComboBox>(this, QStringLiteral("ComboPhaseCount")))
         phases->setCurrentIndex(Counts.phaseCount[account - 1] == 1 ? 0 : 1);
+    optionsTab_->Get_MYSQL_INV_Parameters(account);
+    optionsTab_->Get_MYSQL_BMS_Parameters(account);
+    optionsTab_->updateEnableCheckboxes();
 }
 
 void TForm1::RestoreZoomedTab()
@@ -626,7 +691,10 @@ void TForm1::TabControl1Change()
         language_->ApplyBilingualTexts();
         if (IsLoginOK) rdnTab_->Loader().ReloadRDNData();
     }
-    if (tab == TabItem4) RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
+    if (tab == TabItem4) {
+        RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
+        optionsTab_->updateEnableCheckboxes();
+    }
 
     if (tab == TabItemData) {
         for (const char *name : {"labelPVchargingpower_S1", "labelPVchargingpower_S2", "Labelinputcurrent_S2",
@@ -650,7 +718,8 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::CancelPendingRequests()
 {
-    for (TRequestRef *request : {&FBMSRead, &FHostWrite, &FChartRead}) {
+    optionsTab_->CancelBmsRead();
+    for (TRequestRef *request : {&FHostWrite, &FChartRead}) {
         if (*request) (*request)->Cancel();
         request->reset();
     }
@@ -764,8 +833,7 @@ void TForm1::LoadRDNInverterContext(const QString &)
 {
     // The plan tab's rules read the protocol from the OPTIONS tab: a read in flight would
     // overwrite it with an older text.
-    if (FInverterRead) FInverterRead->Cancel();
-    FInverterRead.reset();
+    optionsTab_->CancelInverterRead();
 }
 
 void TForm1::ApplyThreadReading(const TThreadReading &reading)
@@ -802,7 +870,8 @@ void TForm1::ApplyLastTimeResult(int account, const TLastTimeResult &result)
 void TForm1::DropPendingWork()
 {
     CancelPendingRequests();
-    for (TRequestRef *request : {&FInverterRead, &FNRGReadRequest}) {
+    optionsTab_->CancelInverterRead();
+    for (TRequestRef *request : {&FNRGReadRequest}) {
         if (*request) (*request)->Cancel();
         request->reset();
     }
@@ -829,6 +898,8 @@ void TForm1::FormClose()
 void TForm1::FormDestroy()
 {
     DropPendingWork();
+    optionsTab_->RememberInverterOptions();
+    optionsTab_->WaitForSnapshotWrites();
     if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
         TAppWindows::Instance().DM->TimerAnim->stop();
     }

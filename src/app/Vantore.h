@@ -11,7 +11,6 @@
 #include "monitoring/ReaderRules.h"
 #include "monitoring/StartupRecovery.h"
 #include "monitoring/VTDataM.h"
-#include "settings/DirectSettingsJson.h"
 
 #include <array>
 
@@ -19,6 +18,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -39,6 +39,8 @@ class TDataTab;
 class TNRGLiveIndicators;
 class TRDNLiveGauges;
 class TAccountCards;
+class TOptionsTab;
+class TOptionsHostAdapter;
 class TRDNTab;
 
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
@@ -100,7 +102,7 @@ public:
     int version_nr = 0;
     QString version_string;
     // Pending asynchronous requests, one per kind.
-    TRequestRef FInverterRead, FBMSRead, FHostWrite, FChartRead, FNRGReadRequest;
+    TRequestRef FHostWrite, FChartRead, FNRGReadRequest;
     bool FHostPending = false;
     bool FChartPending = false;
     QTimer *FPlanTimer = nullptr;
@@ -160,6 +162,8 @@ public:
     TStyleSwitcher *Styles() const { return styles_; }
     // The data tab page (live reading, flow diagram, NRG and RDN live indicators).
     TDataTab *DataTab() const { return dataTab_; }
+    // The options tab page (inverter and BMS settings); it holds the pending inverter and BMS reads.
+    TOptionsTab *OptionsTab() const { return optionsTab_; }
     // The AI plan tab page with its data load and plan refresh.
     TRDNTab *RDNTab() const { return rdnTab_; }
 
@@ -186,9 +190,6 @@ public:
     // --- direct mode ---
     std::array<TDirectAccountState, 3> Direct;
     TDirectHelper &DirectLink() { return *direct_; }
-    // Where the direct-mode settings reads are applied (the options page); without one they
-    // set only the account's own copies.
-    void SetDirectSettingsTarget(IDirectSettingsTarget *target) { directSettings_ = target; }
     void RecordDirectConnectionResult(int account, bool connected) override;
     void ApplyDirectReply(int account, const QString &command, const QJsonObject &reply) override;
     void Get_DIRECT_JSON_Data(int account, const QJsonObject &reply);
@@ -270,9 +271,11 @@ private:
     TLanguageSwitcher *language_ = nullptr;
     TStyleSwitcher *styles_ = nullptr;
     TDataTab *dataTab_ = nullptr;
+    TOptionsTab *optionsTab_ = nullptr;
+    std::unique_ptr<TOptionsHostAdapter> optionsHost_;
+    void BuildOptionsTab();
     TRDNTab *rdnTab_ = nullptr;
     TDirectHelper *direct_ = nullptr;
-    IDirectSettingsTarget *directSettings_ = nullptr;
     Clock *clock_ = &Clock::System();
 };
 

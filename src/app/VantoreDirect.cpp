@@ -7,8 +7,9 @@
 #include "monitoring/StartupLog.h"
 #include "monitoring/StartupRecovery.h"
 #include "settings/BrandOptionBlocks.h"
+#include "settings/DirectSettingsJson.h"
+#include "settings/ui/OptionsTab.h"
 #include "settings/ui/NRGLiveIndicators.h"
-#include "widgets/ControlLookup.h"
 
 #include <QPushButton>
 #include <QScopeGuard>
@@ -73,23 +74,16 @@ void TForm1::Get_DIRECT_INV_Parameters(int account, const QJsonObject &reply)
     const auto release = qScopeGuard([this] { MYSQL_Busy = false; });
     TDirectAccountState &state = Direct[std::size_t(account - 1)];
     try {
-        if (directSettings_ && !directSettings_->BeginInverterApply(account)) return;
+        if (!optionsTab_->BeginInverterApply(account)) return;
         const TDirectInverterRead read = DecodeDirectInverterParameters(
-            reply, directSettings_ ? directSettings_->CollectInverterSettings() : TInverterSettings{},
-            {&JsdDataValid, &FelicityDataValid});
+            reply, optionsTab_->CollectInverterSettings(), {&JsdDataValid, &FelicityDataValid});
         if (read.read.outcome != TInverterReadOutcome::Full) {
             TDirectAccountState::CountFailure(state.invFailures, state.invLoaded);
             return;
         }
-        if (directSettings_) directSettings_->ApplyInverterRead(read.read, read.brandData);
-        const std::size_t k = std::size_t(account - 1);
-        Counts.phaseCount[k] = read.phaseCount;
-        Counts.stringCount[k] = read.stringCount;
-        *std::array{&E1_Inverter_Enabled, &E2_Inverter_Enabled, &E3_Inverter_Enabled}[k] = read.inverterEnabled;
-        *std::array{&E1_BMS_Enabled, &E2_BMS_Enabled, &E3_BMS_Enabled}[k] = read.bmsEnabled;
-        *std::array{&GEN_Enabled_E1, &GEN_Enabled_E2, &GEN_Enabled_E3}[k] = read.generatorEnabled;
-        if (QWidget *gen = FindControl<QWidget>(this, QStringLiteral("Label_GEN_Power_E1")))
-            gen->setVisible(GEN_Enabled_E1);
+        // The tab applies it as a server read and hands the account's switches and counts back.
+        optionsTab_->ApplyInverterRead(read.read, read.brandData);
+        Counts.phaseCount[std::size_t(account - 1)] = read.phaseCount;
         state.invLoaded = true;
     } catch (const std::exception &e) {
         WriteStartupLog(QStringLiteral("direct-ipar"), account, ExceptionText(e));
@@ -106,13 +100,12 @@ void TForm1::Get_DIRECT_BMS_Parameters(int account, const QJsonObject &reply)
     const auto release = qScopeGuard([this] { MYSQL_Busy = false; });
     TDirectAccountState &state = Direct[std::size_t(account - 1)];
     try {
-        const std::optional<TBmsReadResult> read = DecodeDirectBmsParameters(
-            reply, directSettings_ ? directSettings_->CollectBmsSettings() : TBmsSettings{});
+        const std::optional<TBmsReadResult> read = DecodeDirectBmsParameters(reply, optionsTab_->CollectBmsSettings());
         if (!read) {
             TDirectAccountState::CountFailure(state.bmsFailures, state.bmsLoaded);
             return;
         }
-        if (directSettings_) directSettings_->ApplyBmsRead(*read, accounts.CurrentLogin());
+        optionsTab_->ApplyBmsRead(*read, accounts.CurrentLogin());
         state.bmsLoaded = true;
     } catch (const std::exception &e) {
         // Stopped midway: asked again, a bounded number of times.

@@ -234,15 +234,14 @@ TDirectInverterRead DecodeDirectInverterParameters(const QJsonObject &o, const T
     if (r.phaseCount == 1) s.phaseCountIndex = 0;
     if (r.phaseCount == 3) s.phaseCountIndex = 1;
     const int strings = Int(o, "stringcnt", 1);
-    r.stringCount = strings == 1 || strings == 2 ? strings : 1;
-    s.stringCountIndex = r.stringCount - 1;
-    r.inverterEnabled = s.inverterLink = Int(o, "invenable") == 1;
-    r.bmsEnabled = s.bmsLink = Int(o, "bmsenable") == 1;
+    s.stringCountIndex = strings == 2 ? 1 : 0;
+    s.inverterLink = Int(o, "invenable") == 1;
+    s.bmsLink = Int(o, "bmsenable") == 1;
     const int address = Hex(o, "modbusadr", 1);
     s.inverterAddress = address >= 0 && address <= 255 ? QString::number(address) : QStringLiteral("1");
     const int port = Int(o, "rsmode");
     if (port == 0 || port == 1) s.portIndex = port;
-    r.generatorEnabled = s.genInput = Int(o, "genenable") == 1;
+    s.genInput = Int(o, "genenable") == 1;
 
     SelectClamped(s.mode, Int(o, FirstPresent(o, {"invmode", "invmode80"})));
     SelectClamped(s.priority, Int(o, FirstPresent(o, {"chgprio", "priority"})));

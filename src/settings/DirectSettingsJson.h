@@ -18,12 +18,8 @@ struct TDirectInverterRead {
     TInverterReadResult read;
     // The member that carries the protocol's brand block, where the brand readers look.
     QString brandData;
-    // The account's own copies.
-    int phaseCount = 1;  // "phasecnt" as sent, unchecked
-    int stringCount = 1;
-    bool inverterEnabled = false;
-    bool bmsEnabled = false;
-    bool generatorEnabled = false;
+    // The account's phase count: "phasecnt" as sent, unchecked (the list shows only 1 and 3).
+    int phaseCount = 1;
 };
 
 // Rejected unless "ok" is 1 and the protocol code is usable (and its JSD or Felicity block valid).
@@ -40,20 +36,5 @@ std::optional<TBmsReadResult> DecodeDirectBmsParameters(const QJsonObject &reply
 
 // The BMS group's caption for a type as a direct read names it.
 std::optional<QString> DirectBmsTypeCaption(int type);
-
-// The options tab as the direct-mode settings reads reach it: the state a read starts from and
-// the apply the server read of the settings texts uses too. The options page implements it;
-// the main window decodes the controller's replies and hands them over.
-class IDirectSettingsTarget {
-public:
-    virtual ~IDirectSettingsTarget() = default;
-    // False when the account is not the shown one; otherwise the tab now holds its state.
-    virtual bool BeginInverterApply(int account) = 0;
-    virtual TInverterSettings CollectInverterSettings() const = 0;
-    // `brandData` is the text in which the brand blocks are sought.
-    virtual void ApplyInverterRead(const TInverterReadResult &read, QStringView brandData) = 0;
-    virtual TBmsSettings CollectBmsSettings() const = 0;
-    virtual void ApplyBmsRead(const TBmsReadResult &read, const QString &login) = 0;
-};
 
 }  // namespace vantorel

@@ -9,16 +9,18 @@
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
 #include "settings/ui/NRGLiveIndicators.h"
+#include "settings/ui/OptionsTab.h"
 #include "support/FakeClock.h"
 #include "support/FakeControllerHttp.h"
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <stdexcept>
 
 using namespace vantorel;
 using vantorel::test::FakeClock;
@@ -31,33 +33,6 @@ QJsonObject Json(const char *text)
     return ParseJsonObject(QString::fromUtf8(text)).value_or(QJsonObject{});
 }
 
-// The options tab as a direct read reaches it: records what it was given.
-struct TSettingsPage : IDirectSettingsTarget {
-    int inverterApplied = 0;
-    int bmsApplied = 0;
-    bool throwOnBms = false;
-    TInverterReadResult lastInverter;
-    QString lastBrand, lastLogin;
-    TBmsReadResult lastBms;
-
-    bool BeginInverterApply(int) override { return true; }
-    TInverterSettings CollectInverterSettings() const override { return {}; }
-    void ApplyInverterRead(const TInverterReadResult &read, QStringView brandData) override
-    {
-        ++inverterApplied;
-        lastInverter = read;
-        lastBrand = brandData.toString();
-    }
-    TBmsSettings CollectBmsSettings() const override { return {}; }
-    void ApplyBmsRead(const TBmsReadResult &read, const QString &login) override
-    {
-        if (throwOnBms) throw std::runtime_error("broken off");
-        ++bmsApplied;
-        lastBms = read;
-        lastLogin = login;
-    }
-};
-
 }  // namespace
 
 class TestDirectMode : public QObject {
@@ -67,10 +42,10 @@ class TestDirectMode : public QObject {
     std::unique_ptr<TAppWindows> windows_;
     TAppConfig savedConfig_;
     FakeClock clock_;
-    TSettingsPage page_;
     std::array<std::unique_ptr<FakeControllerHttp>, 2> controllers_;
 
     TForm1 *Main() const { return windows_->Form1; }
+    TOptionsTab *Options() const { return Main()->OptionsTab(); }
     QString Text(const char *name) const { return Main()->findChild<QLabel *>(QLatin1String(name))->text(); }
 
     // Direct mode with accounts 1 and 2 on the two fake controllers.
@@ -110,8 +85,6 @@ private slots:
         windows_->CreateAll();
         Main()->SetClock(&clock_);
         Main()->ComboBoxLanguage->setCurrentIndex(0);
-        page_ = TSettingsPage{};
-        Main()->SetDirectSettingsTarget(&page_);
         for (auto &c : controllers_) {
             c = std::make_unique<FakeControllerHttp>();
             QVERIFY(c->Listen());
@@ -127,7 +100,7 @@ private slots:
     // The poll asks the current account for its settings and every other one for live values.
     void pollTickAsksEachController()
     {
-        controllers_[0]->SetReply(200, R"({"ok":1,"protocol":"PI30","phasecnt":3})");
+        controllers_[0]->SetReply(200, R"({"ok":1,"protocol":"PI30","invproto":"1","phasecnt":3,"floatv":"54.0"})");
         controllers_[1]->SetReply(200, R"({"ok":1,"bms_soc_pc":555,"pv1_power":1200})");
         windows_->DM->Timer1Timer();
         QCOMPARE(Main()->Info_Label->text(), QStringLiteral("Direct Mode."));
@@ -135,17 +108,20 @@ private slots:
         QCOMPARE(controllers_[0]->Targets(), QStringList{"/api?ipar&pw"});
         QCOMPARE(controllers_[1]->Targets(), QStringList{"/api?live&pw"});
         QVERIFY(Main()->Direct[0].invLoaded);
-        QCOMPARE(page_.inverterApplied, 1);
+        QCOMPARE(Options()->ComboINVProtocol->currentIndex(), 0);
+        QCOMPARE(Options()->ComboPhaseCount->currentIndex(), 1);
+        QCOMPARE(Options()->EditFloatVoltage->text(), QStringLiteral("54,0"));
         QCOMPARE(Main()->Counts.phaseCount[0], 3);
         QCOMPARE(Main()->AccountCards->SocLabel[1]->text(), QStringLiteral("55,5%"));
 
-        controllers_[0]->SetReply(200, R"({"ok":1,"bmstype":3})");
+        controllers_[0]->SetReply(200, R"({"ok":1,"bmstype":3,"cellovp":3650,"bmsenable":1})");
         windows_->DM->Timer1Timer();
         WaitIdle();
         QCOMPARE(controllers_[0]->Targets().last(), QStringLiteral("/api?bpar&pw"));
-        QCOMPARE(page_.bmsApplied, 1);
-        QCOMPARE(page_.lastLogin, QStringLiteral("127.0.0.1"));
-        QCOMPARE(page_.lastBms.groupCaption, std::optional<QString>(QStringLiteral("BMS JK Settings")));
+        QVERIFY(Main()->Direct[0].bmsLoaded);
+        QVERIFY(Options()->GroupBox5->title().startsWith(QStringLiteral("BMS JK")));
+        QCOMPARE(Options()->EditBMScellOvervoltage->text(), QStringLiteral("3,65"));
+        QVERIFY(Options()->BMS_connected);
 
         controllers_[0]->SetReply(200, R"({"ok":1,"bms_soc_pc":900})");
         windows_->DM->Timer1Timer();
@@ -191,38 +167,38 @@ private slots:
 
     void inverterSettingsOnlyForTheCurrentAccount()
     {
-        const QJsonObject reply = Json(R"({"ok":1,"protocol":"PI30","phasecnt":2,"stringcnt":3,"genenable":1})");
+        const QJsonObject reply =
+            Json(R"({"ok":1,"protocol":"DEYE","invproto":"6","phasecnt":2,"stringcnt":3,"invenable":1,"genenable":1,
+                   "floatv":"51.2"})");
         Main()->Get_DIRECT_INV_Parameters(2, reply);
         QVERIFY(!Main()->Direct[1].invLoaded);
-        QCOMPARE(page_.inverterApplied, 0);
+        QVERIFY(Options()->EditFloatVoltage->text() != QStringLiteral("51,2"));
         Main()->Get_DIRECT_INV_Parameters(1, reply);
         QVERIFY(Main()->Direct[0].invLoaded);
-        QCOMPARE(page_.inverterApplied, 1);
-        QCOMPARE(page_.lastInverter.outcome, TInverterReadOutcome::Full);
+        QCOMPARE(Options()->EditFloatVoltage->text(), QStringLiteral("51,2"));
         QCOMPARE(Main()->Counts.phaseCount[0], 2);
         QCOMPARE(Main()->Counts.stringCount[0], 1);
         QVERIFY(Main()->GEN_Enabled_E1);
         QVERIFY(!Main()->MYSQL_Busy);
         // A "bpar" of another account never reaches the shown account's tab either.
-        Main()->Get_DIRECT_BMS_Parameters(2, Json(R"({"ok":1})"));
-        QCOMPARE(page_.bmsApplied, 0);
+        Main()->Get_DIRECT_BMS_Parameters(2, Json(R"({"ok":1,"bmstype":3})"));
+        QVERIFY(!Options()->BMS_connected);
     }
 
     void refusedReadsAreBounded()
     {
-        const QJsonObject refused = Json(R"({"ok":1,"protocol":"0000"})");
+        const QJsonObject refused = Json(R"({"ok":1,"protocol":"0000","floatv":"51.2"})");
         for (int attempt = 1; attempt <= 2; ++attempt) {
             Main()->Get_DIRECT_INV_Parameters(1, refused);
             QVERIFY(!Main()->Direct[0].invLoaded);
         }
         Main()->Get_DIRECT_INV_Parameters(1, refused);
         QVERIFY(Main()->Direct[0].invLoaded);  // goes on after the third
-        QCOMPARE(page_.inverterApplied, 0);
+        QVERIFY(Options()->EditFloatVoltage->text() != QStringLiteral("51,2"));
 
-        page_.throwOnBms = true;
         for (int attempt = 1; attempt <= 3; ++attempt) {
             QVERIFY(!Main()->Direct[0].bmsLoaded);
-            Main()->Get_DIRECT_BMS_Parameters(1, Json(R"({"ok":1})"));
+            Main()->Get_DIRECT_BMS_Parameters(1, Json(R"({"ok":0})"));
             QVERIFY(!Main()->MYSQL_Busy);
         }
         QVERIFY(Main()->Direct[0].bmsLoaded);
@@ -237,12 +213,13 @@ private slots:
     void settingsWaitForAWrite()
     {
         Main()->MYSQL_Busy = true;
-        Main()->Get_DIRECT_INV_Parameters(1, Json(R"({"ok":1,"protocol":"PI30"})"));
+        Main()->Get_DIRECT_INV_Parameters(1, Json(R"({"ok":1,"protocol":"PI30","floatv":"51.2"})"));
         Main()->Get_DIRECT_BMS_Parameters(1, Json(R"({"ok":1})"));
         QVERIFY(!Main()->Direct[0].invLoaded && !Main()->Direct[0].bmsLoaded);
         QCOMPARE(Main()->Direct[0].invFailures + Main()->Direct[0].bmsFailures, 0);
         QVERIFY(Main()->MYSQL_Busy);  // the write's flag is left to the write
-        QCOMPARE(page_.inverterApplied + page_.bmsApplied, 0);
+        QVERIFY(Options()->EditFloatVoltage->text() != QStringLiteral("51,2"));
+        QVERIFY(!Options()->BMS_connected);
     }
 
     // The window's thread goes on while a controller does not answer.

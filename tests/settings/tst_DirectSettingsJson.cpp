@@ -105,17 +105,15 @@ private slots:
                                            "bmsenable":"0","genenable":1})");
         QCOMPARE(r.phaseCount, 2);                    // stored unchecked
         QCOMPARE(r.read.settings.phaseCountIndex, 1);  // the list keeps its item
-        QCOMPARE(r.stringCount, 1);
-        QCOMPARE(r.read.settings.stringCountIndex, 0);
-        QVERIFY(r.inverterEnabled && r.read.settings.inverterLink);
-        QVERIFY(!r.bmsEnabled && !r.read.settings.bmsLink);
-        QVERIFY(r.generatorEnabled && r.read.settings.genInput);
+        QCOMPARE(r.read.settings.StringCount(), 1);    // 3 counts as 1
+        QVERIFY(r.read.settings.inverterLink);
+        QVERIFY(!r.read.settings.bmsLink);
+        QVERIFY(r.read.settings.genInput);
 
         r = Decode(R"({"ok":1,"protocol":"PI30","phasecnt":3,"stringcnt":2})");
         QCOMPARE(r.phaseCount, 3);
         QCOMPARE(r.read.settings.phaseCountIndex, 1);
-        QCOMPARE(r.stringCount, 2);
-        QCOMPARE(r.read.settings.stringCountIndex, 1);
+        QCOMPARE(r.read.settings.StringCount(), 2);
         r = Decode(R"({"ok":1,"protocol":"PI30"})");
         QCOMPARE(r.phaseCount, 1);
         QCOMPARE(r.read.settings.phaseCountIndex, 0);

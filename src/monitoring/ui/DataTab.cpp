@@ -68,8 +68,9 @@ TDataTab::TDataTab(QWidget *tabPage, QWidget *window, TLiveState &state, std::fu
 
 void TDataTab::BuildPage()
 {
+    // No margins: the flow diagram's fixed drawing needs all but the scroll bar's width.
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(4, 4, 4, 4);
+    page->setContentsMargins(0, 0, 0, 0);
 
     // The window is 370 wide on this tab: everything stacks, and the page scrolls.
     auto *scroll = new QScrollArea(this);
