@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and starts the program. Without VANTOREL_DB_HOST it first starts a local demo server
-# (MariaDB with the demo accounts, data kept in .demo/ between runs) and points the program at it.
+# (MariaDB with its data in .demo/; the demo database is rebuilt with the demo rows on every start)
+# and points the program at it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${VANTOREL_BUILD_DIR:-$here/build}
@@ -17,10 +18,8 @@ if [ -z "${VANTOREL_DB_HOST:-}" ]; then
   done < <(bash "$here/scripts/mariadb.sh" start "$demo/db" "${VANTOREL_DEMO_DB_PORT:-}")
   trap 'bash "$here/scripts/mariadb.sh" stop "$demo/db"' EXIT
   trap 'exit 130' INT TERM
-  client=(mariadb --no-defaults --protocol=tcp -h"$VANTOREL_TEST_DB_HOST" -P"$VANTOREL_TEST_DB_PORT" -u"$VANTOREL_TEST_DB_USER")
-  "${client[@]}" -e "CREATE DATABASE IF NOT EXISTS vantorel_demo CHARACTER SET utf8mb4"
-  "${client[@]}" vantorel_demo < "$here/db/schema.sql"
-  "${client[@]}" vantorel_demo < "$here/db/demo.sql"
+  export VANTOREL_TEST_DB_HOST VANTOREL_TEST_DB_PORT VANTOREL_TEST_DB_USER VANTOREL_TEST_DB_PASSWORD
+  bash "$here/scripts/demo-db.sh" vantorel_demo
   export VANTOREL_DB_HOST="$VANTOREL_TEST_DB_HOST" VANTOREL_DB_PORT="$VANTOREL_TEST_DB_PORT"
   export VANTOREL_DB_NAME=vantorel_demo VANTOREL_DB_USER="$VANTOREL_TEST_DB_USER"
   export VANTOREL_DB_PASSWORD="$VANTOREL_TEST_DB_PASSWORD"

@@ -407,6 +407,39 @@ private slots:
         QCOMPARE(TAccounts::Instance().snapshot().accounts[0].login, QStringLiteral("Anna"));
     }
 
+    void modeSwitchKeepsTheAccountSwitches_data()
+    {
+        QTest::addColumn<int>("startMode");
+        QTest::newRow("shown in server mode") << 1;
+        QTest::newRow("shown in direct mode") << 0;
+    }
+    void modeSwitchKeepsTheAccountSwitches()
+    {
+        // Saved as enabled: the switches stand through Direct Mode and back, with no login.
+        QFETCH(int, startMode);
+        TSettingsStore &store = windows_->Store();
+        Login()->hide();
+        store.WriteInteger(QStringLiteral("Server_EN"), startMode);
+        store.WriteInteger(QStringLiteral("VANTORE2_EN"), 1);
+        store.WriteInteger(QStringLiteral("VANTORE3_EN"), 1);
+        for (const char *name : {"RLogin2", "RLogin3"}) store.WriteString(QLatin1String(name), QStringLiteral("user"));
+        Login()->show();
+        QVERIFY(Login()->CheckBoxVantore2->isChecked());
+        QVERIFY(Login()->CheckBoxVantore3->isChecked());
+        for (int i = 0; i < 2; ++i) {
+            Login()->RadioModeDirect->setChecked(true);
+            Login()->RadioModeSerwer->setChecked(true);
+        }
+        QVERIFY(Login()->CheckBoxVantore2->isChecked());
+        QVERIFY(Login()->CheckBoxVantore3->isChecked());
+        QCOMPARE(store.ReadInteger(QStringLiteral("VANTORE2_EN")), std::optional<qint32>(1));
+        QCOMPARE(store.ReadInteger(QStringLiteral("VANTORE3_EN")), std::optional<qint32>(1));
+        Login()->hide();
+        Login()->show();
+        QVERIFY(Login()->CheckBoxVantore2->isChecked());
+        QVERIFY(Login()->CheckBoxVantore3->isChecked());
+    }
+
     void swapButtons()
     {
         Type(QStringLiteral("a1"), QStringLiteral("p1"), false, QStringLiteral("a2"), QStringLiteral("p2"));
