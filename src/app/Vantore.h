@@ -262,6 +262,10 @@ private:
     void FormShowClosing(TChartReadResult loggedChart);
     bool ServerModeSelected() const;
     QWidget *AddTab(const QString &objectName, const QString &caption);
+    // A settings read of the current account in direct mode: one at a time and not during a
+    // write; `apply` answers whether the reply was taken.
+    void RunDirectSettingsRead(int account, const QString &stage, bool TDirectAccountState::*loaded,
+                               int TDirectAccountState::*failures, const std::function<bool()> &apply);
     // A live reading of the account replaces the stored one; account 1's also gives the firmware.
     void StoreLiveReading(int account, const TBMSData &reading);
 

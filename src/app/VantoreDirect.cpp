@@ -63,55 +63,52 @@ void TForm1::Get_DIRECT_JSON_Data(int account, const QJsonObject &reply)
     NrgLive->Button3->setEnabled(true);
 }
 
-void TForm1::Get_DIRECT_INV_Parameters(int account, const QJsonObject &reply)
+void TForm1::RunDirectSettingsRead(int account, const QString &stage, bool TDirectAccountState::*loaded,
+                                   int TDirectAccountState::*failures, const std::function<bool()> &apply)
 {
-    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
     // Another controller's settings never reach the options tab of the shown one.
-    if (account < 1 || account > 3 || account != accounts.current) return;
+    if (account < 1 || account > 3 || account != TAccounts::Instance().snapshot().current) return;
     // Not while a settings write runs; the next poll asks again.
     if (MYSQL_Busy) return;
     MYSQL_Busy = true;
     const auto release = qScopeGuard([this] { MYSQL_Busy = false; });
     TDirectAccountState &state = Direct[std::size_t(account - 1)];
+    bool applied = false;
     try {
-        if (!optionsTab_->BeginInverterApply(account)) return;
+        applied = apply();
+    } catch (const std::exception &e) {
+        WriteStartupLog(stage, account, ExceptionText(e));
+    }
+    // A refused reply, or one whose apply broke off, is asked again a bounded number of times.
+    if (applied) state.*loaded = true;
+    else TDirectAccountState::CountFailure(state.*failures, state.*loaded);
+}
+
+void TForm1::Get_DIRECT_INV_Parameters(int account, const QJsonObject &reply)
+{
+    RunDirectSettingsRead(account, QStringLiteral("direct-ipar"), &TDirectAccountState::invLoaded,
+                          &TDirectAccountState::invFailures, [this, account, &reply] {
+        // The tab takes the account's own state first; the read starts from it.
+        if (!optionsTab_->BeginInverterApply(account)) return false;
         const TDirectInverterRead read = DecodeDirectInverterParameters(
             reply, optionsTab_->CollectInverterSettings(), {&JsdDataValid, &FelicityDataValid});
-        if (read.read.outcome != TInverterReadOutcome::Full) {
-            TDirectAccountState::CountFailure(state.invFailures, state.invLoaded);
-            return;
-        }
+        if (read.read.outcome != TInverterReadOutcome::Full) return false;
         // The tab applies it as a server read and hands the account's switches and counts back.
         optionsTab_->ApplyInverterRead(read.read, read.brandData);
         Counts.phaseCount[std::size_t(account - 1)] = read.phaseCount;
-        state.invLoaded = true;
-    } catch (const std::exception &e) {
-        WriteStartupLog(QStringLiteral("direct-ipar"), account, ExceptionText(e));
-        TDirectAccountState::CountFailure(state.invFailures, state.invLoaded);
-    }
+        return true;
+    });
 }
 
 void TForm1::Get_DIRECT_BMS_Parameters(int account, const QJsonObject &reply)
 {
-    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
-    if (account < 1 || account > 3 || account != accounts.current) return;
-    if (MYSQL_Busy) return;
-    MYSQL_Busy = true;
-    const auto release = qScopeGuard([this] { MYSQL_Busy = false; });
-    TDirectAccountState &state = Direct[std::size_t(account - 1)];
-    try {
+    RunDirectSettingsRead(account, QStringLiteral("direct-bpar"), &TDirectAccountState::bmsLoaded,
+                          &TDirectAccountState::bmsFailures, [this, &reply] {
         const std::optional<TBmsReadResult> read = DecodeDirectBmsParameters(reply, optionsTab_->CollectBmsSettings());
-        if (!read) {
-            TDirectAccountState::CountFailure(state.bmsFailures, state.bmsLoaded);
-            return;
-        }
-        optionsTab_->ApplyBmsRead(*read, accounts.CurrentLogin());
-        state.bmsLoaded = true;
-    } catch (const std::exception &e) {
-        // Stopped midway: asked again, a bounded number of times.
-        WriteStartupLog(QStringLiteral("direct-bpar"), account, ExceptionText(e));
-        TDirectAccountState::CountFailure(state.bmsFailures, state.bmsLoaded);
-    }
+        if (!read) return false;
+        optionsTab_->ApplyBmsRead(*read, TAccounts::Instance().snapshot().CurrentLogin());
+        return true;
+    });
 }
 
 }  // namespace vantorel

@@ -7,7 +7,6 @@
 #include "monitoring/StatusFrame.h"
 #include "monitoring/WiFiModuleInfo.h"
 
-#include <algorithm>
 
 namespace vantorel {
 
@@ -33,25 +32,9 @@ int Round(double value)
     return int(NumFmt::RoundHalfEven(value));
 }
 
-float KelvinTenthsToCelsius(int tenths)
-{
-    return float((tenths - 2731) / 10.0);
-}
-
 void DecodeTemperatures(const QJsonObject &o, TBMSData &rec)
 {
-    static const char *const names[4] = {"bms_temp_1", "bms_temp_2", "bms_temp_3", "bms_temp_4"};
-    float t[4];
-    for (int k = 0; k < 4; ++k) t[k] = KelvinTenthsToCelsius(Int(o, names[k]));
-    // As in the status text: an unfitted fourth sensor reads nonsense, and with the first three
-    // far below freezing no sensor is connected at all.
-    if (t[3] > 80 || t[3] < -30) t[3] = 0;
-    if (t[0] < -40 && t[1] < -40 && t[2] < -40) t[0] = t[1] = t[2] = t[3] = 0;
-    rec.Temperature1 = t[0];
-    rec.Temperature2 = t[1];
-    rec.Temperature3 = t[2];
-    rec.Temperature4 = t[3];
-    rec.TemperatureMax = *std::max_element(t, t + 4);
+    SetBmsTemperatures({Int(o, "bms_temp_1"), Int(o, "bms_temp_2"), Int(o, "bms_temp_3"), Int(o, "bms_temp_4")}, rec);
     rec.NRGTemp4 = rec.TemperatureMax;
 }
 
@@ -84,31 +67,16 @@ void DecodeCells(const QJsonObject &o, int cells, TBMSData &rec)
 
 void DecodeExcess(const QJsonObject &o, int source, const QDateTime &now, TBMSData &rec)
 {
-    switch (source) {
-    case NrgSourceInverter:
-        rec.NRG_Exced = rec.NRG_Total_IN - rec.NRG_Total_OUT
-            - Round(double(rec.BatteryVoltage) * double(rec.BatteryCurrent));
-        break;
-    case NrgSourceBms:
-        rec.NRG_Exced = rec.NRG_Total_IN - rec.NRG_Total_OUT - rec.NRG_BMS_Power - 100;
-        break;
-    case NrgSourceMeter:
-    case NrgSourceMeter2: {
-        const std::optional<int> meter = JsonDecimal(o, QStringLiteral("grid_pwr_m"));
-        rec.MeterPowerValid = meter.has_value();
-        rec.NRG_Exced = meter.value_or(0);
-        rec.OutputPowerTotal = rec.NRG_Exced;
-        rec.NRG_Total_OUT = rec.NRG_Exced;
-        rec.MeterValidUntil = now.addSecs(60);
-        break;
+    if (source != NrgSourceMeter && source != NrgSourceMeter2) {
+        rec.NRG_Exced = ComputedExcess(rec, source);
+        return;
     }
-    case NrgSourceSS:
-        rec.NRG_Exced = rec.SSValue;
-        break;
-    default:
-        rec.NRG_Exced = rec.NRG_Total_IN - rec.NRG_Total_OUT;
-        break;
-    }
+    const std::optional<int> meter = JsonDecimal(o, QStringLiteral("grid_pwr_m"));
+    rec.MeterPowerValid = meter.has_value();
+    rec.NRG_Exced = meter.value_or(0);
+    rec.OutputPowerTotal = rec.NRG_Exced;
+    rec.NRG_Total_OUT = rec.NRG_Exced;
+    rec.MeterValidUntil = now.addSecs(60);
 }
 
 }  // namespace
