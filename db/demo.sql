@@ -47,3 +47,14 @@ UPDATE vt_parameters SET
   INV_Parameters = '010_020_040_..0000_0000_0000_0000_0000_0000_0000_0000_000048.0_44.0_56.4_54.0__060__100_0000000002_1000000000_54.0_0000FELI_1_050_020_0000000000000000000000000_0_00000001_3_2_1_0_0A_1_1_19_T_08ED_1606_3C_50_FF38_0A0E_19_14_01F4_0203_02_64_0000_1817_0A_05_8000_1__FL1000100000234021C01CC01B801F403E804B000000000000A0001_',
   BMS_Parameters = '28000_3650_3400_2800_3000_5760_5600_030_____________003_345_1_0___1_01_'
   WHERE e_login = 'demo0003' AND COALESCE(INV_Parameters, '') = '';
+
+-- The update server's version table: a newer application, two firmware files of family 7 and a
+-- Wi-Fi module version; scripts/run.sh serves the files from a local FTP server.
+INSERT INTO vt_version (ID, last_ver, ver_name, file_name, new_functions, ESP_ver, ESP_FileName,
+                        ESP_details, Firm_ver7, Firm_File7) VALUES
+  (1, 758, '7.58', 'installer/Vantorel-7.58-setup.exe',
+   'Szybszy odczyt danych, nowe wykresy cen.', '1.4.2', 'esp/wifi-1.4.2.bin',
+   'Stabilniejsze połączenie Wi-Fi', '7121', 'firmware/VT_7121.hex'),
+  (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '7120', 'firmware/VT_7120.hex'),
+  (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)
+ON DUPLICATE KEY UPDATE last_ver = VALUES(last_ver);

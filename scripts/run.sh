@@ -34,6 +34,14 @@ if [ -z "${VANTOREL_DB_HOST:-}" ]; then
     >"$demo/planner.log" 2>&1 &
   plan_pid=$!
   trap 'kill "$sim_pid" "$plan_pid" 2>/dev/null; wait "$sim_pid" "$plan_pid" 2>/dev/null; bash "$here/scripts/mariadb.sh" stop "$demo/db"' EXIT
+  # The update file server: a demo firmware file and installer on a local FTP server.
+  /usr/bin/python3 "$here/tools/ftp/demo_files.py" "$demo/ftp"
+  /usr/bin/python3 "$here/tools/ftp/update_server.py" --root "$demo/ftp" >"$demo/ftp.port" 2>"$demo/ftp.log" &
+  ftp_pid=$!
+  for _ in $(seq 50); do grep -q '^port ' "$demo/ftp.port" 2>/dev/null && break; sleep 0.1; done
+  export VANTOREL_FTP_HOST=127.0.0.1 VANTOREL_FTP_PORT="$(awk '/^port /{print $2}' "$demo/ftp.port")"
+  export VANTOREL_FTP_USER=anonymous
+  trap 'kill "$sim_pid" "$plan_pid" "$ftp_pid" 2>/dev/null; wait "$sim_pid" "$plan_pid" "$ftp_pid" 2>/dev/null; bash "$here/scripts/mariadb.sh" stop "$demo/db"' EXIT
   # The demo keeps its own local settings, with the demo login filled in on the first run.
   export XDG_CONFIG_HOME="$demo/config"
   if [ ! -f "$demo/config/Vantorel/settings.ini" ]; then

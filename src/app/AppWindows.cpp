@@ -75,6 +75,7 @@ void TAppWindows::CreateAll()
     Create(FormNetworks);
     Create(FormWizzard);
     Form1->AttachDataModule(DM);
+    FormUpdate->Attach(Form1, Form1->UpdateChecker, &store_);
 }
 
 void TAppWindows::WindowClosed(QWidget *window)

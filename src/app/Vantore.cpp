@@ -25,8 +25,13 @@
 #include "platform/DeviceThread.h"
 #include "platform/SerialPort.h"
 #include "settings/ui/NRGLiveIndicators.h"
+#include "settings/ui/RecuperatorTab.h"
 #include "settings/ui/OptionsTab.h"
+#include "setup/UpdateCheck.h"
+#include "setup/UpdateChecker.h"
+#include "setup/UpdateRules.h"
 #include "setup/ui/RegisterVT.h"
+#include "setup/ui/Update_checkVT.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -107,6 +112,8 @@ void TForm1::BuildFrame()
     TabItemFox = AddTab(QStringLiteral("TabItemFox"), QStringLiteral("FoxESS"));
     TabItemRDN = AddTab(QStringLiteral("TabItemRDN"), QStringLiteral("RDN"));
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemReku), false);
+    Recuperator = new TRecuperatorTab(*this, TabItemReku);
+    PageLayout(TabItemReku)->addWidget(Recuperator);
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), false);
     layout->addWidget(TabControl1, 1);
     TakeWheelOnlyWithFocus(TabControl1);
@@ -182,6 +189,10 @@ void TForm1::BuildFrame()
     Button13->setObjectName(QStringLiteral("Button13"));
     wifiLayout->addWidget(Button13);
     connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+    ButtonUpdate = new QPushButton(QStringLiteral("Aktualizacja."), wifi);
+    ButtonUpdate->setObjectName(QStringLiteral("ButtonUpdate"));
+    wifiLayout->addWidget(ButtonUpdate);
+    connect(ButtonUpdate, &QPushButton::clicked, this, &TForm1::ButtonUpdateClick);
 
     Button2 = new QPushButton(QStringLiteral("Button2"), TabItem4);
     Button2->setObjectName(QStringLiteral("Button2"));
@@ -269,6 +280,9 @@ void TForm1::FormCreate()
 
     AppClosing = false;
     FAppActive = true;
+
+    UpdateChecker = new TUpdateChecker(this);
+    connect(UpdateChecker, &TUpdateChecker::StateChanged, this, &TForm1::ApplyUpdateCheckUI);
 
     direct_ = new TDirectHelper(*this, this);
     readers_ = new TServerReaders(TReadGuard::Instance(), Clock::System(), this);
@@ -694,6 +708,7 @@ void TForm1::TabControl1Change()
     if (tab == TabItem4) {
         RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
         optionsTab_->updateEnableCheckboxes();
+        if (IsLoginOK) StartUpdateCheckAsync();
     }
 
     if (tab == TabItemData) {
@@ -719,11 +734,9 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::CancelPendingRequests()
 {
     optionsTab_->CancelBmsRead();
-    for (TRequestRef *request : {&FHostWrite, &FChartRead}) {
-        if (*request) (*request)->Cancel();
-        request->reset();
-    }
-    FHostPending = false;
+    Recuperator->CancelHostWrite();
+    if (FChartRead) FChartRead->Cancel();
+    FChartRead.reset();
     FChartPending = false;
 }
 
@@ -759,6 +772,41 @@ TPollState TForm1::PollState() const
 void TForm1::SetInfoText(const QString &text)
 {
     Info_Label->setText(text);
+}
+
+bool TForm1::CanSend() const
+{
+    return !AppClosing && dm_;
+}
+
+TDatabaseConfig TForm1::Database() const
+{
+    return dm_ ? dm_->DbConfig() : TAppConfig::Current().database;
+}
+
+QString TForm1::Account1Login() const
+{
+    return TAccounts::Instance().snapshot().accounts[0].login;
+}
+
+void TForm1::PausePoll()
+{
+    if (dm_) dm_->Timer1->stop();
+}
+
+void TForm1::ResumePoll()
+{
+    if (dm_) dm_->Timer1->start();
+}
+
+int TForm1::LanguageIndex() const
+{
+    return ComboBoxLanguage ? ComboBoxLanguage->currentIndex() : 0;
+}
+
+QWidget *TForm1::NrgGroup() const
+{
+    return FindControl<QWidget>(TabItem5, QStringLiteral("GroupBox1"));
 }
 
 void TForm1::StartReader(int account)
@@ -883,6 +931,7 @@ void TForm1::DropPendingWork()
 void TForm1::FormClose()
 {
     DropPendingWork();
+    UpdateChecker->SetClosing();
     AppClosing = true;
     direct_->StartShutdown();
     // Running readers hand nothing over from here on; give them a moment to end.
@@ -968,6 +1017,77 @@ void TForm1::Button2Click()
         frame[1] = char(0x3C);
         port->Write(frame);
     });
+}
+
+}  // namespace vantorel
+
+namespace vantorel {
+
+void TForm1::ButtonUpdateClick()
+{
+    const TUpdateCheckState &state = UpdateChecker->State();
+    if (state.running) return;
+    if (state.ready) {
+        if (TAppWindows::Exists() && TAppWindows::Instance().FormUpdate) {
+            QWidget *window = TAppWindows::Instance().FormUpdate;
+            window->show();
+            window->raise();
+        }
+        return;
+    }
+    StartUpdateCheckAsync();
+}
+
+void TForm1::StartUpdateCheckAsync()
+{
+    TUpdateCheckInput input;
+    input.loginOK = IsLoginOK;
+    input.firmwareVer = Firmware_Data1_ver;
+    input.wifiFirmwareVersion = WiFiFirmwareVersion;
+    input.wifiFlashMB = WiFiFlashMB;
+    input.versionNr = version_nr;
+    input.database = TAppConfig::Current().database;
+    input.updateServer = TAppConfig::Current().updateServer;
+    input.downloadFolder = FirmwareFolder();
+    if (TAppWindows::Exists()) input.settingsFolder = TAppWindows::Instance().Store().Folder();
+    UpdateChecker->Start(input);
+}
+
+void TForm1::ApplyUpdateCheckUI()
+{
+    const TUpdateButtonLook look = UpdateButtonLook(UpdateChecker->State());
+    ButtonUpdate->setEnabled(look.enabled);
+    ButtonUpdate->setText(L(look.caption));
+    ButtonUpdate->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(look.colour).name()));
+}
+
+TUpdateHostState TForm1::UpdateHostState() const
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    TUpdateHostState s;
+    s.loginOK = IsLoginOK;
+    s.serverMode = accounts.mode == TConnectionMode::Server;
+    s.login1 = accounts.Login(1);
+    s.liveFirmwareVer = LiveData[0].FirmwareVerNum;
+    s.statusText = LiveData[0].ADATA;
+    s.firmwareVer = Firmware_Data1_ver;
+    s.wifiFirmwareVersion = WiFiFirmwareVersion;
+    s.wifiFlashMB = WiFiFlashMB;
+    s.versionNr = version_nr;
+    s.versionString = version_string;
+    return s;
+}
+
+void TForm1::SetPollTimerEnabled(bool on)
+{
+    if (!dm_) return;
+    if (on) dm_->Timer1->start();
+    else dm_->Timer1->stop();
+}
+
+void TForm1::StopPortTimer()
+{
+    if (dm_) dm_->ComTimer->stop();
 }
 
 }  // namespace vantorel

@@ -11,6 +11,8 @@
 #include "monitoring/ReaderRules.h"
 #include "monitoring/StartupRecovery.h"
 #include "monitoring/VTDataM.h"
+#include "settings/ui/RecuperatorTab.h"
+#include "setup/UpdateHost.h"
 
 #include <array>
 
@@ -39,9 +41,11 @@ class TDataTab;
 class TNRGLiveIndicators;
 class TRDNLiveGauges;
 class TAccountCards;
+class TUpdateChecker;
 class TOptionsTab;
 class TOptionsHostAdapter;
 class TRDNTab;
+class TRecuperatorTab;
 
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
 // an account together), the current one, or none (account 0).
@@ -53,7 +57,13 @@ struct TStartupStage {
 };
 
 // The live state (readings, statuses, animation flags) is a base, handed to the pages that show it.
-class TForm1 : public QWidget, public TLiveState, public IPollTarget, public IRDNHost, public IDirectLinkTarget {
+class TForm1 : public QWidget,
+               public TLiveState,
+               public IPollTarget,
+               public IRDNHost,
+               public IRecuperatorHost,
+               public IUpdateHost,
+               public IDirectLinkTarget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -87,9 +97,14 @@ public:
     QRadioButton *RadioButtonOpE1 = nullptr;
     QRadioButton *RadioButtonOpE2 = nullptr;
     QRadioButton *RadioButtonOpE3 = nullptr;
+    // The update button of the options tab and the check behind it.
+    QPushButton *ButtonUpdate = nullptr;
+    TUpdateChecker *UpdateChecker = nullptr;
     // The live indicators of the NRG tab and the gauges of the RDN tab, fed by the data tab.
     TNRGLiveIndicators *NrgLive = nullptr;
     TRDNLiveGauges *RdnGauges = nullptr;
+    // The recuperator tab (never shown).
+    TRecuperatorTab *Recuperator = nullptr;
 
     // --- state shared across features ---
     bool FormShowInProgress = false;
@@ -102,8 +117,7 @@ public:
     int version_nr = 0;
     QString version_string;
     // Pending asynchronous requests, one per kind.
-    TRequestRef FHostWrite, FChartRead, FNRGReadRequest;
-    bool FHostPending = false;
+    TRequestRef FChartRead, FNRGReadRequest;
     bool FChartPending = false;
     QTimer *FPlanTimer = nullptr;
     QTimer *FStartupChartTimer = nullptr;
@@ -173,6 +187,18 @@ public:
     // The poll timer's view of this window.
     TPollState PollState() const override;
     void SetInfoText(const QString &text) override;
+
+    // A settings writer is running; readers leave the form and the server alone meanwhile.
+    bool Is_MYSQL_Busy() const { return MYSQL_Busy; }
+    // The recuperator tab's view of this window.
+    bool CanSend() const override;
+    TDatabaseConfig Database() const override;
+    QString Account1Login() const override;
+    void PausePoll() override;
+    void ResumePoll() override;
+    int LanguageIndex() const override;
+    QWidget *NrgGroup() const override;
+    Clock *WriteClock() const override { return clock_; }
     void StartReader(int account) override;
     void CheckLastTime(int account) override;
     void SendDirectCommand(int account, const QString &command) override;
@@ -226,6 +252,18 @@ public:
     void RestoreZoomedTab();
     // Today's date of the show sequence comes from this clock (tests give a fake one).
     void SetClock(Clock *clock) { clock_ = clock ? clock : &Clock::System(); }
+
+    // The update button: nothing while a check runs, the update window once one is ready,
+    // else a new check.
+    void ButtonUpdateClick();
+    void StartUpdateCheckAsync();
+    // The button's caption, colour and state from the check's.
+    void ApplyUpdateCheckUI();
+    // The update window's view of this window.
+    TUpdateHostState UpdateHostState() const override;
+    void SetPollTimerEnabled(bool on) override;
+    void StopPortTimer() override;
+    void CloseMainWindow() override { close(); }
 
     void Button13Click();
     void Button2Click();
