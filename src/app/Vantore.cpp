@@ -320,6 +320,7 @@ void TForm1::FormCreate()
     UpdateChecker = new TUpdateChecker(this);
     connect(UpdateChecker, &TUpdateChecker::StateChanged, this, &TForm1::ApplyUpdateCheckUI);
 
+    direct_ = new TDirectHelper(*this, this);
     readers_ = new TServerReaders(TReadGuard::Instance(), Clock::System(), this);
     connect(readers_, &TServerReaders::ReadingReady, this, &TForm1::ApplyThreadReading);
     connect(readers_, &TServerReaders::LastTimeReady, this, &TForm1::ApplyLastTimeResult);
@@ -439,8 +440,7 @@ void TForm1::FormShow()
             WriteStartupLog(QStringLiteral("settings"), current, ExceptionText(e));
         }
 
-        // Marking each account's inverter and BMS settings as not loaded joins here with the
-        // direct link, which keeps those flags.
+        for (TDirectAccountState &d : Direct) d.ClearLoaded();
 
         if (ServerModeSelected() && IsLoginOK) {
             FormShowStages();
@@ -685,7 +685,11 @@ void TForm1::SetCurrentVTR(int account)
     }
     if (!accounts.IsAvailable(account)) return;
     optionsTab_->CancelInverterRead();
-    if (account != accounts.current) NrgLive->Read_Invert_Byte_Done = false;
+    if (account != accounts.current) {
+        NrgLive->Read_Invert_Byte_Done = false;
+        // Direct mode: the settings of the account now shown are read again.
+        Direct[std::size_t(account - 1)].ClearLoaded();
+    }
     TAccounts::Instance().SetCurrent(account);
     if (TabControl1->currentWidget() != TabItemData
         && optionsTab_->FInvOptionsLogin != TAccounts::Instance().snapshot().CurrentLogin())
@@ -822,6 +826,11 @@ TPollState TForm1::PollState() const
     s.usbConnected = USB_Connected();
     for (int i = 0; i < 3; ++i) s.accountAvailable[i] = accounts.available[i];
     s.currentAccount = accounts.current;
+    for (int i = 0; i < 3; ++i) {
+        s.httpBusy[i] = direct_->IsHttpBusy(i + 1);
+        s.invLoaded[i] = Direct[std::size_t(i)].invLoaded;
+        s.bmsLoaded[i] = Direct[std::size_t(i)].bmsLoaded;
+    }
     const QWidget *tab = TabControl1->currentWidget();
     s.tab = tab == TabItem1     ? TShownTab::Charts
             : tab == TabItemData ? TShownTab::Data
@@ -896,10 +905,15 @@ void TForm1::CheckLastTime(int account)
     readers_->StartLastTimeCheck(account, TAccounts::Instance().snapshot().Login(account), dm_->DbConfig());
 }
 
-// The direct HTTP link to the controllers is not part of this program yet; in direct mode the
-// poll timer asks nothing.
-void TForm1::SendDirectCommand(int, const QString &) {}
-void TForm1::CheckLastTimeDirect(int) {}
+void TForm1::SendDirectCommand(int account, const QString &command)
+{
+    direct_->Get_Direct_Command_Data(account, command);
+}
+
+void TForm1::CheckLastTimeDirect(int account)
+{
+    Check_Last_Time_Direct(account);
+}
 
 void TForm1::LogPollError(const QString &text)
 {
@@ -953,13 +967,18 @@ void TForm1::ApplyThreadReading(const TThreadReading &reading)
     FExpAge[n - 1] = reading.expAge;
     FExpPresent[n - 1] = reading.expPresent;
     FExpReceived[n - 1] = QDateTime::currentDateTime();
-    LiveData[n - 1] = reading.data;
-    if (n == 1) {
-        Firmware_Data1_ver = reading.data.FirmwareVerNum;
-        WiFiFirmwareVersion = reading.data.WiFiFirmwareVerText;
-        WiFiFlashMB = reading.data.WiFiFlashMB;
-    }
+    StoreLiveReading(n, reading.data);
     emit LiveReadingApplied(n);
+}
+
+void TForm1::StoreLiveReading(int account, const TBMSData &reading)
+{
+    LiveData[std::size_t(account - 1)] = reading;
+    if (account == 1) {
+        Firmware_Data1_ver = reading.FirmwareVerNum;
+        WiFiFirmwareVersion = reading.WiFiFirmwareVerText;
+        WiFiFlashMB = reading.WiFiFlashMB;
+    }
 }
 
 void TForm1::ApplyLastTimeResult(int account, const TLastTimeResult &result)
@@ -989,6 +1008,7 @@ void TForm1::FormClose()
     DropPendingWork();
     UpdateChecker->SetClosing();
     AppClosing = true;
+    direct_->StartShutdown();
     // Running readers hand nothing over from here on; give them a moment to end.
     readers_->Shutdown(2000);
     if (TAppWindows::Exists() && TAppWindows::Instance().DM) {

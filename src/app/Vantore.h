@@ -7,6 +7,7 @@
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/BMSData.h"
+#include "monitoring/DirectHTTP.h"
 #include "monitoring/LiveState.h"
 #include "common/LocalSettings.h"
 #include "monitoring/ReaderRules.h"
@@ -68,7 +69,8 @@ class TForm1 : public QWidget,
                public IRDNHost,
                public IRecuperatorHost,
                public IUpdateHost,
-               public IChartsHost {
+               public IChartsHost,
+               public IDirectLinkTarget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -219,6 +221,16 @@ public:
     void ApplyRDNPriceSource(int source) override;
     void LoadRDNInverterContext(const QString &inverterParameters) override;
 
+    // --- direct mode ---
+    std::array<TDirectAccountState, 3> Direct;
+    TDirectHelper &DirectLink() { return *direct_; }
+    void RecordDirectConnectionResult(int account, bool connected) override;
+    void ApplyDirectReply(int account, const QString &command, const QJsonObject &reply) override;
+    void Get_DIRECT_JSON_Data(int account, const QJsonObject &reply);
+    void Get_DIRECT_INV_Parameters(int account, const QJsonObject &reply);
+    void Get_DIRECT_BMS_Parameters(int account, const QJsonObject &reply);
+    void Check_Last_Time_Direct(int account);
+
     // Hand-overs of the server readers, on this thread.
     void ApplyThreadReading(const TThreadReading &reading);
     void ApplyLastTimeResult(int account, const TLastTimeResult &result);
@@ -311,6 +323,12 @@ private:
     void FormShowClosing(TChartReadResult loggedChart);
     bool ServerModeSelected() const;
     QWidget *AddTab(const QString &objectName, const QString &caption);
+    // A settings read of the current account in direct mode: one at a time and not during a
+    // write; `apply` answers whether the reply was taken.
+    void RunDirectSettingsRead(int account, const QString &stage, bool TDirectAccountState::*loaded,
+                               int TDirectAccountState::*failures, const std::function<bool()> &apply);
+    // A live reading of the account replaces the stored one; account 1's also gives the firmware.
+    void StoreLiveReading(int account, const TBMSData &reading);
 
     std::function<void(const QString &)> messagePresenter_;
     QPointer<TDM> dm_;
@@ -325,6 +343,7 @@ private:
     std::unique_ptr<TOptionsSaveHostAdapter> optionsSaveHost_;
     void BuildOptionsTab();
     TRDNTab *rdnTab_ = nullptr;
+    TDirectHelper *direct_ = nullptr;
     Clock *clock_ = &Clock::System();
 };
 

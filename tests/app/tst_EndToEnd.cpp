@@ -18,7 +18,11 @@
 #include "support/SimulatorProcess.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
+#include <QTcpServer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -90,6 +94,27 @@ class TestEndToEnd : public QObject {
         QSqlQuery q(db_.db());
         if (!q.exec("SELECT INV_Parameters FROM vt_parameters WHERE e_login = 'demo0001'") || !q.next()) return {};
         return q.value(0).toString();
+    }
+
+    // The reading matches one the simulator reported (direct mode carries no status text).
+    static bool MatchesALine(SimProcess &sim, const QString &login, const TBMSData &r)
+    {
+        for (const QJsonObject &o : sim.lines()) {
+            if (o.value("login").toString() == login && qRound(r.SOC * 10) == qRound(o.value("soc").toDouble() * 10)
+                && r.PVPowerTotal == o.value("pvPower").toInt()
+                && qRound(r.CellMin * 1000) == qRound(o.value("cellMin").toDouble() * 1000)
+                && qRound(r.Voltage * 100) == qRound(o.value("bmsVoltage").toDouble() * 100)
+                && r.RSSI == o.value("rssi").toInt())
+                return true;
+        }
+        return false;
+    }
+
+    static quint16 FreePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
     }
 
 private slots:
@@ -249,6 +274,69 @@ private slots:
         tab->EditChargeVoltage->clear();
         tab->Get_MYSQL_INV_Parameters(1);
         QTRY_COMPARE_WITH_TIMEOUT(tab->EditChargeVoltage->text(), QString("57,2"), 10000);
+    }
+
+    // Direct mode: the program asks two simulated controllers over HTTP, without the database.
+    void directModeFollowsTheControllers()
+    {
+        const quint16 port1 = FreePort(), port2 = FreePort();
+        // One simulator per controller, so that one of them can stop on its own.
+        auto sim1 = std::make_unique<SimProcess>(
+            db_.config(), QStringList{"--login", "demo0001", "--interval-ms", "500", "--http-port", QString::number(port1)});
+        SimProcess sim2(db_.config(), {"--login", "demo0002", "--interval-ms", "500", "--http-port", QString::number(port2)});
+        QVERIFY(sim1->started() && sim2.started());
+        QTRY_VERIFY_WITH_TIMEOUT(sim1->countWhere("login", "demo0001") > 0 && sim2.countWhere("login", "demo0002") > 0,
+                                 10000);
+
+        Login()->show();
+        Login()->RadioModeDirect->click();
+        Login()->CheckBoxVantore2->setChecked(true);
+        Login()->EditULogin[0]->setText("127.0.0.1");
+        Login()->EditUPassword[0]->setText("Vantorel&Demo 1");
+        Login()->EditDirectPort[0]->setText(QString::number(port1));
+        Login()->EditULogin[1]->setText("127.0.0.1");
+        Login()->EditUPassword[1]->setText("VantorelDemo2");
+        Login()->EditDirectPort[1]->setText(QString::number(port2));
+        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
+        Login()->Button1->click();
+        QVERIFY(finished.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
+        QCOMPARE(TAccounts::Instance().snapshot().mode, TConnectionMode::Direct);
+        Main()->TabControl1->setCurrentWidget(Main()->TabItemData);
+
+        // Both cards live from their own controller.
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].IsValid && Main()->LiveData[1].IsValid, 15000);
+        QVERIFY(MatchesALine(*sim1, "demo0001", Main()->LiveData[0]));
+        QVERIFY(MatchesALine(sim2, "demo0002", Main()->LiveData[1]));
+        for (int account : {1, 2}) {
+            QCOMPARE(Main()->AccountCards->SocLabel[account - 1]->text(),
+                     NumFmt::Format(Main()->LiveData[account - 1].SOC, 1) + "%");
+        }
+        QCOMPARE(Main()->findChild<QLabel *>("LabelFirmNumber")->text(), QStringLiteral("7.120"));
+
+        // The OPTIONS tab holds the current controller's settings (a Deye inverter with a JK BMS).
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->Direct[0].invLoaded && Main()->Direct[0].bmsLoaded, 15000);
+        QCOMPARE(Main()->OptionsTab()->ComboINVProtocol->currentText(), QStringLiteral("DEYE 3F"));
+        QCOMPARE(Main()->OptionsTab()->EditBMScellOvervoltage->text(), QStringLiteral("3,65"));
+        QCOMPARE(Main()->OptionsTab()->EditFloatVoltage->text(), QStringLiteral("54,0"));
+        QVERIFY(!Main()->Direct[1].invLoaded);  // not the shown account: live values only
+
+        const QString shot = qEnvironmentVariable("VANTOREL_DIRECT_SCREENSHOT");
+        if (!shot.isEmpty()) {
+            QTest::qWait(1500);
+            QVERIFY(Main()->grab().save(shot));
+        }
+
+        // The current account's controller stops: not connected, its last data time stays.
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->AccountCards->LabelIsConnected->text(), QStringLiteral("Polaczono"), 10000);
+        sim1.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->AccountCards->LabelIsConnected->text(), QStringLiteral("Nie Polaczono"), 15000);
+        const QString lastData = Main()->AccountCards->LabelLTime->text();
+        QCOMPARE(lastData, DirectLastDataText(Main()->Direct[0].replyTime, false));
+        QVERIFY(Main()->Direct[0].replyTime.isValid());
+        QTest::qWait(2500);  // another poll, still no answer
+        QCOMPARE(Main()->AccountCards->LabelLTime->text(), lastData);
+        QVERIFY(Main()->AccountConnected[1]);
     }
 };
 
