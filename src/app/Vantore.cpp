@@ -200,6 +200,8 @@ void TForm1::FormCreate()
     rdnTab_ = new TRDNTab(*this, FPlanTimer, TabItemRDN);
     TabItemRDN->layout()->addWidget(rdnTab_);
     rdnTab_->PlaceLiveGauges(RdnGauges);
+    rdnConfig_ = new TRDNConfigSection(*rdnTab_, *this, *this);
+    connect(rdnConfig_, &TRDNConfigSection::TargetWaterTempShown, dataTab_, &TDataTab::UpdateRDNLiveIndicators);
     // Another account shown while the plan tab is open: its plan is loaded.
     connect(this, &TForm1::CurrentAccountShown, rdnTab_, [this] {
         if (TabControl1->currentWidget() == TabItemRDN) rdnTab_->Loader().ReloadRDNData();
@@ -370,8 +372,7 @@ void TForm1::FormShowSettings()
     for (const char *name : {"ComboBoxTariff", "ComboBoxDistribution", "ComboBoxDistributionOperator",
                              "ComboBoxStrategy"})
         SetControlFontSize(FindControl<QWidget>(this, QLatin1String(name)), 10);
-    for (int i = 1; i <= 8; ++i)
-        SetControlFontSize(FindControl<QWidget>(this, QStringLiteral("RDNRelayCombo%1").arg(i)), 8);
+    for (QComboBox *relay : rdnConfig_->RelayCombos) SetControlFontSize(relay, 8);
 
     const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
     for (int n = 2; n <= 3; ++n) {
@@ -620,6 +621,7 @@ void TForm1::TabControl1Change()
     }
     if (tab == TabItemRDN) {
         language_->ApplyBilingualTexts();
+        rdnConfig_->UpdateRDNControlsEnabled();
         if (IsLoginOK) rdnTab_->Loader().ReloadRDNData();
     }
     if (tab == TabItem4) RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
@@ -754,6 +756,36 @@ void TForm1::LoadRDNInverterContext(const QString &)
     FInverterRead.reset();
 }
 
+int TForm1::RDNInverterProtocol() const
+{
+    const auto *protocol = FindControl<QComboBox>(const_cast<TForm1 *>(this), QStringLiteral("ComboINVProtocol"));
+    return protocol ? protocol->currentIndex() : -1;
+}
+
+bool TForm1::RDNSrneReady() const
+{
+    // The SRNE option block is read by the OPTIONS tab, which keeps its ready flag.
+    return false;
+}
+
+bool TForm1::RDNTariffSwitchChecked() const
+{
+    for (const char *name : {"CheckBoxTaryfa1", "CheckBoxT1Sell", "CheckBoxTaryfa2", "CheckBoxT2Sell"}) {
+        const auto *box = FindControl<QAbstractButton>(const_cast<TForm1 *>(this), QLatin1String(name));
+        if (box && box->isChecked()) return true;
+    }
+    return false;
+}
+
+int TForm1::RDNPriceSource() const
+{
+    auto checked = [this](const char *name) {
+        const auto *radio = FindControl<QRadioButton>(const_cast<TForm1 *>(this), QLatin1String(name));
+        return radio && radio->isChecked();
+    };
+    return PriceSourceNumber(checked("RadioRCE"), checked("RadioFixing1"), checked("RadioFixing2"), checked("RadioPstryk"));
+}
+
 void TForm1::ApplyThreadReading(const TThreadReading &reading)
 {
     const int n = reading.account;
@@ -788,6 +820,7 @@ void TForm1::DropPendingWork()
         request->reset();
     }
     rdnTab_->Loader().DropPendingWork();
+    rdnConfig_->DropPendingWork();
     FStartupChartTimer->stop();
     FStartupRetry.ClearRetry();
 }

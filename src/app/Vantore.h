@@ -2,6 +2,7 @@
 // The main window: the tab control that holds every feature's page, the status line, and the
 // state that several features share.
 #include "charts/RDNDataLoad.h"
+#include "charts/ui/RDNConfigSection.h"
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/BMSData.h"
@@ -49,7 +50,7 @@ struct TStartupStage {
 };
 
 // The live state (readings, statuses, animation flags) is a base, handed to the pages that show it.
-class TForm1 : public QWidget, public TLiveState, public IPollTarget, public IRDNHost {
+class TForm1 : public QWidget, public TLiveState, public IPollTarget, public IRDNHost, public IRDNConfigHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -160,6 +161,8 @@ public:
     TDataTab *DataTab() const { return dataTab_; }
     // The AI plan tab page with its data load and plan refresh.
     TRDNTab *RDNTab() const { return rdnTab_; }
+    // Its configuration half: settings, relay map, location and the save.
+    TRDNConfigSection *RDNConfig() const { return rdnConfig_; }
 
     // Cancels and drops the pending BMS read, host write and chart read.
     void CancelPendingRequests();
@@ -180,6 +183,11 @@ public:
     TDatabaseConfig RDNDatabase() const override;
     void ApplyRDNPriceSource(int source) override;
     void LoadRDNInverterContext(const QString &inverterParameters) override;
+    // What the plan configuration reads from the OPTIONS and NRG tabs, found by name.
+    int RDNInverterProtocol() const override;
+    bool RDNSrneReady() const override;
+    bool RDNTariffSwitchChecked() const override;
+    int RDNPriceSource() const override;
 
     // Hand-overs of the server readers, on this thread.
     void ApplyThreadReading(const TThreadReading &reading);
@@ -254,6 +262,7 @@ private:
     TStyleSwitcher *styles_ = nullptr;
     TDataTab *dataTab_ = nullptr;
     TRDNTab *rdnTab_ = nullptr;
+    TRDNConfigSection *rdnConfig_ = nullptr;
     Clock *clock_ = &Clock::System();
 };
 
