@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <memory>
 
 namespace vantorel {
 
@@ -36,16 +37,19 @@ QString UpdateStatement(bool withPriceSource)
              withPriceSource ? QStringLiteral(", Energy_Price_Source=:price_source") : QString());
 }
 
-bool ExecUpdate(QSqlQuery &q, bool withPriceSource, const TRDNSaveInput &input, const QString &packet,
-                const QString &expected)
+// A statement that failed to prepare leaves its query unusable, so each try has its own.
+std::unique_ptr<QSqlQuery> ExecUpdate(QSqlDatabase &db, bool withPriceSource, const TRDNSaveInput &input,
+                                      const QString &packet, const QString &expected)
 {
-    q.prepare(UpdateStatement(withPriceSource));
-    q.bindValue(QStringLiteral(":config"), packet);
-    if (withPriceSource) q.bindValue(QStringLiteral(":price_source"), input.PriceSource);
-    q.bindValue(QStringLiteral(":login"), input.Login);
-    q.bindValue(QStringLiteral(":expected"), expected);
-    q.bindValue(QStringLiteral(":expected_empty"), expected);
-    return q.exec();
+    auto q = std::make_unique<QSqlQuery>(db);
+    q->prepare(UpdateStatement(withPriceSource));
+    q->bindValue(QStringLiteral(":config"), packet);
+    if (withPriceSource) q->bindValue(QStringLiteral(":price_source"), input.PriceSource);
+    q->bindValue(QStringLiteral(":login"), input.Login);
+    q->bindValue(QStringLiteral(":expected"), expected);
+    q->bindValue(QStringLiteral(":expected_empty"), expected);
+    q->exec();
+    return q;
 }
 
 QString Save(QSqlDatabase &db, const TRDNSaveInput &input, const Clock &clock)
@@ -56,7 +60,9 @@ QString Save(QSqlDatabase &db, const TRDNSaveInput &input, const Clock &clock)
     q.bindValue(QStringLiteral(":login"), input.Login);
     if (!q.exec()) Fail(q);
     if (!q.next()) throw SaveError{QStringLiteral("brak rekordu użytkownika")};
-    const QString expected = q.value(0).toString();  // NULL reads as empty
+    // NULL reads as empty; a null QString would be bound as NULL, which matches nothing.
+    QString expected = q.value(0).toString();
+    if (expected.isNull()) expected = QStringLiteral("");
     q.finish();
 
     const QString payload = BuildConfigPayload(StoredConfigPayload(expected), input.Controls);
@@ -65,11 +71,13 @@ QString Save(QSqlDatabase &db, const TRDNSaveInput &input, const Clock &clock)
 
     if (!db.transaction()) throw SaveError{SqlErrorText(db.lastError())};
     try {
-        if (!ExecUpdate(q, true, input, packet, expected)) {
-            if (q.lastError().nativeErrorCode() != UnknownColumn) Fail(q);
-            if (!ExecUpdate(q, false, input, packet, expected)) Fail(q);
+        auto update = ExecUpdate(db, true, input, packet, expected);
+        if (update->lastError().isValid()) {
+            if (update->lastError().nativeErrorCode() != UnknownColumn) Fail(*update);
+            update = ExecUpdate(db, false, input, packet, expected);
+            if (update->lastError().isValid()) Fail(*update);
         }
-        if (q.numRowsAffected() != 1) throw SaveError{QStringLiteral("konfiguracja nie została zaktualizowana")};
+        if (update->numRowsAffected() != 1) throw SaveError{QStringLiteral("konfiguracja nie została zaktualizowana")};
         q.prepare(QStringLiteral("INSERT INTO vt_forecast_queue (e_login, request_id, ready_at) "
                                  "VALUES (:login, UUID(), NOW(6)) "
                                  "ON DUPLICATE KEY UPDATE request_id=UUID(), ready_at=LEAST(ready_at,NOW(6))"));
