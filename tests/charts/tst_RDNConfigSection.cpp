@@ -3,6 +3,7 @@
 #include "charts/CodecError.h"
 #include "charts/PlanPackets.h"
 #include "charts/ui/RDNConfigSection.h"
+#include "charts/ui/RDNLiveGauges.h"
 #include "charts/ui/RDNTab.h"
 #include "support/FakeClock.h"
 #include "support/FakeRDNHost.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,7 +41,7 @@ public:
 
 }  // namespace
 
-class TestRDNConfigSave : public QObject {
+class TestRDNConfigSection : public QObject {
     Q_OBJECT
 private:
     MariaDbFixture db_;
@@ -74,6 +76,10 @@ private:
         q.bindValue(":l", login);
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
     }
+    void SetModel(int model)
+    {
+        QVERIFY(db_.Exec(QStringLiteral("UPDATE vt_customers SET VTR_Mod=%1 WHERE E_login='demo0001'").arg(model)));
+    }
     void Load()
     {
         QSignalSpy finished(&tab_->Loader(), &TRDNDataLoad::LoadFinished);
@@ -90,6 +96,14 @@ private:
         return finished.wait(15000);
     }
     QString Status() { return tab_->AIDataStatus->text(); }
+    // Stored payload with a relay section "524D01" + codes + control + "435701" + sensor.
+    void StoreRelays(const QString &codes, const QString &control, const QString &sensor)
+    {
+        QString payload = UnpackPacket(Column("RDN_Data_Config"), PacketType::Config);
+        payload = payload.left(204) + QStringLiteral("524D01") + codes + control + QStringLiteral("435701") + sensor
+                  + StripRelaySection(payload.mid(204));
+        Set("RDN_Data_Config", BuildPacket(PacketType::Config, payload, clock_));
+    }
 
 private slots:
     void init()
@@ -107,6 +121,7 @@ private slots:
         host_.state = {true, false, true, true, 1, QStringLiteral("demo0001")};
         config_ = FakeConfigHost{};
         tab_ = std::make_unique<TRDNTab>(host_, &planTimer_, nullptr);
+        tab_->PlaceLiveGauges(new TRDNLiveGauges(tab_.get()));
         section_ = new TRDNConfigSection(*tab_, host_, config_);
         section_->SetSaveClock(&clock_);
         section_->SetMessagePresenter([](const QString &) {});
@@ -341,7 +356,103 @@ private slots:
         const QString payload = UnpackPacket(Column("RDN_Data_Config"), PacketType::Config);
         QCOMPARE(HexWordAt(payload, 64) & (SwitchSale | SwitchEnableArbitrage), 0);
     }
+
+    void duplicateRelayIsReset()
+    {
+        Load();
+        QStringList messages;
+        section_->SetMessagePresenter([&](const QString &m) { messages << m; });
+        QComboBox *kw = section_->RelayCombos[1], *pv = section_->RelayCombos[4];
+        kw->setCurrentText("REL2");
+        pv->setCurrentText("REL2");
+        emit pv->activated(pv->currentIndex());
+        QCOMPARE(pv->currentText(), QStringLiteral("BRAK"));
+        QCOMPARE(kw->currentText(), QStringLiteral("REL2"));
+        QCOMPARE(messages, QStringList{"REL2 jest juz przypisane do akcji KW - kup wolno. Wybor przywrocono na BRAK."});
+    }
+
+    // Loading sets every box quietly, so a box still holding another account's relay never
+    // resets a fresh one nor pops the message.
+    void loadReplacesStaleRelays()
+    {
+        StoreRelays("0001020000000000", "01", "02");
+        QStringList messages;
+        section_->SetMessagePresenter([&](const QString &m) { messages << m; });
+        section_->RelayCombos[0]->setCurrentText("REL2");  // stale CW
+        Load();
+        QCOMPARE(section_->RelayCombos[0]->currentText(), QStringLiteral("BRAK"));
+        QCOMPARE(section_->RelayCombos[1]->currentText(), QStringLiteral("REL1"));
+        QCOMPARE(section_->RelayCombos[2]->currentText(), QStringLiteral("REL2"));
+        QVERIFY(messages.isEmpty());
+        QVERIFY(section_->CheckBoxRDNInverterControl->isChecked());
+        QVERIFY(tab_->findChild<QRadioButton *>("RadioButtonT2")->isChecked());
+
+        // An account without a configuration starts from an empty relay map.
+        host_.state.account = 2;
+        host_.state.login = "demo0002";
+        Load();
+        for (QComboBox *combo : section_->RelayCombos) QCOMPARE(combo->currentText(), QStringLiteral("BRAK"));
+        QCOMPARE(section_->EditPVPower->text(), QStringLiteral("5000"));
+        QCOMPARE(section_->AILocationName->text(), QStringLiteral("Warszawa"));
+    }
+
+    void enabling_data()
+    {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<bool>("srneReady");
+        QTest::addColumn<bool>("relayMap");
+        QTest::addColumn<bool>("inverterControl");
+        QTest::addColumn<bool>("sale");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("model 7, DEYE 3F") << 7 << 5 << false << true << true << true << "PRZYPISANIE WYJSC RDN";
+        QTest::newRow("model 6") << 6 << 5 << false << false << false << true
+                                 << "PRZYPISANIE WYJSC RDN - FUNKCJA NIEAKTYWNA W TEJ WERSJI URZADZENIA";
+        QTest::newRow("SRNE not ready") << 7 << 12 << false << true << false << false << "PRZYPISANIE WYJSC RDN";
+        QTest::newRow("SRNE ready") << 7 << 12 << true << true << true << false << "PRZYPISANIE WYJSC RDN";
+        QTest::newRow("buy only PI30") << 7 << 0 << false << true << true << false << "PRZYPISANIE WYJSC RDN";
+        QTest::newRow("no control") << 8 << 6 << false << true << false << true << "PRZYPISANIE WYJSC RDN";
+    }
+    void enabling()
+    {
+        QFETCH(int, model);
+        QFETCH(int, protocol);
+        QFETCH(bool, srneReady);
+        QFETCH(bool, relayMap);
+        QFETCH(bool, inverterControl);
+        QFETCH(bool, sale);
+        QFETCH(QString, title);
+        SetModel(model);
+        config_.protocol = protocol;
+        config_.srneReady = srneReady;
+        Load();
+        section_->CheckBoxRDNInverterControl->setChecked(true);
+        section_->CheckBoxSale->setChecked(true);
+        section_->CheckBoxEnableArbitrage->setChecked(true);
+        section_->UpdateRDNControlsEnabled();
+        QCOMPARE(section_->RDNRelayMapTitle->text(), title);
+        for (QComboBox *combo : section_->RelayCombos) QCOMPARE(combo->isEnabled(), relayMap);
+        QCOMPARE(section_->CheckBoxRDNInverterControl->isEnabled(), inverterControl);
+        QCOMPARE(section_->CheckBoxRDNInverterControl->isChecked(), inverterControl);
+        QCOMPARE(section_->CheckBoxSale->isEnabled(), sale);
+        QCOMPARE(section_->CheckBoxEnableArbitrage->isEnabled(), sale);
+        QCOMPARE(section_->CheckBoxSale->isChecked(), sale);
+        QCOMPARE(section_->CheckBoxEnableArbitrage->isChecked(), sale);
+        // The rest of the tab stays usable.
+        QVERIFY(section_->EditPVPower->isEnabled());
+        QVERIFY(section_->AISaveConfigButton->isEnabled());
+    }
+
+    void loggedOutDisablesTheTab()
+    {
+        host_.state.isLoginOK = false;
+        section_->UpdateRDNControlsEnabled();
+        QVERIFY(!section_->EditPVPower->isEnabled());
+        QVERIFY(!section_->CheckBoxEnableBattery->isEnabled());
+        QVERIFY(!section_->AIChooseLocationButton->isEnabled());
+        QVERIFY(!tab_->findChild<QPushButton *>("AIPlanDetailsButton")->isEnabled());
+    }
 };
 
-QTEST_MAIN(TestRDNConfigSave)
-#include "tst_RDNConfigSave.moc"
+QTEST_MAIN(TestRDNConfigSection)
+#include "tst_RDNConfigSection.moc"
