@@ -155,7 +155,9 @@ bool TLocationMapServer::handleRequest(const QHttpServerRequest &request, QTcpSo
         return true;
     }
     if (path.compare(QLatin1String("/select"), Qt::CaseInsensitive) == 0) {
-        const std::optional<TMapSelection> selection = ParseMapSelection(request.query());
+        // The page sends a form-encoded query, where "+" stands for a space.
+        const QString query = request.url().query(QUrl::FullyEncoded).replace(QLatin1Char('+'), QStringLiteral("%20"));
+        const std::optional<TMapSelection> selection = ParseMapSelection(QUrlQuery(query));
         if (!selection) {
             Reply(responder, JsonType, QByteArrayLiteral("{\"ok\":false}"), Status::BadRequest);
         } else if (!picker_) {

@@ -197,7 +197,8 @@ private slots:
         // A second use reuses the server and its port; cancelling keeps the caller's values.
         const quint16 port = server.Port();
         const bool second = RunPicker(server, opener, lat, lon, name, tz, [&](TLocationMapForm *form) {
-            QCOMPARE(HttpGet(server.Port(), "/select?lat=1.5&lon=2.5&name=Gdzies&tz=auto").status, 200);
+            QCOMPARE(HttpGet(server.Port(), "/select?lat=1.5&lon=2.5&name=Wybrany+punkt%2B1&tz=auto").status, 200);
+            QCOMPARE(form->LblSelected->text(), QStringLiteral("Wybrany punkt+1  (1,50000, 2,50000)"));
             form->BtnCancel->click();
         });
         QVERIFY(!second);
