@@ -1,7 +1,12 @@
-// ctest-labels: unit
+// ctest-labels: unit gui
 #include "charts/CodecError.h"
 #include "charts/NotificationSettings.h"
 #include "charts/VantorePushSync.h"
+#include "charts/ui/NotificationSettingsForm.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -208,6 +213,39 @@ private slots:
         QFile after(path);
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), failed ? second : first);
+    }
+
+    void windowSavesAndLoads()
+    {
+        QTemporaryDir dir;
+        auto *form = TNotificationSettingsForm::Execute(nullptr, "demo0001", dir.path());
+        QCOMPARE(form->ScopeLabel->text(), QStringLiteral("Instalacja: demo0001"));
+        QVERIFY(!form->Dirty());
+        form->findChild<QCheckBox *>("QuietCheck")->setChecked(true);
+        form->findChild<QLineEdit *>("T1Name")->setText("Kocioł");
+        QVERIFY(form->Dirty());
+        QCOMPARE(form->StatusLabel->text(), QStringLiteral("Niezapisane zmiany"));
+        QCOMPARE(form->findChild<QLabel *>("QuietSubtitle")->text(), QStringLiteral("22:00 – 07:00"));
+        form->SaveClick();
+        QVERIFY(!form->Dirty());
+        QCOMPARE(form->StatusLabel->text(), PushSyncStatusText("demo0001"));
+        form->close();
+
+        auto *again = TNotificationSettingsForm::Execute(nullptr, " demo0001 ", dir.path());
+        QVERIFY(again->findChild<QCheckBox *>("QuietCheck")->isChecked());
+        QCOMPARE(again->findChild<QLineEdit *>("T1Name")->text(), QStringLiteral("Kocioł"));
+        QVERIFY(!again->Dirty());
+        again->close();
+
+        QFile corrupt(NotificationFilePath(dir.path(), "demo0001"));
+        QVERIFY(corrupt.open(QIODevice::WriteOnly));
+        corrupt.write("{broken");
+        corrupt.close();
+        auto *broken = TNotificationSettingsForm::Execute(nullptr, "demo0001", dir.path());
+        QVERIFY(broken->Dirty());
+        QCOMPARE(broken->StatusLabel->text(),
+                 QStringLiteral("Nie udało się odczytać lokalnych ustawień. Sprawdź wartości i zapisz ponownie."));
+        broken->close();
     }
 
     void subtitlesAndPushSync()
