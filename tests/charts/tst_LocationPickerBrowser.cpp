@@ -11,7 +11,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -135,6 +137,21 @@ private slots:
             }
             QTRY_VERIFY_WITH_TIMEOUT(form->BtnAccept->isEnabled(), 20000);
             shown = form->LblSelected->text();
+            // With VANTOREL_SCREENSHOT_DIR set: the page with the picker window over it, to
+            // location-picker.png there (docs/).
+            const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+            if (!dir.isEmpty()) {
+                QTest::qWait(300);
+                const QJsonObject shot = Command(socket, ++id, "Page.captureScreenshot", {{"format", "png"}});
+                QImage page = QImage::fromData(
+                    QByteArray::fromBase64(shot.value("result").toObject().value("data").toString().toLatin1()));
+                QVERIFY(!page.isNull());
+                const QImage window = form->grab().toImage();
+                QPainter painter(&page);
+                painter.drawImage(page.width() - window.width() - 10, page.height() - window.height() - 10, window);
+                painter.end();
+                QVERIFY(page.save(dir + "/location-picker.png"));
+            }
             form->BtnAccept->click();
         });
         const bool accepted = TLocationMapForm::Execute(nullptr, lat, lon, name, tz, opener, server);

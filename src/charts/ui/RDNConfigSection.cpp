@@ -96,6 +96,8 @@ TRDNConfigSection::TRDNConfigSection(TRDNTab &tab, IRDNHost &host, IRDNConfigHos
     : QWidget(nullptr), tab_(tab), host_(host), configHost_(configHost)
 {
     setObjectName(QStringLiteral("RDNConfigSection"));
+    // The plan host is dark in every style: its switches need the host's light text.
+    setStyleSheet(QStringLiteral("QCheckBox { color: #EAF2FA; } QCheckBox:disabled { color: #7D8FA3; }"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
