@@ -2,6 +2,7 @@
 
 #include "app/Vantore.h"
 #include "charts/ui/ChartEdit.h"
+#include "charts/ui/ChartsTab.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
 #include "monitoring/ui/PinForm.h"
@@ -75,6 +76,8 @@ void TAppWindows::CreateAll()
     Create(FormNetworks);
     Create(FormWizzard);
     Form1->AttachDataModule(DM);
+    FormUpdate->Attach(Form1, Form1->UpdateChecker, &store_);
+    Form1->ChartsTab()->SetEditWindow(FormChartEdit);
 }
 
 void TAppWindows::WindowClosed(QWidget *window)

@@ -1,5 +1,7 @@
 #include "app/Vantore.h"
 
+#include "charts/ui/ChartEdit.h"
+#include "charts/ui/ChartsTab.h"
 #include "charts/ui/RDNLiveGauges.h"
 #include "charts/ui/RDNTab.h"
 #include "common/Clock.h"
@@ -7,6 +9,7 @@
 #include "common/NamedTimer.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/DBReadGuard.h"
+#include "monitoring/FirmwareVersionInfo.h"
 #include "monitoring/ServerReaders.h"
 #include "monitoring/StartupLog.h"
 #include "monitoring/UsbLink.h"
@@ -19,17 +22,26 @@
 #include "monitoring/ui/PinForm.h"
 #include "widgets/SettingsBinding.h"
 #include "widgets/Styles.h"
+#include "widgets/WheelGuard.h"
 #include "widgets/WindowSetup.h"
 #include "platform/DeviceThread.h"
 #include "platform/SerialPort.h"
 #include "settings/ui/NRGLiveIndicators.h"
+#include "settings/ui/RecuperatorTab.h"
+#include "settings/ui/OptionsTab.h"
+#include "setup/UpdateCheck.h"
+#include "setup/UpdateChecker.h"
+#include "setup/UpdateRules.h"
 #include "setup/ui/RegisterVT.h"
+#include "setup/ui/Update_checkVT.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,6 +52,29 @@
 #include <QVBoxLayout>
 
 namespace vantorel {
+
+// The options page's view of this window.
+class TOptionsHostAdapter final : public IOptionsHost {
+public:
+    explicit TOptionsHostAdapter(TForm1 *form) : form_(form) {}
+    bool AppClosing() const override { return form_->AppClosing; }
+    bool IsLoginOK() const override { return form_->IsLoginOK; }
+    bool NrgSaving() const override { return form_->FNRGSaving; }
+    TDatabaseConfig Database() const override
+    {
+        return TAppWindows::Exists() && TAppWindows::Instance().DM ? TAppWindows::Instance().DM->DbConfig()
+                                                                    : TAppConfig::Current().database;
+    }
+    int FirmwareMajor(int account) const override
+    {
+        return account >= 1 && account <= 3 ? VersionMajor(form_->LiveData[size_t(account - 1)].FirmwareVerNum) : 0;
+    }
+    void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
+    void SendDirectCommand(int account, const QString &command) override { form_->SendDirectCommand(account, command); }
+
+private:
+    TForm1 *form_;
+};
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
@@ -80,8 +115,11 @@ void TForm1::BuildFrame()
     TabItemFox = AddTab(QStringLiteral("TabItemFox"), QStringLiteral("FoxESS"));
     TabItemRDN = AddTab(QStringLiteral("TabItemRDN"), QStringLiteral("RDN"));
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemReku), false);
+    Recuperator = new TRecuperatorTab(*this, TabItemReku);
+    PageLayout(TabItemReku)->addWidget(Recuperator);
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), false);
     layout->addWidget(TabControl1, 1);
+    TakeWheelOnlyWithFocus(TabControl1);
     dataTab_ = new TDataTab(TabItemData, this, *this,
                             [this] { return TabControl1 && TabControl1->currentWidget() == TabItemData; });
     connect(this, &TForm1::LiveReadingApplied, dataTab_, &TDataTab::LiveReadingApplied);
@@ -127,14 +165,19 @@ void TForm1::BuildFrame()
     lookRow->addStretch(1);
     lookRow->addWidget(LabelSoftware);
     chartsLayout->addLayout(lookRow);
-    chartsLayout->addStretch(1);
+    chartsTab_ = new TChartsTab(this, TabItem1);
+    chartsLayout->addWidget(chartsTab_, 1);
+    RefreshServerCharts = [this] { return chartsTab_->RefreshServerCharts(); };
 
     NotificationsButton = new QPushButton(QStringLiteral("Notifications"), TabItem1);
     NotificationsButton->setObjectName(QStringLiteral("NotificationsButton"));
     connect(NotificationsButton, &QPushButton::clicked, this, &TForm1::NotificationsButtonClick);
 
+    BuildOptionsTab();
+
     // The Wi-Fi network group of the options tab: its four edits can be masked together.
-    auto *wifi = new QGroupBox(QStringLiteral("WiFi"), TabItem4);
+    auto *wifi = new QGroupBox(QStringLiteral("WiFi"), optionsTab_->WiFiSetupHost);
+    optionsTab_->WiFiSetupHost->layout()->addWidget(wifi);
     wifi->setObjectName(QStringLiteral("GroupBox6"));
     auto *wifiLayout = new QVBoxLayout(wifi);
     auto addEdit = [&](QLineEdit *&edit, const char *name) {
@@ -151,6 +194,10 @@ void TForm1::BuildFrame()
     Button13->setObjectName(QStringLiteral("Button13"));
     wifiLayout->addWidget(Button13);
     connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+    ButtonUpdate = new QPushButton(QStringLiteral("Aktualizacja."), wifi);
+    ButtonUpdate->setObjectName(QStringLiteral("ButtonUpdate"));
+    wifiLayout->addWidget(ButtonUpdate);
+    connect(ButtonUpdate, &QPushButton::clicked, this, &TForm1::ButtonUpdateClick);
 
     Button2 = new QPushButton(QStringLiteral("Button2"), TabItem4);
     Button2->setObjectName(QStringLiteral("Button2"));
@@ -174,21 +221,47 @@ void TForm1::BuildAccountControls()
     });
     connect(AccountCards, &TAccountCards::CardClicked, this, &TForm1::RectangleVTRClick);
 
-    int x = 8;
     const std::array<QRadioButton **, 3> radios{&RadioButtonOpE1, &RadioButtonOpE2, &RadioButtonOpE3};
     for (int i = 0; i < 3; ++i) {
-        auto *radio = new QRadioButton(QStringLiteral("E%1").arg(i + 1), TabItem4);
+        auto *radio = new QRadioButton(QStringLiteral("E%1").arg(i + 1), optionsTab_->AccountRadioHost);
+        optionsTab_->AccountRadioHost->layout()->addWidget(radio);
         radio->setObjectName(QStringLiteral("RadioButtonOpE%1").arg(i + 1));
         // Which one is checked follows the current account, never the click alone.
         radio->setAutoExclusive(false);
-        radio->move(x, 4);
-        x += 56;
         connect(radio, &QRadioButton::clicked, this, [this, i] {
             TO_JA = true;
             RadioButtonOpEMouseUp(i + 1);
         });
         *radios[i] = radio;
     }
+    static_cast<QBoxLayout *>(optionsTab_->AccountRadioHost->layout())->addStretch(1);
+}
+
+void TForm1::BuildOptionsTab()
+{
+    optionsHost_ = std::make_unique<TOptionsHostAdapter>(this);
+    optionsTab_ = new TOptionsTab(optionsHost_.get(), TabItem4);
+    auto *page = new QVBoxLayout(TabItem4);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(optionsTab_);
+    auto *fox = new QVBoxLayout(TabItemFox);
+    fox->addWidget(optionsTab_->MemoFox);
+    connect(optionsTab_, &TOptionsTab::FoxTabVisibilityChanged, this,
+            [this](bool visible) { TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), visible); });
+    connect(optionsTab_, &TOptionsTab::AccountSwitchesChanged, this,
+            [this](int account, bool inverter, bool bms, bool generator) {
+                if (account < 1 || account > 3) return;
+                *std::array{&E1_Inverter_Enabled, &E2_Inverter_Enabled, &E3_Inverter_Enabled}[size_t(account - 1)] = inverter;
+                *std::array{&E1_BMS_Enabled, &E2_BMS_Enabled, &E3_BMS_Enabled}[size_t(account - 1)] = bms;
+                *std::array{&GEN_Enabled_E1, &GEN_Enabled_E2, &GEN_Enabled_E3}[size_t(account - 1)] = generator;
+                if (auto *gen = FindControl<QLabel>(this, QStringLiteral("Label_GEN_Power_E1"))) gen->setVisible(GEN_Enabled_E1);
+            });
+    connect(optionsTab_, &TOptionsTab::AccountCountsChanged, this, [this](int account, int phases, int strings) {
+        if (account < 1 || account > 3) return;
+        Counts.phaseCount[size_t(account - 1)] = phases;
+        Counts.stringCount[size_t(account - 1)] = strings;
+    });
+    connect(optionsTab_, &TOptionsTab::StoredChoiceChanged, this, &TForm1::WriteRegisters);
 }
 
 void TForm1::FormCreate()
@@ -202,6 +275,7 @@ void TForm1::FormCreate()
     rdnTab_->PlaceLiveGauges(RdnGauges);
     rdnConfig_ = new TRDNConfigSection(*rdnTab_, *this, *this);
     connect(rdnConfig_, &TRDNConfigSection::TargetWaterTempShown, dataTab_, &TDataTab::UpdateRDNLiveIndicators);
+    connect(optionsTab_, &TOptionsTab::InverterProtocolShown, rdnConfig_, &TRDNConfigSection::UpdateRDNControlsEnabled);
     // Another account shown while the plan tab is open: its plan is loaded.
     connect(this, &TForm1::CurrentAccountShown, rdnTab_, [this] {
         if (TabControl1->currentWidget() == TabItemRDN) rdnTab_->Loader().ReloadRDNData();
@@ -215,6 +289,9 @@ void TForm1::FormCreate()
     AppClosing = false;
     FAppActive = true;
 
+    UpdateChecker = new TUpdateChecker(this);
+    connect(UpdateChecker, &TUpdateChecker::StateChanged, this, &TForm1::ApplyUpdateCheckUI);
+
     readers_ = new TServerReaders(TReadGuard::Instance(), Clock::System(), this);
     connect(readers_, &TServerReaders::ReadingReady, this, &TForm1::ApplyThreadReading);
     connect(readers_, &TServerReaders::LastTimeReady, this, &TForm1::ApplyLastTimeResult);
@@ -222,10 +299,9 @@ void TForm1::FormCreate()
     language_ = new TLanguageSwitcher(this, this);
     language_->BindLanguageCombo(ComboBoxLanguage);
     language_->SetWriteRegisters([this] { WriteRegisters(); });
+    language_->SetUpdateInverterModeLabels([this] { optionsTab_->UpdateInverterModeLabels(); });
     language_->ApplyBilingualTexts();
 
-    YearNow = QDate::currentDate().year();
-    YearForChart = YearNow;
     WiFiFirmwareVersion = QStringLiteral("0.0.0");
 
     styles_ = new TStyleSwitcher(ComboStyles, this);
@@ -310,8 +386,7 @@ bool TForm1::ServerModeSelected() const
 void TForm1::FormShow()
 {
     if (FormShowInProgress || AppClosing) return;
-    if (FInverterRead) FInverterRead->Cancel();
-    FInverterRead.reset();
+    optionsTab_->CancelInverterRead();
     FormShowInProgress = true;
 
     FStartupHadErrors = false;
@@ -340,7 +415,7 @@ void TForm1::FormShow()
 
         if (ServerModeSelected() && IsLoginOK) {
             FormShowStages();
-            WeekDayToShow = clock_->Now().date().dayOfWeek();
+            chartsTab_->WeekDayToShow = clock_->Now().date().dayOfWeek();
             if (RefreshServerCharts) {
                 FStartupRetry.StartRetry(BuildSessionKey());
                 FStartupChartResult = RefreshServerCharts();
@@ -356,7 +431,8 @@ void TForm1::FormShow()
         StartupStep(QStringLiteral("selected-data"), accounts.current, [this, accounts] {
             if (!accounts.IsAvailable(accounts.current)) return;
             SetCurrentVTR(accounts.current);
-            // The current account's inverter and BMS settings reads join here with their features.
+            optionsTab_->Get_MYSQL_INV_Parameters(accounts.current);
+            optionsTab_->Get_MYSQL_BMS_Parameters(accounts.current);
         });
         if (dm_) dm_->ComTimer->start();
     } catch (...) {
@@ -388,20 +464,21 @@ void TForm1::FormShowSettings()
     rok = myDate.date().year();
     miesiac = myDate.date().month();
     dzien = myDate.date().day();
-    if (auto *year = FindControl<QLabel>(this, QStringLiteral("LabelChartYear"))) year->setText(QString::number(rok));
 
     TabControl1->setCurrentWidget(TabItem1);
     if (dm_) dm_->Timer1->stop();
     rejestr = QStringLiteral("Software\\Vantorel");
     LabelSoftware->setText(QStringLiteral("Software ") + version_string);
     Button2->hide();
-    FChartWriteEID.clear();
+    chartsTab_->PrepareForShow(myDate.date());
 
     const TMainShownSettings shown =
         ApplyMainShownSettings(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
     if (dm_) dm_->TimerAnim->setInterval(20);
+    optionsTab_->updateEnableCheckboxes();
     styles_->SelectStoredStyle(shown.style);
     language_->ChangeLanguage();
+    optionsTab_->inv_volt_Change();
 
     if (windows.FormLogin) windows.FormLogin->hide();
     windows.SetMainForm(this);
@@ -419,8 +496,11 @@ std::vector<TStartupStage> TForm1::ServerStartupStages()
     return {
         {QStringLiteral("live"), TStageAccounts::EachAvailable, [this](int n) { StartReader(n); }},
         {QStringLiteral("last-time"), TStageAccounts::EachAvailable, [this](int n) { CheckLastTime(n); }},
-        // The energy settings ("nrg", current account) and the price and plan reads
-        // ("market-price", "rdn-price", "rdn-chart", account 0) join here with their features.
+        // The energy settings ("nrg", current account) and the market price ("market-price",
+        // account 0) join here with their features.
+        {QStringLiteral("rdn-price"), TStageAccounts::None,
+         [this](int) { chartsTab_->Get_RDN_PriceData(clock_->Now().date()); }},
+        {QStringLiteral("rdn-chart"), TStageAccounts::None, [this](int) { chartsTab_->UpdateRDN_Chart(); }},
     };
 }
 
@@ -446,6 +526,7 @@ void TForm1::FormShowClosing(TChartReadResult loggedChart)
 {
     UpdateAccountAvailability();
     FormShowInProgress = false;
+    chartsTab_->UpdateChartButtons();
     const bool server = ServerModeSelected();
     if (dm_) {
         const bool poll = !AppClosing && ((server && IsLoginOK) || (!server && !USB_Connected()));
@@ -488,7 +569,7 @@ QString TForm1::BuildSessionKey() const
 
 void TForm1::StartupChartTimerTick()
 {
-    if (FormShowInProgress || FChartRead) return;
+    if (FormShowInProgress || chartsTab_->FChartRead) return;
     FStartupChartTimer->stop();
     if (!AppClosing && isVisible() && IsLoginOK && ServerModeSelected()) {
         if (FStartupRetry.ConsumeRetry(BuildSessionKey())) {
@@ -504,6 +585,45 @@ void TForm1::StartupChartTimerTick()
         return;
     }
     FStartupRetry.ClearRetry();
+}
+
+TSettingsStore &TForm1::Store()
+{
+    return TAppWindows::Instance().Store();
+}
+
+bool TForm1::SettleChartRetry(TChartReadResult result)
+{
+    FStartupRetry.SettleRetry(result);
+    return FStartupRetry.IsRetryPending();
+}
+
+void TForm1::ChartReadFinished(TChartReadResult result)
+{
+    FStartupChartResult = result;
+    if (!AppClosing && FStartupRetry.IsRetryPending()) FStartupChartTimer->start();
+    else FStartupChartTimer->stop();
+    ShowStartupSummary();
+}
+
+void TForm1::PriceReadFinished(TPriceReadResult result)
+{
+    FRDNPriceResult = result;
+    ShowStartupSummary();
+}
+
+bool TForm1::ClaimChartWrite()
+{
+    if (MYSQL_Busy || Transfering_Chart_Data) return false;
+    MYSQL_Busy = true;
+    Transfering_Chart_Data = true;
+    return true;
+}
+
+void TForm1::ReleaseChartWrite()
+{
+    MYSQL_Busy = false;
+    Transfering_Chart_Data = false;
 }
 
 void TForm1::UpdateAccountAvailability()
@@ -527,8 +647,7 @@ QString TForm1::GetCurrentAccountLogin() const
 void TForm1::SetCurrentVTR(int account)
 {
     if (FNRGSaving) return;
-    if (FBMSRead) FBMSRead->Cancel();
-    FBMSRead.reset();
+    optionsTab_->CancelBmsRead();
     TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
     const std::array<QRadioButton *, 3> radios{RadioButtonOpE1, RadioButtonOpE2, RadioButtonOpE3};
     for (int n = 1; n <= 3; ++n) {
@@ -536,10 +655,12 @@ void TForm1::SetCurrentVTR(int account)
         radios[n - 1]->setEnabled(accounts.IsAvailable(n));
     }
     if (!accounts.IsAvailable(account)) return;
-    if (FInverterRead) FInverterRead->Cancel();
-    FInverterRead.reset();
+    optionsTab_->CancelInverterRead();
     if (account != accounts.current) NrgLive->Read_Invert_Byte_Done = false;
     TAccounts::Instance().SetCurrent(account);
+    if (TabControl1->currentWidget() != TabItemData
+        && optionsTab_->FInvOptionsLogin != TAccounts::Instance().snapshot().CurrentLogin())
+        optionsTab_->ResetInverterAccountOptions();
     for (int n = 1; n <= 3; ++n) radios[n - 1]->setChecked(n == account);
     if (dm_) dm_->TimerAnim->start();
     UpdateVTRSelectorStyle();
@@ -570,8 +691,9 @@ void TForm1::UpdateConnectionStatusFromCurrentVTR()
 void TForm1::RectangleVTRClick(int account)
 {
     SetCurrentVTR(account);
-    // When the account is now current, its inverter and BMS settings reads start here; they
-    // come with the settings editors.
+    if (TAccounts::Instance().snapshot().current != account) return;
+    optionsTab_->ReadSelectedInverterAsync();
+    optionsTab_->Get_MYSQL_BMS_Parameters(account);
 }
 
 void TForm1::RadioButtonOpEMouseUp(int account)
@@ -583,6 +705,9 @@ void TForm1::RadioButtonOpEMouseUp(int account)
         strings->setCurrentIndex(Counts.stringCount[account - 1] - 1);
     if (auto *phases = FindControl<QComboBox>(this, QStringLiteral("ComboPhaseCount")))
         phases->setCurrentIndex(Counts.phaseCount[account - 1] == 1 ? 0 : 1);
+    optionsTab_->Get_MYSQL_INV_Parameters(account);
+    optionsTab_->Get_MYSQL_BMS_Parameters(account);
+    optionsTab_->updateEnableCheckboxes();
 }
 
 void TForm1::RestoreZoomedTab()
@@ -624,7 +749,11 @@ void TForm1::TabControl1Change()
         rdnConfig_->UpdateRDNControlsEnabled();
         if (IsLoginOK) rdnTab_->Loader().ReloadRDNData();
     }
-    if (tab == TabItem4) RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
+    if (tab == TabItem4) {
+        RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
+        optionsTab_->updateEnableCheckboxes();
+        if (IsLoginOK) StartUpdateCheckAsync();
+    }
 
     if (tab == TabItemData) {
         for (const char *name : {"labelPVchargingpower_S1", "labelPVchargingpower_S2", "Labelinputcurrent_S2",
@@ -648,12 +777,9 @@ void TForm1::closeEvent(QCloseEvent *event)
 
 void TForm1::CancelPendingRequests()
 {
-    for (TRequestRef *request : {&FBMSRead, &FHostWrite, &FChartRead}) {
-        if (*request) (*request)->Cancel();
-        request->reset();
-    }
-    FHostPending = false;
-    FChartPending = false;
+    optionsTab_->CancelBmsRead();
+    Recuperator->CancelHostWrite();
+    chartsTab_->CancelPendingReads();
 }
 
 TPollState TForm1::PollState() const
@@ -683,6 +809,41 @@ TPollState TForm1::PollState() const
 void TForm1::SetInfoText(const QString &text)
 {
     Info_Label->setText(text);
+}
+
+bool TForm1::CanSend() const
+{
+    return !AppClosing && dm_;
+}
+
+TDatabaseConfig TForm1::Database() const
+{
+    return dm_ ? dm_->DbConfig() : TAppConfig::Current().database;
+}
+
+QString TForm1::Account1Login() const
+{
+    return TAccounts::Instance().snapshot().accounts[0].login;
+}
+
+void TForm1::PausePoll()
+{
+    if (dm_) dm_->Timer1->stop();
+}
+
+void TForm1::ResumePoll()
+{
+    if (dm_) dm_->Timer1->start();
+}
+
+int TForm1::LanguageIndex() const
+{
+    return ComboBoxLanguage ? ComboBoxLanguage->currentIndex() : 0;
+}
+
+QWidget *TForm1::NrgGroup() const
+{
+    return FindControl<QWidget>(TabItem5, QStringLiteral("GroupBox1"));
 }
 
 void TForm1::StartReader(int account)
@@ -736,6 +897,7 @@ TDatabaseConfig TForm1::RDNDatabase() const
 
 void TForm1::ApplyRDNPriceSource(int source)
 {
+    EnergyPriceSource = source;
     // Set quietly: the NRG tab refreshes its price label once after a load, not per button.
     const char *const names[] = {"RadioRCE", "RadioFixing1", "RadioFixing2", "RadioPstryk"};
     for (int i = 0; i < 4; ++i) {
@@ -748,30 +910,31 @@ void TForm1::ApplyRDNPriceSource(int source)
     }
 }
 
-void TForm1::LoadRDNInverterContext(const QString &)
+void TForm1::LoadRDNInverterContext(const QString &inverterParameters)
 {
     // The plan tab's rules read the protocol from the OPTIONS tab: a read in flight would
     // overwrite it with an older text.
-    if (FInverterRead) FInverterRead->Cancel();
-    FInverterRead.reset();
+    optionsTab_->CancelInverterRead();
+    if (optionsTab_->FInvOptionsLogin != GetCurrentAccountLogin()) optionsTab_->ResetInverterAccountOptions();
+    optionsTab_->ComboINVProtocol->setCurrentIndex(-1);
+    if (!inverterParameters.isEmpty())
+        optionsTab_->ApplyInverterParameters(TAccounts::Instance().snapshot().current, inverterParameters);
 }
 
 int TForm1::RDNInverterProtocol() const
 {
-    const auto *protocol = FindControl<QComboBox>(const_cast<TForm1 *>(this), QStringLiteral("ComboINVProtocol"));
-    return protocol ? protocol->currentIndex() : -1;
+    return optionsTab_->ComboINVProtocol->currentIndex();
 }
 
 bool TForm1::RDNSrneReady() const
 {
-    // The SRNE option block is read by the OPTIONS tab, which keeps its ready flag.
-    return false;
+    return optionsTab_->Brand.FSrneReady;
 }
 
 bool TForm1::RDNTariffSwitchChecked() const
 {
-    for (const char *name : {"CheckBoxTaryfa1", "CheckBoxT1Sell", "CheckBoxTaryfa2", "CheckBoxT2Sell"}) {
-        const auto *box = FindControl<QAbstractButton>(const_cast<TForm1 *>(this), QLatin1String(name));
+    for (const QCheckBox *box : {optionsTab_->CheckBoxTaryfa[0], optionsTab_->CheckBoxSell[0],
+                                 optionsTab_->CheckBoxTaryfa[1], optionsTab_->CheckBoxSell[1]}) {
         if (box && box->isChecked()) return true;
     }
     return false;
@@ -815,7 +978,8 @@ void TForm1::ApplyLastTimeResult(int account, const TLastTimeResult &result)
 void TForm1::DropPendingWork()
 {
     CancelPendingRequests();
-    for (TRequestRef *request : {&FInverterRead, &FNRGReadRequest}) {
+    optionsTab_->CancelInverterRead();
+    for (TRequestRef *request : {&FNRGReadRequest}) {
         if (*request) (*request)->Cancel();
         request->reset();
     }
@@ -828,6 +992,7 @@ void TForm1::DropPendingWork()
 void TForm1::FormClose()
 {
     DropPendingWork();
+    UpdateChecker->SetClosing();
     AppClosing = true;
     // Running readers hand nothing over from here on; give them a moment to end.
     readers_->Shutdown(2000);
@@ -842,6 +1007,8 @@ void TForm1::FormClose()
 void TForm1::FormDestroy()
 {
     DropPendingWork();
+    optionsTab_->RememberInverterOptions();
+    optionsTab_->WaitForSnapshotWrites();
     if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
         TAppWindows::Instance().DM->TimerAnim->stop();
     }
@@ -910,6 +1077,77 @@ void TForm1::Button2Click()
         frame[1] = char(0x3C);
         port->Write(frame);
     });
+}
+
+}  // namespace vantorel
+
+namespace vantorel {
+
+void TForm1::ButtonUpdateClick()
+{
+    const TUpdateCheckState &state = UpdateChecker->State();
+    if (state.running) return;
+    if (state.ready) {
+        if (TAppWindows::Exists() && TAppWindows::Instance().FormUpdate) {
+            QWidget *window = TAppWindows::Instance().FormUpdate;
+            window->show();
+            window->raise();
+        }
+        return;
+    }
+    StartUpdateCheckAsync();
+}
+
+void TForm1::StartUpdateCheckAsync()
+{
+    TUpdateCheckInput input;
+    input.loginOK = IsLoginOK;
+    input.firmwareVer = Firmware_Data1_ver;
+    input.wifiFirmwareVersion = WiFiFirmwareVersion;
+    input.wifiFlashMB = WiFiFlashMB;
+    input.versionNr = version_nr;
+    input.database = TAppConfig::Current().database;
+    input.updateServer = TAppConfig::Current().updateServer;
+    input.downloadFolder = FirmwareFolder();
+    if (TAppWindows::Exists()) input.settingsFolder = TAppWindows::Instance().Store().Folder();
+    UpdateChecker->Start(input);
+}
+
+void TForm1::ApplyUpdateCheckUI()
+{
+    const TUpdateButtonLook look = UpdateButtonLook(UpdateChecker->State());
+    ButtonUpdate->setEnabled(look.enabled);
+    ButtonUpdate->setText(L(look.caption));
+    ButtonUpdate->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(look.colour).name()));
+}
+
+TUpdateHostState TForm1::UpdateHostState() const
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    TUpdateHostState s;
+    s.loginOK = IsLoginOK;
+    s.serverMode = accounts.mode == TConnectionMode::Server;
+    s.login1 = accounts.Login(1);
+    s.liveFirmwareVer = LiveData[0].FirmwareVerNum;
+    s.statusText = LiveData[0].ADATA;
+    s.firmwareVer = Firmware_Data1_ver;
+    s.wifiFirmwareVersion = WiFiFirmwareVersion;
+    s.wifiFlashMB = WiFiFlashMB;
+    s.versionNr = version_nr;
+    s.versionString = version_string;
+    return s;
+}
+
+void TForm1::SetPollTimerEnabled(bool on)
+{
+    if (!dm_) return;
+    if (on) dm_->Timer1->start();
+    else dm_->Timer1->stop();
+}
+
+void TForm1::StopPortTimer()
+{
+    if (dm_) dm_->ComTimer->stop();
 }
 
 }  // namespace vantorel

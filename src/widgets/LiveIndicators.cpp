@@ -1,8 +1,10 @@
 #include "widgets/LiveIndicators.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <algorithm>
 
 namespace vantorel {
@@ -90,7 +92,16 @@ void SetFontColour(QLabel *label, quint32 argb)
     if (old.isValid() && old.toUInt() == argb) return;
     label->setProperty("fontColour", argb);
     const QColor c = QColor::fromRgba(argb);
-    label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()));
+    // A style sheet shows the colour through a rule on textColour, adjusted where the colour would be
+    // unreadable on its panels; without a sheet the colour is shown as it is.
+    label->setProperty("textColour", c.name());
+    if (qApp->styleSheet().isEmpty()) {
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(c.name(QColor::HexArgb)));
+    } else {
+        label->setStyleSheet(QString());
+        label->style()->unpolish(label);
+        label->style()->polish(label);
+    }
 }
 
 quint32 FontColour(const QLabel *label)

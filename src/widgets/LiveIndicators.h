@@ -59,8 +59,9 @@ private:
     int icon_ = 0;
 };
 
-// The label's text colour (ARGB), over whatever the style sheet says; kept in the property
-// "fontColour".
+// The label's text colour (ARGB), kept in the property "fontColour". Under a style sheet it is
+// shown through the sheet's rule for its "textColour" ("#rrggbb"), which may lighten or darken
+// it for that style's panels; without a sheet it is shown as given.
 void SetFontColour(QLabel *label, quint32 argb);
 quint32 FontColour(const QLabel *label);
 // 1.0 draws the control normally; kept in the property "opacity".

@@ -30,7 +30,10 @@ QMessageBox *OpenMessageBox(QWidget *parent, QMessageBox::Icon icon, const QStri
 QBoxLayout *PageLayout(QWidget *page)
 {
     if (auto *box = qobject_cast<QBoxLayout *>(page->layout())) return box;
-    return new QVBoxLayout(page);
+    // The page itself keeps its margins; the tab adds none, so a narrow window loses no width.
+    auto *box = new QVBoxLayout(page);
+    box->setContentsMargins(0, 0, 0, 0);
+    return box;
 }
 
 }  // namespace vantorel

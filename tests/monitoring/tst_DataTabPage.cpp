@@ -10,8 +10,13 @@
 #include "app/Vantore.h"
 #include "charts/ui/RDNLiveGauges.h"
 #include "settings/ui/NRGLiveIndicators.h"
+#include "support/PageFit.h"
 
 #include <QCheckBox>
+#include <QApplication>
+#include <QWheelEvent>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -310,6 +315,49 @@ private slots:
         Hand(1, r);
         QVERIFY(!invert1->isChecked());
         QCOMPARE(Form()->NrgLive->CircleRel[0]->Fill(), RelayOnFill);
+    }
+
+    void pageFitsTheNarrowWindow()
+    {
+        // Three phases and strings show every label the page has.
+        Form()->Counts.phaseCount = {3, 3, 3};
+        Form()->Counts.stringCount = {3, 3, 3};
+        Hand(1, FlowingReading());
+        Form()->show();
+        Form()->TabControl1->setCurrentWidget(Form()->TabItem4);
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        QTRY_COMPARE(Form()->width(), 370);
+        QVERIFY(QTest::qWaitForWindowExposed(Form()));
+        QCoreApplication::processEvents();
+        QStringList past;
+        QTRY_VERIFY2((past = test::ChildrenPastRightEdge(Form()->TabItemData)).isEmpty(),
+                     qPrintable(past.join(QStringLiteral(", "))));
+        QCOMPARE(test::ScrollAreaCount(Tab()), 1);
+    }
+
+    void wheelScrollsThePageUntilAListHasFocus()
+    {
+        Form()->show();
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        QVERIFY(QTest::qWaitForWindowExposed(Form()));
+        auto *scroll = Find<QScrollArea>("DataTabScroll");
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QComboBox *bms = Tab()->ComboBoxBMS;
+        bms->setCurrentIndex(0);
+        auto turn = [bms] {
+            const QPointF at = bms->rect().center();
+            QWheelEvent wheel(at, bms->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(bms, &wheel);
+        };
+        turn();
+        QCOMPARE(bms->currentIndex(), 0);
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
+
+        bms->setFocus();
+        QTRY_VERIFY(bms->hasFocus());
+        turn();
+        QCOMPARE(bms->currentIndex(), 1);
     }
 
     void animationMovesOnlyOnTheShownDataTab()

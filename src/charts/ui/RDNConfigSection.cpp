@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -28,25 +27,6 @@ namespace {
 
 constexpr quint16 SwitchBits[8] = {SwitchDontSale,      SwitchSale,           SwitchDontBuyAbove,   SwitchBuyBelow,
                                    SwitchEnableBattery, SwitchEnableHeater,   SwitchEnablePVExport, SwitchEnableArbitrage};
-
-// In a scrolling page a list takes the wheel only once it has the focus.
-class WheelNeedsFocus : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Wheel) {
-            auto *w = qobject_cast<QWidget *>(watched);
-            if (w && !w->hasFocus()) {
-                event->ignore();
-                return true;
-            }
-        }
-        return false;
-    }
-};
 
 // A card whose title takes its text from the hint table.
 QFrame *NewCard(const QString &name, const QString &titleName, QWidget *parent)
@@ -66,13 +46,11 @@ QFrame *NewCard(const QString &name, const QString &titleName, QWidget *parent)
     return card;
 }
 
-QComboBox *NewCombo(const QString &name, const QStringList &items, QWidget *parent, QObject *wheel)
+QComboBox *NewCombo(const QString &name, const QStringList &items, QWidget *parent)
 {
     auto *combo = new QComboBox(parent);
     combo->setObjectName(name);
     combo->addItems(items);
-    combo->setFocusPolicy(Qt::StrongFocus);
-    combo->installEventFilter(wheel);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(6);
     return combo;
@@ -135,7 +113,6 @@ TRDNConfigSection::TRDNConfigSection(TRDNTab &tab, IRDNHost &host, IRDNConfigHos
 QWidget *TRDNConfigSection::BuildSettings()
 {
     QFrame *card = NewCard(QStringLiteral("AICardSettings"), QStringLiteral("AICardSettingsTitle"), this);
-    auto *wheel = new WheelNeedsFocus(this);
     auto *grid = new QGridLayout;
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
@@ -170,21 +147,21 @@ QWidget *TRDNConfigSection::BuildSettings()
                               {QStringLiteral("Taryfa G11"), QStringLiteral("Taryfa G12"), QStringLiteral("Taryfa G12w"),
                                QStringLiteral("Taryfa dynamiczna"), QStringLiteral("Taryfa G12r"), QStringLiteral("Taryfa G13"),
                                QStringLiteral("Taryfa G13s")},
-                              card, wheel);
+                              card);
     ComboBoxDistribution = NewCombo(QStringLiteral("ComboBoxDistribution"),
                                     {QStringLiteral("Dystrybucja: G11"), QStringLiteral("Dystrybucja: G12"),
                                      QStringLiteral("Dystrybucja: G12W")},
-                                    card, wheel);
+                                    card);
     ComboBoxDistributionOperator = NewCombo(QStringLiteral("ComboBoxDistributionOperator"),
                                             {QStringLiteral("Tauron Dystrybucja"), QStringLiteral("Enea Operator"),
                                              QStringLiteral("Energa-Operator"), QStringLiteral("PGE Dystrybucja"),
                                              QStringLiteral("Stoen Operator"), QStringLiteral("Inny operator")},
-                                            card, wheel);
+                                            card);
     ComboBoxStrategy = NewCombo(QStringLiteral("ComboBoxStrategy"),
                                 {QStringLiteral("Strategia: najnizszy rachunek"), QStringLiteral("Strategia: autokonsumpcja"),
                                  QStringLiteral("Strategia: maksymalny zysk"), QStringLiteral("Strategia: komfort CWU"),
                                  QStringLiteral("Strategia: ochrona baterii")},
-                                card, wheel);
+                                card);
     for (QComboBox *combo : {ComboBoxTariff, ComboBoxDistribution, ComboBoxDistributionOperator, ComboBoxStrategy}) {
         card->layout()->addWidget(combo);
     }
@@ -209,14 +186,13 @@ QWidget *TRDNConfigSection::BuildRelayMap()
 {
     QFrame *card = NewCard(QStringLiteral("RDNRelayMapCard"), QStringLiteral("RDNRelayMapTitle"), this);
     RDNRelayMapTitle = card->findChild<QLabel *>(QStringLiteral("RDNRelayMapTitle"));
-    auto *wheel = new WheelNeedsFocus(this);
     auto *grid = new QGridLayout;
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
     for (int i = 0; i < RelayBoxCount; ++i) {
         const TPlanAction &action = PlanActions()[size_t(i)];
         grid->addWidget(NewLabel(QStringLiteral("RDNRelayText") + action.Letters, QString(), card), i, 0);
-        QComboBox *combo = NewCombo(QStringLiteral("RDNRelayCombo") + action.Letters, RelayComboItems(i == 0), card, wheel);
+        QComboBox *combo = NewCombo(QStringLiteral("RDNRelayCombo") + action.Letters, RelayComboItems(i == 0), card);
         // Only a user's choice is checked against the other boxes; the load sets them quietly.
         connect(combo, &QComboBox::activated, this, [this, i] { RDNRelayComboChange(i); });
         RelayCombos[size_t(i)] = combo;

@@ -68,8 +68,9 @@ TDataTab::TDataTab(QWidget *tabPage, QWidget *window, TLiveState &state, std::fu
 
 void TDataTab::BuildPage()
 {
+    // No margins: the flow diagram's fixed drawing needs all but the scroll bar's width.
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(4, 4, 4, 4);
+    page->setContentsMargins(0, 0, 0, 0);
 
     // The window is 370 wide on this tab: everything stacks, and the page scrolls.
     auto *scroll = new QScrollArea(this);
@@ -437,10 +438,8 @@ void TDataTab::SetRelOptionsEnabled(int relFrom, int relTo, bool enabled)
 
 void TDataTab::LiveReadingApplied(int account)
 {
-    if (account == 1) {
-        LabelFirmNumber->setText(state_.LiveData[0].FirmwareVerText);
-        ApplyFirmwareCompatibilityFromVTR1();
-    }
+    // Account 1's firmware decides what may be saved; the label shows the current account's.
+    if (account == 1) ApplyFirmwareCompatibilityFromVTR1();
     if (account != TAccounts::Instance().snapshot().current) return;
     UpdateDataTabFromCurrentVTR();
     UpdateNRGAndRelaysFromVTR1();
