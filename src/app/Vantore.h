@@ -65,7 +65,8 @@ class TForm1 : public QWidget,
                public IRDNHost,
                public IRecuperatorHost,
                public IUpdateHost,
-               public IChartsHost {
+               public IChartsHost,
+               public IRDNConfigHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
