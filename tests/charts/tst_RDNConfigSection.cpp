@@ -1,5 +1,4 @@
 // ctest-labels: gui db
-#include "DemoPlan.h"
 #include "charts/CodecError.h"
 #include "charts/PlanPackets.h"
 #include "charts/ui/RDNConfigSection.h"
@@ -8,6 +7,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeRDNHost.h"
 #include "support/MariaDbFixture.h"
+#include "support/PlanAccounts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,6 +96,29 @@ private:
         return finished.wait(15000);
     }
     QString Status() { return tab_->AIDataStatus->text(); }
+    // Another connection updates demo0001's row and holds it while the save starts; `meanwhile`
+    // runs before it lets go. The save's outcome.
+    bool SaveWhileRowHeld(const char *holdStatement, const std::function<void(QSqlQuery &)> &meanwhile)
+    {
+        bool saved = false;
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(db_.db(), "holder");
+        [&] {
+            QVERIFY(other.open());
+            QSqlQuery hold(other);
+            QVERIFY(hold.exec("BEGIN"));
+            QVERIFY(hold.exec(holdStatement));
+            QSignalSpy finished(section_, &TRDNConfigSection::SaveFinished);
+            section_->AISaveConfigButton->click();
+            QVERIFY(section_->SaveInFlight());
+            meanwhile(hold);
+            QVERIFY(hold.exec("COMMIT"));
+            QVERIFY(finished.wait(15000));
+            saved = finished.first().at(0).toBool();
+        }();
+        other.close();
+        QSqlDatabase::removeDatabase("holder");
+        return saved;
+    }
     // Stored payload with a relay section "524D01" + codes + control + "435701" + sensor.
     void StoreRelays(const QString &codes, const QString &control, const QString &sensor)
     {
@@ -109,13 +132,8 @@ private slots:
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
-        for (int i = 1; i <= 2; ++i) {
-            QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_customers (EID,E_login,VTR_Mod) VALUES (7000%1,'demo000%1',7)").arg(i)));
-            QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_parameters (EID,e_login) VALUES (7000%1,'demo000%1')").arg(i)));
-        }
-        QSqlDatabase db = db_.db();
         QString why;
-        QVERIFY2(demo::WriteDemoPlan(db, "demo0001", QDateTime::currentDateTime(), 0, &why), qPrintable(why));
+        QVERIFY2(test::AddPlanAccounts(db_, &why), qPrintable(why));
         host_ = test::FakeRDNHost{};
         host_.db = db_.config();
         host_.state = {true, false, true, true, 1, QStringLiteral("demo0001")};
@@ -222,25 +240,14 @@ private slots:
     void changedMeanwhileFails()
     {
         Load();
-        QSqlDatabase other = QSqlDatabase::cloneDatabase(db_.db(), "holder");
-        QVERIFY(other.open());
-        {
-            QSqlQuery hold(other);
-            QVERIFY(hold.exec("BEGIN"));
-            QVERIFY(hold.exec("UPDATE vt_parameters SET RDN_Data_Config=CONCAT(RDN_Data_Config,'') , e_command='0000000000000000' "
-                              "WHERE e_login='demo0001'"));
-            QSignalSpy finished(section_, &TRDNConfigSection::SaveFinished);
-            section_->AISaveConfigButton->click();
-            QVERIFY(section_->SaveInFlight());
-            // Another writer replaces the configuration while the save waits for the row.
-            QVERIFY(hold.exec("UPDATE vt_parameters SET RDN_Data_Config='changed elsewhere' WHERE e_login='demo0001'"));
-            QTest::qWait(300);
-            QVERIFY(hold.exec("COMMIT"));
-            QVERIFY(finished.wait(15000));
-            QCOMPARE(finished.first().at(0).toBool(), false);
-        }
-        other.close();
-        QSqlDatabase::removeDatabase("holder");
+        const bool saved = SaveWhileRowHeld("UPDATE vt_parameters SET e_command='0000000000000000' WHERE e_login='demo0001'",
+                                            [](QSqlQuery &hold) {
+                                                // Another writer replaces the configuration while the save waits.
+                                                QVERIFY(hold.exec("UPDATE vt_parameters SET RDN_Data_Config='changed elsewhere' "
+                                                                  "WHERE e_login='demo0001'"));
+                                                QTest::qWait(300);
+                                            });
+        QVERIFY(!saved);
         QCOMPARE(Column("RDN_Data_Config"), QStringLiteral("changed elsewhere"));
         QCOMPARE(Column("e_command"), QStringLiteral("0000000000000000"));
         QCOMPARE(QueueRows(), 0);
@@ -254,22 +261,8 @@ private slots:
     void otherJobAnswerKept()
     {
         Load();
-        QSqlDatabase other = QSqlDatabase::cloneDatabase(db_.db(), "holder");
-        QVERIFY(other.open());
-        {
-            QSqlQuery hold(other);
-            QVERIFY(hold.exec("BEGIN"));
-            QVERIFY(hold.exec("UPDATE vt_parameters SET e_command='0020000000000000' WHERE e_login='demo0001'"));
-            QSignalSpy finished(section_, &TRDNConfigSection::SaveFinished);
-            section_->AISaveConfigButton->click();
-            QVERIFY(section_->SaveInFlight());
-            QTest::qWait(300);
-            QVERIFY(hold.exec("COMMIT"));
-            QVERIFY(finished.wait(15000));
-            QCOMPARE(finished.first().at(0).toBool(), true);
-        }
-        other.close();
-        QSqlDatabase::removeDatabase("holder");
+        QVERIFY(SaveWhileRowHeld("UPDATE vt_parameters SET e_command='0020000000000000' WHERE e_login='demo0001'",
+                                 [](QSqlQuery &) { QTest::qWait(300); }));
         QCOMPARE(Column("e_command"), QStringLiteral("0020000100000000"));
     }
 
@@ -288,23 +281,10 @@ private slots:
     void accountSwitchedDuringTheSave()
     {
         Load();
-        QSqlDatabase other = QSqlDatabase::cloneDatabase(db_.db(), "holder");
-        QVERIFY(other.open());
-        {
-            QSqlQuery hold(other);
-            QVERIFY(hold.exec("BEGIN"));
-            QVERIFY(hold.exec("UPDATE vt_parameters SET e_command=e_command WHERE e_login='demo0001'"));
-            QSignalSpy finished(section_, &TRDNConfigSection::SaveFinished);
-            section_->AISaveConfigButton->click();
-            QVERIFY(section_->SaveInFlight());
+        QVERIFY(SaveWhileRowHeld("UPDATE vt_parameters SET e_command=e_command WHERE e_login='demo0001'", [this](QSqlQuery &) {
             host_.state.account = 2;
             host_.state.login = "demo0002";
-            QVERIFY(hold.exec("COMMIT"));
-            QVERIFY(finished.wait(15000));
-            QCOMPARE(finished.first().at(0).toBool(), true);
-        }
-        other.close();
-        QSqlDatabase::removeDatabase("holder");
+        }));
         QCOMPARE(tab_->Loader().PendingPlanLogin(1), QStringLiteral("demo0001"));
         QVERIFY(tab_->Loader().PendingPlanLogin(2).isEmpty());
         // The other account's load, held off by the save, follows it.
