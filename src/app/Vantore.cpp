@@ -26,6 +26,7 @@
 #include "widgets/WindowSetup.h"
 #include "platform/DeviceThread.h"
 #include "platform/SerialPort.h"
+#include "setup/ui/WifiSetupGroup.h"
 #include "settings/ui/NRGLiveIndicators.h"
 #include "settings/ui/RecuperatorTab.h"
 #include "settings/ui/OptionsTab.h"
@@ -142,10 +143,6 @@ void TForm1::BuildFrame()
     statusRow->addWidget(Info_Label, 1);
     layout->addLayout(statusRow);
 
-    layConfigInfo = new QWidget(this);
-    layConfigInfo->setObjectName(QStringLiteral("layConfigInfo"));
-    layConfigInfo->hide();
-
     // Charts tab: language and style lists.
     auto *chartsLayout = new QVBoxLayout(TabItem1);
     auto *lookRow = new QHBoxLayout;
@@ -175,28 +172,19 @@ void TForm1::BuildFrame()
 
     BuildOptionsTab();
 
-    // The Wi-Fi network group of the options tab: its four edits can be masked together.
-    auto *wifi = new QGroupBox(QStringLiteral("WiFi"), optionsTab_->WiFiSetupHost);
-    optionsTab_->WiFiSetupHost->layout()->addWidget(wifi);
-    wifi->setObjectName(QStringLiteral("GroupBox6"));
-    auto *wifiLayout = new QVBoxLayout(wifi);
-    auto addEdit = [&](QLineEdit *&edit, const char *name) {
-        edit = new QLineEdit(wifi);
-        edit->setObjectName(QLatin1String(name));
-        edit->setEchoMode(QLineEdit::Password);
-        wifiLayout->addWidget(edit);
-    };
-    addEdit(EditSSID, "EditSSID");
-    addEdit(EditPassword, "EditPassword");
-    addEdit(EditRouterIP, "EditRouterIP");
-    addEdit(EditGateway, "EditGateway");
-    Button13 = new QPushButton(QStringLiteral("Show"), wifi);
-    Button13->setObjectName(QStringLiteral("Button13"));
-    wifiLayout->addWidget(Button13);
+    // The Wi-Fi set-up group of the options tab: its four edits can be masked together.
+    WifiGroup = new TWifiSetupGroup(optionsTab_->WiFiSetupHost);
+    optionsTab_->WiFiSetupHost->layout()->addWidget(WifiGroup);
+    EditSSID = WifiGroup->EditSSID;
+    EditPassword = WifiGroup->EditPassword;
+    EditRouterIP = WifiGroup->EditRouterIP;
+    EditGateway = WifiGroup->EditGateway;
+    Button13 = WifiGroup->Button13;
+    layConfigInfo = WifiGroup->layConfigInfo;
     connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
-    ButtonUpdate = new QPushButton(QStringLiteral("Aktualizacja."), wifi);
+    ButtonUpdate = new QPushButton(QStringLiteral("Aktualizacja."), optionsTab_->WiFiSetupHost);
     ButtonUpdate->setObjectName(QStringLiteral("ButtonUpdate"));
-    wifiLayout->addWidget(ButtonUpdate);
+    optionsTab_->WiFiSetupHost->layout()->addWidget(ButtonUpdate);
     connect(ButtonUpdate, &QPushButton::clicked, this, &TForm1::ButtonUpdateClick);
 
     Button2 = new QPushButton(QStringLiteral("Button2"), TabItem4);
@@ -346,6 +334,7 @@ void TForm1::AttachDataModule(TDM *dm)
         ws.isLoginOK = IsLoginOK;
         ws.connectingInProgress = Connecting_in_Progress;
         ws.getWiFiTypeInProgress = GET_WiFi_Type_In_Progress;
+        ws.wizardOpen = wizzard_open;
         return ws;
     });
     connect(&link, &UsbLink::StatusText, this,

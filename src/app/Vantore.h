@@ -48,6 +48,7 @@ class TOptionsTab;
 class TOptionsHostAdapter;
 class TRDNTab;
 class TRecuperatorTab;
+class TWifiSetupGroup;
 
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
 // an account together), the current one, or none (account 0).
@@ -84,6 +85,7 @@ public:
     QLabel *Info_Label = nullptr;
     QLabel *Image3 = nullptr;
     QWidget *layConfigInfo = nullptr;
+    TWifiSetupGroup *WifiGroup = nullptr;
     QPushButton *NotificationsButton = nullptr;
     QPushButton *Button2 = nullptr;
     QPushButton *Button13 = nullptr;
@@ -116,6 +118,7 @@ public:
     bool Connecting_in_Progress = false;
     bool GET_WiFi_Type_In_Progress = false;
     bool Transfering_Chart_Data = false;
+    bool wizzard_open = false;
     int VTR_Mod = 0;
     int version_nr = 0;
     QString version_string;
