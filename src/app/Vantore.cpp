@@ -38,6 +38,7 @@
 #include "setup/ui/Update_checkVT.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -304,6 +305,9 @@ void TForm1::FormCreate()
     rdnTab_ = new TRDNTab(*this, FPlanTimer, TabItemRDN);
     TabItemRDN->layout()->addWidget(rdnTab_);
     rdnTab_->PlaceLiveGauges(RdnGauges);
+    rdnConfig_ = new TRDNConfigSection(*rdnTab_, *this, *this);
+    connect(rdnConfig_, &TRDNConfigSection::TargetWaterTempShown, dataTab_, &TDataTab::UpdateRDNLiveIndicators);
+    connect(optionsTab_, &TOptionsTab::InverterProtocolShown, rdnConfig_, &TRDNConfigSection::UpdateRDNControlsEnabled);
     // Another account shown while the plan tab is open: its plan is loaded.
     connect(this, &TForm1::CurrentAccountShown, rdnTab_, [this] {
         if (TabControl1->currentWidget() == TabItemRDN) rdnTab_->Loader().ReloadRDNData();
@@ -477,8 +481,7 @@ void TForm1::FormShowSettings()
     for (const char *name : {"ComboBoxTariff", "ComboBoxDistribution", "ComboBoxDistributionOperator",
                              "ComboBoxStrategy"})
         SetControlFontSize(FindControl<QWidget>(this, QLatin1String(name)), 10);
-    for (int i = 1; i <= 8; ++i)
-        SetControlFontSize(FindControl<QWidget>(this, QStringLiteral("RDNRelayCombo%1").arg(i)), 8);
+    for (QComboBox *relay : rdnConfig_->RelayCombos) SetControlFontSize(relay, 8);
 
     const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
     for (int n = 2; n <= 3; ++n) {
@@ -779,6 +782,7 @@ void TForm1::TabControl1Change()
     }
     if (tab == TabItemRDN) {
         language_->ApplyBilingualTexts();
+        rdnConfig_->UpdateRDNControlsEnabled();
         if (IsLoginOK) rdnTab_->Loader().ReloadRDNData();
     }
     if (tab == TabItem4) {
@@ -952,11 +956,43 @@ void TForm1::ApplyRDNPriceSource(int source)
     }
 }
 
-void TForm1::LoadRDNInverterContext(const QString &)
+void TForm1::LoadRDNInverterContext(const QString &inverterParameters)
 {
     // The plan tab's rules read the protocol from the OPTIONS tab: a read in flight would
     // overwrite it with an older text.
     optionsTab_->CancelInverterRead();
+    if (optionsTab_->FInvOptionsLogin != GetCurrentAccountLogin()) optionsTab_->ResetInverterAccountOptions();
+    optionsTab_->ComboINVProtocol->setCurrentIndex(-1);
+    if (!inverterParameters.isEmpty())
+        optionsTab_->ApplyInverterParameters(TAccounts::Instance().snapshot().current, inverterParameters);
+}
+
+int TForm1::RDNInverterProtocol() const
+{
+    return optionsTab_->ComboINVProtocol->currentIndex();
+}
+
+bool TForm1::RDNSrneReady() const
+{
+    return optionsTab_->Brand.FSrneReady;
+}
+
+bool TForm1::RDNTariffSwitchChecked() const
+{
+    for (const QCheckBox *box : {optionsTab_->CheckBoxTaryfa[0], optionsTab_->CheckBoxSell[0],
+                                 optionsTab_->CheckBoxTaryfa[1], optionsTab_->CheckBoxSell[1]}) {
+        if (box && box->isChecked()) return true;
+    }
+    return false;
+}
+
+int TForm1::RDNPriceSource() const
+{
+    auto checked = [this](const char *name) {
+        const auto *radio = FindControl<QRadioButton>(const_cast<TForm1 *>(this), QLatin1String(name));
+        return radio && radio->isChecked();
+    };
+    return PriceSourceNumber(checked("RadioRCE"), checked("RadioFixing1"), checked("RadioFixing2"), checked("RadioPstryk"));
 }
 
 void TForm1::ApplyThreadReading(const TThreadReading &reading)
@@ -999,6 +1035,7 @@ void TForm1::DropPendingWork()
         request->reset();
     }
     rdnTab_->Loader().DropPendingWork();
+    rdnConfig_->DropPendingWork();
     FStartupChartTimer->stop();
     FStartupRetry.ClearRetry();
 }
