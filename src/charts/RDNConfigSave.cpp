@@ -4,6 +4,7 @@
 #include "charts/PlanPackets.h"
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
+#include "settings/CommandFlags.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -95,8 +96,12 @@ QString Save(QSqlDatabase &db, const TRDNSaveInput &input, const Clock &clock)
 
 QString PlanCommandExpression()
 {
-    return QStringLiteral("IF(CHAR_LENGTH(COALESCE(e_command,''))<8, CONCAT(RPAD(COALESCE(e_command,''),7,'0'),'1'), "
-                          "INSERT(e_command,8,1,'1'))");
+    // The job's character raised on the server's own value; a shorter value is padded up to it.
+    const int at = CommandFlagPosition(TCommandJob::NrgAndPlan);
+    return QStringLiteral("IF(CHAR_LENGTH(COALESCE(e_command,''))<%1, CONCAT(RPAD(COALESCE(e_command,''),%2,'0'),'1'), "
+                          "INSERT(e_command,%1,1,'1'))")
+        .arg(at)
+        .arg(at - 1);
 }
 
 TRequestRef BeginRDNConfigSave(const TDatabaseConfig &source, QObject *receiver, const TRDNSaveInput &input,
