@@ -15,6 +15,7 @@
 #include "common/LanguageTables.h"
 #include "settings/ui/OptionsTab.h"
 #include "support/MariaDbFixture.h"
+#include "support/ProgramUnderTest.h"
 #include "support/SimulatorProcess.h"
 
 #include <QCheckBox>
@@ -38,14 +39,12 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 
     MariaDbFixture db_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TAppWindows> windows_;
-    TAppConfig savedConfig_;
+    std::unique_ptr<ProgramUnderTest> program_;
 
-    TForm1 *Main() const { return windows_->Form1; }
-    TFormLogin *Login() const { return windows_->FormLogin; }
+    TForm1 *Main() const { return program_->Main(); }
+    TFormLogin *Login() const { return program_->Windows().FormLogin; }
 
-    TChartsTab *Charts() const { return windows_->Form1->ChartsTab(); }
+    TChartsTab *Charts() const { return Main()->ChartsTab(); }
 
     // The simulator's line for the status text the program decoded, if it printed one.
     static std::optional<QJsonObject> LineFor(SimProcess &sim, const QString &eData)
@@ -118,8 +117,6 @@ class TestEndToEnd : public QObject {
     }
 
 private slots:
-    void initTestCase() { savedConfig_ = TAppConfig::Current(); }
-
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
@@ -127,24 +124,10 @@ private slots:
             QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_customers (EID, E_login, E_pass, VTR_Mod) VALUES %1").arg(row)));
         QVERIFY(db_.Exec("INSERT INTO vt_data (EID, e_login, F_ver) VALUES (71001,'demo0001',''), (71002,'demo0002','')"));
         QVERIFY(db_.Exec("INSERT INTO vt_parameters (EID, e_login) VALUES (71001,'demo0001'), (71002,'demo0002')"));
-        TAccounts::Instance().Set(TAccountsSnapshot{});
-        dir_ = std::make_unique<QTemporaryDir>();
-        TAppConfig config = savedConfig_;
-        config.documentsDir = dir_->path();
-        config.database = db_.config();
-        TAppConfig::SetCurrent(config);
-        windows_ = std::make_unique<TAppWindows>(
-            TSettingsStore(std::make_shared<TMemorySecretStore>(), dir_->filePath("settings")));
-        windows_->SetEndProgram([] {});
-        windows_->CreateAll();
-        Main()->SetMessagePresenter([](const QString &) {});
+        program_ = std::make_unique<ProgramUnderTest>(db_.config());
     }
 
-    void cleanup()
-    {
-        windows_.reset();
-        TAppConfig::SetCurrent(savedConfig_);
-    }
+    void cleanup() { program_.reset(); }
 
     void liveDataFollowsTheControllers()
     {
@@ -199,7 +182,7 @@ private slots:
     void demoRowsFillTheChartsTab()
     {
         QVERIFY(BuildDemoDatabase(db_.config()));  // only the demo's own rows
-        TFormLogin *login = windows_->FormLogin;
+        TFormLogin *login = Login();
         login->show();
         login->EditULogin[0]->setText("demo0001");
         login->EditUPassword[0]->setText("VantorelDemo1");
