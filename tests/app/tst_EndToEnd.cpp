@@ -4,13 +4,19 @@
 #include "common/NumFmt.h"
 #include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
+#include "monitoring/DBReadGuard.h"
 #include "monitoring/VTDataM.h"
+#include "monitoring/ServerReaders.h"
 #include "monitoring/ui/AccountCards.h"
 #include "monitoring/ui/AppWindows.h"
 #include "monitoring/ui/PinForm.h"
+#include "monitoring/ui/DataTab.h"
+#include "monitoring/ui/FlowWidgets.h"
 #include "monitoring/ui/Vantore.h"
+#include "support/FakeClock.h"
 #include "support/MariaDbFixture.h"
 #include "support/SimulatorProcess.h"
+#include "support/TcpProxy.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -20,6 +26,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -59,6 +66,39 @@ class TestEndToEnd : public QObject {
         QCOMPARE(r.RSSI, line->value("rssi").toInt());
     }
 
+    // Logs the accounts in through the login window and shows the data tab.
+    void LogIn(const QList<std::pair<QString, QString>> &accounts)
+    {
+        Login()->show();
+        Login()->CheckBoxVantore2->setChecked(accounts.size() > 1);
+        for (int i = 0; i < accounts.size(); ++i) {
+            Login()->EditULogin[i]->setText(accounts[i].first);
+            Login()->EditUPassword[i]->setText(accounts[i].second);
+        }
+        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
+        Login()->Button1->click();
+        QVERIFY(finished.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
+        QVERIFY(Main()->IsLoginOK);
+        Main()->TabControl1->setCurrentWidget(Main()->TabItemData);
+    }
+
+    QLabel *Label(const char *name) const
+    {
+        auto *label = Main()->findChild<QLabel *>(QLatin1String(name));
+        if (!label) qFatal("no label %s", name);
+        return label;
+    }
+
+    // The data tab and the card of account 1 show no values.
+    bool ShowsNoReading() const
+    {
+        const TDataTab *tab = Main()->DataTab();
+        return Label("LabelMainVoltage")->text() == "--" && Label("labeloutputpower")->text() == "--"
+               && Main()->AccountCards->SocLabel[0]->text() == "--%" && !tab->SkFlowPV->Line().active
+               && !tab->SkFlowOut->Line().active && !tab->SkFlowBat->Line().active;
+    }
+
 private slots:
     void initTestCase() { savedConfig_ = TAppConfig::Current(); }
 
@@ -94,19 +134,7 @@ private slots:
         QVERIFY(sim.started());
         QTRY_VERIFY_WITH_TIMEOUT(sim.countWhere("login", "demo0002") > 0, 10000);
 
-        // Log in both accounts through the login window.
-        Login()->show();
-        Login()->CheckBoxVantore2->setChecked(true);
-        Login()->EditULogin[0]->setText("demo0001");
-        Login()->EditUPassword[0]->setText("VantorelDemo1");
-        Login()->EditULogin[1]->setText("demo0002");
-        Login()->EditUPassword[1]->setText("VantorelDemo2");
-        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
-        Login()->Button1->click();
-        QVERIFY(finished.wait(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
-        QVERIFY(Main()->IsLoginOK);
-        Main()->TabControl1->setCurrentWidget(Main()->TabItemData);
+        LogIn({{"demo0001", "VantorelDemo1"}, {"demo0002", "VantorelDemo2"}});
 
         // Within a few poll periods: both accounts read (the start-up reads every account), the
         // data tab shows the current one.
@@ -146,6 +174,59 @@ private slots:
         QVERIFY(db_.Exec("UPDATE vt_data SET tmx = NOW() - INTERVAL 61 SECOND"));
         QTRY_VERIFY_WITH_TIMEOUT(!Main()->AccountConnected[1], 25000);
         QCOMPARE(Main()->AccountCards->LabelIsConnected->text(), QStringLiteral("Nie Polaczono"));
+    }
+
+    // The program's server goes away while the data tab polls and comes back; the simulator
+    // keeps writing to it directly all the while.
+    void serverOutageAndReturn()
+    {
+        TcpProxy proxy(db_.config().port);
+        QVERIFY(proxy.Start());
+        TDatabaseConfig proxied = db_.config();
+        proxied.port = proxy.Port();
+        windows_->DM->SetDbConfig(proxied);
+        LeapClock clock;
+        Main()->SetClock(&clock);
+        SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "500"});
+        QVERIFY(sim.started());
+        QTRY_VERIFY_WITH_TIMEOUT(sim.countWhere("login", "demo0001") > 0, 10000);
+        LogIn({{"demo0001", "VantorelDemo1"}});
+        auto *state = Main()->AccountCards->LabelIsConnected;
+        QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("Polaczono"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].IsValid && !ShowsNoReading(), 15000);
+
+        // The server stops answering: the readers wait on it, the window goes on working.
+        int ticksWhileReading = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (Main()->Readers().Running() > 0) ++ticksWhileReading;
+        });
+        ticker.start(20);
+        proxy.SetReplyDelayMs(600000);
+        const int accepted = proxy.Accepted();
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.Accepted() > accepted, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticksWhileReading >= 3, 15000);
+
+        // Then it is gone: within a poll or two the status says so and no stale value is shown.
+        proxy.Stop();
+        QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("Nie Polaczono"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ShowsNoReading(), 15000);
+        QVERIFY(!Main()->AccountConnected[1] && !Main()->AccountConnected[2]);
+        // Every read that reached the server has failed by now; later ones are held.
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->Readers().Running(), 0, 15000);
+
+        // It comes back; once the readers' hold has run out, live values and the status return.
+        proxy.SetReplyDelayMs(0);
+        QVERIFY(proxy.Start());
+        clock.Leap(TReadGuard::HoldMs);
+        QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("Polaczono"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].IsValid && !ShowsNoReading(), 20000);
+        CompareWithSimulator(sim, 1, "demo0001");
+
+        // A row whose status text is empty shows no values, not the previous reading.
+        sim.stop();
+        QVERIFY(db_.Exec("UPDATE vt_data SET e_data = '' WHERE e_login = 'demo0001'"));
+        QTRY_VERIFY_WITH_TIMEOUT(!Main()->LiveData[0].IsValid && ShowsNoReading(), 15000);
     }
 };
 

@@ -26,6 +26,14 @@ QString NrgWithSource(QChar digit)
 
 }  // namespace
 
+// A loopback port nobody listens on.
+quint16 ClosedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) qFatal("no loopback port");
+    return probe.serverPort();
+}
+
 class TestServerReaders : public QObject {
     Q_OBJECT
     MariaDbFixture db_;
@@ -87,30 +95,44 @@ private slots:
         QVERIFY(r.data.MeterValidUntil.isNull());
     }
 
-    void nothingHandedOver_data()
+    void readOutcomes_data()
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("login");
         QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("valid");
         QTest::addColumn<bool>("holds");
-        QTest::newRow("empty login") << "" << "  " << int(TReadOutcome::NotStarted) << false;
-        QTest::newRow("no row") << "" << "Other" << int(TReadOutcome::NoData) << false;
-        QTest::newRow("login in other case") << "" << "anna" << int(TReadOutcome::NoData) << false;
+        QTest::newRow("empty login") << "" << "  " << int(TReadOutcome::NotStarted) << false << false;
+        QTest::newRow("no row") << "" << "Other" << int(TReadOutcome::NoData) << false << false;
+        QTest::newRow("login in other case") << "" << "anna" << int(TReadOutcome::NoData) << false << false;
+        // Read, but shown as no values rather than leaving the previous reading up.
         QTest::newRow("short status text") << "UPDATE vt_data SET e_data = REPEAT('0', 49)" << "Anna"
-                                           << int(TReadOutcome::NoData) << false;
-        QTest::newRow("statement fails") << "DROP TABLE vt_parameters" << "Anna" << int(TReadOutcome::Failed) << true;
+                                           << int(TReadOutcome::Read) << false << false;
+        QTest::newRow("empty status text") << "UPDATE vt_data SET e_data = ''" << "Anna" << int(TReadOutcome::Read)
+                                           << false << false;
+        QTest::newRow("no status text") << "UPDATE vt_data SET e_data = NULL" << "Anna" << int(TReadOutcome::Read)
+                                        << false << false;
+        QTest::newRow("statement fails") << "DROP TABLE vt_parameters" << "Anna" << int(TReadOutcome::Failed)
+                                         << false << true;
     }
-    void nothingHandedOver()
+    void readOutcomes()
     {
         QFETCH(QString, setup);
         QFETCH(QString, login);
         QFETCH(int, outcome);
+        QFETCH(bool, valid);
         QFETCH(bool, holds);
         if (!setup.isEmpty()) QVERIFY(db_.Exec(setup));
         TReadGuard guard;
         FakeClock clock;
         TThreadReading r;
+        r.data.IsValid = true;
         QCOMPARE(int(ReadLiveReading(Inputs(login), guard, clock, r)), outcome);
+        if (outcome == int(TReadOutcome::Read)) {
+            QCOMPARE(r.data.IsValid, valid);
+            QCOMPARE(r.account, 2);
+            QCOMPARE(r.expRecords[0], QStringLiteral("B2"));
+        }
         // A failure holds every reader for 30 s; the other outcomes hold nothing.
         QCOMPARE(!guard.TryBeginRead(1, rkLastDataCheck, clock.MonotonicMs() + 29999), holds);
     }
@@ -148,6 +170,18 @@ private slots:
         QCOMPARE(r.dataTime, nowUtc.addSecs(-ageSeconds).toLocalTime());
     }
 
+    void lastDataCheckFailureHolds()
+    {
+        QVERIFY(db_.Exec("RENAME TABLE vt_data TO vt_data_gone"));
+        TReadGuard guard;
+        FakeClock clock;
+        TLastTimeResult r;
+        QCOMPARE(ReadLastDataTime(1, "Anna", db_.config(), guard, clock, r), TReadOutcome::Failed);
+        QVERIFY(!r.ok);
+        QVERIFY(!guard.TryBeginRead(2, rkLiveReading, clock.MonotonicMs() + TReadGuard::HoldMs - 1));
+        QVERIFY(guard.TryBeginRead(2, rkLiveReading, clock.MonotonicMs() + TReadGuard::HoldMs));
+    }
+
     void lastDataCheckWithoutTime()
     {
         QVERIFY(db_.Exec("UPDATE vt_data SET tmx = NULL"));
@@ -171,6 +205,42 @@ private slots:
         QTRY_COMPARE(readings, QList<int>{2});
         QTRY_COMPARE(statuses, QList<int>{3});
         QTRY_COMPARE(readers.Running(), 0);
+    }
+
+    // The failure itself reaches the window: the hold that follows refuses every later read.
+    void failuresAreHandedOver_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("live reading, statement fails") << true << "DROP TABLE vt_parameters";
+        QTest::newRow("live reading, no server") << true << "";
+        QTest::newRow("last-data check, statement fails") << false << "RENAME TABLE vt_data TO vt_data_gone";
+        QTest::newRow("last-data check, no server") << false << "";
+    }
+    void failuresAreHandedOver()
+    {
+        QFETCH(bool, live);
+        QFETCH(QString, setup);
+        TDatabaseConfig config = db_.config();
+        if (setup.isEmpty()) config.port = ClosedPort();
+        else QVERIFY(db_.Exec(setup));
+        TReadGuard guard;
+        TServerReaders readers(guard, Clock::System());
+        QList<int> failed;
+        int results = 0;
+        connect(&readers, &TServerReaders::ReadFailed, this, [&](int account) { failed << account; });
+        connect(&readers, &TServerReaders::ReadingReady, this, [&] { ++results; });
+        connect(&readers, &TServerReaders::LastTimeReady, this, [&] { ++results; });
+        if (live) {
+            TLiveReadInputs in = Inputs();
+            in.database = config;
+            readers.StartLiveReading(in);
+        } else {
+            readers.StartLastTimeCheck(3, "Anna", config);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(failed, QList<int>{live ? 2 : 3}, 15000);
+        QTRY_COMPARE(readers.Running(), 0);
+        QCOMPARE(results, 0);
     }
 
     // A server that accepts and never answers keeps both reads in flight while the program closes.
