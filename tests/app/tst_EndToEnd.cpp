@@ -1,7 +1,6 @@
 // ctest-labels: e2e db gui
 // The program against a real server database and the controller simulator: log in through the
 // login window, watch the data tab and the cards follow the simulated controllers.
-#include "common/NumFmt.h"
 #include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/DBReadGuard.h"
@@ -99,11 +98,25 @@ class TestEndToEnd : public QObject {
                && !tab->SkFlowOut->Line().active && !tab->SkFlowBat->Line().active;
     }
 
+    // A value of the simulator as the window writes it: fixed decimals with a decimal comma.
+    static QString Shown(const QJsonObject &line, const char *key, int decimals)
+    {
+        return QString::number(line.value(QLatin1String(key)).toDouble(), 'f', decimals).replace('.', ',');
+    }
+    // The simulator's line for the account's current reading.
+    QJsonObject CurrentLine(SimProcess &sim, int account)
+    {
+        const auto line = LineFor(sim, Main()->LiveData[account - 1].ADATA);
+        return line ? *line : QJsonObject{};
+    }
+
 private slots:
     void initTestCase() { savedConfig_ = TAppConfig::Current(); }
 
     void init()
     {
+        // The readers' process-wide guard starts afresh: no hold or check left by another test.
+        TReadGuard::Instance().Reset();
         VANTOREL_CREATE_TEST_DATABASE(db_);
         for (const char *row : {"(71001, 'demo0001', 'VantorelDemo1', 7)", "(71002, 'demo0002', 'VantorelDemo2', 7)"})
             QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_customers (EID, E_login, E_pass, VTR_Mod) VALUES %1").arg(row)));
@@ -141,13 +154,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].IsValid && Main()->LiveData[1].IsValid, 15000);
         CompareWithSimulator(sim, 1, "demo0001");
         CompareWithSimulator(sim, 2, "demo0002");
-        for (int account : {1, 2}) {
-            const TBMSData &r = Main()->LiveData[account - 1];
-            QCOMPARE(Main()->AccountCards->SocLabel[account - 1]->text(), NumFmt::Format(r.SOC, 1) + "%");
-        }
+        for (int account : {1, 2})
+            QCOMPARE(Main()->AccountCards->SocLabel[account - 1]->text(), Shown(CurrentLine(sim, account), "soc", 1) + "%");
         auto *mainVoltage = Main()->findChild<QLabel *>("LabelMainVoltage");
         QVERIFY(mainVoltage);
-        QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), NumFmt::Format(Main()->LiveData[0].Voltage, 2) + "V", 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), Shown(CurrentLine(sim, 1), "bmsVoltage", 2) + "V", 5000);
 
         // With VANTOREL_SCREENSHOT set, the window as it looks now goes to that file (docs/).
         const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT");
@@ -164,7 +175,7 @@ private slots:
         // Switching the current account switches the tab.
         Main()->SetCurrentVTR(2);
         QCOMPARE(TAccounts::Instance().snapshot().current, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), NumFmt::Format(Main()->LiveData[1].Voltage, 2) + "V", 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), Shown(CurrentLine(sim, 2), "bmsVoltage", 2) + "V", 5000);
         QTRY_VERIFY_WITH_TIMEOUT(LineFor(sim, Main()->LiveData[1].ADATA).has_value(), 5000);
 
         // Connected while the controller reports; once it stops and its last report is over 60 s

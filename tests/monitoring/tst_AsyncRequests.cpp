@@ -5,6 +5,7 @@
 #include "monitoring/InverterAsyncRead.h"
 #include "monitoring/NRGAsyncRead.h"
 #include "support/MariaDbFixture.h"
+#include "support/TcpProxy.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -94,7 +95,7 @@ private slots:
     void failedReadReportsError()
     {
         TDatabaseConfig closed = db_.config();
-        closed.port = 1;  // nothing listens there
+        closed.port = ClosedLoopbackPort();
         bool done = false;
         QString error;
         BeginBMSParametersRead(closed, &receiver_, "Anna", [&](const QString &, const QString &e) {
@@ -282,7 +283,7 @@ private slots:
     void chartWithNoAccountNeverConnects()
     {
         TDatabaseConfig closed = db_.config();
-        closed.port = 1;
+        closed.port = ClosedLoopbackPort();
         TChartSelection s;
         s.Day = 1;
         bool done = false;

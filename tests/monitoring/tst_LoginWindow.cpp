@@ -3,6 +3,7 @@
 #include "common/LanguageTables.h"
 #include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
+#include "monitoring/DBReadGuard.h"
 #include "monitoring/StartupLog.h"
 #include "monitoring/ServerReaders.h"
 #include "monitoring/VTDataM.h"
@@ -105,6 +106,8 @@ private slots:
     void initTestCase() { savedConfig_ = TAppConfig::Current(); }
     void init()
     {
+        // The readers' process-wide guard starts afresh: no hold or check left by another test.
+        TReadGuard::Instance().Reset();
         VANTOREL_CREATE_TEST_DATABASE(db_);
         QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_customers (EID, E_login, E_pass, VTR_Mod) VALUES "
                                         "(1, 'Anna', 'pw1', 7), (2, 'anna', 'pw2', 3), (3, 'Ola', '', 1), "
@@ -231,6 +234,21 @@ private slots:
         QCOMPARE(messages_, accepted ? QStringList()
                                      : QStringList{QStringLiteral("Login 1 lub hasło nie zostały znalezione. Spróbuj ponownie.")});
         if (accepted) QVERIFY(Main()->Readers().Shutdown(15000));
+    }
+
+    // Connected, but the check itself fails: a server error, not a refused account.
+    void failingCheckIsAServerError()
+    {
+        QVERIFY(db_.Exec("RENAME TABLE vt_customers TO vt_customers_gone"));
+        Type(QStringLiteral("Anna"), QStringLiteral("pw1"));
+        QVERIFY(ClickLogin());
+        QCOMPARE(messages_, QStringList{QStringLiteral("Błąd połączenia z serwerem. Sprawdź połączenie z internetem "
+                                                       "i spróbuj ponownie.")});
+        QCOMPARE(Available(), (Flags{0, 0, 0}));
+        QVERIFY(!Main()->IsLoginOK);
+        QVERIFY(!Main()->isVisible());
+        QVERIFY(Login()->Button1->isEnabled());
+        QCOMPARE(Login()->Label1->text(), QStringLiteral("Vantorel – logowanie użytkownika"));
     }
 
     void successStoresAccountsPasswordsOutsideTheFile()

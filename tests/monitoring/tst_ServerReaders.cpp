@@ -4,11 +4,14 @@
 #include "monitoring/ServerReaders.h"
 #include "support/FakeClock.h"
 #include "support/MariaDbFixture.h"
+#include "support/TcpProxy.h"
 
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTest>
 #include <QThreadPool>
+
+#include <ctime>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -26,14 +29,6 @@ QString NrgWithSource(QChar digit)
 
 }  // namespace
 
-// A loopback port nobody listens on.
-quint16 ClosedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost)) qFatal("no loopback port");
-    return probe.serverPort();
-}
-
 class TestServerReaders : public QObject {
     Q_OBJECT
     MariaDbFixture db_;
@@ -48,6 +43,14 @@ class TestServerReaders : public QObject {
     }
 
 private slots:
+    // This program runs 5:45 ahead of UTC, unlike any test server, without changing the server.
+    void initTestCase()
+    {
+        qputenv("TZ", "VTZ-05:45");
+        tzset();
+        QCOMPARE(QDateTime(QDate(2026, 6, 15), QTime(10, 0), Qt::UTC).toLocalTime().time(), QTime(15, 45));
+    }
+
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
@@ -151,10 +154,13 @@ private slots:
         QFETCH(int, ageSeconds);
         QFETCH(bool, connected);
         QFETCH(qint64, diff);
-        // The server runs two hours ahead of UTC; the reader must get the time in UTC from it.
-        QVERIFY(db_.Exec("SET GLOBAL time_zone = '+02:00'"));
+        // The row's time is in the server's time zone, which differs from this program's (see
+        // initTestCase); the reader must get the time in UTC from the server.
+        QSqlQuery offset(db_.db());
+        QVERIFY(offset.exec("SELECT TIMESTAMPDIFF(MINUTE, UTC_TIMESTAMP(), NOW())") && offset.next());
+        const int serverOffsetSeconds = offset.value(0).toInt() * 60;
         const QDateTime nowUtc(QDate(2026, 6, 15), QTime(10, 0), Qt::UTC);
-        const QDateTime tmxServer = nowUtc.addSecs(-ageSeconds).toOffsetFromUtc(7200);
+        const QDateTime tmxServer = nowUtc.addSecs(-ageSeconds).toOffsetFromUtc(serverOffsetSeconds);
         QSqlQuery q(db_.db());
         q.prepare("UPDATE vt_data SET tmx = :t");
         q.bindValue(":t", tmxServer.toString("yyyy-MM-dd HH:mm:ss"));
@@ -162,9 +168,7 @@ private slots:
         TReadGuard guard;
         FakeClock clock(nowUtc.toLocalTime());
         TLastTimeResult r;
-        const TReadOutcome outcome = ReadLastDataTime(1, "Anna", db_.config(), guard, clock, r);
-        QVERIFY(db_.Exec("SET GLOBAL time_zone = SYSTEM"));
-        QCOMPARE(outcome, TReadOutcome::Read);
+        QCOMPARE(ReadLastDataTime(1, "Anna", db_.config(), guard, clock, r), TReadOutcome::Read);
         QCOMPARE(r.connected, connected);
         QCOMPARE(r.secondsDiff, diff);
         QCOMPARE(r.dataTime, nowUtc.addSecs(-ageSeconds).toLocalTime());
@@ -222,7 +226,7 @@ private slots:
         QFETCH(bool, live);
         QFETCH(QString, setup);
         TDatabaseConfig config = db_.config();
-        if (setup.isEmpty()) config.port = ClosedPort();
+        if (setup.isEmpty()) config.port = ClosedLoopbackPort();
         else QVERIFY(db_.Exec(setup));
         TReadGuard guard;
         TServerReaders readers(guard, Clock::System());
@@ -243,29 +247,39 @@ private slots:
         QCOMPARE(results, 0);
     }
 
-    // A server that accepts and never answers keeps both reads in flight while the program closes.
+    // A slow server lets the reads succeed only after closing began: nothing is handed over,
+    // and Shutdown returns only once no reader runs any more.
     void closingWhileReadsAreInFlight()
     {
-        QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost));
-        TDatabaseConfig stuck = db_.config();
-        stuck.port = silent.serverPort();
+        QVERIFY(db_.Exec("UPDATE vt_data SET bms4_data = 'ROW-AFTER-CLOSING'"));
+        TcpProxy slow(db_.config().port);
+        QVERIFY(slow.Start());
+        slow.SetReplyDelayMs(300);
+        TDatabaseConfig config = db_.config();
+        config.port = slow.Port();
         TReadGuard guard;
         int delivered = 0;
         auto readers = std::make_unique<TServerReaders>(guard, Clock::System());
         auto receiver = std::make_unique<QObject>();
         connect(readers.get(), &TServerReaders::ReadingReady, this, [&] { ++delivered; });
+        connect(readers.get(), &TServerReaders::LastTimeReady, this, [&] { ++delivered; });
+        connect(readers.get(), &TServerReaders::ReadFailed, this, [&] { ++delivered; });
         TLiveReadInputs in = Inputs();
-        in.database = stuck;
+        in.database = config;
         readers->StartLiveReading(in);
-        BeginInverterRead(stuck, receiver.get(), "Anna", [&](const QString &, const QString &) { ++delivered; });
-        QTest::qWait(200);
-        QCOMPARE(readers->Running(), 1);
+        readers->StartLastTimeCheck(3, "Anna", config);
+        BeginInverterRead(config, receiver.get(), "Anna", [&](const QString &, const QString &) { ++delivered; });
         receiver.reset();
-        QVERIFY(readers->Shutdown(15000));
-        readers.reset();
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(15000));
-        QTest::qWait(100);
+        QVERIFY(readers->Shutdown(60000));
+        // Both reads have ended and released the guard.
+        const std::uint64_t now = std::uint64_t(Clock::System().MonotonicMs());
+        QVERIFY(guard.TryBeginRead(2, rkLiveReading, now));
+        QVERIFY(guard.TryBeginRead(3, rkLastDataCheck, now + TReadGuard::LastCheckIntervalMs));
+        // The row did come back: the reading succeeded, after closing began.
+        QVERIFY(slow.ServerBytes().contains("ROW-AFTER-CLOSING"));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(delivered, 0);
     }
 };

@@ -10,6 +10,13 @@
 
 namespace vantorel::test {
 
+quint16 ClosedLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) qFatal("no loopback port free");
+    return probe.serverPort();
+}
+
 // Lives on the proxy's thread; the public calls reach it by blocking queued calls.
 class TcpProxyWorker : public QObject {
 public:

@@ -9,6 +9,9 @@
 
 namespace vantorel::test {
 
+// A loopback port on which nothing listens (free a moment ago), for a server that is not there.
+quint16 ClosedLoopbackPort();
+
 class TcpProxyWorker;
 
 class TcpProxy {
