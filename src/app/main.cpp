@@ -1,4 +1,4 @@
-#include "monitoring/ui/AppWindows.h"
+#include "app/AppWindows.h"
 #include "monitoring/ui/PinForm.h"
 
 #include <QApplication>

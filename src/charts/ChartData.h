@@ -2,7 +2,7 @@
 // Turns the server's chart rows into what the history charts show: the five day series, the
 // outage marks, the day-of-month and month tables, and the context the write-back needs.
 #include "charts/ChartTables.h"
-#include "monitoring/ChartRecords.h"
+#include "charts/ChartRecords.h"
 #include "monitoring/StartupRecovery.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "charts/Prices.h"
 
 #include "common/NumFmt.h"
-#include "monitoring/PriceRow.h"
+#include "charts/PriceRow.h"
 
 #include <QDate>
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "common/AppConfig.h"
-#include "monitoring/PriceRow.h"
+#include "charts/PriceRow.h"
 
 #include <QDateTime>
 #include <functional>

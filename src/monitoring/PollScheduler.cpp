@@ -34,6 +34,9 @@ TPollPlan PlanPollTick(const TPollState &s)
     case TShownTab::Data:
         plan.readerAccount = s.currentAccount;
         plan.lastTimeAccount = s.currentAccount;
+        for (int account = 1; account <= 3; ++account) {
+            if (account != s.currentAccount && s.accountAvailable[account - 1]) plan.cardAccounts.append(account);
+        }
         break;
     case TShownTab::Rdn:
     case TShownTab::Nrg:

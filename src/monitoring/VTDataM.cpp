@@ -117,6 +117,7 @@ void TDM::Timer1Timer()
             pollTarget_->CheckLastTimeDirect(plan.directLastTimeAccount);
         } else {
             if (plan.readerAccount) pollTarget_->StartReader(plan.readerAccount);
+            for (int account : plan.cardAccounts) pollTarget_->StartReader(account);
             if (plan.lastTimeAccount) pollTarget_->CheckLastTime(plan.lastTimeAccount);
         }
     } catch (const std::exception &e) {

@@ -1,17 +1,20 @@
 // ctest-labels: e2e db gui
 // The program against a real server database and the controller simulator: log in through the
-// login window, watch the data tab and the cards follow the simulated controllers.
+// login window, watch the data tab and the cards follow the simulated controllers; with the demo
+// rows as scripts/run.sh loads them, the charts tab shows filled charts with today's prices.
+#include "app/AppWindows.h"
+#include "app/Vantore.h"
+#include "charts/ui/ChartsTab.h"
 #include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/DBReadGuard.h"
-#include "monitoring/VTDataM.h"
 #include "monitoring/ServerReaders.h"
+#include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
-#include "monitoring/ui/AppWindows.h"
-#include "monitoring/ui/PinForm.h"
 #include "monitoring/ui/DataTab.h"
 #include "monitoring/ui/FlowWidgets.h"
-#include "monitoring/ui/Vantore.h"
+#include "monitoring/ui/PinForm.h"
+#include "support/DemoDatabase.h"
 #include "support/FakeClock.h"
 #include "support/MariaDbFixture.h"
 #include "support/SimulatorProcess.h"
@@ -40,6 +43,8 @@ class TestEndToEnd : public QObject {
 
     TForm1 *Main() const { return windows_->Form1; }
     TFormLogin *Login() const { return windows_->FormLogin; }
+
+    TChartsTab *Charts() const { return windows_->Form1->ChartsTab(); }
 
     // The simulator's line for the status text the program decoded, if it printed one.
     static std::optional<QJsonObject> LineFor(SimProcess &sim, const QString &eData)
@@ -238,6 +243,49 @@ private slots:
         sim.stop();
         QVERIFY(db_.Exec("UPDATE vt_data SET e_data = '' WHERE e_login = 'demo0001'"));
         QTRY_VERIFY_WITH_TIMEOUT(!Main()->LiveData[0].IsValid && ShowsNoReading(), 15000);
+    }
+
+    void demoRowsFillTheChartsTab()
+    {
+        QVERIFY(BuildDemoDatabase(db_.config()));  // only the demo's own rows
+        TFormLogin *login = windows_->FormLogin;
+        login->show();
+        login->EditULogin[0]->setText("demo0001");
+        login->EditUPassword[0]->setText("VantorelDemo1");
+        QSignalSpy finished(login, &TFormLogin::LoginFinished);
+        login->Button1->click();
+        QVERIFY(finished.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
+        QCOMPARE(Main()->TabControl1->currentWidget(), Main()->TabItem1);
+
+        // The start-up read fills the three charts; the day's prices come as 48 step points.
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->FStartupChartResult, crLoaded, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->FRDNPriceResult, prLoaded, 15000);
+        QCOMPARE(Charts()->DaySeriesPoints(5).size(), 48);
+        const QList<QPointF> pv = Charts()->DaySeriesPoints(0);
+        QVERIFY(std::any_of(pv.begin(), pv.end(), [](const QPointF &p) { return p.y() > 0; }));
+        QVERIFY(Charts()->BarValues(false, 0)[1] > 0);
+        QVERIFY(Charts()->BarValues(true, 0)[1] > 0);
+        QVERIFY(Charts()->Button11->isEnabled());
+
+        QCOMPARE(Charts()->DayChartTitleText().section(" - ", 0, 0), WeekDayName(QDate::currentDate().dayOfWeek(), false));
+        // With VANTOREL_CHARTS_SCREENSHOT set, the tab as it looks now goes to that file (docs/).
+        const QString shot = qEnvironmentVariable("VANTOREL_CHARTS_SCREENSHOT");
+        if (!shot.isEmpty()) {
+            QTest::qWait(300);  // the charts lay out their titles and legends on the event loop
+            QVERIFY(Main()->grab().save(shot));
+        }
+
+        // The year before has its own month data.
+        Charts()->Button1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Charts()->FChartRead && Main()->FStartupChartResult == crLoaded, 15000);
+        QVERIFY(Charts()->BarValues(true, 0)[6] > 0);
+
+        // One day back: that day's chart and prices.
+        Charts()->Button9Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Charts()->FChartRead && !Charts()->FPriceRead, 15000);
+        QCOMPARE(Main()->FRDNPriceResult, prLoaded);
+        QCOMPARE(Charts()->DaySeriesPoints(5).size(), 48);
     }
 };
 

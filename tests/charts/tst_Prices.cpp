@@ -1,6 +1,6 @@
 // ctest-labels: unit
 #include "charts/Prices.h"
-#include "monitoring/PriceRow.h"
+#include "charts/PriceRow.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // ctest-labels: unit
 #include "common/SecretStore.h"
 #include "common/SettingsStore.h"
-#include "monitoring/LocalSettings.h"
+#include "common/LocalSettings.h"
 
 #include <QFile>
 #include <QSettings>

@@ -8,9 +8,10 @@
 #include "monitoring/StartupLog.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
-#include "monitoring/ui/AppWindows.h"
+#include "app/AppWindows.h"
 #include "monitoring/ui/PinForm.h"
-#include "monitoring/ui/Vantore.h"
+#include "app/Vantore.h"
+#include "settings/ui/OptionsTab.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -105,14 +106,14 @@ private slots:
         SetAccounts(available, 1);
         auto bms = std::make_shared<TRequest>();
         auto inverter = std::make_shared<TInverterReadRequest>();
-        Main()->FBMSRead = bms;
-        Main()->FInverterRead = inverter;
+        Main()->OptionsTab()->FBMSRead = bms;
+        Main()->OptionsTab()->FInverterRead = inverter;
         Main()->SetCurrentVTR(target);
         // The BMS read always goes; the inverter read only when the account can become current.
         QVERIFY(bms->IsCancelled());
-        QVERIFY(!Main()->FBMSRead);
+        QVERIFY(!Main()->OptionsTab()->FBMSRead);
         QCOMPARE(inverter->IsCancelled(), inverterCancelled);
-        QCOMPARE(bool(Main()->FInverterRead), !inverterCancelled);
+        QCOMPARE(bool(Main()->OptionsTab()->FInverterRead), !inverterCancelled);
         QCOMPARE(TAccounts::Instance().snapshot().current, current);
         for (int n = 1; n <= 3; ++n) {
             QCOMPARE(Main()->AccountCards->RectangleVTR[n - 1]->isEnabled(), bool(available[n - 1]));

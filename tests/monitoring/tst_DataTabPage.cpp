@@ -4,15 +4,20 @@
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/ServerReaders.h"
 #include "monitoring/VTDataM.h"
-#include "monitoring/ui/AppWindows.h"
+#include "app/AppWindows.h"
 #include "monitoring/ui/DataTab.h"
 #include "monitoring/ui/FlowWidgets.h"
-#include "monitoring/ui/LiveIndicators.h"
-#include "monitoring/ui/Vantore.h"
+#include "widgets/LiveIndicators.h"
+#include "app/Vantore.h"
 #include "charts/ui/RDNLiveGauges.h"
 #include "settings/ui/NRGLiveIndicators.h"
+#include "support/PageFit.h"
 
 #include <QCheckBox>
+#include <QApplication>
+#include <QWheelEvent>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -144,8 +149,8 @@ private slots:
                                  "LblTempValue", "ArcTempValue", "RadioButtonT3"})
             QVERIFY2(Form()->findChild<QWidget *>(QLatin1String(name)), name);
         QVERIFY(Form()->TabItemData->isAncestorOf(Tab()));
-        QVERIFY(Form()->TabItem5->isAncestorOf(Tab()->Nrg));
-        QVERIFY(Form()->TabItemRDN->isAncestorOf(Tab()->Rdn));
+        QVERIFY(Form()->TabItem5->isAncestorOf(Form()->NrgLive));
+        QVERIFY(Form()->TabItemRDN->isAncestorOf(Form()->RdnGauges));
         QCOMPARE(Tab()->SkFlowGrid->geometry(), QRect(159, 57, 21, 32));
         QCOMPARE(Tab()->SkFlowPV->geometry(), QRect(87, 63, 74, 65));
         QVERIFY(windows_->DM->TimerAnim->isActive());
@@ -212,7 +217,7 @@ private slots:
         QCOMPARE(Text("Labelexcess"), QStringLiteral("980 W"));
         QCOMPARE(Text("LblSOCValue"), QStringLiteral("71,5%"));
         QCOMPARE(Text("LblTempValue"), QStringLiteral("48,0 C"));
-        QVERIFY(Tab()->Nrg->Button3->isEnabled());
+        QVERIFY(Form()->NrgLive->Button3->isEnabled());
         QVERIFY(Tab()->SwitchMOSCharge->isChecked());
         QVERIFY(!Tab()->SwitchMOSDischarge->isChecked());
         QVERIFY(Tab()->SkFlowPV->Line().active);
@@ -220,7 +225,7 @@ private slots:
         QVERIFY(Tab()->SkFlowBat->Line().reverse);
 
         // The sensor choice of the RDN tab picks the temperature.
-        Tab()->Rdn->RadioButtonT[1]->setChecked(true);
+        Form()->RdnGauges->RadioButtonT[1]->setChecked(true);
         QCOMPARE(Text("LblTempValue"), QStringLiteral("0,0 C"));
     }
 
@@ -303,16 +308,59 @@ private slots:
     {
         TBMSData r = FlowingReading();  // relay 1 inverted, relays 1 and 2 on, relay 2 has a switch
         Hand(1, r);
-        QCheckBox *invert1 = Tab()->Nrg->CheckBoxInvertRelay[0];
+        QCheckBox *invert1 = Form()->NrgLive->CheckBoxInvertRelay[0];
         QVERIFY(invert1->isChecked());
-        QCOMPARE(Tab()->Nrg->CircleRel[0]->Fill(), RelayOffFill);
-        QCOMPARE(Tab()->Nrg->CircleRel[1]->Fill(), RelayOnFill);
-        QCOMPARE(FontColour(Tab()->Nrg->LabelRel[1]), RelaySwitchColour);
-        QCOMPARE(FontColour(Tab()->Nrg->LabelRel[0]), RelayNoSwitchColour);
+        QCOMPARE(Form()->NrgLive->CircleRel[0]->Fill(), RelayOffFill);
+        QCOMPARE(Form()->NrgLive->CircleRel[1]->Fill(), RelayOnFill);
+        QCOMPARE(FontColour(Form()->NrgLive->LabelRel[1]), RelaySwitchColour);
+        QCOMPARE(FontColour(Form()->NrgLive->LabelRel[0]), RelayNoSwitchColour);
         invert1->setChecked(false);
         Hand(1, r);
         QVERIFY(!invert1->isChecked());
-        QCOMPARE(Tab()->Nrg->CircleRel[0]->Fill(), RelayOnFill);
+        QCOMPARE(Form()->NrgLive->CircleRel[0]->Fill(), RelayOnFill);
+    }
+
+    void pageFitsTheNarrowWindow()
+    {
+        // Three phases and strings show every label the page has.
+        Form()->Counts.phaseCount = {3, 3, 3};
+        Form()->Counts.stringCount = {3, 3, 3};
+        Hand(1, FlowingReading());
+        Form()->show();
+        Form()->TabControl1->setCurrentWidget(Form()->TabItem4);
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        QTRY_COMPARE(Form()->width(), 370);
+        QVERIFY(QTest::qWaitForWindowExposed(Form()));
+        QCoreApplication::processEvents();
+        QStringList past;
+        QTRY_VERIFY2((past = test::ChildrenPastRightEdge(Form()->TabItemData)).isEmpty(),
+                     qPrintable(past.join(QStringLiteral(", "))));
+        QCOMPARE(test::ScrollAreaCount(Tab()), 1);
+    }
+
+    void wheelScrollsThePageUntilAListHasFocus()
+    {
+        Form()->show();
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        QVERIFY(QTest::qWaitForWindowExposed(Form()));
+        auto *scroll = Find<QScrollArea>("DataTabScroll");
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QComboBox *bms = Tab()->ComboBoxBMS;
+        bms->setCurrentIndex(0);
+        auto turn = [bms] {
+            const QPointF at = bms->rect().center();
+            QWheelEvent wheel(at, bms->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(bms, &wheel);
+        };
+        turn();
+        QCOMPARE(bms->currentIndex(), 0);
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
+
+        bms->setFocus();
+        QTRY_VERIFY(bms->hasFocus());
+        turn();
+        QCOMPARE(bms->currentIndex(), 1);
     }
 
     void animationMovesOnlyOnTheShownDataTab()

@@ -1,5 +1,5 @@
 // ctest-labels: gui
-#include "monitoring/ui/Language.h"
+#include "widgets/Language.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // ctest-labels: gui
 #include "common/LanguageTables.h"
 #include "common/SecretStore.h"
-#include "monitoring/ui/SettingsBinding.h"
+#include "widgets/SettingsBinding.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,5 +1,7 @@
 // ctest-labels: gui
-#include "monitoring/ui/Styles.h"
+#include "monitoring/DataTabRules.h"
+#include "widgets/LiveIndicators.h"
+#include "widgets/Styles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -17,6 +20,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
 
 using namespace vantorel;
 
@@ -71,6 +75,82 @@ std::unique_ptr<QWidget> Sampler()
     return window;
 }
 
+QString SheetOf(const QString &name)
+{
+    const QString folder = QDir(QStringLiteral(VANTOREL_SOURCE_DIR)).filePath("resources/Styles");
+    QFile file(FindStyleFile(folder, name));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Relative luminance and contrast ratio as the usual accessibility guidance defines them.
+double Luminance(const QColor &c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor &a, const QColor &b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Where live readings stand: inside a group box (cells) and on a plain panel (grid voltages).
+struct TLiveLabels {
+    std::unique_ptr<QWidget> window;
+    QLabel *inGroup = nullptr;
+    QLabel *onPanel = nullptr;
+};
+
+TLiveLabels LiveLabels()
+{
+    TLiveLabels l;
+    l.window = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(l.window.get());
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    auto *tabs = new QTabWidget;
+    layout->addWidget(tabs);
+    auto *page = new QWidget;
+    tabs->addTab(page, "DANE");
+    auto *pageLayout = new QVBoxLayout(page);
+    auto *group = new QGroupBox("BMS");
+    auto *groupLayout = new QVBoxLayout(group);
+    l.inGroup = new QLabel;
+    groupLayout->addWidget(l.inGroup);
+    pageLayout->addWidget(group);
+    auto *panel = new QWidget;
+    auto *panelLayout = new QVBoxLayout(panel);
+    l.onPanel = new QLabel;
+    panelLayout->addWidget(l.onPanel);
+    pageLayout->addWidget(panel);
+    for (QLabel *label : {l.inGroup, l.onPanel}) label->setMinimumSize(40, 20);
+    l.window->resize(300, 300);
+    return l;
+}
+
+// The colour a label's text is drawn in, and the colour behind it (read from the screen while
+// the label is empty).
+struct TShownColours {
+    QColor text, background;
+};
+
+TShownColours Shown(QWidget *window, QLabel *label)
+{
+    label->clear();
+    const QImage image = window->grab().toImage();
+    const QPoint at = label->mapTo(window, label->rect().center());
+    const qreal ratio = image.devicePixelRatio();
+    return {label->palette().color(label->foregroundRole()),
+            image.pixelColor(int(at.x() * ratio), int(at.y() * ratio))};
+}
+
+const QList<quint32> &LiveTextColours()
+{
+    static const QList<quint32> colours{CellLowestColour,  CellHighestColour, CellPlainColour,  GridNormalColour,
+                                        GridHighColour,    GridTooHighColour, RelaySwitchColour, RelayNoSwitchColour};
+    return colours;
+}
+
 }  // namespace
 
 class TestStyleSheets : public QObject {
@@ -112,6 +192,44 @@ private slots:
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
         QCOMPARE(qApp->styleSheet(), sheet);
         QCOMPARE(window->style()->metaObject()->className(), "QStyleSheetStyle");
+    }
+
+    void liveTextColoursAreReadable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Air") << "Air";
+        QTest::newRow("Dark") << "Dark";
+        QTest::newRow("Light") << "Light";
+    }
+    void liveTextColoursAreReadable()
+    {
+        QFETCH(QString, name);
+        const QString sheet = SheetOf(name);
+        QVERIFY(!sheet.isEmpty());
+        qApp->setStyleSheet(sheet);
+        TLiveLabels l = LiveLabels();
+        l.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(l.window.get()));
+        QMap<quint32, QColor> shown;
+        for (quint32 argb : LiveTextColours()) {
+            for (QLabel *label : {l.inGroup, l.onPanel}) {
+                SetFontColour(label, argb);
+                const TShownColours c = Shown(l.window.get(), label);
+                const double ratio = Contrast(c.text, c.background);
+                QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1 shown as %2 on %3: %4:1")
+                                                      .arg(QColor::fromRgba(argb).name(), c.text.name(),
+                                                           c.background.name())
+                                                      .arg(ratio, 0, 'f', 2)));
+                shown[argb] = c.text;
+            }
+        }
+        // The lowest and highest cell and the three grid levels stay told apart.
+        QVERIFY(shown[CellLowestColour] != shown[CellHighestColour]);
+        QVERIFY(shown[CellLowestColour] != shown[CellPlainColour]);
+        QVERIFY(shown[CellHighestColour] != shown[CellPlainColour]);
+        QVERIFY(shown[GridNormalColour] != shown[GridHighColour]);
+        QVERIFY(shown[GridHighColour] != shown[GridTooHighColour]);
+        QVERIFY(shown[GridNormalColour] != shown[GridTooHighColour]);
     }
 
     void brokenSheetIsNoticed()

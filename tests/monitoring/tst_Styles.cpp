@@ -1,6 +1,6 @@
 // ctest-labels: gui
 #include "common/LanguageTables.h"
-#include "monitoring/ui/Styles.h"
+#include "widgets/Styles.h"
 
 #include <QApplication>
 #include <QComboBox>

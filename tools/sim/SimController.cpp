@@ -15,7 +15,8 @@ namespace vantorel::sim {
 
 namespace {
 
-constexpr int kAnsweredJobs[] = {1, 2, 3, 8};
+// Inverter, BMS, chart write-back, Wi-Fi module update, NRG and plan, expansion BMS update.
+constexpr int kAnsweredJobs[] = {1, 2, 3, 7, 8, 14};
 constexpr int kCommandPollMs = 200;
 
 }  // namespace

@@ -28,7 +28,7 @@ struct TSimOptions {
 };
 
 // The jobs of the command flags this controller answers: inverter settings, BMS settings,
-// chart write-back, NRG settings and plan configuration.
+// chart write-back, Wi-Fi module update, NRG settings and plan configuration, expansion BMS update.
 bool IsAnsweredJob(int job);
 
 // The flags with character `job` (1-based) replaced by `digit`.

@@ -1,11 +1,14 @@
 #include "charts/ui/RDNLiveGauges.h"
 
 #include "common/LanguageTables.h"
-#include "monitoring/ui/Language.h"
-#include "monitoring/ui/LiveIndicators.h"
+#include "monitoring/DataTabRules.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/Language.h"
+#include "widgets/LiveIndicators.h"
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 
 namespace vantorel {
@@ -58,6 +61,16 @@ int TRDNLiveGauges::Sensor() const
     if (RadioButtonT[1]->isChecked()) return 2;
     if (RadioButtonT[2]->isChecked()) return 3;
     return 1;
+}
+
+void TRDNLiveGauges::ShowReading(const TBMSData &reading)
+{
+    const auto *target = FindControl<QLineEdit>(window(), QStringLiteral("EditTargetWaterTemp"));
+    const TRDNGaugeView g = BuildRDNGaugeView(&reading, Sensor(), target ? target->text() : QString());
+    LblSOCValue->setText(g.socText);
+    ArcSOCValue->SetEndAngle(g.socAngle);
+    LblTempValue->setText(g.temperatureText);
+    ArcTempValue->SetEndAngle(g.temperatureAngle);
 }
 
 }  // namespace vantorel

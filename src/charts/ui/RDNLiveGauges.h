@@ -1,6 +1,8 @@
 #pragma once
 // The RDN tab's two round gauges: the battery's SOC and the hot water temperature from one of
 // the energy manager's three sensors, chosen with RadioButtonT1..T3.
+#include "monitoring/BMSData.h"
+
 #include <QWidget>
 #include <array>
 
@@ -24,6 +26,9 @@ public:
 
     // The chosen sensor, 1..3.
     int Sensor() const;
+    // The current account's reading (invalid without one), against the window's target
+    // water temperature.
+    void ShowReading(const TBMSData &reading);
 
 signals:
     // One of the sensor buttons changed.

@@ -1,6 +1,6 @@
 #include "monitoring/ui/AccountCards.h"
 
-#include "monitoring/ui/WindowSetup.h"
+#include "widgets/WindowSetup.h"
 
 #include <QColor>
 #include <QGraphicsOpacityEffect>

@@ -1,14 +1,11 @@
 #include "monitoring/ui/DataTab.h"
 
 
-#include "charts/ui/RDNLiveGauges.h"
 #include "monitoring/Accounts.h"
-#include "monitoring/ui/ControlLookup.h"
+#include "widgets/ControlLookup.h"
 #include "monitoring/ui/FlowWidgets.h"
-#include "monitoring/ui/LiveIndicators.h"
-#include "monitoring/ui/Vantore.h"
-#include "monitoring/ui/WindowSetup.h"
-#include "settings/ui/NRGLiveIndicators.h"
+#include "widgets/LiveIndicators.h"
+#include "widgets/WindowSetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,13 +41,6 @@ QLabel *NewLabel(const char *name, const QString &text, QWidget *parent)
     return vantorel::NewLabel(QString::fromLatin1(name), text, parent);
 }
 
-// The tab pages that later features fill get a layout only when they have none yet.
-QBoxLayout *PageLayout(QWidget *page)
-{
-    if (auto *box = qobject_cast<QBoxLayout *>(page->layout())) return box;
-    return new QVBoxLayout(page);
-}
-
 void SetBar(QProgressBar *bar, int value)
 {
     bar->setValue(qBound(bar->minimum(), value, bar->maximum()));
@@ -64,28 +54,23 @@ const TBMSData &NoReading()
 
 }  // namespace
 
-TDataTab::TDataTab(TForm1 *form) : QWidget(form->TabItemData), form_(form)
+TDataTab::TDataTab(QWidget *tabPage, QWidget *window, TLiveState &state, std::function<bool()> shown)
+    : QWidget(tabPage), window_(window), state_(state), shown_(std::move(shown))
 {
     setObjectName(QStringLiteral("DataTabPage"));
     BuildPage();
-    PageLayout(form->TabItemData)->addWidget(this);
-
-    Nrg = new TNRGLiveIndicators(form->TabItem5);
-    PageLayout(form->TabItem5)->addWidget(Nrg);
-    Rdn = new TRDNLiveGauges(form->TabItemRDN);
-    PageLayout(form->TabItemRDN)->addWidget(Rdn);
-    connect(Rdn, &TRDNLiveGauges::SensorChanged, this, &TDataTab::RadioButtonRDNTempChange);
+    PageLayout(tabPage)->addWidget(this);
 
     connect(ComboBoxBMS, &QComboBox::currentIndexChanged, this, &TDataTab::BMSSelectionChanged);
-    connect(form, &TForm1::LiveReadingApplied, this, &TDataTab::LiveReadingApplied);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TDataTab::ApplicationStateChanged);
     // The MOSFET switches only show the BMS's states: no handler is connected to them.
 }
 
 void TDataTab::BuildPage()
 {
+    // No margins: the flow diagram's fixed drawing needs all but the scroll bar's width.
     auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(4, 4, 4, 4);
+    page->setContentsMargins(0, 0, 0, 0);
 
     // The window is 370 wide on this tab: everything stacks, and the page scrolls.
     auto *scroll = new QScrollArea(this);
@@ -270,18 +255,18 @@ const TBMSData &TDataTab::CurrentReading(int account) const
 {
     if (account < 1 || account > 3) return NoReading();
     // An invalid record may still hold numbers; nothing of it is shown, the flow lines included.
-    const TBMSData &r = form_->LiveData[std::size_t(account - 1)];
+    const TBMSData &r = state_.LiveData[std::size_t(account - 1)];
     return r.IsValid ? r : NoReading();
 }
 
 int TDataTab::PhaseCount(int account) const
 {
-    return account >= 1 && account <= 3 ? form_->Counts.phaseCount[std::size_t(account - 1)] : 1;
+    return account >= 1 && account <= 3 ? state_.Counts.phaseCount[std::size_t(account - 1)] : 1;
 }
 
 bool TDataTab::DataTabShown() const
 {
-    return form_->TabControl1 && form_->TabControl1->currentWidget() == form_->TabItemData;
+    return shown_ && shown_();
 }
 
 TExpanderSource TDataTab::ExpanderSource(int account) const
@@ -290,10 +275,10 @@ TExpanderSource TDataTab::ExpanderSource(int account) const
     if (account < 1 || account > 3) return source;
     const std::size_t k = std::size_t(account - 1);
     source.serverMode = TAccounts::Instance().snapshot().mode == TConnectionMode::Server;
-    source.records = form_->FExpRecords[k];
-    source.age = form_->FExpAge[k];
-    source.present = form_->FExpPresent[k];
-    source.received = form_->FExpReceived[k];
+    source.records = state_.FExpRecords[k];
+    source.age = state_.FExpAge[k];
+    source.present = state_.FExpPresent[k];
+    source.received = state_.FExpReceived[k];
     return source;
 }
 
@@ -319,9 +304,9 @@ void TDataTab::UpdateDataTabFromCurrentVTR()
                                                QDateTime::currentDateTime(), PhaseCount(n));
     ApplyDataTabView(view, n);
     if (view.valid && n == 1) {
-        form_->Firmware_Data1_ver = reading.FirmwareVerNum;
-        form_->WiFiFirmwareVersion = reading.WiFiFirmwareVerText;
-        form_->WiFiFlashMB = reading.WiFiFlashMB;
+        state_.Firmware_Data1_ver = reading.FirmwareVerNum;
+        state_.WiFiFirmwareVersion = reading.WiFiFirmwareVerText;
+        state_.WiFiFlashMB = reading.WiFiFlashMB;
     }
     ShowFlowLines(reading, n);
 }
@@ -360,7 +345,6 @@ void TDataTab::ApplyDataTabView(const TDataTabView &view, int account)
     const TInverterView &v = view.inverter;
     LabelSS->setText(v.ss);
     LabelSSV->setText(v.ssv);
-    if (view.valid) Nrg->TrackBar2->setValue(qBound(Nrg->TrackBar2->minimum(), v.ssvValue, Nrg->TrackBar2->maximum()));
     for (std::size_t i = 0; i < 3; ++i) {
         gridVoltage_[i]->setText(v.gridVoltage[i]);
         SetFontColour(gridVoltage_[i], v.gridColour[i]);
@@ -373,7 +357,7 @@ void TDataTab::ApplyDataTabView(const TDataTabView &view, int account)
     labeloutputload->setText(v.outputLoad);
     labeloutputpower->setText(v.outputPower);
     if (view.valid) {
-        if (auto *card = FindControl<QLabel>(form_, QStringLiteral("LabelVTR%1Pow").arg(account)))
+        if (auto *card = FindControl<QLabel>(window_, QStringLiteral("LabelVTR%1Pow").arg(account)))
             card->setText(v.outputPower);
     }
     for (std::size_t i = 0; i < 2; ++i) {
@@ -384,16 +368,12 @@ void TDataTab::ApplyDataTabView(const TDataTabView &view, int account)
     Label_InvToBMSPower->setText(v.invToBMSPower);
     HeatSink->setText(v.heatSink);
     Label_GEN_Power_E1->setText(v.genPower);
-    Nrg->LabelTotalEIN->setText(v.totalIn);
-    Nrg->LabelTotalEOUT->setText(v.totalOut);
-    for (std::size_t i = 0; i < 4; ++i) {
-        nrgTemperature_[i]->setText(v.nrgTemperature[i]);
-        Nrg->labelNRGTemp[i]->setText(v.nrgTemperature[i]);
-    }
+    for (std::size_t i = 0; i < 4; ++i) nrgTemperature_[i]->setText(v.nrgTemperature[i]);
     LabelFirmNumber->setText(v.firmware);
 
     ImageSignal1->SetIcon(view.signal.icon);
     LabelRSSI1->setText(view.signal.text);
+    emit InverterViewShown(v, view.valid);
 }
 
 void TDataTab::DisplaySignalStrength(int rssi)
@@ -409,39 +389,18 @@ void TDataTab::UpdateNRGAndRelaysFromVTR1()
     if (n < 1 || n > 3) return;
     const TBMSData &r = CurrentReading(n);
     if (!r.IsValid) return;
-    const TNRGTotalsView totals = BuildNRGTotals(r);
-    Nrg->LabelTotalEIN->setText(totals.totalIn);
-    Nrg->LabelTotalEOUT->setText(totals.totalOut);
-    Nrg->Labelexcess->setText(totals.excess);
-    const bool first = !Nrg->Read_Invert_Byte_Done;
-    for (int relay = 1; relay <= RelayCount; ++relay) {
-        const std::size_t k = std::size_t(relay - 1);
-        if (first) Nrg->CheckBoxInvertRelay[k]->setChecked(RelayInvertedInByte(r.InvertByte, relay));
-        Nrg->CircleRel[k]->SetFill(RelayFill(r.NRG_OUT_State, relay, Nrg->CheckBoxInvertRelay[k]->isChecked()));
-        SetFontColour(Nrg->LabelRel[k], RelayLabelColour(r.SonoffConnected, relay));
-    }
-    if (first) {
-        Nrg->CheckBoxActiveBalSOC_I->setChecked(ActiveBalanceInvertedInByte(r.InvertByte));
-        Nrg->Read_Invert_Byte_Done = true;
-    }
-    Nrg->CircleActiveBalance->SetFill(ActiveBalanceFill(r.NRG_OUT_State));
+    emit RelaysShown(r);
 }
 
 void TDataTab::ApplyFirmwareCompatibilityFromVTR1()
 {
-    if (NRGSaveAllowed(form_->Firmware_Data1_ver)) Nrg->Button3->setEnabled(true);
+    emit FirmwareShown(state_.Firmware_Data1_ver);
 }
 
 void TDataTab::UpdateRDNLiveIndicators()
 {
     const int n = TAccounts::Instance().snapshot().current;
-    const TBMSData &r = CurrentReading(n);
-    const auto *target = FindControl<QLineEdit>(form_, QStringLiteral("EditTargetWaterTemp"));
-    const TRDNGaugeView g = BuildRDNGaugeView(&r, Rdn->Sensor(), target ? target->text() : QString());
-    Rdn->LblSOCValue->setText(g.socText);
-    Rdn->ArcSOCValue->SetEndAngle(g.socAngle);
-    Rdn->LblTempValue->setText(g.temperatureText);
-    Rdn->ArcTempValue->SetEndAngle(g.temperatureAngle);
+    emit GaugeReadingShown(CurrentReading(n));
 }
 
 void TDataTab::RadioButtonRDNTempChange()
@@ -469,20 +428,18 @@ void TDataTab::SetRelOptionsEnabled(int relFrom, int relTo, bool enabled)
 {
     for (int relay = relFrom; relay <= relTo; ++relay) {
         for (int option = 1; option <= 15; ++option) {
-            for (QWidget *w : FindControls(form_, QStringLiteral("CheckBoxRel%1Op%2").arg(relay).arg(option)))
+            for (QWidget *w : FindControls(window_, QStringLiteral("CheckBoxRel%1Op%2").arg(relay).arg(option)))
                 w->setEnabled(enabled);
         }
-        for (QWidget *w : FindControls(form_, QStringLiteral("CheckBoxInvertRelay%1").arg(relay)))
+        for (QWidget *w : FindControls(window_, QStringLiteral("CheckBoxInvertRelay%1").arg(relay)))
             w->setEnabled(enabled);
     }
 }
 
 void TDataTab::LiveReadingApplied(int account)
 {
-    if (account == 1) {
-        LabelFirmNumber->setText(form_->LiveData[0].FirmwareVerText);
-        ApplyFirmwareCompatibilityFromVTR1();
-    }
+    // Account 1's firmware decides what may be saved; the label shows the current account's.
+    if (account == 1) ApplyFirmwareCompatibilityFromVTR1();
     if (account != TAccounts::Instance().snapshot().current) return;
     UpdateDataTabFromCurrentVTR();
     UpdateNRGAndRelaysFromVTR1();
@@ -500,11 +457,11 @@ void TDataTab::ShowFlowLines(const TBMSData &reading, int account)
 
 void TDataTab::TimerAnimTimer()
 {
-    if (!DataTabShown() || form_->FAnimBusy) return;
-    form_->FAnimBusy = true;
-    const auto done = qScopeGuard([this] { form_->FAnimBusy = false; });
-    if (QCoreApplication::closingDown() || form_->AppClosing || !form_->FAppActive || !SkFlowPV || !SkFlowOut
-        || !SkFlowGrid || !SkFlowBat || !form_->isVisible())
+    if (!DataTabShown() || state_.FAnimBusy) return;
+    state_.FAnimBusy = true;
+    const auto done = qScopeGuard([this] { state_.FAnimBusy = false; });
+    if (QCoreApplication::closingDown() || state_.AppClosing || !state_.FAppActive || !SkFlowPV || !SkFlowOut
+        || !SkFlowGrid || !SkFlowBat || !window_->isVisible())
         return;
     const int n = TAccounts::Instance().snapshot().current;
     const TBMSData &reading = CurrentReading(n);
@@ -522,12 +479,12 @@ void TDataTab::AttachAnimationTimer(QTimer *timer)
 void TDataTab::ApplicationStateChanged(Qt::ApplicationState state)
 {
     if (state == Qt::ApplicationActive) {
-        form_->FAppActive = true;
+        state_.FAppActive = true;
         // Some systems send no foreground event after a focus loss; becoming active is enough.
-        if (animTimer_ && DataTabShown() && !form_->AppClosing) animTimer_->start();
+        if (animTimer_ && DataTabShown() && !state_.AppClosing) animTimer_->start();
         return;
     }
-    form_->FAppActive = false;
+    state_.FAppActive = false;
     if (animTimer_) animTimer_->stop();
 }
 

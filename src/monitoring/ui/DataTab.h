@@ -1,15 +1,17 @@
 #pragma once
 // The data tab: the current account's live reading with the inverter group, the BMS group with
-// its 16 cells and the expansion BMS choice, the power-flow diagram and the signal icon. It also
-// fills the NRG tab's relay indicators and the RDN tab's gauges from the same reading. What is
-// shown comes from DataTabRules and FlowRules; this page only applies it.
+// its 16 cells and the expansion BMS choice, the power-flow diagram and the signal icon. The same
+// reading feeds the NRG tab's relay indicators and the RDN tab's gauges, through the signals
+// below. What is shown comes from DataTabRules and FlowRules; this page only applies it.
 #include "monitoring/BMSData.h"
 #include "monitoring/DataTabRules.h"
 #include "monitoring/FlowRules.h"
+#include "monitoring/LiveState.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -23,16 +25,14 @@ namespace vantorel {
 class TArcGauge;
 class TCircle;
 class TFlowBox;
-class TForm1;
-class TNRGLiveIndicators;
-class TRDNLiveGauges;
 class TSignalIcon;
 
 class TDataTab : public QWidget {
     Q_OBJECT
 public:
-    // Builds the page into the window's data tab and the live indicators into its NRG and RDN tabs.
-    explicit TDataTab(TForm1 *form);
+    // Builds the page into tabPage. The window holds the live state and the account cards;
+    // shown tells whether the data tab is the window's current tab.
+    TDataTab(QWidget *tabPage, QWidget *window, TLiveState &state, std::function<bool()> shown);
 
     // Per account 1..3 (index 0..2): 0 the local BMS, 1..4 the expansion BMS 2..5.
     std::array<int, 3> FSelectedBMS{};
@@ -56,8 +56,6 @@ public:
     TSignalIcon *ImageSignal1 = nullptr;
     QLabel *LabelRSSI1 = nullptr;
     QLabel *LabelFirmNumber = nullptr;
-    TNRGLiveIndicators *Nrg = nullptr;
-    TRDNLiveGauges *Rdn = nullptr;
 
     void UpdateDataTabFromCurrentVTR();
     void UpdateNRGAndRelaysFromVTR1();
@@ -81,6 +79,16 @@ public:
     // The application became active or went to the background.
     void ApplicationStateChanged(Qt::ApplicationState state);
 
+signals:
+    // The current account's inverter view was shown (valid: the reading was).
+    void InverterViewShown(const vantorel::TInverterView &view, bool valid);
+    // The current account's valid reading, for the relay outputs and energy totals.
+    void RelaysShown(const vantorel::TBMSData &reading);
+    // Account 1's firmware number, for what it allows to be saved.
+    void FirmwareShown(int firmwareVersion);
+    // The current account's reading (empty and invalid without one), for the RDN gauges.
+    void GaugeReadingShown(const vantorel::TBMSData &reading);
+
 private:
     void BuildPage();
     QWidget *BuildFlowDiagram();
@@ -92,7 +100,9 @@ private:
     bool DataTabShown() const;
     void ShowFlowLines(const TBMSData &reading, int account);
 
-    TForm1 *form_;
+    QWidget *window_;
+    TLiveState &state_;
+    std::function<bool()> shown_;
     QPointer<QTimer> animTimer_;
     QGroupBox *inverterGroup_ = nullptr;
     std::array<QLabel *, DataTabCellCount> cellNumber_{};

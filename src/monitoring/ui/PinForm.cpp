@@ -4,16 +4,12 @@
 #include "common/LanguageTables.h"
 #include "common/MainThread.h"
 #include "monitoring/Accounts.h"
-#include "monitoring/LocalSettings.h"
-#include "monitoring/ui/AccountCards.h"
-#include "monitoring/ui/AppWindows.h"
-#include "monitoring/ui/ControlLookup.h"
-#include "monitoring/ui/SettingsBinding.h"
-#include "monitoring/ui/Styles.h"
-#include "monitoring/ui/Vantore.h"
-#include "monitoring/ui/WindowSetup.h"
-#include "setup/ui/RegisterVT.h"
-#include "setup/ui/Wizzard.h"
+#include "common/LocalSettings.h"
+#include "monitoring/ui/LoginHost.h"
+#include "widgets/ControlLookup.h"
+#include "widgets/SettingsBinding.h"
+#include "widgets/Styles.h"
+#include "widgets/WindowSetup.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -38,14 +34,16 @@ QString DefaultTitle()
     return L(QStringLiteral("Vantorel – logowanie użytkownika"), QStringLiteral("Vantorel Account User Login"));
 }
 
-TForm1 *MainWindow()
+ILoginHost &Host()
 {
-    return TAppWindows::Exists() ? TAppWindows::Instance().Form1 : nullptr;
+    ILoginHost *host = ILoginHost::Current();
+    Q_ASSERT(host);
+    return *host;
 }
 
 void EnableCard(int account, bool on)
 {
-    if (TForm1 *f = MainWindow(); f && f->AccountCards) f->AccountCards->RectangleVTR[account - 1]->setEnabled(on);
+    Host().EnableAccountCard(account, on);
 }
 
 template <typename T>
@@ -170,7 +168,7 @@ void TFormLogin::FormCreate()
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize size = screen ? screen->size() : QSize();
     ScaleControls(this, size.width(), size.height());
-    const TStyleSetting style = ReadLoginCreatedSettings(TAppWindows::Instance().Store());
+    const TStyleSetting style = ReadLoginCreatedSettings(Host().Store());
     combstyl = style.index;
     stylenam = style.name;
     if (screen) move(screen->geometry().center() - rect().center());
@@ -184,14 +182,14 @@ void TFormLogin::showEvent(QShowEvent *event)
 
 void TFormLogin::FormShow()
 {
-    TAppWindows &windows = TAppWindows::Instance();
-    if (windows.Form1) windows.Form1->IsLoginOK = false;
+    ILoginHost &host = Host();
+    host.SetLoginOK(false);
     loading_ = true;
     for (int i = 0; i < 3; ++i) {
         EditULogin[i]->clear();
         EditUPassword[i]->clear();
     }
-    const TLoginSettings s = ApplyLoginShownSettings(windows.Store(), {windows.Form1, this, windows.FormRegistering});
+    const TLoginSettings s = ApplyLoginShownSettings(host.Store(), {host.MainWindow(), this, host.RegistrationWindow()});
     FS1 = s.serverLogins[0], FSP1 = s.serverPasswords[0], FS2 = s.serverLogins[1], FSP2 = s.serverPasswords[1];
     FS3 = s.serverLogins[2], FSP3 = s.serverPasswords[2];
     FD1 = s.directAddresses[0], FDP1 = s.directPasswords[0], FD2 = s.directAddresses[1];
@@ -209,12 +207,7 @@ void TFormLogin::FormShow()
 
     LoadLoginStyle(DefaultStylesFolder(), stylenam);
 
-    if (windows.Form1) {
-        windows.Form1->version_nr = 757;
-        windows.Form1->version_string = QStringLiteral("ver 7.57");
-        windows.Form1->setWindowTitle(QStringLiteral("Vantorel 2026 ") + windows.Form1->version_string);
-        LogVersion->setText(windows.Form1->version_string);
-    }
+    if (const QString version = host.StampVersion(); !version.isEmpty()) LogVersion->setText(version);
 }
 
 void TFormLogin::Visible_Connection_Mode()
@@ -233,7 +226,7 @@ void TFormLogin::Visible_Connection_Mode()
     GroupBox[1]->setEnabled(server);
     GroupBox[2]->setEnabled(server);
 
-    TForm1 *f = MainWindow();
+    QWidget *f = Host().MainWindow();
     if (!f) return;
     auto *dynamicIp = FindControl<QAbstractButton>(f, QStringLiteral("RadioDynamicIP"));
     auto *staticIp = FindControl<QAbstractButton>(f, QStringLiteral("RadioStaticIP"));
@@ -288,7 +281,7 @@ void TFormLogin::SaveCurrentModeAndLoadTargetData()
     const TAccountTexts directTexts{{FD1, FD2, FD3}, {FDP1, FDP2, FDP3}};
     std::optional<std::array<QString, 3>> ports;
     if (!FCurrentServerMode) ports = PortTexts();
-    WriteModeSwitch(TAppWindows::Instance().Store(), server, directTexts, ports, newMode);
+    WriteModeSwitch(Host().Store(), server, directTexts, ports, newMode);
     FCurrentServerMode = newMode;
     Visible_Connection_Mode();
     LoadModeDataToEdits(newMode);
@@ -372,7 +365,7 @@ void TFormLogin::SyncAccounts()
 
 void TFormLogin::ShowMessage(const QString &text)
 {
-    if (TForm1 *f = MainWindow()) f->ShowMessageAsync(text);
+    Host().ShowMessageAsync(text);
 }
 
 void TFormLogin::RestoreTitle()
@@ -399,7 +392,7 @@ void TFormLogin::SettleSwitches(const std::array<QString, 3> &logins, const std:
 
 void TFormLogin::ShowMainWindow()
 {
-    if (TForm1 *f = MainWindow()) f->show();
+    Host().ShowMainWindow();
 }
 
 void TFormLogin::Button1Click()
@@ -428,9 +421,7 @@ void TFormLogin::Login_ServerMode()
         EndLogin();
         return;
     }
-    TForm1 *f = MainWindow();
-    in.database = f && TAppWindows::Instance().DM ? TAppWindows::Instance().DM->DbConfig()
-                                                   : TAppConfig::Current().database;
+    in.database = Host().DatabaseConfig();
     Clock *clock = clock_ ? clock_ : &Clock::System();
     QPointer<TFormLogin> self(this);
     QThreadPool::globalInstance()->start([self, in, clock] {
@@ -462,13 +453,13 @@ void TFormLogin::FinishServerLogin(const TServerLoginInput &in, const TServerLog
         EndLogin();
         return;
     }
-    TForm1 *f = MainWindow();
-    if (f) f->VTR_Mod = result.model;
+    ILoginHost &host = Host();
+    host.SetControllerModel(result.model);
     FS1 = in.logins[0], FSP1 = in.passwords[0], FS2 = in.logins[1], FSP2 = in.passwords[1];
     FS3 = in.logins[2], FSP3 = in.passwords[2];
-    WriteServerLogin(TAppWindows::Instance().Store(), {in.logins, in.passwords}, in.account2On, in.account3On,
+    WriteServerLogin(host.Store(), {in.logins, in.passwords}, in.account2On, in.account3On,
                      PortTexts());
-    if (f) f->IsLoginOK = true;
+    host.SetLoginOK(true);
     if (!in.account2On) {
         EditULogin[1]->clear();
         EditUPassword[1]->clear();
@@ -498,7 +489,7 @@ void TFormLogin::Login_DirectMode()
                       QStringLiteral("Direct connection... Please wait...")));
     FD1 = logins[0], FDP1 = passwords[0], FD2 = logins[1], FDP2 = passwords[1], FD3 = logins[2];
     FDP3 = passwords[2];
-    WriteDirectLogin(TAppWindows::Instance().Store(), {logins, passwords}, on2, on3, ports);
+    WriteDirectLogin(Host().Store(), {logins, passwords}, on2, on3, ports);
 
     if (const std::optional<QString> refused = CheckDirectTarget(address, ports[0])) {
         ShowMessage(*refused);
@@ -525,7 +516,7 @@ void TFormLogin::Login_DirectMode()
             EnableCard(2, false);
             EnableCard(3, false);
             PushSyncSetAccounts({}, {});
-            if (TForm1 *f = MainWindow()) f->IsLoginOK = false;
+            Host().SetLoginOK(false);
             login->ShowMainWindow();
             login->RestoreTitle();
             login->EndLogin();
@@ -536,8 +527,7 @@ void TFormLogin::Login_DirectMode()
 void TFormLogin::Button2Click()
 {
     PushSyncSetAccounts({}, {});
-    TForm1 *f = MainWindow();
-    if (f) f->IsLoginOK = false;
+    Host().SetLoginOK(false);
     // A cancelled server login leaves no account available, whatever a refused attempt found.
     if (RadioModeSerwer->isChecked()) TAccounts::Instance().SetAvailable({false, false, false});
     ShowMainWindow();
@@ -550,8 +540,7 @@ void TFormLogin::Button2Click()
 
 void TFormLogin::Button4Click()
 {
-    TAppWindows &windows = TAppWindows::Instance();
-    if (windows.FormRegistering) windows.FormRegistering->show();
+    Host().ShowRegistration();
     hide();
 }
 
@@ -562,34 +551,24 @@ void TFormLogin::Button5Click()
                       QStringLiteral("The registration wizard requires server mode.")));
         return;
     }
-    TForm1 *f = MainWindow();
-    if (f && (f->Connecting_in_Progress || f->COMTimer_InProgress() || f->GET_WiFi_Type_In_Progress
-              || f->Transfering_Chart_Data)) {
+    if (Host().DeviceJobRunning()) {
         ShowMessage(L(QStringLiteral("Poczekaj na zakonczenie biezacej operacji urzadzenia."),
                       QStringLiteral("Wait for the current device operation to finish.")));
         return;
     }
-    TAppWindows &windows = TAppWindows::Instance();
-    if (windows.FormWizzard) {
-        // Modal for the user, without a nested event loop.
-        windows.FormWizzard->setWindowModality(Qt::ApplicationModal);
-        windows.FormWizzard->show();
-    }
+    Host().ShowWizard();
 }
 
 void TFormLogin::FormClose()
 {
-    if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
-        QSqlDatabase db = TAppWindows::Instance().DM->MyConnection1();
-        if (db.isOpen()) db.close();
-    }
+    if (ILoginHost *host = ILoginHost::Current()) host->CloseMainConnection();
 }
 
 void TFormLogin::closeEvent(QCloseEvent *event)
 {
     FormClose();
     QWidget::closeEvent(event);
-    TAppWindows::Instance().WindowClosed(this);
+    if (ILoginHost *host = ILoginHost::Current()) host->WindowClosed(this);
 }
 
 }  // namespace vantorel

@@ -2,8 +2,8 @@
 
 
 #include "monitoring/DataTabRules.h"
-#include "monitoring/ui/LiveIndicators.h"
-#include "monitoring/ui/WindowSetup.h"
+#include "widgets/LiveIndicators.h"
+#include "widgets/WindowSetup.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -81,6 +81,39 @@ TNRGLiveIndicators::TNRGLiveIndicators(QWidget *parent) : QWidget(parent)
     Button3->setEnabled(false);
     layout->addWidget(Button3);
     layout->addStretch(1);
+}
+
+void TNRGLiveIndicators::ShowInverterView(const TInverterView &view, bool valid)
+{
+    if (valid) TrackBar2->setValue(qBound(TrackBar2->minimum(), view.ssvValue, TrackBar2->maximum()));
+    LabelTotalEIN->setText(view.totalIn);
+    LabelTotalEOUT->setText(view.totalOut);
+    for (std::size_t i = 0; i < 4; ++i) labelNRGTemp[i]->setText(view.nrgTemperature[i]);
+}
+
+void TNRGLiveIndicators::ShowRelays(const TBMSData &r)
+{
+    const TNRGTotalsView totals = BuildNRGTotals(r);
+    LabelTotalEIN->setText(totals.totalIn);
+    LabelTotalEOUT->setText(totals.totalOut);
+    Labelexcess->setText(totals.excess);
+    const bool first = !Read_Invert_Byte_Done;
+    for (int relay = 1; relay <= RelayCount; ++relay) {
+        const std::size_t k = std::size_t(relay - 1);
+        if (first) CheckBoxInvertRelay[k]->setChecked(RelayInvertedInByte(r.InvertByte, relay));
+        CircleRel[k]->SetFill(RelayFill(r.NRG_OUT_State, relay, CheckBoxInvertRelay[k]->isChecked()));
+        SetFontColour(LabelRel[k], RelayLabelColour(r.SonoffConnected, relay));
+    }
+    if (first) {
+        CheckBoxActiveBalSOC_I->setChecked(ActiveBalanceInvertedInByte(r.InvertByte));
+        Read_Invert_Byte_Done = true;
+    }
+    CircleActiveBalance->SetFill(ActiveBalanceFill(r.NRG_OUT_State));
+}
+
+void TNRGLiveIndicators::ApplyFirmwareCompatibility(int firmwareVersion)
+{
+    if (NRGSaveAllowed(firmwareVersion)) Button3->setEnabled(true);
 }
 
 }  // namespace vantorel

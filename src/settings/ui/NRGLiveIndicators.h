@@ -2,6 +2,9 @@
 // The live part of the NRG tab: the energy totals, the relay outputs with their inversion boxes,
 // the active balancer output, the SSV slider and the energy manager's temperatures. The live
 // view fills it from the current reading; the NRG tab's editors sit around it.
+#include "monitoring/BMSData.h"
+#include "monitoring/DataTabRules.h"
+
 #include <QWidget>
 #include <array>
 
@@ -33,6 +36,14 @@ public:
 
     // The inversion boxes were filled from the controller once; the account change clears it.
     bool Read_Invert_Byte_Done = false;
+
+    // The current account's inverter view: the SSV slider (valid readings only), the energy
+    // totals and the temperatures.
+    void ShowInverterView(const TInverterView &view, bool valid);
+    // A valid reading: totals, relay outputs and, the first time, the inversion boxes.
+    void ShowRelays(const TBMSData &r);
+    // Account 1's firmware allows the NRG settings to be saved.
+    void ApplyFirmwareCompatibility(int firmwareVersion);
 };
 
 }  // namespace vantorel

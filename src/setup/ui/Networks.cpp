@@ -1,6 +1,6 @@
 #include "setup/ui/Networks.h"
 
-#include "monitoring/ui/WindowSetup.h"
+#include "widgets/WindowSetup.h"
 
 namespace vantorel {
 

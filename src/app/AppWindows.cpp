@@ -1,0 +1,169 @@
+#include "app/AppWindows.h"
+
+#include "app/Vantore.h"
+#include "charts/ui/ChartEdit.h"
+#include "charts/ui/ChartsTab.h"
+#include "monitoring/VTDataM.h"
+#include "monitoring/ui/AccountCards.h"
+#include "monitoring/ui/PinForm.h"
+#include "setup/ui/Networks.h"
+#include "setup/ui/PINCode.h"
+#include "setup/ui/RegisterVT.h"
+#include "setup/ui/Update_checkVT.h"
+#include "setup/ui/Wizzard.h"
+
+#include <QCoreApplication>
+
+namespace vantorel {
+
+namespace {
+TAppWindows *instance = nullptr;
+}
+
+TAppWindows::TAppWindows(std::optional<TSettingsStore> store)
+    : store_(store ? std::move(*store) : TSettingsStore::OpenForUser())
+{
+    Q_ASSERT(!instance);
+    instance = this;
+    ILoginHost::SetCurrent(this);
+    endProgram_ = [] { QCoreApplication::quit(); };
+}
+
+TAppWindows::~TAppWindows()
+{
+    // Later windows may refer to earlier ones while they go: free in reverse creation order, and
+    // forget each one before it goes, so nothing reaches a window that is already gone.
+    while (!owned_.empty()) {
+        owned_.back().forget();
+        owned_.pop_back();
+    }
+    instance = nullptr;
+    ILoginHost::SetCurrent(nullptr);
+}
+
+TAppWindows &TAppWindows::Instance()
+{
+    Q_ASSERT(instance);
+    return *instance;
+}
+
+bool TAppWindows::Exists()
+{
+    return instance != nullptr;
+}
+
+template <typename T>
+T *TAppWindows::Create(T *&slot)
+{
+    auto window = std::make_unique<T>();
+    slot = window.get();
+    creationOrder_ << slot->objectName();
+    owned_.push_back({std::move(window), [&slot] { slot = nullptr; }});
+    return slot;
+}
+
+void TAppWindows::CreateAll()
+{
+    Create(FormLogin);
+    mainForm_ = FormLogin;
+    // The main window comes before the data module: its creation must not touch the module.
+    Create(Form1);
+    Create(FormRegistering);
+    Create(DM);
+    Create(FormChangePIN);
+    Create(FormUpdate);
+    Create(FormChartEdit);
+    Create(FormNetworks);
+    Create(FormWizzard);
+    Form1->AttachDataModule(DM);
+    FormUpdate->Attach(Form1, Form1->UpdateChecker, &store_);
+    Form1->ChartsTab()->SetEditWindow(FormChartEdit);
+}
+
+void TAppWindows::WindowClosed(QWidget *window)
+{
+    if (window && window == mainForm_) EndProgram();
+}
+
+QWidget *TAppWindows::MainWindow()
+{
+    return Form1;
+}
+
+QWidget *TAppWindows::RegistrationWindow()
+{
+    return FormRegistering;
+}
+
+void TAppWindows::SetLoginOK(bool ok)
+{
+    if (Form1) Form1->IsLoginOK = ok;
+}
+
+void TAppWindows::SetControllerModel(int model)
+{
+    if (Form1) Form1->VTR_Mod = model;
+}
+
+void TAppWindows::ShowMessageAsync(const QString &text)
+{
+    if (Form1) Form1->ShowMessageAsync(text);
+}
+
+void TAppWindows::ShowMainWindow()
+{
+    if (Form1) Form1->show();
+}
+
+void TAppWindows::EnableAccountCard(int account, bool on)
+{
+    if (Form1 && Form1->AccountCards) Form1->AccountCards->RectangleVTR[account - 1]->setEnabled(on);
+}
+
+QString TAppWindows::StampVersion()
+{
+    if (!Form1) return {};
+    Form1->version_nr = 757;
+    Form1->version_string = QStringLiteral("ver 7.57");
+    Form1->setWindowTitle(QStringLiteral("Vantorel 2026 ") + Form1->version_string);
+    return Form1->version_string;
+}
+
+bool TAppWindows::DeviceJobRunning()
+{
+    return Form1
+           && (Form1->Connecting_in_Progress || Form1->COMTimer_InProgress() || Form1->GET_WiFi_Type_In_Progress
+               || Form1->Transfering_Chart_Data);
+}
+
+void TAppWindows::ShowRegistration()
+{
+    if (FormRegistering) FormRegistering->show();
+}
+
+void TAppWindows::ShowWizard()
+{
+    if (!FormWizzard) return;
+    // Modal for the user, without a nested event loop.
+    FormWizzard->setWindowModality(Qt::ApplicationModal);
+    FormWizzard->show();
+}
+
+TDatabaseConfig TAppWindows::DatabaseConfig()
+{
+    return Form1 && DM ? DM->DbConfig() : TAppConfig::Current().database;
+}
+
+void TAppWindows::CloseMainConnection()
+{
+    if (!DM) return;
+    QSqlDatabase db = DM->MyConnection1();
+    if (db.isOpen()) db.close();
+}
+
+void TAppWindows::EndProgram()
+{
+    if (endProgram_) endProgram_();
+}
+
+}  // namespace vantorel

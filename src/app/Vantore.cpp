@@ -1,0 +1,1137 @@
+#include "app/Vantore.h"
+
+#include "charts/ui/ChartEdit.h"
+#include "charts/ui/ChartsTab.h"
+#include "charts/ui/RDNLiveGauges.h"
+#include "charts/ui/RDNTab.h"
+#include "common/Clock.h"
+#include "common/LanguageTables.h"
+#include "common/NamedTimer.h"
+#include "monitoring/Accounts.h"
+#include "monitoring/DBReadGuard.h"
+#include "monitoring/FirmwareVersionInfo.h"
+#include "monitoring/ServerReaders.h"
+#include "monitoring/StartupLog.h"
+#include "monitoring/UsbLink.h"
+#include "monitoring/VTDataM.h"
+#include "monitoring/ui/AccountCards.h"
+#include "app/AppWindows.h"
+#include "widgets/ControlLookup.h"
+#include "monitoring/ui/DataTab.h"
+#include "widgets/Language.h"
+#include "monitoring/ui/PinForm.h"
+#include "widgets/SettingsBinding.h"
+#include "widgets/Styles.h"
+#include "widgets/WheelGuard.h"
+#include "widgets/WindowSetup.h"
+#include "platform/DeviceThread.h"
+#include "platform/SerialPort.h"
+#include "settings/ui/NRGLiveIndicators.h"
+#include "settings/ui/RecuperatorTab.h"
+#include "settings/ui/OptionsTab.h"
+#include "setup/UpdateCheck.h"
+#include "setup/UpdateChecker.h"
+#include "setup/UpdateRules.h"
+#include "setup/ui/RegisterVT.h"
+#include "setup/ui/Update_checkVT.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vantorel {
+
+// The options page's view of this window.
+class TOptionsHostAdapter final : public IOptionsHost {
+public:
+    explicit TOptionsHostAdapter(TForm1 *form) : form_(form) {}
+    bool AppClosing() const override { return form_->AppClosing; }
+    bool IsLoginOK() const override { return form_->IsLoginOK; }
+    bool NrgSaving() const override { return form_->FNRGSaving; }
+    TDatabaseConfig Database() const override
+    {
+        return TAppWindows::Exists() && TAppWindows::Instance().DM ? TAppWindows::Instance().DM->DbConfig()
+                                                                    : TAppConfig::Current().database;
+    }
+    int FirmwareMajor(int account) const override
+    {
+        return account >= 1 && account <= 3 ? VersionMajor(form_->LiveData[size_t(account - 1)].FirmwareVerNum) : 0;
+    }
+    void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
+    void SendDirectCommand(int account, const QString &command) override { form_->SendDirectCommand(account, command); }
+
+private:
+    TForm1 *form_;
+};
+
+TForm1::TForm1(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Vantorel "));
+    resize(1104, 712);
+    BuildFrame();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
+
+QWidget *TForm1::AddTab(const QString &objectName, const QString &caption)
+{
+    auto *page = new QWidget;
+    page->setObjectName(objectName);
+    TabControl1->addTab(page, caption);
+    return page;
+}
+
+void TForm1::BuildFrame()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The width follows the shown tab (wide for the charts), not the pages' contents.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+
+    TabControl1 = new QTabWidget(this);
+    TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    TabItem1 = AddTab(QStringLiteral("TabItem1"), QStringLiteral("POWER"));
+    TabItemData = AddTab(QStringLiteral("TabItemData"), QStringLiteral("DATA"));
+    TabItemReku = AddTab(QStringLiteral("TabItemReku"), QStringLiteral("HALMIRA"));
+    TabItem4 = AddTab(QStringLiteral("TabItem4"), QStringLiteral("OPTIONS"));
+    TabItem5 = AddTab(QStringLiteral("TabItem5"), QStringLiteral("NRG"));
+    TabItemFox = AddTab(QStringLiteral("TabItemFox"), QStringLiteral("FoxESS"));
+    TabItemRDN = AddTab(QStringLiteral("TabItemRDN"), QStringLiteral("RDN"));
+    TabControl1->setTabVisible(TabControl1->indexOf(TabItemReku), false);
+    Recuperator = new TRecuperatorTab(*this, TabItemReku);
+    PageLayout(TabItemReku)->addWidget(Recuperator);
+    TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), false);
+    layout->addWidget(TabControl1, 1);
+    TakeWheelOnlyWithFocus(TabControl1);
+    dataTab_ = new TDataTab(TabItemData, this, *this,
+                            [this] { return TabControl1 && TabControl1->currentWidget() == TabItemData; });
+    connect(this, &TForm1::LiveReadingApplied, dataTab_, &TDataTab::LiveReadingApplied);
+    NrgLive = new TNRGLiveIndicators(TabItem5);
+    PageLayout(TabItem5)->addWidget(NrgLive);
+    RdnGauges = new TRDNLiveGauges(TabItemRDN);
+    PageLayout(TabItemRDN)->addWidget(RdnGauges);
+    connect(RdnGauges, &TRDNLiveGauges::SensorChanged, dataTab_, &TDataTab::RadioButtonRDNTempChange);
+    connect(dataTab_, &TDataTab::InverterViewShown, NrgLive, &TNRGLiveIndicators::ShowInverterView);
+    connect(dataTab_, &TDataTab::RelaysShown, NrgLive, &TNRGLiveIndicators::ShowRelays);
+    connect(dataTab_, &TDataTab::FirmwareShown, NrgLive, &TNRGLiveIndicators::ApplyFirmwareCompatibility);
+    connect(dataTab_, &TDataTab::GaugeReadingShown, RdnGauges, &TRDNLiveGauges::ShowReading);
+
+    auto *statusRow = new QHBoxLayout;
+    Image3 = new QLabel(QStringLiteral("Vantorel"), this);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    Info_Label = new QLabel(QStringLiteral("Initialization.."), this);
+    Info_Label->setObjectName(QStringLiteral("Info_Label"));
+    statusRow->addWidget(Image3);
+    statusRow->addWidget(Info_Label, 1);
+    layout->addLayout(statusRow);
+
+    layConfigInfo = new QWidget(this);
+    layConfigInfo->setObjectName(QStringLiteral("layConfigInfo"));
+    layConfigInfo->hide();
+
+    // Charts tab: language and style lists.
+    auto *chartsLayout = new QVBoxLayout(TabItem1);
+    auto *lookRow = new QHBoxLayout;
+    LabelLanguage = new QLabel(QStringLiteral("Język"), TabItem1);
+    LabelLanguage->setObjectName(QStringLiteral("LabelLanguage"));
+    ComboBoxLanguage = new QComboBox(TabItem1);
+    ComboBoxLanguage->setObjectName(QStringLiteral("ComboBoxLanguage"));
+    ComboBoxLanguage->addItems({QStringLiteral("Polski"), QStringLiteral("English")});
+    ComboBoxLanguage->setCurrentIndex(-1);
+    ComboStyles = new QComboBox(TabItem1);
+    ComboStyles->setObjectName(QStringLiteral("ComboStyles"));
+    LabelSoftware = new QLabel(TabItem1);
+    LabelSoftware->setObjectName(QStringLiteral("LabelSoftware"));
+    lookRow->addWidget(LabelLanguage);
+    lookRow->addWidget(ComboBoxLanguage);
+    lookRow->addWidget(ComboStyles);
+    lookRow->addStretch(1);
+    lookRow->addWidget(LabelSoftware);
+    chartsLayout->addLayout(lookRow);
+    chartsTab_ = new TChartsTab(this, TabItem1);
+    chartsLayout->addWidget(chartsTab_, 1);
+    RefreshServerCharts = [this] { return chartsTab_->RefreshServerCharts(); };
+
+    NotificationsButton = new QPushButton(QStringLiteral("Notifications"), TabItem1);
+    NotificationsButton->setObjectName(QStringLiteral("NotificationsButton"));
+    connect(NotificationsButton, &QPushButton::clicked, this, &TForm1::NotificationsButtonClick);
+
+    BuildOptionsTab();
+
+    // The Wi-Fi network group of the options tab: its four edits can be masked together.
+    auto *wifi = new QGroupBox(QStringLiteral("WiFi"), optionsTab_->WiFiSetupHost);
+    optionsTab_->WiFiSetupHost->layout()->addWidget(wifi);
+    wifi->setObjectName(QStringLiteral("GroupBox6"));
+    auto *wifiLayout = new QVBoxLayout(wifi);
+    auto addEdit = [&](QLineEdit *&edit, const char *name) {
+        edit = new QLineEdit(wifi);
+        edit->setObjectName(QLatin1String(name));
+        edit->setEchoMode(QLineEdit::Password);
+        wifiLayout->addWidget(edit);
+    };
+    addEdit(EditSSID, "EditSSID");
+    addEdit(EditPassword, "EditPassword");
+    addEdit(EditRouterIP, "EditRouterIP");
+    addEdit(EditGateway, "EditGateway");
+    Button13 = new QPushButton(QStringLiteral("Show"), wifi);
+    Button13->setObjectName(QStringLiteral("Button13"));
+    wifiLayout->addWidget(Button13);
+    connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+    ButtonUpdate = new QPushButton(QStringLiteral("Aktualizacja."), wifi);
+    ButtonUpdate->setObjectName(QStringLiteral("ButtonUpdate"));
+    wifiLayout->addWidget(ButtonUpdate);
+    connect(ButtonUpdate, &QPushButton::clicked, this, &TForm1::ButtonUpdateClick);
+
+    Button2 = new QPushButton(QStringLiteral("Button2"), TabItem4);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->hide();
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+    BuildAccountControls();
+}
+
+void TForm1::BuildAccountControls()
+{
+    // The cards and the connection status sit at the top of the data tab's page.
+    AccountCards = new TAccountCards(dataTab_->AccountCardsHost);
+    auto *cardsLayout = new QHBoxLayout(dataTab_->AccountCardsHost);
+    cardsLayout->setContentsMargins(0, 0, 0, 0);
+    cardsLayout->addWidget(AccountCards);
+    cardsLayout->addStretch(1);
+    connect(this, &TForm1::CurrentAccountShown, dataTab_, [this] {
+        dataTab_->UpdateDataTabFromCurrentVTR();
+        if (TabControl1->currentWidget() == TabItem5) dataTab_->UpdateNRGAndRelaysFromVTR1();
+    });
+    connect(AccountCards, &TAccountCards::CardClicked, this, &TForm1::RectangleVTRClick);
+
+    const std::array<QRadioButton **, 3> radios{&RadioButtonOpE1, &RadioButtonOpE2, &RadioButtonOpE3};
+    for (int i = 0; i < 3; ++i) {
+        auto *radio = new QRadioButton(QStringLiteral("E%1").arg(i + 1), optionsTab_->AccountRadioHost);
+        optionsTab_->AccountRadioHost->layout()->addWidget(radio);
+        radio->setObjectName(QStringLiteral("RadioButtonOpE%1").arg(i + 1));
+        // Which one is checked follows the current account, never the click alone.
+        radio->setAutoExclusive(false);
+        connect(radio, &QRadioButton::clicked, this, [this, i] {
+            TO_JA = true;
+            RadioButtonOpEMouseUp(i + 1);
+        });
+        *radios[i] = radio;
+    }
+    static_cast<QBoxLayout *>(optionsTab_->AccountRadioHost->layout())->addStretch(1);
+}
+
+void TForm1::BuildOptionsTab()
+{
+    optionsHost_ = std::make_unique<TOptionsHostAdapter>(this);
+    optionsTab_ = new TOptionsTab(optionsHost_.get(), TabItem4);
+    auto *page = new QVBoxLayout(TabItem4);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(optionsTab_);
+    auto *fox = new QVBoxLayout(TabItemFox);
+    fox->addWidget(optionsTab_->MemoFox);
+    connect(optionsTab_, &TOptionsTab::FoxTabVisibilityChanged, this,
+            [this](bool visible) { TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), visible); });
+    connect(optionsTab_, &TOptionsTab::AccountSwitchesChanged, this,
+            [this](int account, bool inverter, bool bms, bool generator) {
+                if (account < 1 || account > 3) return;
+                *std::array{&E1_Inverter_Enabled, &E2_Inverter_Enabled, &E3_Inverter_Enabled}[size_t(account - 1)] = inverter;
+                *std::array{&E1_BMS_Enabled, &E2_BMS_Enabled, &E3_BMS_Enabled}[size_t(account - 1)] = bms;
+                *std::array{&GEN_Enabled_E1, &GEN_Enabled_E2, &GEN_Enabled_E3}[size_t(account - 1)] = generator;
+                if (auto *gen = FindControl<QLabel>(this, QStringLiteral("Label_GEN_Power_E1"))) gen->setVisible(GEN_Enabled_E1);
+            });
+    connect(optionsTab_, &TOptionsTab::AccountCountsChanged, this, [this](int account, int phases, int strings) {
+        if (account < 1 || account > 3) return;
+        Counts.phaseCount[size_t(account - 1)] = phases;
+        Counts.stringCount[size_t(account - 1)] = strings;
+    });
+    connect(optionsTab_, &TOptionsTab::StoredChoiceChanged, this, &TForm1::WriteRegisters);
+}
+
+void TForm1::FormCreate()
+{
+    NotificationsButton->setEnabled(false);
+    NotificationsButton->hide();
+
+    FPlanTimer = NewNamedTimer(this, QStringLiteral("FPlanTimer"), 3000);
+    rdnTab_ = new TRDNTab(*this, FPlanTimer, TabItemRDN);
+    TabItemRDN->layout()->addWidget(rdnTab_);
+    rdnTab_->PlaceLiveGauges(RdnGauges);
+    // Another account shown while the plan tab is open: its plan is loaded.
+    connect(this, &TForm1::CurrentAccountShown, rdnTab_, [this] {
+        if (TabControl1->currentWidget() == TabItemRDN) rdnTab_->Loader().ReloadRDNData();
+    });
+    FStartupChartTimer = NewNamedTimer(this, QStringLiteral("FStartupChartTimer"), 3000);
+    FBMSTimer = NewNamedTimer(this, QStringLiteral("FBMSTimer"), 1000);
+    FBMSTimer->start();
+    connect(FBMSTimer, &QTimer::timeout, dataTab_, &TDataTab::BMSTimerTick);
+    connect(FStartupChartTimer, &QTimer::timeout, this, &TForm1::StartupChartTimerTick);
+
+    AppClosing = false;
+    FAppActive = true;
+
+    UpdateChecker = new TUpdateChecker(this);
+    connect(UpdateChecker, &TUpdateChecker::StateChanged, this, &TForm1::ApplyUpdateCheckUI);
+
+    readers_ = new TServerReaders(TReadGuard::Instance(), Clock::System(), this);
+    connect(readers_, &TServerReaders::ReadingReady, this, &TForm1::ApplyThreadReading);
+    connect(readers_, &TServerReaders::LastTimeReady, this, &TForm1::ApplyLastTimeResult);
+    connect(readers_, &TServerReaders::ReadFailed, this, &TForm1::ApplyReadFailure);
+
+    language_ = new TLanguageSwitcher(this, this);
+    language_->BindLanguageCombo(ComboBoxLanguage);
+    language_->SetWriteRegisters([this] { WriteRegisters(); });
+    language_->SetUpdateInverterModeLabels([this] { optionsTab_->UpdateInverterModeLabels(); });
+    language_->ApplyBilingualTexts();
+
+    WiFiFirmwareVersion = QStringLiteral("0.0.0");
+
+    styles_ = new TStyleSwitcher(ComboStyles, this);
+    styles_->SetWriteRegisters([this] { WriteRegisters(); });
+    styles_->SetExit([this] { EndAfterStyleChange(); });
+    connect(this, &TForm1::LiveReadingApplied, this, [this] { UpdateVTRCards(); });
+    connect(this, &TForm1::AccountStatusApplied, this, [this] { UpdateConnectionStatusFromCurrentVTR(); });
+    connect(this, &TForm1::PollErrorLogged, this,
+            [](const QString &text) { WriteStartupLog(QStringLiteral("poll"), 0, text); });
+    connect(TabControl1, &QTabWidget::currentChanged, this, &TForm1::TabControl1Change);
+    // No account is available yet: the cards and radio buttons start disabled.
+    TAccounts::Instance().SetCurrent(1);
+    SetCurrentVTR(1);
+    UpdateVTRCards();
+
+    if (!styles_->FillStyleList()) return;
+}
+
+bool TForm1::USB_Connected() const
+{
+    return dm_ && dm_->Usb().USB_Connected();
+}
+
+bool TForm1::COMTimer_InProgress() const
+{
+    return dm_ && dm_->Usb().COMTimer_InProgress();
+}
+
+void TForm1::AttachDataModule(TDM *dm)
+{
+    dm_ = dm;
+    dm->SetPollTarget(this);
+    dataTab_->AttachAnimationTimer(dm->TimerAnim);
+    UsbLink &link = dm->Usb();
+    link.SetWindowStateSource([this] {
+        TAppWindows &windows = TAppWindows::Instance();
+        TUsbLinkWindowState ws;
+        ws.optionsTabShown = TabControl1->currentWidget() == TabItem4;
+        ws.registrationVisible = windows.FormRegistering && windows.FormRegistering->isVisible();
+        ws.registrationActive = ws.registrationVisible && windows.FormRegistering->isActiveWindow();
+        ws.serverMode = ServerModeSelected();
+        ws.isLoginOK = IsLoginOK;
+        ws.connectingInProgress = Connecting_in_Progress;
+        ws.getWiFiTypeInProgress = GET_WiFi_Type_In_Progress;
+        return ws;
+    });
+    connect(&link, &UsbLink::StatusText, this,
+            [this](const QString &pl, const QString &en) { Info_Label->setText(L(pl, en)); });
+    connect(&link, &UsbLink::UsbLinkUp, this, [this] {
+        Button2->show();
+        Button13->setEnabled(true);
+    });
+    connect(&link, &UsbLink::UsbLinkDown, this, [this] {
+        Button2->hide();
+        Button13->setEnabled(false);
+    });
+}
+
+void TForm1::WriteRegisters()
+{
+    TAppWindows &windows = TAppWindows::Instance();
+    WriteRegistersFromWindows(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
+}
+
+void TForm1::EndAfterStyleChange()
+{
+    FormClose();
+    TAppWindows::Instance().EndProgram();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+bool TForm1::ServerModeSelected() const
+{
+    return TAccounts::Instance().snapshot().mode == TConnectionMode::Server;
+}
+
+void TForm1::SetClock(Clock *clock)
+{
+    clock_ = clock ? clock : &Clock::System();
+    readers_->SetClock(*clock_);
+}
+
+void TForm1::FormShow()
+{
+    if (FormShowInProgress || AppClosing) return;
+    optionsTab_->CancelInverterRead();
+    FormShowInProgress = true;
+
+    FStartupHadErrors = false;
+    FStartupIssues.clear();
+    FMarketPriceResult = prNotRead;
+    FRDNPriceResult = prNotRead;
+    FStartupChartResult = crSkipped;
+    FStartupSummaryActive = false;
+    FStartupChartTimer->stop();
+    FStartupRetry.ClearRetry();
+    TChartReadResult loggedChart = crFailed;
+
+    try {
+        UpdateAccountAvailability();
+        WriteStartupLog(QStringLiteral("start"), TAccounts::Instance().snapshot().current, QStringLiteral("begin"));
+        try {
+            FormShowSettings();
+        } catch (const std::exception &e) {
+            const int current = TAccounts::Instance().snapshot().current;
+            AddStartupIssue(QStringLiteral("settings"), current);
+            WriteStartupLog(QStringLiteral("settings"), current, ExceptionText(e));
+        }
+
+        // Marking each account's inverter and BMS settings as not loaded joins here with the
+        // direct link, which keeps those flags.
+
+        if (ServerModeSelected() && IsLoginOK) {
+            FormShowStages();
+            chartsTab_->WeekDayToShow = clock_->Now().date().dayOfWeek();
+            if (RefreshServerCharts) {
+                FStartupRetry.StartRetry(BuildSessionKey());
+                FStartupChartResult = RefreshServerCharts();
+                FStartupRetry.SettleRetry(FStartupChartResult);
+                loggedChart = FStartupChartResult;
+            }
+            FStartupSummaryActive = true;
+            ShowStartupSummary();
+        }
+
+        UpdateAccountAvailability();
+        const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+        StartupStep(QStringLiteral("selected-data"), accounts.current, [this, accounts] {
+            if (!accounts.IsAvailable(accounts.current)) return;
+            SetCurrentVTR(accounts.current);
+            optionsTab_->Get_MYSQL_INV_Parameters(accounts.current);
+            optionsTab_->Get_MYSQL_BMS_Parameters(accounts.current);
+        });
+        if (dm_) dm_->ComTimer->start();
+    } catch (...) {
+        FormShowClosing(loggedChart);
+        throw;
+    }
+    FormShowClosing(loggedChart);
+}
+
+void TForm1::FormShowSettings()
+{
+    TAppWindows &windows = TAppWindows::Instance();
+    for (const char *name : {"ComboBoxTariff", "ComboBoxDistribution", "ComboBoxDistributionOperator",
+                             "ComboBoxStrategy"})
+        SetControlFontSize(FindControl<QWidget>(this, QLatin1String(name)), 10);
+    for (int i = 1; i <= 8; ++i)
+        SetControlFontSize(FindControl<QWidget>(this, QStringLiteral("RDNRelayCombo%1").arg(i)), 8);
+
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    for (int n = 2; n <= 3; ++n) {
+        const bool on = accounts.accounts[n - 1].enabled;
+        if (auto *check = FindControl<QAbstractButton>(this, QStringLiteral("ChartCheckBoxE%1").arg(n))) {
+            check->setEnabled(on);
+            if (!on) check->setChecked(false);
+        }
+        (n == 2 ? RadioButtonOpE2 : RadioButtonOpE3)->setEnabled(on);
+    }
+
+    myDate = clock_->Now();
+    rok = myDate.date().year();
+    miesiac = myDate.date().month();
+    dzien = myDate.date().day();
+
+    TabControl1->setCurrentWidget(TabItem1);
+    if (dm_) dm_->Timer1->stop();
+    rejestr = QStringLiteral("Software\\Vantorel");
+    LabelSoftware->setText(QStringLiteral("Software ") + version_string);
+    Button2->hide();
+    chartsTab_->PrepareForShow(myDate.date());
+
+    const TMainShownSettings shown =
+        ApplyMainShownSettings(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
+    if (dm_) dm_->TimerAnim->setInterval(20);
+    optionsTab_->updateEnableCheckboxes();
+    styles_->SelectStoredStyle(shown.style);
+    language_->ChangeLanguage();
+    optionsTab_->inv_volt_Change();
+
+    if (windows.FormLogin) windows.FormLogin->hide();
+    windows.SetMainForm(this);
+    if (!IsLoginOK && ServerModeSelected()) {
+        for (const char *name : {"Button5", "Button6", "Button1", "Button9", "Button10", "Button11", "Button12",
+                                 "ButtonLoadVtrlClick", "ButtonSaveVtrlClick", "ButtonLoadOneDayChartClick",
+                                 "ButtonSaveOneDayChartClick"}) {
+            if (QWidget *button = FindControl<QAbstractButton>(this, QLatin1String(name))) button->setEnabled(false);
+        }
+    }
+}
+
+std::vector<TStartupStage> TForm1::ServerStartupStages()
+{
+    return {
+        {QStringLiteral("live"), TStageAccounts::EachAvailable, [this](int n) { StartReader(n); }},
+        {QStringLiteral("last-time"), TStageAccounts::EachAvailable, [this](int n) { CheckLastTime(n); }},
+        // The energy settings ("nrg", current account) and the market price ("market-price",
+        // account 0) join here with their features.
+        {QStringLiteral("rdn-price"), TStageAccounts::None,
+         [this](int) { chartsTab_->Get_RDN_PriceData(clock_->Now().date()); }},
+        {QStringLiteral("rdn-chart"), TStageAccounts::None, [this](int) { chartsTab_->UpdateRDN_Chart(); }},
+    };
+}
+
+void TForm1::FormShowStages()
+{
+    const std::vector<TStartupStage> stages = ServerStartupStages();
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    for (int n = 1; n <= 3; ++n) {
+        if (!accounts.IsAvailable(n)) continue;
+        for (const TStartupStage &stage : stages) {
+            if (stage.accounts == TStageAccounts::EachAvailable)
+                StartupStep(stage.name, n, [&stage, n] { stage.run(n); });
+        }
+    }
+    for (const TStartupStage &stage : stages) {
+        if (stage.accounts == TStageAccounts::EachAvailable) continue;
+        const int account = stage.accounts == TStageAccounts::Current ? TAccounts::Instance().snapshot().current : 0;
+        StartupStep(stage.name, account, [&stage, account] { stage.run(account); });
+    }
+}
+
+void TForm1::FormShowClosing(TChartReadResult loggedChart)
+{
+    UpdateAccountAvailability();
+    FormShowInProgress = false;
+    chartsTab_->UpdateChartButtons();
+    const bool server = ServerModeSelected();
+    if (dm_) {
+        const bool poll = !AppClosing && ((server && IsLoginOK) || (!server && !USB_Connected()));
+        if (poll) dm_->Timer1->start();
+        else dm_->Timer1->stop();
+    }
+    if (!AppClosing && FStartupRetry.IsRetryPending()) FStartupChartTimer->start();
+    else FStartupChartTimer->stop();
+    ShowStartupSummary();
+    WriteStartupLog(QStringLiteral("finish"), TAccounts::Instance().snapshot().current,
+                    QStringLiteral("chart-result=") + QString::number(int(loggedChart)));
+}
+
+void TForm1::StartupStep(const QString &stage, int account, const std::function<void()> &procedure)
+{
+    RunStartupStep(stage, account, procedure,
+                   [this](const QString &failedStage, int failedAccount) { AddStartupIssue(failedStage, failedAccount); });
+}
+
+void TForm1::AddStartupIssue(const QString &stage, int account)
+{
+    FStartupHadErrors = true;
+    FStartupIssues = AppendStartupIssue(FStartupIssues, stage, account);
+}
+
+void TForm1::ShowStartupSummary()
+{
+    if (!FStartupSummaryActive) return;
+    const bool english = IsEN();
+    QString text = StartupMessage(FStartupChartResult, FMarketPriceResult, FRDNPriceResult, FStartupIssues, english);
+    if (FStartupRetry.IsRetryPending())
+        text += english ? QStringLiteral(" Charts will be retried.") : QStringLiteral(" Odczyt wykresow zostanie ponowiony.");
+    Info_Label->setText(text);
+}
+
+QString TForm1::BuildSessionKey() const
+{
+    return vantorel::BuildSessionKey(TAccounts::Instance().snapshot());
+}
+
+void TForm1::StartupChartTimerTick()
+{
+    if (FormShowInProgress || chartsTab_->FChartRead) return;
+    FStartupChartTimer->stop();
+    if (!AppClosing && isVisible() && IsLoginOK && ServerModeSelected()) {
+        if (FStartupRetry.ConsumeRetry(BuildSessionKey())) {
+            if (RefreshServerCharts) {
+                FStartupChartResult = RefreshServerCharts();
+                FStartupRetry.SettleRetry(FStartupChartResult);
+                ShowStartupSummary();
+            } else {
+                FStartupRetry.ClearRetry();
+            }
+            if (FStartupRetry.IsRetryPending()) FStartupChartTimer->start();
+        }
+        return;
+    }
+    FStartupRetry.ClearRetry();
+}
+
+TSettingsStore &TForm1::Store()
+{
+    return TAppWindows::Instance().Store();
+}
+
+bool TForm1::SettleChartRetry(TChartReadResult result)
+{
+    FStartupRetry.SettleRetry(result);
+    return FStartupRetry.IsRetryPending();
+}
+
+void TForm1::ChartReadFinished(TChartReadResult result)
+{
+    FStartupChartResult = result;
+    if (!AppClosing && FStartupRetry.IsRetryPending()) FStartupChartTimer->start();
+    else FStartupChartTimer->stop();
+    ShowStartupSummary();
+}
+
+void TForm1::PriceReadFinished(TPriceReadResult result)
+{
+    FRDNPriceResult = result;
+    ShowStartupSummary();
+}
+
+bool TForm1::ClaimChartWrite()
+{
+    if (MYSQL_Busy || Transfering_Chart_Data) return false;
+    MYSQL_Busy = true;
+    Transfering_Chart_Data = true;
+    return true;
+}
+
+void TForm1::ReleaseChartWrite()
+{
+    MYSQL_Busy = false;
+    Transfering_Chart_Data = false;
+}
+
+void TForm1::UpdateAccountAvailability()
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().UpdateAvailability();
+    const std::array<QRadioButton *, 3> radios{RadioButtonOpE1, RadioButtonOpE2, RadioButtonOpE3};
+    for (int n = 1; n <= 3; ++n) {
+        const bool available = accounts.IsAvailable(n);
+        AccountCards->RectangleVTR[n - 1]->setEnabled(available);
+        radios[n - 1]->setEnabled(available);
+        radios[n - 1]->setChecked(available && n == accounts.current);
+    }
+    UpdateVTRSelectorStyle();
+}
+
+QString TForm1::GetCurrentAccountLogin() const
+{
+    return TAccounts::Instance().snapshot().CurrentLogin();
+}
+
+void TForm1::SetCurrentVTR(int account)
+{
+    if (FNRGSaving) return;
+    optionsTab_->CancelBmsRead();
+    TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    const std::array<QRadioButton *, 3> radios{RadioButtonOpE1, RadioButtonOpE2, RadioButtonOpE3};
+    for (int n = 1; n <= 3; ++n) {
+        AccountCards->RectangleVTR[n - 1]->setEnabled(accounts.IsAvailable(n));
+        radios[n - 1]->setEnabled(accounts.IsAvailable(n));
+    }
+    if (!accounts.IsAvailable(account)) return;
+    optionsTab_->CancelInverterRead();
+    if (account != accounts.current) NrgLive->Read_Invert_Byte_Done = false;
+    TAccounts::Instance().SetCurrent(account);
+    if (TabControl1->currentWidget() != TabItemData
+        && optionsTab_->FInvOptionsLogin != TAccounts::Instance().snapshot().CurrentLogin())
+        optionsTab_->ResetInverterAccountOptions();
+    for (int n = 1; n <= 3; ++n) radios[n - 1]->setChecked(n == account);
+    if (dm_) dm_->TimerAnim->start();
+    UpdateVTRSelectorStyle();
+    emit CurrentAccountShown(account);
+    UpdateConnectionStatusFromCurrentVTR();
+}
+
+void TForm1::UpdateVTRCards()
+{
+    for (int n = 1; n <= 3; ++n) AccountCards->ShowTexts(n, AccountCardTexts(LiveData[n - 1]));
+}
+
+void TForm1::UpdateVTRSelectorStyle()
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    for (int n = 1; n <= 3; ++n) AccountCards->ShowLook(n, AccountCardLook(n, accounts.current, accounts.available));
+}
+
+void TForm1::UpdateConnectionStatusFromCurrentVTR()
+{
+    const int n = TAccounts::Instance().snapshot().current;
+    if (n < 1 || n > 3) return;
+    AccountCards->ShowConnectionStatus(ConnectionStatusLook(AccountStatusKnown[n - 1], AccountConnected[n - 1],
+                                                            AccountLastDataText[n - 1],
+                                                            ComboBoxLanguage->currentIndex() != 0));
+}
+
+void TForm1::RectangleVTRClick(int account)
+{
+    SetCurrentVTR(account);
+    if (TAccounts::Instance().snapshot().current != account) return;
+    optionsTab_->ReadSelectedInverterAsync();
+    optionsTab_->Get_MYSQL_BMS_Parameters(account);
+}
+
+void TForm1::RadioButtonOpEMouseUp(int account)
+{
+    SetCurrentVTR(account);
+    if (TAccounts::Instance().snapshot().current != account) return;
+    ApplyAccountOptionSettings(TAppWindows::Instance().Store(), this, account, Counts);
+    if (auto *strings = FindControl<QComboBox>(this, QStringLiteral("ComboStringCount")))
+        strings->setCurrentIndex(Counts.stringCount[account - 1] - 1);
+    if (auto *phases = FindControl<QComboBox>(this, QStringLiteral("ComboPhaseCount")))
+        phases->setCurrentIndex(Counts.phaseCount[account - 1] == 1 ? 0 : 1);
+    optionsTab_->Get_MYSQL_INV_Parameters(account);
+    optionsTab_->Get_MYSQL_BMS_Parameters(account);
+    optionsTab_->updateEnableCheckboxes();
+}
+
+void TForm1::RestoreZoomedTab()
+{
+    delete FZoomOverlay.data();
+    if (FZoomContainer && FZoomedTab) {
+        FZoomContainer->setProperty("scale", 1.0);
+        for (QWidget *child : FZoomContainer->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            child->setParent(FZoomedTab);
+        delete FZoomContainer.data();
+    }
+    FZoomedTab = nullptr;
+    FTemporaryZoom = 1.0;
+    FZoomStartScale = 1.0;
+    FZoomStartDistance = 0.0;
+}
+
+void TForm1::TabControl1Change()
+{
+    RestoreZoomedTab();
+    QWidget *tab = TabControl1->currentWidget();
+    if (tab != TabItem5
+        && Info_Label->text() == L(QStringLiteral("Wczytywanie ustawien NRG..."), QStringLiteral("Loading NRG settings...")))
+        Info_Label->clear();
+
+    const int current = TAccounts::Instance().snapshot().current;
+    const int index = current == 2 || current == 3 ? current - 1 : 0;
+    const int strings = Counts.stringCount[index];
+    const int phases = Counts.phaseCount[index];
+
+    Image3->setVisible(tab != TabItemRDN);
+    Info_Label->setVisible(tab != TabItemRDN);
+    if (dm_) {
+        if (tab == TabItemData && FAppActive) dm_->TimerAnim->start();
+        else dm_->TimerAnim->stop();
+    }
+    if (tab == TabItemRDN) {
+        language_->ApplyBilingualTexts();
+        if (IsLoginOK) rdnTab_->Loader().ReloadRDNData();
+    }
+    if (tab == TabItem4) {
+        RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
+        optionsTab_->updateEnableCheckboxes();
+        if (IsLoginOK) StartUpdateCheckAsync();
+    }
+
+    if (tab == TabItemData) {
+        for (const char *name : {"labelPVchargingpower_S1", "labelPVchargingpower_S2", "Labelinputcurrent_S2",
+                                 "Labelinputvoltage_S2"}) {
+            if (QWidget *label = FindControl<QWidget>(this, QLatin1String(name))) label->setVisible(strings > 1);
+        }
+        for (const char *name : {"labelgridVoltageL2", "labelgridVoltageL3", "labeloutputpowerL1",
+                                 "labeloutputpowerL2", "labeloutputpowerL3"}) {
+            if (QWidget *label = FindControl<QWidget>(this, QLatin1String(name))) label->setVisible(phases != 1);
+        }
+    }
+    resize(tab == TabItem1 ? 1105 : 370, height());
+    if (ServerModeSelected() && dm_) dm_->Timer1->start();
+}
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+    TAppWindows::Instance().WindowClosed(this);
+}
+
+void TForm1::CancelPendingRequests()
+{
+    optionsTab_->CancelBmsRead();
+    Recuperator->CancelHostWrite();
+    chartsTab_->CancelPendingReads();
+}
+
+TPollState TForm1::PollState() const
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    TPollState s;
+    s.formShowInProgress = FormShowInProgress;
+    s.appClosing = AppClosing;
+    s.transferingChartData = Transfering_Chart_Data;
+    s.isLoginOK = IsLoginOK;
+    s.serverMode = accounts.mode == TConnectionMode::Server;
+    s.usbConnected = USB_Connected();
+    for (int i = 0; i < 3; ++i) s.accountAvailable[i] = accounts.available[i];
+    s.currentAccount = accounts.current;
+    const QWidget *tab = TabControl1->currentWidget();
+    s.tab = tab == TabItem1     ? TShownTab::Charts
+            : tab == TabItemData ? TShownTab::Data
+            : tab == TabItemReku ? TShownTab::Reku
+            : tab == TabItem4    ? TShownTab::Options
+            : tab == TabItem5    ? TShownTab::Nrg
+            : tab == TabItemFox  ? TShownTab::Fox
+            : tab == TabItemRDN  ? TShownTab::Rdn
+                                 : TShownTab::Other;
+    return s;
+}
+
+void TForm1::SetInfoText(const QString &text)
+{
+    Info_Label->setText(text);
+}
+
+bool TForm1::CanSend() const
+{
+    return !AppClosing && dm_;
+}
+
+TDatabaseConfig TForm1::Database() const
+{
+    return dm_ ? dm_->DbConfig() : TAppConfig::Current().database;
+}
+
+QString TForm1::Account1Login() const
+{
+    return TAccounts::Instance().snapshot().accounts[0].login;
+}
+
+void TForm1::PausePoll()
+{
+    if (dm_) dm_->Timer1->stop();
+}
+
+void TForm1::ResumePoll()
+{
+    if (dm_) dm_->Timer1->start();
+}
+
+int TForm1::LanguageIndex() const
+{
+    return ComboBoxLanguage ? ComboBoxLanguage->currentIndex() : 0;
+}
+
+QWidget *TForm1::NrgGroup() const
+{
+    return FindControl<QWidget>(TabItem5, QStringLiteral("GroupBox1"));
+}
+
+void TForm1::StartReader(int account)
+{
+    if (!dm_) return;
+    TLiveReadInputs in;
+    in.account = account;
+    in.login = TAccounts::Instance().snapshot().Login(account);
+    in.database = dm_->DbConfig();
+    if (account >= 1 && account <= 3) {
+        in.decode.CellCount = Counts.cellCount[account - 1];
+        in.decode.StringCount = Counts.stringCount[account - 1];
+        in.decode.PhaseCount = Counts.phaseCount[account - 1];
+        in.decode.GeneratorEnabled = std::array{GEN_Enabled_E1, GEN_Enabled_E2, GEN_Enabled_E3}[account - 1];
+    }
+    readers_->StartLiveReading(in);
+}
+
+void TForm1::CheckLastTime(int account)
+{
+    if (!dm_ || account < 1 || account > 3) return;
+    readers_->StartLastTimeCheck(account, TAccounts::Instance().snapshot().Login(account), dm_->DbConfig());
+}
+
+// The direct HTTP link to the controllers is not part of this program yet; in direct mode the
+// poll timer asks nothing.
+void TForm1::SendDirectCommand(int, const QString &) {}
+void TForm1::CheckLastTimeDirect(int) {}
+
+void TForm1::LogPollError(const QString &text)
+{
+    emit PollErrorLogged(text);
+}
+
+TRDNHostState TForm1::RDNHostState() const
+{
+    TRDNHostState s;
+    s.isLoginOK = IsLoginOK;
+    s.appClosing = AppClosing;
+    s.appActive = FAppActive;
+    s.rdnTabShown = TabControl1->currentWidget() == TabItemRDN;
+    s.account = TAccounts::Instance().snapshot().current;
+    s.login = GetCurrentAccountLogin();
+    return s;
+}
+
+TDatabaseConfig TForm1::RDNDatabase() const
+{
+    return dm_ ? dm_->DbConfig() : TDatabaseConfig{};
+}
+
+void TForm1::ApplyRDNPriceSource(int source)
+{
+    EnergyPriceSource = source;
+    // Set quietly: the NRG tab refreshes its price label once after a load, not per button.
+    const char *const names[] = {"RadioRCE", "RadioFixing1", "RadioFixing2", "RadioPstryk"};
+    for (int i = 0; i < 4; ++i) {
+        if (auto *radio = FindControl<QRadioButton>(this, QLatin1String(names[i]))) {
+            const QSignalBlocker quiet(radio);
+            radio->setAutoExclusive(false);
+            radio->setChecked(source == i + 1);
+            radio->setAutoExclusive(true);
+        }
+    }
+}
+
+void TForm1::LoadRDNInverterContext(const QString &)
+{
+    // The plan tab's rules read the protocol from the OPTIONS tab: a read in flight would
+    // overwrite it with an older text.
+    optionsTab_->CancelInverterRead();
+}
+
+void TForm1::ApplyThreadReading(const TThreadReading &reading)
+{
+    const int n = reading.account;
+    if (AppClosing || n < 1 || n > 3) return;
+    FExpRecords[n - 1] = reading.expRecords;
+    FExpAge[n - 1] = reading.expAge;
+    FExpPresent[n - 1] = reading.expPresent;
+    FExpReceived[n - 1] = QDateTime::currentDateTime();
+    LiveData[n - 1] = reading.data;
+    if (n == 1) {
+        Firmware_Data1_ver = reading.data.FirmwareVerNum;
+        WiFiFirmwareVersion = reading.data.WiFiFirmwareVerText;
+        WiFiFlashMB = reading.data.WiFiFlashMB;
+    }
+    emit LiveReadingApplied(n);
+}
+
+void TForm1::ApplyLastTimeResult(int account, const TLastTimeResult &result)
+{
+    if (AppClosing || !result.ok || account < 1 || account > 3) return;
+    AccountStatusKnown[account - 1] = true;
+    AccountConnected[account - 1] = result.connected;
+    AccountLastDataText[account - 1] = result.timeText;
+    emit AccountStatusApplied(account);
+}
+
+void TForm1::ApplyReadFailure(int account)
+{
+    if (AppClosing || account < 1 || account > 3) return;
+    // The failure holds every reader, so no account's values or status can be confirmed: all
+    // count as not connected until a last-data check says otherwise, and the failed account's
+    // values are no longer shown.
+    LiveData[account - 1].IsValid = false;
+    for (int n = 1; n <= 3; ++n) {
+        AccountConnected[n - 1] = false;
+        emit AccountStatusApplied(n);
+    }
+    emit LiveReadingApplied(account);
+}
+
+void TForm1::DropPendingWork()
+{
+    CancelPendingRequests();
+    optionsTab_->CancelInverterRead();
+    for (TRequestRef *request : {&FNRGReadRequest}) {
+        if (*request) (*request)->Cancel();
+        request->reset();
+    }
+    rdnTab_->Loader().DropPendingWork();
+    FStartupChartTimer->stop();
+    FStartupRetry.ClearRetry();
+}
+
+void TForm1::FormClose()
+{
+    DropPendingWork();
+    UpdateChecker->SetClosing();
+    AppClosing = true;
+    // Running readers hand nothing over from here on; give them a moment to end.
+    readers_->Shutdown(2000);
+    if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
+        TDM *dm = TAppWindows::Instance().DM;
+        dm->TimerAnim->stop();
+        dm->Timer1->stop();
+        dm->ComTimer->stop();
+    }
+}
+
+void TForm1::FormDestroy()
+{
+    DropPendingWork();
+    optionsTab_->RememberInverterOptions();
+    optionsTab_->WaitForSnapshotWrites();
+    if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
+        TAppWindows::Instance().DM->TimerAnim->stop();
+    }
+}
+
+void TForm1::SetMessagePresenter(std::function<void(const QString &)> presenter)
+{
+    messagePresenter_ = std::move(presenter);
+}
+
+void TForm1::ShowMessageAsync(const QString &text)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            if (messagePresenter_) {
+                messagePresenter_(text);
+                return;
+            }
+            OpenMessageBox(this, QMessageBox::Information, windowTitle(), text);
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm1::SetControlFontSize(QWidget *control, int size)
+{
+    if (!control) return;
+    auto apply = [size](QWidget *w) {
+        QFont f = w->font();
+        f.setPointSize(size);
+        w->setFont(f);
+    };
+    apply(control);
+    for (QWidget *child : control->findChildren<QWidget *>()) {
+        if (qobject_cast<QLabel *>(child) || qobject_cast<QLineEdit *>(child)
+            || qobject_cast<QAbstractButton *>(child) || qobject_cast<QComboBox *>(child)) {
+            apply(child);
+        }
+    }
+    control->update();
+}
+
+void TForm1::Button13Click()
+{
+    const bool english = IsEN();
+    const bool unmask = EditSSID->echoMode() == QLineEdit::Password;
+    const QLineEdit::EchoMode mode = unmask ? QLineEdit::Normal : QLineEdit::Password;
+    for (QLineEdit *edit : {EditSSID, EditPassword, EditRouterIP, EditGateway}) edit->setEchoMode(mode);
+    if (unmask) {
+        Button13->setText(english ? QStringLiteral("Hide") : QStringLiteral("Ukryj"));
+    } else {
+        Button13->setText(english ? QStringLiteral("Show") : QStringLiteral("Pokaż"));
+    }
+}
+
+void TForm1::Button2Click()
+{
+    if (!dm_) return;
+    // The open port belongs to the device thread; the write runs there.
+    dm_->Device().Submit([&link = dm_->Usb()] {
+        ISerialPort *port = link.Core().Port();
+        if (!port || !port->IsOpen()) return;
+        port->SetTimeouts(TSerialTimeouts::All(500));
+        QByteArray frame(3, '\0');
+        frame[0] = char(0xFB);
+        frame[1] = char(0x3C);
+        port->Write(frame);
+    });
+}
+
+}  // namespace vantorel
+
+namespace vantorel {
+
+void TForm1::ButtonUpdateClick()
+{
+    const TUpdateCheckState &state = UpdateChecker->State();
+    if (state.running) return;
+    if (state.ready) {
+        if (TAppWindows::Exists() && TAppWindows::Instance().FormUpdate) {
+            QWidget *window = TAppWindows::Instance().FormUpdate;
+            window->show();
+            window->raise();
+        }
+        return;
+    }
+    StartUpdateCheckAsync();
+}
+
+void TForm1::StartUpdateCheckAsync()
+{
+    TUpdateCheckInput input;
+    input.loginOK = IsLoginOK;
+    input.firmwareVer = Firmware_Data1_ver;
+    input.wifiFirmwareVersion = WiFiFirmwareVersion;
+    input.wifiFlashMB = WiFiFlashMB;
+    input.versionNr = version_nr;
+    input.database = TAppConfig::Current().database;
+    input.updateServer = TAppConfig::Current().updateServer;
+    input.downloadFolder = FirmwareFolder();
+    if (TAppWindows::Exists()) input.settingsFolder = TAppWindows::Instance().Store().Folder();
+    UpdateChecker->Start(input);
+}
+
+void TForm1::ApplyUpdateCheckUI()
+{
+    const TUpdateButtonLook look = UpdateButtonLook(UpdateChecker->State());
+    ButtonUpdate->setEnabled(look.enabled);
+    ButtonUpdate->setText(L(look.caption));
+    ButtonUpdate->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(look.colour).name()));
+}
+
+TUpdateHostState TForm1::UpdateHostState() const
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    TUpdateHostState s;
+    s.loginOK = IsLoginOK;
+    s.serverMode = accounts.mode == TConnectionMode::Server;
+    s.login1 = accounts.Login(1);
+    s.liveFirmwareVer = LiveData[0].FirmwareVerNum;
+    s.statusText = LiveData[0].ADATA;
+    s.firmwareVer = Firmware_Data1_ver;
+    s.wifiFirmwareVersion = WiFiFirmwareVersion;
+    s.wifiFlashMB = WiFiFlashMB;
+    s.versionNr = version_nr;
+    s.versionString = version_string;
+    return s;
+}
+
+void TForm1::SetPollTimerEnabled(bool on)
+{
+    if (!dm_) return;
+    if (on) dm_->Timer1->start();
+    else dm_->Timer1->stop();
+}
+
+void TForm1::StopPortTimer()
+{
+    if (dm_) dm_->ComTimer->stop();
+}
+
+}  // namespace vantorel

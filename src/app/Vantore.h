@@ -1,0 +1,325 @@
+#pragma once
+// The main window: the tab control that holds every feature's page, the status line, and the
+// state that several features share.
+#include "charts/ChartsHost.h"
+#include "charts/RDNDataLoad.h"
+#include "common/Clock.h"
+#include "monitoring/AnrAsyncIO.h"
+#include "monitoring/BMSData.h"
+#include "monitoring/LiveState.h"
+#include "common/LocalSettings.h"
+#include "monitoring/ReaderRules.h"
+#include "monitoring/StartupRecovery.h"
+#include "monitoring/VTDataM.h"
+#include "settings/ui/RecuperatorTab.h"
+#include "setup/UpdateHost.h"
+
+#include <array>
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTimer;
+
+namespace vantorel {
+
+class TServerReaders;
+struct TThreadReading;
+class TLanguageSwitcher;
+class TStyleSwitcher;
+class TDataTab;
+class TNRGLiveIndicators;
+class TRDNLiveGauges;
+class TAccountCards;
+class TUpdateChecker;
+class TChartsTab;
+class TOptionsTab;
+class TOptionsHostAdapter;
+class TRDNTab;
+class TRecuperatorTab;
+
+// Which accounts a start-up stage runs for: each available one (in order, all such stages of
+// an account together), the current one, or none (account 0).
+enum class TStageAccounts { EachAvailable, Current, None };
+struct TStartupStage {
+    QString name;
+    TStageAccounts accounts = TStageAccounts::None;
+    std::function<void(int account)> run;
+};
+
+// The live state (readings, statuses, animation flags) is a base, handed to the pages that show it.
+class TForm1 : public QWidget,
+               public TLiveState,
+               public IPollTarget,
+               public IRDNHost,
+               public IRecuperatorHost,
+               public IUpdateHost,
+               public IChartsHost {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // --- controls of the frame ---
+    QTabWidget *TabControl1 = nullptr;
+    QWidget *TabItem1 = nullptr;     // charts
+    QWidget *TabItemData = nullptr;  // live data
+    QWidget *TabItemReku = nullptr;  // recuperator, never shown
+    QWidget *TabItem4 = nullptr;     // options
+    QWidget *TabItem5 = nullptr;     // energy meter
+    QWidget *TabItemFox = nullptr;   // FoxESS memo, shown only for that protocol
+    QWidget *TabItemRDN = nullptr;   // AI plan
+    QLabel *Info_Label = nullptr;
+    QLabel *Image3 = nullptr;
+    QWidget *layConfigInfo = nullptr;
+    QPushButton *NotificationsButton = nullptr;
+    QPushButton *Button2 = nullptr;
+    QPushButton *Button13 = nullptr;
+    QLineEdit *EditSSID = nullptr;
+    QLineEdit *EditPassword = nullptr;
+    QLineEdit *EditRouterIP = nullptr;
+    QLineEdit *EditGateway = nullptr;
+    QLabel *LabelLanguage = nullptr;
+    QComboBox *ComboBoxLanguage = nullptr;
+    QComboBox *ComboStyles = nullptr;
+    QLabel *LabelSoftware = nullptr;
+    // The account cards and connection status line of the data tab.
+    TAccountCards *AccountCards = nullptr;
+    QRadioButton *RadioButtonOpE1 = nullptr;
+    QRadioButton *RadioButtonOpE2 = nullptr;
+    QRadioButton *RadioButtonOpE3 = nullptr;
+    // The update button of the options tab and the check behind it.
+    QPushButton *ButtonUpdate = nullptr;
+    TUpdateChecker *UpdateChecker = nullptr;
+    // The live indicators of the NRG tab and the gauges of the RDN tab, fed by the data tab.
+    TNRGLiveIndicators *NrgLive = nullptr;
+    TRDNLiveGauges *RdnGauges = nullptr;
+    // The recuperator tab (never shown).
+    TRecuperatorTab *Recuperator = nullptr;
+
+    // --- state shared across features ---
+    bool FormShowInProgress = false;
+    bool IsLoginOK = false;
+    bool MYSQL_Busy = false;
+    bool Connecting_in_Progress = false;
+    bool GET_WiFi_Type_In_Progress = false;
+    bool Transfering_Chart_Data = false;
+    int VTR_Mod = 0;
+    int version_nr = 0;
+    QString version_string;
+    // Pending asynchronous requests, one per kind.
+    TRequestRef FNRGReadRequest;
+    QTimer *FPlanTimer = nullptr;
+    QTimer *FStartupChartTimer = nullptr;
+    QTimer *FBMSTimer = nullptr;
+    bool First_Stale_Changed = false;
+    int INV_EnabledE1 = 1, INV_EnabledE2 = 1, INV_EnabledE3 = 1;
+    int BMS_EnabledE1 = 1, BMS_EnabledE2 = 1, BMS_EnabledE3 = 1;
+    bool GEN_Enabled_E1 = false, GEN_Enabled_E2 = false, GEN_Enabled_E3 = false;
+    bool E1_Inverter_Enabled = false, E2_Inverter_Enabled = false, E3_Inverter_Enabled = false;
+    bool E1_BMS_Enabled = false, E2_BMS_Enabled = false, E3_BMS_Enabled = false;
+    int Selected_Firmware_Row = 0;
+    bool TO_JA = false;
+    bool FNRGSaving = false;
+
+    // Start-up of one showing: outcomes, issues, summary and the chart read retry.
+    TStartupRetry FStartupRetry;
+    bool FStartupHadErrors = false;
+    QString FStartupIssues;
+    TPriceReadResult FMarketPriceResult = prNotRead;
+    TPriceReadResult FRDNPriceResult = prNotRead;
+    TChartReadResult FStartupChartResult = crSkipped;
+    bool FStartupSummaryActive = false;
+    QDateTime myDate;
+    int rok = 0, miesiac = 0, dzien = 0;
+    // Price source chosen on the energy tab (1 RCE, 2 fixing I, 3 fixing II, 4 Pstryk; 0 none).
+    int EnergyPriceSource = 0;
+    QString rejestr;
+    // A tab shown zoomed; nothing creates one yet, so only the reset matters.
+    QPointer<QWidget> FZoomOverlay, FZoomContainer, FZoomedTab;
+    double FTemporaryZoom = 1.0, FZoomStartScale = 1.0, FZoomStartDistance = 0.0;
+    // The server chart read of the start-up and of its retry (the charts tab's, unless a test
+    // replaces it): it answers the read's outcome, with which the window settles the retry.
+    // Without it nothing is read and nothing is retried.
+    std::function<TChartReadResult()> RefreshServerCharts;
+
+
+    // Queues a message box to the main thread and returns at once; safe from any thread.
+    void ShowMessageAsync(const QString &text) override;
+    // Where queued messages go; tests replace it to collect them.
+    void SetMessagePresenter(std::function<void(const QString &)> presenter);
+
+    // Sets the font size of the control and of every text control inside it.
+    static void SetControlFontSize(QWidget *control, int size);
+
+    // The port timer's link state lives in the data module; these read it.
+    bool USB_Connected() const;
+    bool COMTimer_InProgress() const;
+    // Connects the data module's USB link to this window (called once both exist).
+    void AttachDataModule(TDM *dm);
+
+    // Stores every local setting the windows show, in its fixed order.
+    void WriteRegisters() override;
+    TLanguageSwitcher *Language() const { return language_; }
+    TStyleSwitcher *Styles() const { return styles_; }
+    // The data tab page (live reading, flow diagram, NRG and RDN live indicators).
+    TDataTab *DataTab() const { return dataTab_; }
+    // The charts tab page (history charts, prices, chart files).
+    TChartsTab *ChartsTab() const { return chartsTab_; }
+    // The options tab page (inverter and BMS settings); it holds the pending inverter and BMS reads.
+    TOptionsTab *OptionsTab() const { return optionsTab_; }
+    // The AI plan tab page with its data load and plan refresh.
+    TRDNTab *RDNTab() const { return rdnTab_; }
+
+    // Cancels and drops the pending BMS read, host write, chart read and price read.
+    void CancelPendingRequests();
+
+    // The poll timer's view of this window.
+    TPollState PollState() const override;
+    void SetInfoText(const QString &text) override;
+
+    // A settings writer is running; readers leave the form and the server alone meanwhile.
+    bool Is_MYSQL_Busy() const { return MYSQL_Busy; }
+    // The recuperator tab's view of this window.
+    bool CanSend() const override;
+    TDatabaseConfig Database() const override;
+    QString Account1Login() const override;
+    void PausePoll() override;
+    void ResumePoll() override;
+    int LanguageIndex() const override;
+    QWidget *NrgGroup() const override;
+    Clock *WriteClock() const override { return clock_; }
+    void StartReader(int account) override;
+    void CheckLastTime(int account) override;
+    void SendDirectCommand(int account, const QString &command) override;
+    void CheckLastTimeDirect(int account) override;
+    void LogPollError(const QString &text) override;
+
+    // The plan tab's view of this window.
+    TRDNHostState RDNHostState() const override;
+    bool IsMySQLBusy() const override { return MYSQL_Busy; }
+    void SetMySQLBusy(bool busy) override { MYSQL_Busy = busy; }
+    TDatabaseConfig RDNDatabase() const override;
+    void ApplyRDNPriceSource(int source) override;
+    void LoadRDNInverterContext(const QString &inverterParameters) override;
+
+    // Hand-overs of the server readers, on this thread.
+    void ApplyThreadReading(const TThreadReading &reading);
+    void ApplyLastTimeResult(int account, const TLastTimeResult &result);
+    void ApplyReadFailure(int account);
+    TServerReaders &Readers() { return *readers_; }
+
+    // --- accounts and cards ---
+    void UpdateAccountAvailability();
+    void SetCurrentVTR(int account);
+    // The current account's login (direct mode: address), trimmed.
+    QString GetCurrentAccountLogin() const;
+    void UpdateVTRCards();
+    void UpdateVTRSelectorStyle();
+    void UpdateConnectionStatusFromCurrentVTR();
+    void RectangleVTRClick(int account);
+    void RadioButtonOpEMouseUp(int account);
+
+    // --- start-up ---
+    // The stages a server login runs when the window is shown, in order.
+    std::vector<TStartupStage> ServerStartupStages();
+    void StartupStep(const QString &stage, int account, const std::function<void()> &procedure) override;
+    void AddStartupIssue(const QString &stage, int account);
+    void ShowStartupSummary();
+    void StartupChartTimerTick();
+    QString BuildSessionKey() const;
+
+    void TabControl1Change();
+    void RestoreZoomedTab();
+    // Today's date of the show sequence and the server readers' time come from this clock
+    // (tests give a fake one).
+    void SetClock(Clock *clock);
+
+    // The update button: nothing while a check runs, the update window once one is ready,
+    // else a new check.
+    void ButtonUpdateClick();
+    void StartUpdateCheckAsync();
+    // The button's caption, colour and state from the check's.
+    void ApplyUpdateCheckUI();
+    // The update window's view of this window.
+    TUpdateHostState UpdateHostState() const override;
+    void SetPollTimerEnabled(bool on) override;
+    void StopPortTimer() override;
+    void CloseMainWindow() override { close(); }
+    // The charts tab's view of this window.
+    bool IsAppClosing() const override { return AppClosing; }
+    bool IsLoggedIn() const override { return IsLoginOK; }
+    bool IsFormShowInProgress() const override { return FormShowInProgress; }
+    QString SessionKey() const override { return BuildSessionKey(); }
+    std::array<int, 3> PVStringCounts() const override { return Counts.stringCount; }
+    int PriceSource() const override { return EnergyPriceSource; }
+    QDate Today() const override { return clock_->Now().date(); }
+    TSettingsStore &Store() override;
+    void ChartReadStarted() override { FStartupChartResult = crBusy; }
+    bool SettleChartRetry(TChartReadResult result) override;
+    void ChartReadFinished(TChartReadResult result) override;
+    void PriceReadFinished(TPriceReadResult result) override;
+    bool ClaimChartWrite() override;
+    void ReleaseChartWrite() override;
+
+    void Button13Click();
+    void Button2Click();
+    void NotificationsButtonClick() {}
+
+signals:
+    // A live reading of the account was stored: cards, data tab and indicators refresh.
+    void LiveReadingApplied(int account);
+    // The account's connection status was stored.
+    void AccountStatusApplied(int account);
+    // A poll tick failed; the text goes to the start-up log.
+    void PollErrorLogged(const QString &text);
+    // Another account became current: pages that show it refresh.
+    void CurrentAccountShown(int account);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void FormDestroy();
+    // Cancels every pending request and stops the start-up and plan work (closing, destroying).
+    void DropPendingWork();
+    // A later style change ends the program, the orderly way: nothing pending is lost.
+    void EndAfterStyleChange();
+    void BuildFrame();
+    void BuildAccountControls();
+    // The steps of the show sequence between its settings trap and its closing steps.
+    void FormShowSettings();
+    void FormShowStages();
+    void FormShowClosing(TChartReadResult loggedChart);
+    bool ServerModeSelected() const;
+    QWidget *AddTab(const QString &objectName, const QString &caption);
+
+    std::function<void(const QString &)> messagePresenter_;
+    QPointer<TDM> dm_;
+    TServerReaders *readers_ = nullptr;
+    TLanguageSwitcher *language_ = nullptr;
+    TStyleSwitcher *styles_ = nullptr;
+    TDataTab *dataTab_ = nullptr;
+    TChartsTab *chartsTab_ = nullptr;
+    TOptionsTab *optionsTab_ = nullptr;
+    std::unique_ptr<TOptionsHostAdapter> optionsHost_;
+    void BuildOptionsTab();
+    TRDNTab *rdnTab_ = nullptr;
+    Clock *clock_ = &Clock::System();
+};
+
+}  // namespace vantorel

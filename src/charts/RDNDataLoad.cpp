@@ -1,0 +1,290 @@
+#include "charts/RDNDataLoad.h"
+
+#include "charts/CodecError.h"
+#include "common/Clock.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace vantorel {
+
+namespace {
+
+// MySQL's "Unknown column": the only failure that the statement without the price source mends.
+const QString UnknownColumn = QStringLiteral("1054");
+
+QString RowStatement(bool withPriceSource)
+{
+    // Fixed text: the column list never takes a value, the login is bound.
+    return QStringLiteral("SELECT p.RDN_Data_Config, p.RDN_Data_Dzis_Price, p.RDN_Data_Dzis_PV, p.RDN_Data_Dzis_Out, "
+                          "p.RDN_Data_Jutro_Price, p.RDN_Data_Jutro_PV, p.RDN_Data_Jutro_Out, p.RDN_Data_Sun, "
+                          "p.RDN_Data_Clouds, p.INV_Parameters, COALESCE(c.VTR_Mod,0) AS DeviceModel%1 "
+                          "FROM vt_parameters p LEFT JOIN vt_customers c ON c.EID=p.EID WHERE BINARY p.e_login=:login")
+        .arg(withPriceSource ? QStringLiteral(", p.Energy_Price_Source") : QString());
+}
+
+bool ReadRow(QSqlDatabase &db, const QString &login, TRDNRow &row, QString &error)
+{
+    if (!db.open()) {
+        error = QStringLiteral("brak połączenia z bazą");
+        return false;
+    }
+    QSqlQuery q(db);
+    q.prepare(RowStatement(true));
+    q.bindValue(QStringLiteral(":login"), login);
+    bool withPriceSource = true;
+    if (!q.exec()) {
+        if (q.lastError().nativeErrorCode() != UnknownColumn) {
+            error = SqlErrorText(q.lastError());
+            return false;
+        }
+        withPriceSource = false;
+        q.prepare(RowStatement(false));
+        q.bindValue(QStringLiteral(":login"), login);
+        if (!q.exec()) {
+            error = SqlErrorText(q.lastError());
+            return false;
+        }
+    }
+    if (!q.next()) {
+        error = QStringLiteral("brak rekordu użytkownika");
+        return false;
+    }
+    QString *texts[] = {&row.Config, &row.TodayPrice, &row.TodayPV, &row.TodayOut, &row.TomorrowPrice,
+                        &row.TomorrowPV, &row.TomorrowOut, &row.Sun, &row.Clouds, &row.InverterParameters};
+    for (int i = 0; i < 10; ++i) *texts[i] = q.value(i).toString();
+    row.DeviceModel = q.value(10).toInt();
+    row.PriceSource = withPriceSource ? q.value(11).toInt() : 0;
+    return true;
+}
+
+}  // namespace
+
+TRequestRef BeginRDNRead(const TDatabaseConfig &source, QObject *receiver, const QString &login,
+                         TRDNRowCompleted completed)
+{
+    auto request = std::make_shared<TRequest>();
+    RunRequestTask(source, receiver, request, [login, completed](QSqlDatabase &db) {
+        TRDNRow row;
+        QString error;
+        if (!ReadRow(db, login, row, error)) row = TRDNRow{};
+        return std::function<void()>([completed, row, error] { completed(row, error); });
+    });
+    return request;
+}
+
+TRDNDataLoad::TRDNDataLoad(IRDNHost &host, IRDNView &view, QTimer *planTimer, QObject *parent)
+    : QObject(parent), host_(host), view_(view), planTimer_(planTimer), clock_(&Clock::System())
+{
+    if (planTimer) connect(planTimer, &QTimer::timeout, this, &TRDNDataLoad::CheckPendingPlan);
+}
+
+void TRDNDataLoad::SetClock(Clock *clock)
+{
+    clock_ = clock ? clock : &Clock::System();
+}
+
+QDate TRDNDataLoad::Today() const
+{
+    return clock_->Now().date();
+}
+
+QString TRDNDataLoad::PendingPlanLogin(int account) const
+{
+    return account >= 1 && account <= 3 ? pendingPlanLogin_[size_t(account - 1)] : QString();
+}
+
+void TRDNDataLoad::LoadRDNData(bool refresh, TDone done)
+{
+    if (!refresh) {
+        loadedLogin_.clear();
+        deviceModel_ = 0;
+        if (seam_.BeforeFullLoad) seam_.BeforeFullLoad();
+    }
+    const TRDNHostState state = host_.RDNHostState();
+    TLoadContext context{refresh, state.account, state.login, std::move(done)};
+    if (!state.isLoginOK) {
+        Finish(context, TRDNLoadOutcome::Failed);
+        return;
+    }
+    if (load_) {
+        // A newer load takes over the flag that the running one holds; the older result is dropped.
+        load_->Cancel();
+        load_.reset();
+    } else if (host_.IsMySQLBusy()) {
+        view_.ShowRDNStatus(RDNBusyText());
+        Finish(context, TRDNLoadOutcome::Failed);
+        return;
+    } else {
+        host_.SetMySQLBusy(true);
+    }
+    UpdatePlanSummary(QString(), state.login);
+    view_.ShowRDNStatus(RDNLoadingText());
+    load_ = BeginRDNRead(host_.RDNDatabase(), this, state.login,
+                         [this, context](const TRDNRow &row, const QString &error) { RowRead(context, row, error); });
+}
+
+void TRDNDataLoad::RowRead(const TLoadContext &context, const TRDNRow &row, const QString &error)
+{
+    load_.reset();
+    const TRDNHostState state = host_.RDNHostState();
+    TRDNLoadOutcome outcome = TRDNLoadOutcome::Dropped;
+    if (!state.appClosing && state.account == context.account && state.login == context.login) {
+        outcome = TRDNLoadOutcome::Failed;
+        if (!error.isEmpty()) {
+            view_.ShowRDNStatus(RDNErrorText(error));
+        } else {
+            try {
+                Apply(context, row);
+                outcome = TRDNLoadOutcome::Loaded;
+            } catch (const CodecError &e) {
+                view_.ShowRDNStatus(RDNErrorText(e.message()));
+            }
+        }
+    }
+    host_.SetMySQLBusy(false);
+    Finish(context, outcome);
+}
+
+void TRDNDataLoad::Apply(const TLoadContext &context, const TRDNRow &row)
+{
+    deviceModel_ = row.DeviceModel;
+    if (!context.refresh) {
+        host_.ApplyRDNPriceSource(row.PriceSource);
+        host_.LoadRDNInverterContext(row.InverterParameters);
+    }
+    const TRDNPackets packets = UnpackRDNRow(row);
+    if (context.refresh) {
+        if (packets.ConfigValid) ApplyPlanPacket(packets.Config, context.login);
+    } else if (packets.ConfigValid) {
+        const TRDNConfig config = ReadConfigPayload(packets.Config);
+        if (seam_.ApplyConfig) seam_.ApplyConfig(config);
+        ApplyPlanPacket(packets.Config, context.login);
+    } else {
+        if (seam_.ResetConfig) seam_.ResetConfig();
+        UpdatePlanSummary(QString(), context.login);
+    }
+
+    reserve_.Clear();
+    for (int day = 0; day < 2; ++day) {
+        const TRDNDay &d = packets.Days[size_t(day)];
+        reserve_.ParseReserveDay(day, d.PV, PricePayloadDate(d.Price), d.PricePacket);
+    }
+    for (int day = 0; day < 2; ++day) {
+        const TRDNDay &d = packets.Days[size_t(day)];
+        if (d.Valid) {
+            const TPriceChartPoints points = PriceChartPoints(d.Price, d.PV, d.Out);
+            view_.ShowPlanDay(day, &points, PlanCodeCells(d.Price, day == 1));
+        } else {
+            view_.ShowPlanDay(day, nullptr, PlanCodeCells(QString(), day == 1));
+        }
+    }
+    const TWeatherPoints weather = packets.WeatherValid ? WeatherChartPoints(packets.Sun, packets.Clouds) : TWeatherPoints{};
+    view_.ShowWeather(weather);
+    view_.ShowRDNStatus(RDNStatusText(packets, weather, deviceModel_, clock_->Now()));
+    loadedLogin_ = context.login;
+    if (seam_.AfterLoad) seam_.AfterLoad();
+}
+
+void TRDNDataLoad::ApplyPlanPacket(const QString &payload, const QString &login)
+{
+    view_.ShowPlanTexts(PlanFigureTexts(payload));
+    UpdatePlanSummary(payload, login);
+}
+
+void TRDNDataLoad::UpdatePlanSummary(const QString &payload, const QString &login)
+{
+    lastPlanLogin_ = login;
+    ReadPlanSnapshot(payload, lastPlanSnapshot_);
+    view_.ShowPlanTexts(PlanSummaryTexts(lastPlanSnapshot_, Today()));
+}
+
+TRDNDataLoad::TPlanDetailsData TRDNDataLoad::PlanDetailsFor(const QString &login)
+{
+    if (login != lastPlanLogin_) UpdatePlanSummary(QString(), login);
+    return {lastPlanSnapshot_, reserve_};
+}
+
+void TRDNDataLoad::Finish(const TLoadContext &context, TRDNLoadOutcome outcome)
+{
+    if (context.done) context.done(outcome);
+    emit LoadFinished(outcome, context.refresh);
+}
+
+void TRDNDataLoad::ReloadRDNData()
+{
+    refreshStopped_.fill(false);
+    LoadRDNData(false);
+}
+
+void TRDNDataLoad::RefreshRDNData(TDone done)
+{
+    const bool same = !loadedLogin_.isEmpty() && loadedLogin_ == host_.RDNHostState().login;
+    LoadRDNData(same, std::move(done));
+}
+
+void TRDNDataLoad::CheckPendingPlan()
+{
+    const TRDNHostState state = host_.RDNHostState();
+    if (state.appClosing || !state.appActive || !state.isLoginOK || !state.rdnTabShown || planCheck_) return;
+    if (state.account < 1 || state.account > 3) return;
+    const size_t i = size_t(state.account - 1);
+    if (pendingPlanLogin_[i].isEmpty() || pendingPlanLogin_[i] != state.login || refreshStopped_[i]) return;
+    const int account = state.account;
+    const QString login = state.login;
+    planCheck_ = BeginForecastQueueCheck(host_.RDNDatabase(), this, login,
+                                         [this, account, login](const QString &value, const QString &error) {
+                                             PlanQueueChecked(account, login, value, error);
+                                         });
+}
+
+void TRDNDataLoad::PlanQueueChecked(int account, const QString &login, const QString &value, const QString &error)
+{
+    planCheck_.reset();
+    if (!value.isEmpty() || !error.isEmpty()) return;  // still queued, or ask again next tick
+    const TRDNHostState state = host_.RDNHostState();
+    if (state.appClosing || !state.appActive || !state.isLoginOK || host_.IsMySQLBusy() || !state.rdnTabShown
+        || state.account != account || state.login != login) {
+        return;
+    }
+    RefreshRDNData([this, account](TRDNLoadOutcome outcome) {
+        const size_t i = size_t(account - 1);
+        if (outcome == TRDNLoadOutcome::Loaded) {
+            pendingPlanLogin_[i].clear();
+            const bool anyPending = std::any_of(pendingPlanLogin_.begin(), pendingPlanLogin_.end(),
+                                                [](const QString &l) { return !l.isEmpty(); });
+            if (!anyPending && planTimer_) planTimer_->stop();
+        } else if (outcome == TRDNLoadOutcome::Failed) {
+            // The failure is on the status line; asking every 3 s would only repeat it.
+            refreshStopped_[i] = true;
+        }
+    });
+}
+
+void TRDNDataLoad::PlanRequested(int account, const QString &login)
+{
+    if (account < 1 || account > 3) return;
+    if (planCheck_) planCheck_->Cancel();
+    planCheck_.reset();
+    pendingPlanLogin_[size_t(account - 1)] = login;
+    refreshStopped_[size_t(account - 1)] = false;
+    if (planTimer_) planTimer_->start();
+}
+
+void TRDNDataLoad::DropPendingWork()
+{
+    if (planCheck_) planCheck_->Cancel();
+    planCheck_.reset();
+    if (load_) {
+        load_->Cancel();
+        load_.reset();
+        host_.SetMySQLBusy(false);
+    }
+    if (planTimer_) planTimer_->stop();
+}
+
+}  // namespace vantorel

@@ -1,0 +1,220 @@
+#pragma once
+// The OPTIONS tab page: the inverter and BMS settings of the current account, read from the
+// server and shown with the brand option blocks, and the per-account snapshot of the inverter
+// controls. Every control carries its given object name. The page reaches the main window only
+// through IOptionsHost and its signals.
+#include "common/AppConfig.h"
+#include "monitoring/AnrAsyncIO.h"
+#include "settings/BMSParamText.h"
+#include "settings/BrandOptionBlocks.h"
+#include "settings/InverterOptionsSnapshot.h"
+#include "settings/InverterParamText.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QThreadPool;
+
+namespace vantorel {
+
+struct TOptionsLook;
+struct TOptionsTabInput;
+
+// What the page needs from the main window.
+class IOptionsHost {
+public:
+    virtual ~IOptionsHost() = default;
+    virtual bool AppClosing() const = 0;
+    virtual bool IsLoginOK() const = 0;
+    virtual bool NrgSaving() const = 0;
+    // The main connection's settings, for the reads' own connections.
+    virtual TDatabaseConfig Database() const = 0;
+    // Major firmware version of the account's controller (its last live reading).
+    virtual int FirmwareMajor(int account) const = 0;
+    virtual void SetInfoText(const QString &text) = 0;
+    // Direct mode: asks the account's controller for "ipar" or "bpar"; the reply comes back
+    // through ApplyInverterParameters / ApplyBmsParameters.
+    virtual void SendDirectCommand(int account, const QString &command) = 0;
+};
+
+class TOptionsTab : public QWidget {
+    Q_OBJECT
+public:
+    TOptionsTab(IOptionsHost *host, QWidget *parent = nullptr);
+    ~TOptionsTab() override;
+
+    // Places left for the main window: the account radio buttons and the Wi-Fi set-up group.
+    QWidget *AccountRadioHost = nullptr;
+    QWidget *WiFiSetupHost = nullptr;
+    // The FoxESS memo; the main window puts it on its own tab (TabItemFox).
+    QPlainTextEdit *MemoFox = nullptr;
+
+    // --- inverter group ---
+    QGroupBox *GroupBox4 = nullptr;
+    QComboBox *ComboINVProtocol = nullptr;
+    QComboBox *Combo_INV_Voltage = nullptr;
+    QComboBox *ComboINV0_232_1_485 = nullptr;
+    QLineEdit *Edit_Inv_Addr = nullptr;
+    QCheckBox *CheckBoxInverter = nullptr;
+    QCheckBox *CheckBoxPUA = nullptr;
+    QCheckBox *CheckBoxGenEnabled = nullptr;
+    QCheckBox *CheckBoxSOCfromInv = nullptr;
+    QComboBox *ComboPhaseCount = nullptr;
+    QComboBox *ComboStringCount = nullptr;
+    QComboBox *ComboMode = nullptr;
+    QComboBox *ComboPriority = nullptr;
+    QLineEdit *EditChargeVoltage = nullptr;
+    QLineEdit *EditFloatVoltage = nullptr;
+    QLineEdit *EditCutOFF = nullptr;
+    QComboBox *ComboLowReturn = nullptr;
+    QComboBox *ComboFullReturn = nullptr;
+    QComboBox *ComboMaxChargingCurrent = nullptr;
+    QComboBox *ComboMaxUtilityChargingCurrent = nullptr;
+    QCheckBox *CheckBoxIFBAT = nullptr;
+    QLineEdit *EditIFBAT = nullptr;
+    QComboBox *ComboMaxChargingCurrentIFBAT = nullptr;
+    QPushButton *Button5 = nullptr;  // inverter save
+    // Tariffs 1 and 2 (index 0, 1).
+    std::array<QCheckBox *, 2> CheckBoxTaryfa{}, CheckBoxBuySOC{}, CheckBoxBuyPrice{}, CheckBoxSell{},
+        CheckBoxSellSOC{}, CheckBoxSellPrice{};
+    std::array<QComboBox *, 2> ComboChargeON{}, ComboChargeOFF{}, ComboTariffCurrent{}, ComboBuySOC{},
+        ComboSellFrom{}, ComboSellTo{}, ComboSellCurrent{}, ComboSellSOC{};
+    std::array<QLineEdit *, 2> EditBuyPrice{}, EditSellPrice{};
+
+    // --- BMS group ---
+    QGroupBox *GroupBox5 = nullptr;
+    QLineEdit *EditBMScellOvervoltage = nullptr;
+    QLineEdit *EditBMSCellOvRelease = nullptr;
+    QLineEdit *EditBMSCellUndervoltage = nullptr;
+    QLineEdit *EditBMSCellUVRelease = nullptr;
+    QLineEdit *EditBMSPackOvervoltage = nullptr;
+    QLineEdit *EditBMSPackOvRelease = nullptr;
+    QCheckBox *CheckBoxActiveSOC = nullptr;
+    QLineEdit *ActiveOFF = nullptr;
+    QCheckBox *CheckBoxActiveMaxVolt = nullptr;
+    QLineEdit *EditActiveMaxCell = nullptr;
+    QLineEdit *EditCellCount = nullptr;
+    QLineEdit *EditNominalCapacity = nullptr;
+    QCheckBox *CheckBoxBMS = nullptr;
+    QLineEdit *Edit_BMS_Addr = nullptr;
+    QComboBox *ComboBatType = nullptr;
+    QCheckBox *CheckBoxBMSExpander = nullptr;
+    std::array<QLineEdit *, 4> EditExpAddr{};
+    QPushButton *Button6 = nullptr;  // BMS save
+
+    // --- state ---
+    QString FInvOptionsLogin;  // login whose inverter settings the tab holds
+    bool Init_INV_Settings = false;
+    bool Inverter_Connected = false;
+    QString FBMSLoadedLogin;  // login whose BMS text was applied
+    QString FX4OptionsLogin;  // login whose BMS text held a valid expansion block
+    int BMS_TYPE = 0;
+    bool Init_BMS_Settings = false;
+    bool BMS_connected = false;
+    TBrandState Brand;
+    TRequestRef FInverterRead, FBMSRead;
+
+    // --- reads (the current account) ---
+    void Get_MYSQL_INV_Parameters(int account);
+    void ReadSelectedInverterAsync();
+    void Get_MYSQL_BMS_Parameters(int account);
+    void CancelInverterRead();
+    void CancelBmsRead();
+
+    // --- apply ---
+    // A read text of the account: decoded against the tab's state and applied.
+    void ApplyInverterParameters(int account, const QString &text);
+    // The same in steps, for decoders of their own: false when the account is not the shown
+    // one; otherwise the tab holds the account's state and the decode may start from
+    // CollectInverterSettings().
+    bool BeginInverterApply(int account);
+    // `brandData` is the text in which the brand blocks are sought.
+    void ApplyInverterRead(const TInverterReadResult &read, QStringView brandData);
+    void ApplyBmsParameters(const QString &text, const QString &login);
+    void ApplyBmsRead(const TBmsReadResult &read, const QString &login);
+
+    // --- the tab's values, for the save ---
+    TInverterSettings CollectInverterSettings() const;
+    TBmsSettings CollectBmsSettings() const;
+    TBrandTabValues CollectBrandTabValues() const;
+    void ShowInverterSettings(const TInverterSettings &s);
+    void ShowBmsSettings(const TBmsSettings &s);
+    // The expansion port edit 1..4 (any other number: port 4).
+    QLineEdit *X4AddressEdit(int port) const;
+
+    // --- update routines ---
+    void ComboINVProtocolChange();
+    void Update_INV_SBU_Combo();
+    void UpdateInverterModeLabels();
+    void inv_volt_Change();
+    void UpdateInverterCurrentCombos();
+    void updateEnableCheckboxes();
+    void UpdateTariffControls();
+    void Tarifs_checkboxes_Update();
+    void NeoModeChange();
+    void CheckBoxInverterChange();
+    void CheckBoxBMSChange();
+    void CheckBoxGenEnabledChange();
+    void ComboBatTypeChange();
+    void ComboPhaseCountClosePopup();
+    void ComboStringCountClosePopup();
+
+    // --- per-account snapshot ---
+    TInverterOptionsState CaptureInverterOptions() const;
+    // False when the document is damaged (nothing applied then).
+    bool RestoreInverterOptions(const QByteArray &state, const QString &login);
+    void RememberInverterOptions();
+    void ResetInverterAccountOptions();
+    // Snapshot files go here; tests use their own folder. Empty: no files.
+    void SetDocumentsDir(const QString &dir) { documentsDir_ = dir; }
+    // Waits for queued snapshot file writes (tests and the end of the program).
+    void WaitForSnapshotWrites();
+    // The default state was restored: nothing of the tab is any account's own.
+    bool ShowsDefaultState() const { return showsDefault_; }
+
+signals:
+    // The protocol selection changed (by the user or by code): the plan tab's enabling follows.
+    void InverterProtocolShown(int protocolIndex);
+    void FoxTabVisibilityChanged(bool visible);
+    // Per-account switches and counts of the account applied or edited.
+    void AccountSwitchesChanged(int account, bool inverter, bool bms, bool generator);
+    void AccountCountsChanged(int account, int phases, int strings);
+    // DATA tab: the cell bars follow this cell count and range; the PV string labels.
+    void CellCountShown(int cellCount);
+    void BatteryTypeChanged(int batteryType);
+    void StringCountShown(int strings);
+    // A choice the local settings store keeps was made by the user.
+    void StoredChoiceChanged();
+
+private:
+    void BuildPage();
+    void ConnectHandlers();
+    void ApplyLook(const TOptionsLook &look);
+    void ApplyBrandView(const TBrandView &view);
+    void RunBrandReader(QStringView data);
+    TOptionsTabInput LookInput() const;
+    int CurrentProtocol() const;
+    int OptionsAccount() const;
+    void EmitAccountCopies(int account);
+    void SetDefaultState();
+    QString FilePath(const QString &login) const;
+
+    IOptionsHost *host_ = nullptr;
+    QString documentsDir_;
+    QThreadPool *fileWrites_ = nullptr;
+    std::array<QString, 3> FInvAccountLogins;
+    std::array<QByteArray, 3> FInvAccountStates;
+    QByteArray FInvDefaultState;
+    bool showsDefault_ = false;
+};
+
+}  // namespace vantorel

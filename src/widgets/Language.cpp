@@ -1,0 +1,178 @@
+#include "widgets/Language.h"
+
+#include "widgets/ControlLookup.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMetaProperty>
+#include <QTabWidget>
+
+namespace vantorel {
+
+namespace {
+
+const char *const kHintProperty = "hint";
+
+void ApplyNrgTimeLabels(QWidget *root)
+{
+    const QString text = L(QStringLiteral("W godz:"), QStringLiteral("Time:"));
+    for (const char *name : {"LabelNrgTime1", "LabelNrgTime2"}) {
+        for (QWidget *control : FindControls(root, QString::fromLatin1(name)))
+            SetControlCaption(control, text);
+    }
+}
+
+void ApplyBilingualNode(QWidget *widget, bool english)
+{
+    const bool isCheckBox = qobject_cast<QCheckBox *>(widget) != nullptr;
+    if (!qobject_cast<QLabel *>(widget) && !qobject_cast<QAbstractButton *>(widget))
+        return;
+    if (isCheckBox) {
+        QFont font = widget->font();
+        font.setPointSize(12);
+        widget->setFont(font);
+    }
+    QVariant hint = widget->property(kHintProperty);
+    if (!hint.isValid()) {
+        const QString fromTable = BilingualHint(widget->objectName());
+        if (fromTable.isEmpty())
+            return;
+        widget->setProperty(kHintProperty, fromTable);
+        hint = fromTable;
+    }
+    if (const auto parts = SplitBilingual(hint.toString()))
+        SetControlCaption(widget, english ? parts->second : parts->first);
+}
+
+void WalkDepthFirst(QWidget *parent, bool english)
+{
+    for (QObject *child : parent->children()) {
+        if (auto *widget = qobject_cast<QWidget *>(child)) {
+            ApplyBilingualNode(widget, english);
+            WalkDepthFirst(widget, english);
+        }
+    }
+}
+
+}  // namespace
+
+void SetControlCaption(QWidget *control, const QString &text)
+{
+    if (!control)
+        return;
+    // A tab page: its caption is the tab's text.
+    if (QWidget *stack = control->parentWidget()) {
+        if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget())) {
+            const int index = tabs->indexOf(control);
+            if (index >= 0) {
+                tabs->setTabText(index, text);
+                return;
+            }
+        }
+    }
+    if (auto *label = qobject_cast<QLabel *>(control)) {
+        label->setText(text);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        button->setText(text);
+    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
+        group->setTitle(text);
+    } else {
+        const QMetaObject *meta = control->metaObject();
+        const int property = meta->indexOfProperty("text");
+        if (property >= 0 && meta->property(property).isWritable())
+            control->setProperty("text", text);
+    }
+}
+
+void ApplyCaptionTable(QWidget *root, int languageIndex)
+{
+    if (!root || (languageIndex != 0 && languageIndex != 1))
+        return;
+    const bool english = languageIndex == 1;
+    for (const TBilingualRow &row : CaptionTable()) {
+        const QString text = english ? row.English() : row.Polish();
+        for (QWidget *control : FindControls(root, row.Name()))
+            SetControlCaption(control, text);
+    }
+    // Qt labels break lines at LF; the CR of the stored text would show as a glyph.
+    QString cone = LabelConeText(english);
+    cone.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QWidget *control : FindControls(root, QStringLiteral("LabelCone")))
+        SetControlCaption(control, cone);
+}
+
+void ApplyBilingualTextsTo(QWidget *host, bool english)
+{
+    if (host)
+        WalkDepthFirst(host, english);
+}
+
+TLanguageSwitcher::TLanguageSwitcher(QWidget *mainWindow, QObject *parent)
+    : QObject(parent), m_main(mainWindow)
+{
+}
+
+void TLanguageSwitcher::BindLanguageCombo(QComboBox *combo)
+{
+    if (!combo)
+        combo = FindControl<QComboBox>(m_main, QStringLiteral("ComboBoxLanguage"));
+    if (!combo)
+        return;
+    LanguageState().SetIndex(combo->currentIndex());
+    connect(combo, &QComboBox::currentIndexChanged, this, [](int index) { LanguageState().SetIndex(index); });
+    connect(combo, &QComboBox::activated, this, [this, combo](int) {
+        // A selection made with signals blocked never reached the state.
+        LanguageState().SetIndex(combo->currentIndex());
+        ComboBoxLanguageClosePopup();
+    });
+}
+
+void TLanguageSwitcher::SetWriteRegisters(std::function<void()> writeRegisters)
+{
+    m_writeRegisters = std::move(writeRegisters);
+}
+
+void TLanguageSwitcher::SetUpdateInverterModeLabels(std::function<void()> update)
+{
+    m_updateInverterModeLabels = std::move(update);
+}
+
+void TLanguageSwitcher::ChangeLanguage()
+{
+    if (!m_main)
+        return;
+    ApplyNrgTimeLabels(m_main);
+    ApplyBilingualTexts();
+    ApplyCaptionTable(m_main, LanguageState().Index());
+    if (m_updateInverterModeLabels)
+        m_updateInverterModeLabels();
+}
+
+void TLanguageSwitcher::ApplyBilingualTexts()
+{
+    for (QWidget *host : FindControls(m_main, QStringLiteral("AIForecastHost")))
+        ApplyBilingualTextsTo(host, IsEN());
+}
+
+void TLanguageSwitcher::ApplyTo(QWidget *subtree)
+{
+    if (!subtree)
+        return;
+    ApplyNrgTimeLabels(subtree);
+    ApplyCaptionTable(subtree, LanguageState().Index());
+    for (QWidget *host : FindControls(subtree, QStringLiteral("AIForecastHost")))
+        ApplyBilingualTextsTo(host, IsEN());
+    ApplyBilingualTexts();
+}
+
+void TLanguageSwitcher::ComboBoxLanguageClosePopup()
+{
+    if (m_writeRegisters)
+        m_writeRegisters();
+    ChangeLanguage();
+}
+
+}  // namespace vantorel

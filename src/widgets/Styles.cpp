@@ -1,0 +1,229 @@
+#include "widgets/Styles.h"
+
+#include "common/LanguageTables.h"
+#include "widgets/WindowSetup.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace vantorel {
+
+namespace {
+
+const QStringList &DesignStyleNames()
+{
+    static const QStringList names{QStringLiteral("Air"), QStringLiteral("Dark"), QStringLiteral("Light")};
+    return names;
+}
+
+void DefaultNotice(const QString &text, std::function<void()> closed)
+{
+    QMessageBox *box = OpenMessageBox(QApplication::activeWindow(), QMessageBox::Information,
+                                      QStringLiteral("Vantorel"), text);
+    QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)](int) {
+        if (closed)
+            closed();
+    });
+}
+
+}  // namespace
+
+QString DefaultStylesFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Styles"));
+}
+
+QString FindStyleFile(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    for (const char *extension : {".Style", ".style"}) {
+        const QString path = dir.filePath(name + QLatin1String(extension));
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
+TStyleListing ListStyleFolder(const QString &folder)
+{
+    TStyleListing listing;
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return listing;
+    // Name filters compare without case, as the file system of the original platform does.
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.style")}, QDir::Files | QDir::Hidden,
+                                                  QDir::Name | QDir::IgnoreCase);
+    if (files.isEmpty()) {
+        listing.kind = TStyleListingKind::NoFiles;
+        return listing;
+    }
+    listing.kind = TStyleListingKind::Files;
+    for (const QFileInfo &file : files) {
+        const QString name = file.completeBaseName();
+        // "X.style" and "X.Style" can both exist where names are case-sensitive: one item.
+        if (!DesignStyleNames().contains(name) && !listing.extraNames.contains(name))
+            listing.extraNames.append(name);
+    }
+    return listing;
+}
+
+bool ApplyStyleSheetFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString sheet = QString::fromUtf8(file.readAll());
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        app->setStyleSheet(sheet);
+    return true;
+}
+
+int GridImageIndex(const QString &styleName)
+{
+    return styleName == QLatin1String("Light") ? 6 : 5;
+}
+
+QString StyleNotFoundMessage(const QString &name)
+{
+    return QStringLiteral("Nie znaleziono pliku stylu: ") + name;
+}
+
+QString StyleLoadFailedMessage(const QString &path)
+{
+    return QStringLiteral("Nie udało się załadować stylu: ") + path;
+}
+
+QString StyleChangeNotice(int languageIndex)
+{
+    return languageIndex != 0
+               ? QStringLiteral("After changing the style, the application will close. Please restart the application.")
+               : QStringLiteral("Po zmianie stylu nastąpi zamknięcie aplikacji. Uruchom aplikację ponownie.");
+}
+
+void ShowStyleMessage(const QString &text)
+{
+    OpenMessageBox(QApplication::activeWindow(), QMessageBox::NoIcon, QStringLiteral("Vantorel"), text);
+}
+
+void LoadLoginStyle(const QString &folder, const QString &name, const TShowMessage &message)
+{
+    const QString path = FindStyleFile(folder, name);
+    if (path.isEmpty()) {
+        if (message)
+            message(StyleNotFoundMessage(name));
+        return;
+    }
+    if (!ApplyStyleSheetFile(path) && message)
+        message(StyleLoadFailedMessage(path));
+}
+
+TStyleSwitcher::TStyleSwitcher(QComboBox *comboStyles, QObject *parent)
+    : QObject(parent),
+      m_combo(comboStyles),
+      m_folder(DefaultStylesFolder()),
+      m_message(ShowStyleMessage),
+      m_notice(DefaultNotice),
+      m_exit([] { QCoreApplication::exit(0); })
+{
+    if (!m_combo)
+        return;
+    if (m_combo->count() == 0) {
+        m_filling = true;
+        m_combo->addItems(DesignStyleNames());
+        m_filling = false;
+    }
+    connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int) {
+        if (!m_filling)
+            ComboStylesChange();
+    });
+}
+
+void TStyleSwitcher::SetStylesFolder(const QString &folder)
+{
+    m_folder = folder;
+}
+
+void TStyleSwitcher::SetWriteRegisters(std::function<void()> writeRegisters)
+{
+    m_writeRegisters = std::move(writeRegisters);
+}
+
+void TStyleSwitcher::SetMessage(TShowMessage message)
+{
+    m_message = std::move(message);
+}
+
+void TStyleSwitcher::SetNotice(TNotice notice)
+{
+    m_notice = std::move(notice);
+}
+
+void TStyleSwitcher::SetExit(std::function<void()> exit)
+{
+    m_exit = std::move(exit);
+}
+
+bool TStyleSwitcher::FillStyleList()
+{
+    const TStyleListing listing = ListStyleFolder(m_folder);
+    if (listing.kind == TStyleListingKind::NoFolder || !m_combo)
+        return false;
+    m_filling = true;
+    if (listing.kind == TStyleListingKind::NoFiles) {
+        // Selecting item 0 here is not a user's choice: it must neither store the controls'
+        // design values over the stored settings nor report a missing "Air" file.
+        m_combo->addItem(QStringLiteral("Default"));
+        m_combo->setCurrentIndex(0);
+        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+            app->setStyleSheet(QString());
+        m_filling = false;
+        return false;
+    }
+    m_combo->addItems(listing.extraNames);
+    m_filling = false;
+    return true;
+}
+
+void TStyleSwitcher::SelectStoredStyle(int index)
+{
+    if (m_combo)
+        m_combo->setCurrentIndex(index);
+}
+
+void TStyleSwitcher::ComboStylesChange()
+{
+    if (!m_combo)
+        return;
+    const QString name = m_combo->currentText();
+    const QString path = FindStyleFile(m_folder, name);
+    if (path.isEmpty()) {
+        if (m_message)
+            m_message(StyleNotFoundMessage(name));
+    } else if (!ApplyStyleSheetFile(path)) {
+        if (m_message)
+            m_message(StyleLoadFailedMessage(path));
+    }
+    if (m_writeRegisters)
+        m_writeRegisters();
+    if (!m_firstChanged) {
+        m_firstChanged = true;
+        return;
+    }
+    const QPointer<TStyleSwitcher> self(this);
+    m_notice(StyleChangeNotice(LanguageState().Index()), [self] {
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(self, [self] {
+            if (self && self->m_exit)
+                self->m_exit();
+        }, Qt::QueuedConnection);
+    });
+}
+
+}  // namespace vantorel

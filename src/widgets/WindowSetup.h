@@ -1,0 +1,24 @@
+#pragma once
+#include <QMessageBox>
+#include <QString>
+
+class QBoxLayout;
+class QLabel;
+class QWidget;
+
+namespace vantorel {
+
+// Gives a top-level window its object name and design caption.
+void SetupWindow(QWidget *window, const QString &objectName, const QString &caption);
+
+// A label carrying its given object name.
+QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent);
+
+// A tab page's layout; a page that several features fill gets one when it has none yet.
+QBoxLayout *PageLayout(QWidget *page);
+
+// A message box with one OK button that does not wait for the user: nothing behind it (timers,
+// the window being shown) is held up. It frees itself when closed.
+QMessageBox *OpenMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
+
+}  // namespace vantorel

@@ -1,0 +1,221 @@
+// ctest-labels: gui db
+#include "DemoPlan.h"
+#include "charts/ui/MobilePlanDetails.h"
+#include "charts/ui/RDNTab.h"
+#include "support/FakeRDNHost.h"
+#include "support/MariaDbFixture.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QFrame>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace vantorel;
+using vantorel::test::MariaDbFixture;
+
+namespace {
+
+QList<TMobilePlanDetails *> OpenDetails()
+{
+    QList<TMobilePlanDetails *> open;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<TMobilePlanDetails *>(w); d && d->isVisible()) open << d;
+    }
+    return open;
+}
+
+}  // namespace
+
+class TestRDNTab : public QObject {
+    Q_OBJECT
+private:
+    MariaDbFixture db_;
+    test::FakeRDNHost host_;
+    QTimer planTimer_;
+    std::unique_ptr<TRDNTab> tab_;
+
+    template <typename T>
+    T *Find(const QString &name)
+    {
+        T *w = tab_->findChild<T *>(name);
+        if (!w) qWarning("missing %s", qPrintable(name));
+        return w;
+    }
+    QString Text(const QString &name) { return Find<QLabel>(name) ? Find<QLabel>(name)->text() : QString(); }
+    void Load()
+    {
+        QSignalSpy finished(&tab_->Loader(), &TRDNDataLoad::LoadFinished);
+        tab_->Loader().ReloadRDNData();
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(finished.first().at(0).value<TRDNLoadOutcome>(), TRDNLoadOutcome::Loaded);
+    }
+    QLineSeries *Series(const char *chart, const char *name)
+    {
+        auto *view = Find<QChartView>(QLatin1String(chart));
+        for (QAbstractSeries *s : view->chart()->series()) {
+            if (s->objectName() == QLatin1String(name)) return qobject_cast<QLineSeries *>(s);
+        }
+        return nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        for (int i = 1; i <= 2; ++i) {
+            QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_customers (EID,E_login,VTR_Mod) VALUES (7000%1,'demo000%1',7)").arg(i)));
+            QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_parameters (EID,e_login) VALUES (7000%1,'demo000%1')").arg(i)));
+        }
+        QSqlDatabase db = db_.db();
+        QString why;
+        QVERIFY2(demo::WriteDemoPlan(db, "demo0001", QDateTime::currentDateTime(), 0, &why), qPrintable(why));
+        host_ = test::FakeRDNHost{};
+        host_.db = db_.config();
+        host_.state = {true, false, true, true, 1, QStringLiteral("demo0001")};
+        tab_ = std::make_unique<TRDNTab>(host_, &planTimer_, nullptr);
+        tab_->resize(370, 700);
+        tab_->show();
+    }
+    void cleanup()
+    {
+        for (TMobilePlanDetails *d : OpenDetails()) delete d;
+        tab_.reset();
+    }
+
+    void loadFillsThePage()
+    {
+        QCOMPARE(Text("AIPlanTodayCode05"), QStringLiteral("NI"));
+        QCOMPARE(Text("AIPlanTomorrowRow2Code05"), QStringLiteral("--"));
+        Load();
+        QVERIFY(Text("AIDataStatus").startsWith(QStringLiteral("Dane ")));
+        QCOMPARE(Text("AIPlanTodayValue"), QStringLiteral("10,55 zł"));
+        QCOMPARE(Text("AIKpiSavingsValue"), QStringLiteral("10,55 zł"));
+        QCOMPARE(Text("AIKpiPVValue"), QStringLiteral("24,6"));
+        QCOMPARE(Text("AIKpiAutonomyValue"), QStringLiteral("12,4"));
+        QVERIFY(Text("AIPlanDecision").startsWith(QStringLiteral("Zapas baterii o północy:\nDziś 58%")));
+        QCOMPARE(Text("AIPlanTodayCode13"), QStringLiteral("KS"));
+        QCOMPARE(Text("AIPlanTodayRow2Code12"), QStringLiteral("CW"));
+        QCOMPARE(Text("AIPlanTomorrowRow3Code19"), QStringLiteral("NI"));
+        QVERIFY(Find<QFrame>("AIPlanTodayMarker13")->styleSheet().contains(QStringLiteral("#2563eb")));
+        QVERIFY(Find<QFrame>("AIPlanTodayMarker10")->styleSheet().contains(QStringLiteral("#76ff03")));
+        QVERIFY(Find<QLabel>("AIPlanTodayCode10")->styleSheet().contains(QStringLiteral("#07111d")));
+        QCOMPARE(Series("PredictChart", "Series_RDN")->count(), 48);
+        QCOMPARE(Series("PredictChartTomorrow", "Series_PVTomorrow")->count(), 144);
+        QCOMPARE(Series("PogodaChart", "Series_Clouds")->count(), 144);
+
+        // With VANTOREL_SCREENSHOT_DIR set, the whole page goes to rdn-tab.png there (docs/).
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            tab_->resize(370, 1480);
+            QTest::qWait(300);
+            QVERIFY(tab_->grab().save(dir + "/rdn-tab.png"));
+        }
+    }
+
+    void codeLabelHover()
+    {
+        Load();
+        QLabel *caption = Find<QLabel>("AIPlanTodayPriceHover");
+        const QString design = caption->text();
+        QCOMPARE(design, QStringLiteral("--:-- - --:-- | -- PLN/MWh"));
+        QLabel *kw = Find<QLabel>("AIPlanTodayCode02");
+        QCOMPARE(kw->text(), QStringLiteral("KW"));
+        tab_->PlanMarkerEnter(kw);
+        const double price = Series("PredictChart", "Series_RDN")->at(4).y();
+        const QString hour = QStringLiteral("02:00–03:00 | %1 PLN/MWh").arg(QString::number(price, 'f', 2).replace('.', ','));
+        QCOMPARE(caption->text(), QStringLiteral("KW | ") + hour);
+        QCOMPARE(kw->toolTip(), QStringLiteral("Wolne ładowanie z sieci\nGodzina znacznika: ") + hour);
+        QVERIFY(Find<QFrame>("AIPlanTodayMarker02")->styleSheet().contains(QStringLiteral("#f0f6ff")));
+        QCOMPARE(Series("PredictChart", "")->count(), 2);  // the yellow mark
+        tab_->PlanHoverLeave(kw);
+        QCOMPARE(caption->text(), design);
+        QVERIFY(!Find<QFrame>("AIPlanTodayMarker02")->styleSheet().contains(QStringLiteral("#f0f6ff")));
+        QCOMPARE(Series("PredictChart", "")->count(), 0);
+
+        QLabel *ni = Find<QLabel>("AIPlanTodayCode23");
+        ni->setToolTip("old");
+        tab_->PlanMarkerEnter(ni);
+        QCOMPARE(ni->toolTip(), QString());
+        QCOMPARE(caption->text(), design);
+    }
+
+    void chartHover()
+    {
+        Load();
+        auto *view = Find<QChartView>("PredictChartTomorrow");
+        QLineSeries *prices = Series("PredictChartTomorrow", "Series_RDNTomorrow");
+        auto at = [&](double hour) {
+            const QPointF inChart = view->chart()->mapToPosition(QPointF(hour, prices->at(0).y()), prices);
+            return view->mapFromScene(view->chart()->mapToScene(inChart));
+        };
+        QLabel *caption = Find<QLabel>("AIPlanTomorrowPriceHover");
+        tab_->AIPlanPriceMouseMove(1, at(19.5));
+        // Tomorrow's reserve at 19:00 comes with the plan.
+        QVERIFY2(caption->text().startsWith(QStringLiteral("19:00–20:00 | ")), qPrintable(caption->text()));
+        QVERIFY(caption->text().endsWith(QStringLiteral(" PLN/MWh | Rezerwa 60% (min. 20% + 40 p.p.) · wznowienie 65%")));
+        QVERIFY(Find<QFrame>("AIPlanTomorrowMarker19")->styleSheet().contains(QStringLiteral("#f0f6ff")));   // SW
+        QVERIFY(!Find<QFrame>("AIPlanTomorrowRow3Marker19")->styleSheet().contains(QStringLiteral("#f0f6ff")));  // NI
+        caption->setText("kept");
+        tab_->AIPlanPriceMouseMove(1, at(19.8));  // the same hour: nothing rewritten
+        QCOMPARE(caption->text(), QStringLiteral("kept"));
+        tab_->AIPlanPriceMouseMove(1, QPoint(1, 1));  // outside the plot
+        QVERIFY(!Find<QFrame>("AIPlanTomorrowMarker19")->styleSheet().contains(QStringLiteral("#f0f6ff")));
+    }
+
+    void detailsWindow()
+    {
+        Load();
+        QVERIFY(OpenDetails().isEmpty());
+        Find<QPushButton>("AIPlanDetailsButton")->click();
+        QCOMPARE(OpenDetails().size(), 1);
+        QPointer<TMobilePlanDetails> details = OpenDetails().first();
+        QVERIFY(!details->isModal());
+        QCOMPARE(details->windowTitle(), QStringLiteral("Plan i oszczędności"));
+        QCOMPARE(details->Amount->text(), QStringLiteral("10,55 zł brutto"));
+        QVERIFY(!details->TodayButton->isEnabled());
+        QVERIFY(details->SOCSeries->count() > 0);
+        details->TomorrowButton->click();
+        QVERIFY(details->TodayButton->isEnabled());
+        QCOMPARE(details->Warning->text(), QStringLiteral(" Brak kompletnej prognozy jutra."));
+        QVERIFY(!details->Warning->isHidden());
+        QVERIFY(details->Updated->text().startsWith(QStringLiteral("Od 16:00 · Rezerwa 40%")));
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            details->TodayButton->click();
+            QTest::qWait(300);
+            QVERIFY(details->grab().save(dir + "/plan-details.png"));
+            details->TomorrowButton->click();
+        }
+
+        // Another account becomes current: the open window keeps its own plan.
+        host_.state.account = 2;
+        host_.state.login = QStringLiteral("demo0002");
+        Load();
+        QCOMPARE(Text("AIPlanTodayValue"), QStringLiteral("—"));
+        details->TodayButton->click();
+        QCOMPARE(details->Amount->text(), QStringLiteral("10,55 zł brutto"));
+
+        // Details of another login than the one whose plan is held show the waiting texts.
+        tab_->ShowPlanDetails(QStringLiteral("demo0001"));
+        QCOMPARE(OpenDetails().size(), 2);
+        TMobilePlanDetails *other = nullptr;
+        for (TMobilePlanDetails *d : OpenDetails()) {
+            if (d != details) other = d;
+        }
+        QCOMPARE(other->Amount->text(), QStringLiteral("— brutto"));
+        QCOMPARE(other->Decision->text(), QStringLiteral("Oczekiwanie na aktualny plan."));
+
+        details->CloseButton->click();
+        QTRY_VERIFY(details.isNull());  // freed on close
+        QCOMPARE(OpenDetails().size(), 1);
+    }
+};
+
+QTEST_MAIN(TestRDNTab)
+#include "tst_RDNTab.moc"
