@@ -174,25 +174,30 @@ private slots:
         QCOMPARE(r.dataTime, nowUtc.addSecs(-ageSeconds).toLocalTime());
     }
 
-    void lastDataCheckFailureHolds()
+    void lastDataCheckWithoutResult_data()
     {
-        QVERIFY(db_.Exec("RENAME TABLE vt_data TO vt_data_gone"));
-        TReadGuard guard;
-        FakeClock clock;
-        TLastTimeResult r;
-        QCOMPARE(ReadLastDataTime(1, "Anna", db_.config(), guard, clock, r), TReadOutcome::Failed);
-        QVERIFY(!r.ok);
-        QVERIFY(!guard.TryBeginRead(2, rkLiveReading, clock.MonotonicMs() + TReadGuard::HoldMs - 1));
-        QVERIFY(guard.TryBeginRead(2, rkLiveReading, clock.MonotonicMs() + TReadGuard::HoldMs));
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("no time") << "UPDATE vt_data SET tmx = NULL" << int(TReadOutcome::NoData) << false;
+        QTest::newRow("statement fails") << "RENAME TABLE vt_data TO vt_data_gone" << int(TReadOutcome::Failed)
+                                         << true;
     }
-
-    void lastDataCheckWithoutTime()
+    void lastDataCheckWithoutResult()
     {
-        QVERIFY(db_.Exec("UPDATE vt_data SET tmx = NULL"));
+        QFETCH(QString, setup);
+        QFETCH(int, outcome);
+        QFETCH(bool, holds);
+        QVERIFY(db_.Exec(setup));
         TReadGuard guard;
         FakeClock clock;
         TLastTimeResult r;
-        QCOMPARE(ReadLastDataTime(1, "Anna", db_.config(), guard, clock, r), TReadOutcome::NoData);
+        QCOMPARE(int(ReadLastDataTime(1, "Anna", db_.config(), guard, clock, r)), outcome);
+        QVERIFY(!r.ok);
+        // A failure holds every reader for 30 s, no longer; an empty answer holds nothing.
+        QCOMPARE(!guard.TryBeginRead(2, rkLiveReading, clock.MonotonicMs() + TReadGuard::HoldMs - 1), holds);
+        guard.EndRead(2, rkLiveReading);
+        QVERIFY(guard.TryBeginRead(2, rkLiveReading, clock.MonotonicMs() + TReadGuard::HoldMs));
     }
 
     void readersDeliverOnMainThread()
