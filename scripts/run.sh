@@ -26,7 +26,8 @@ if [ -z "${VANTOREL_DB_HOST:-}" ]; then
   # The simulator plays the three demo controllers until the program ends.
   "$build/tools/sim/vantorel_sim" --host "$VANTOREL_DB_HOST" --port "$VANTOREL_DB_PORT" \
     --database "$VANTOREL_DB_NAME" --user "$VANTOREL_DB_USER" --password-env VANTOREL_DB_PASSWORD \
-    --login demo0001 --login demo0002 --login demo0003 --expansion-login demo0001 >"$demo/sim.log" 2>&1 &
+    --login demo0001 --login demo0002 --login demo0003 --expansion-login demo0001 \
+    --http-port 8081 --http-port 8082 --http-port 8083 >"$demo/sim.log" 2>&1 &
   sim_pid=$!
   # The demo planner writes today's AI plans now and a new one after each configuration save.
   "$build/tools/demoplan/vantorel_demoplan" --login demo0001 --login demo0002 --login demo0003 \

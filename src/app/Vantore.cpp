@@ -26,7 +26,9 @@
 #include "widgets/WindowSetup.h"
 #include "platform/DeviceThread.h"
 #include "platform/SerialPort.h"
+#include "setup/ui/WifiSetupGroup.h"
 #include "settings/ui/NRGLiveIndicators.h"
+#include "settings/ui/OptionsSave.h"
 #include "settings/ui/RecuperatorTab.h"
 #include "settings/ui/OptionsTab.h"
 #include "setup/UpdateCheck.h"
@@ -52,6 +54,22 @@
 
 namespace vantorel {
 
+namespace {
+
+// The main connection's settings, for the pages' own connections.
+TDatabaseConfig MainDatabase()
+{
+    return TAppWindows::Exists() && TAppWindows::Instance().DM ? TAppWindows::Instance().DM->DbConfig()
+                                                                : TAppConfig::Current().database;
+}
+
+QTimer *PollTimer()
+{
+    return TAppWindows::Exists() && TAppWindows::Instance().DM ? TAppWindows::Instance().DM->Timer1 : nullptr;
+}
+
+}  // namespace
+
 // The options page's view of this window.
 class TOptionsHostAdapter final : public IOptionsHost {
 public:
@@ -59,17 +77,42 @@ public:
     bool AppClosing() const override { return form_->AppClosing; }
     bool IsLoginOK() const override { return form_->IsLoginOK; }
     bool NrgSaving() const override { return form_->FNRGSaving; }
-    TDatabaseConfig Database() const override
-    {
-        return TAppWindows::Exists() && TAppWindows::Instance().DM ? TAppWindows::Instance().DM->DbConfig()
-                                                                    : TAppConfig::Current().database;
-    }
+    TDatabaseConfig Database() const override { return MainDatabase(); }
     int FirmwareMajor(int account) const override
     {
         return account >= 1 && account <= 3 ? VersionMajor(form_->LiveData[size_t(account - 1)].FirmwareVerNum) : 0;
     }
     void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
     void SendDirectCommand(int account, const QString &command) override { form_->SendDirectCommand(account, command); }
+
+private:
+    TForm1 *form_;
+};
+
+// The save buttons' view of this window.
+class TOptionsSaveHostAdapter final : public IOptionsSaveHost {
+public:
+    explicit TOptionsSaveHostAdapter(TForm1 *form) : form_(form) {}
+    QString CurrentAccountLogin() const override { return form_->GetCurrentAccountLogin(); }
+    QString OptionsAccountLogin() const override
+    {
+        const int n = CheckedOptionsAccount(form_);
+        return n ? TAccounts::Instance().snapshot().Login(n) : QString();
+    }
+    bool ServerMode() const override { return TAccounts::Instance().snapshot().mode == TConnectionMode::Server; }
+    TBusyFlag BusyFlag() const override { return form_->MYSQL_Busy; }
+    TDatabaseConfig Database() const override { return MainDatabase(); }
+    void StopPoll() override
+    {
+        if (QTimer *poll = PollTimer()) poll->stop();
+    }
+    void StartPoll() override
+    {
+        if (QTimer *poll = PollTimer()) poll->start();
+    }
+    void WriteRegisters() override { form_->WriteRegisters(); }
+    void ShowMessageAsync(const QString &text) override { form_->ShowMessageAsync(text); }
+    void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
 
 private:
     TForm1 *form_;
@@ -141,10 +184,6 @@ void TForm1::BuildFrame()
     statusRow->addWidget(Info_Label, 1);
     layout->addLayout(statusRow);
 
-    layConfigInfo = new QWidget(this);
-    layConfigInfo->setObjectName(QStringLiteral("layConfigInfo"));
-    layConfigInfo->hide();
-
     // Charts tab: language and style lists.
     auto *chartsLayout = new QVBoxLayout(TabItem1);
     auto *lookRow = new QHBoxLayout;
@@ -174,28 +213,19 @@ void TForm1::BuildFrame()
 
     BuildOptionsTab();
 
-    // The Wi-Fi network group of the options tab: its four edits can be masked together.
-    auto *wifi = new QGroupBox(QStringLiteral("WiFi"), optionsTab_->WiFiSetupHost);
-    optionsTab_->WiFiSetupHost->layout()->addWidget(wifi);
-    wifi->setObjectName(QStringLiteral("GroupBox6"));
-    auto *wifiLayout = new QVBoxLayout(wifi);
-    auto addEdit = [&](QLineEdit *&edit, const char *name) {
-        edit = new QLineEdit(wifi);
-        edit->setObjectName(QLatin1String(name));
-        edit->setEchoMode(QLineEdit::Password);
-        wifiLayout->addWidget(edit);
-    };
-    addEdit(EditSSID, "EditSSID");
-    addEdit(EditPassword, "EditPassword");
-    addEdit(EditRouterIP, "EditRouterIP");
-    addEdit(EditGateway, "EditGateway");
-    Button13 = new QPushButton(QStringLiteral("Show"), wifi);
-    Button13->setObjectName(QStringLiteral("Button13"));
-    wifiLayout->addWidget(Button13);
+    // The Wi-Fi set-up group of the options tab: its four edits can be masked together.
+    WifiGroup = new TWifiSetupGroup(optionsTab_->WiFiSetupHost);
+    optionsTab_->WiFiSetupHost->layout()->addWidget(WifiGroup);
+    EditSSID = WifiGroup->EditSSID;
+    EditPassword = WifiGroup->EditPassword;
+    EditRouterIP = WifiGroup->EditRouterIP;
+    EditGateway = WifiGroup->EditGateway;
+    Button13 = WifiGroup->Button13;
+    layConfigInfo = WifiGroup->layConfigInfo;
     connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
-    ButtonUpdate = new QPushButton(QStringLiteral("Aktualizacja."), wifi);
+    ButtonUpdate = new QPushButton(QStringLiteral("Aktualizacja."), optionsTab_->WiFiSetupHost);
     ButtonUpdate->setObjectName(QStringLiteral("ButtonUpdate"));
-    wifiLayout->addWidget(ButtonUpdate);
+    optionsTab_->WiFiSetupHost->layout()->addWidget(ButtonUpdate);
     connect(ButtonUpdate, &QPushButton::clicked, this, &TForm1::ButtonUpdateClick);
 
     Button2 = new QPushButton(QStringLiteral("Button2"), TabItem4);
@@ -261,6 +291,8 @@ void TForm1::BuildOptionsTab()
         Counts.stringCount[size_t(account - 1)] = strings;
     });
     connect(optionsTab_, &TOptionsTab::StoredChoiceChanged, this, &TForm1::WriteRegisters);
+    optionsSaveHost_ = std::make_unique<TOptionsSaveHostAdapter>(this);
+    optionsSave_ = new TOptionsSave(optionsTab_, optionsSaveHost_.get(), this);
 }
 
 void TForm1::FormCreate()
@@ -288,6 +320,7 @@ void TForm1::FormCreate()
     UpdateChecker = new TUpdateChecker(this);
     connect(UpdateChecker, &TUpdateChecker::StateChanged, this, &TForm1::ApplyUpdateCheckUI);
 
+    direct_ = new TDirectHelper(*this, this);
     readers_ = new TServerReaders(TReadGuard::Instance(), Clock::System(), this);
     connect(readers_, &TServerReaders::ReadingReady, this, &TForm1::ApplyThreadReading);
     connect(readers_, &TServerReaders::LastTimeReady, this, &TForm1::ApplyLastTimeResult);
@@ -343,6 +376,7 @@ void TForm1::AttachDataModule(TDM *dm)
         ws.isLoginOK = IsLoginOK;
         ws.connectingInProgress = Connecting_in_Progress;
         ws.getWiFiTypeInProgress = GET_WiFi_Type_In_Progress;
+        ws.wizardOpen = wizzard_open;
         return ws;
     });
     connect(&link, &UsbLink::StatusText, this,
@@ -413,8 +447,7 @@ void TForm1::FormShow()
             WriteStartupLog(QStringLiteral("settings"), current, ExceptionText(e));
         }
 
-        // Marking each account's inverter and BMS settings as not loaded joins here with the
-        // direct link, which keeps those flags.
+        for (TDirectAccountState &d : Direct) d.ClearLoaded();
 
         if (ServerModeSelected() && IsLoginOK) {
             FormShowStages();
@@ -618,15 +651,14 @@ void TForm1::PriceReadFinished(TPriceReadResult result)
 
 bool TForm1::ClaimChartWrite()
 {
-    if (MYSQL_Busy || Transfering_Chart_Data) return false;
-    MYSQL_Busy = true;
+    if (Transfering_Chart_Data || !MYSQL_Busy.TryClaim()) return false;
     Transfering_Chart_Data = true;
     return true;
 }
 
 void TForm1::ReleaseChartWrite()
 {
-    MYSQL_Busy = false;
+    MYSQL_Busy.Release();
     Transfering_Chart_Data = false;
 }
 
@@ -660,7 +692,11 @@ void TForm1::SetCurrentVTR(int account)
     }
     if (!accounts.IsAvailable(account)) return;
     optionsTab_->CancelInverterRead();
-    if (account != accounts.current) NrgLive->Read_Invert_Byte_Done = false;
+    if (account != accounts.current) {
+        NrgLive->Read_Invert_Byte_Done = false;
+        // Direct mode: the settings of the account now shown are read again.
+        Direct[std::size_t(account - 1)].ClearLoaded();
+    }
     TAccounts::Instance().SetCurrent(account);
     if (TabControl1->currentWidget() != TabItemData
         && optionsTab_->FInvOptionsLogin != TAccounts::Instance().snapshot().CurrentLogin())
@@ -797,6 +833,11 @@ TPollState TForm1::PollState() const
     s.usbConnected = USB_Connected();
     for (int i = 0; i < 3; ++i) s.accountAvailable[i] = accounts.available[i];
     s.currentAccount = accounts.current;
+    for (int i = 0; i < 3; ++i) {
+        s.httpBusy[i] = direct_->IsHttpBusy(i + 1);
+        s.invLoaded[i] = Direct[std::size_t(i)].invLoaded;
+        s.bmsLoaded[i] = Direct[std::size_t(i)].bmsLoaded;
+    }
     const QWidget *tab = TabControl1->currentWidget();
     s.tab = tab == TabItem1     ? TShownTab::Charts
             : tab == TabItemData ? TShownTab::Data
@@ -871,10 +912,15 @@ void TForm1::CheckLastTime(int account)
     readers_->StartLastTimeCheck(account, TAccounts::Instance().snapshot().Login(account), dm_->DbConfig());
 }
 
-// The direct HTTP link to the controllers is not part of this program yet; in direct mode the
-// poll timer asks nothing.
-void TForm1::SendDirectCommand(int, const QString &) {}
-void TForm1::CheckLastTimeDirect(int) {}
+void TForm1::SendDirectCommand(int account, const QString &command)
+{
+    direct_->Get_Direct_Command_Data(account, command);
+}
+
+void TForm1::CheckLastTimeDirect(int account)
+{
+    Check_Last_Time_Direct(account);
+}
 
 void TForm1::LogPollError(const QString &text)
 {
@@ -928,13 +974,18 @@ void TForm1::ApplyThreadReading(const TThreadReading &reading)
     FExpAge[n - 1] = reading.expAge;
     FExpPresent[n - 1] = reading.expPresent;
     FExpReceived[n - 1] = QDateTime::currentDateTime();
-    LiveData[n - 1] = reading.data;
-    if (n == 1) {
-        Firmware_Data1_ver = reading.data.FirmwareVerNum;
-        WiFiFirmwareVersion = reading.data.WiFiFirmwareVerText;
-        WiFiFlashMB = reading.data.WiFiFlashMB;
-    }
+    StoreLiveReading(n, reading.data);
     emit LiveReadingApplied(n);
+}
+
+void TForm1::StoreLiveReading(int account, const TBMSData &reading)
+{
+    LiveData[std::size_t(account - 1)] = reading;
+    if (account == 1) {
+        Firmware_Data1_ver = reading.FirmwareVerNum;
+        WiFiFirmwareVersion = reading.WiFiFirmwareVerText;
+        WiFiFlashMB = reading.WiFiFlashMB;
+    }
 }
 
 void TForm1::ApplyLastTimeResult(int account, const TLastTimeResult &result)
@@ -978,6 +1029,7 @@ void TForm1::FormClose()
     DropPendingWork();
     UpdateChecker->SetClosing();
     AppClosing = true;
+    direct_->StartShutdown();
     // Running readers hand nothing over from here on; give them a moment to end.
     readers_->Shutdown(2000);
     if (TAppWindows::Exists() && TAppWindows::Instance().DM) {

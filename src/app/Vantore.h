@@ -3,9 +3,11 @@
 // state that several features share.
 #include "charts/ChartsHost.h"
 #include "charts/RDNDataLoad.h"
+#include "common/BusyFlag.h"
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/BMSData.h"
+#include "monitoring/DirectHTTP.h"
 #include "monitoring/LiveState.h"
 #include "common/LocalSettings.h"
 #include "monitoring/ReaderRules.h"
@@ -45,8 +47,11 @@ class TUpdateChecker;
 class TChartsTab;
 class TOptionsTab;
 class TOptionsHostAdapter;
+class TOptionsSave;
+class TOptionsSaveHostAdapter;
 class TRDNTab;
 class TRecuperatorTab;
+class TWifiSetupGroup;
 
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
 // an account together), the current one, or none (account 0).
@@ -64,7 +69,8 @@ class TForm1 : public QWidget,
                public IRDNHost,
                public IRecuperatorHost,
                public IUpdateHost,
-               public IChartsHost {
+               public IChartsHost,
+               public IDirectLinkTarget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -82,6 +88,7 @@ public:
     QLabel *Info_Label = nullptr;
     QLabel *Image3 = nullptr;
     QWidget *layConfigInfo = nullptr;
+    TWifiSetupGroup *WifiGroup = nullptr;
     QPushButton *NotificationsButton = nullptr;
     QPushButton *Button2 = nullptr;
     QPushButton *Button13 = nullptr;
@@ -110,10 +117,11 @@ public:
     // --- state shared across features ---
     bool FormShowInProgress = false;
     bool IsLoginOK = false;
-    bool MYSQL_Busy = false;
+    TBusyFlag MYSQL_Busy;  // the shared write flag, read through Is_MYSQL_Busy
     bool Connecting_in_Progress = false;
     bool GET_WiFi_Type_In_Progress = false;
     bool Transfering_Chart_Data = false;
+    bool wizzard_open = false;
     int VTR_Mod = 0;
     int version_nr = 0;
     QString version_string;
@@ -189,7 +197,7 @@ public:
     void SetInfoText(const QString &text) override;
 
     // A settings writer is running; readers leave the form and the server alone meanwhile.
-    bool Is_MYSQL_Busy() const { return MYSQL_Busy; }
+    bool Is_MYSQL_Busy() const { return MYSQL_Busy.IsSet(); }
     // The recuperator tab's view of this window.
     bool CanSend() const override;
     TDatabaseConfig Database() const override;
@@ -207,11 +215,21 @@ public:
 
     // The plan tab's view of this window.
     TRDNHostState RDNHostState() const override;
-    bool IsMySQLBusy() const override { return MYSQL_Busy; }
-    void SetMySQLBusy(bool busy) override { MYSQL_Busy = busy; }
+    bool IsMySQLBusy() const override { return MYSQL_Busy.IsSet(); }
+    void SetMySQLBusy(bool busy) override { busy ? void(MYSQL_Busy.TryClaim()) : MYSQL_Busy.Release(); }
     TDatabaseConfig RDNDatabase() const override;
     void ApplyRDNPriceSource(int source) override;
     void LoadRDNInverterContext(const QString &inverterParameters) override;
+
+    // --- direct mode ---
+    std::array<TDirectAccountState, 3> Direct;
+    TDirectHelper &DirectLink() { return *direct_; }
+    void RecordDirectConnectionResult(int account, bool connected) override;
+    void ApplyDirectReply(int account, const QString &command, const QJsonObject &reply) override;
+    void Get_DIRECT_JSON_Data(int account, const QJsonObject &reply);
+    void Get_DIRECT_INV_Parameters(int account, const QJsonObject &reply);
+    void Get_DIRECT_BMS_Parameters(int account, const QJsonObject &reply);
+    void Check_Last_Time_Direct(int account);
 
     // Hand-overs of the server readers, on this thread.
     void ApplyThreadReading(const TThreadReading &reading);
@@ -307,6 +325,12 @@ private:
     void FormShowClosing(TChartReadResult loggedChart);
     bool ServerModeSelected() const;
     QWidget *AddTab(const QString &objectName, const QString &caption);
+    // A settings read of the current account in direct mode: one at a time and not during a
+    // write; `apply` answers whether the reply was taken.
+    void RunDirectSettingsRead(int account, const QString &stage, bool TDirectAccountState::*loaded,
+                               int TDirectAccountState::*failures, const std::function<bool()> &apply);
+    // A live reading of the account replaces the stored one; account 1's also gives the firmware.
+    void StoreLiveReading(int account, const TBMSData &reading);
 
     std::function<void(const QString &)> messagePresenter_;
     QPointer<TDM> dm_;
@@ -317,8 +341,11 @@ private:
     TChartsTab *chartsTab_ = nullptr;
     TOptionsTab *optionsTab_ = nullptr;
     std::unique_ptr<TOptionsHostAdapter> optionsHost_;
+    TOptionsSave *optionsSave_ = nullptr;
+    std::unique_ptr<TOptionsSaveHostAdapter> optionsSaveHost_;
     void BuildOptionsTab();
     TRDNTab *rdnTab_ = nullptr;
+    TDirectHelper *direct_ = nullptr;
     Clock *clock_ = &Clock::System();
 };
 

@@ -1,6 +1,7 @@
 #include "charts/ChartWriteBack.h"
 
 #include "common/NumFmt.h"
+#include "settings/CommandFlags.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -116,9 +117,7 @@ TChartWriteRequest BuildChartWriteRequest(const TChartModel &model, const TChart
 std::optional<QString> RaiseChartCommandFlag(const QString &command)
 {
     if (command.isEmpty() || command.startsWith(QLatin1String("____")) || command.size() < 3) return std::nullopt;
-    QString raised = command;
-    raised[2] = QLatin1Char('1');
-    return raised;
+    return WithCommandFlag(command, TCommandJob::ChartWriteBack, QLatin1Char('1'));
 }
 
 TChartWriteOutcome WriteChartBack(QSqlDatabase &db, const TChartWriteRequest &request, QString *error)

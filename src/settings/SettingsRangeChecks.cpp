@@ -229,6 +229,9 @@ TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings)
         TTariffSettings &t = s.tariff[size_t(k)];
         const bool selected = t.chargeStart >= 0 && t.chargeStart <= 23 && t.chargeEnd >= 0 && t.chargeEnd <= 23;
         if (!selected || t.chargeStart == t.chargeEnd) {
+            // The tariff check took an equal start and end as no window: the replacement hours
+            // go out switched off, so the controller is never sent a window nobody checked.
+            if (selected) t.chargeOn = false;
             t.chargeStart = 1 + 2 * k;
             t.chargeEnd = 2 + 2 * k;
         }

@@ -42,8 +42,9 @@ TBiText InverterVoltageNotANumberMessage(TInverterVoltageEdit edit);
 
 struct TInverterSaveCheck {
     TCheckResult result;
-    // The state as the save leaves it in the controls: default selections made, "." typed in the
-    // voltages turned into ",", an invalid address reset to "1".
+    // The state as the save leaves it in the controls: default selections made (a charge window
+    // with equal start and end switched off), "." typed in the voltages turned into ",", an
+    // invalid address reset to "1".
     TInverterSettings settings;
 };
 

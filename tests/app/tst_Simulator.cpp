@@ -1,11 +1,20 @@
 // ctest-labels: db
 // The controller simulator as a program: what it writes into a controller's rows, checked
 // field by field against the status text layout, and how it answers the command flags.
+#include "settings/BMSParamText.h"
+#include "settings/InverterParamText.h"
+#include "common/JsonMembers.h"
+#include "monitoring/DirectLiveJson.h"
 #include "support/MariaDbFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTimer>
+#include <QEventLoop>
 #include "support/SimulatorProcess.h"
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,7 +35,59 @@ QString Field(const QString &text, int pos, int len)
     return text.mid(pos - 1, len);
 }
 
+// Full write texts as the program sends them: PI30-2400, 48 V, charge window 1 22..06 on.
+const QString WrittenInverter = QStringLiteral(
+    "2_1_040_010_5640_5400_4400_45,0_49,0_0_010_02_1_22_06_02_0_03_04_02_1_0_1_0_1_1_1_01_0_0_01_T0001_"
+    "1606_02_A_0000_0000_02_1_0000_0304_02_A_0000_0000_02_1_0000_0_");
+const QString WrittenBms = QStringLiteral("3650_3400_2800_3000_5760_5400_10_16_28000_1_0_350_1_1_01_X401020304_EN1_");
+
+// What the program writes when it saves again what it read from the report: the report holds
+// every written setting exactly when this is the written text itself.
+QString InverterRewritten(const QString &reported)
+{
+    const TInverterBrandChecks accept{[](QStringView) { return true; }, [](QStringView) { return true; }};
+    const TInverterReadResult read = ReadInverterParamText(reported, TInverterSettings{}, accept);
+    if (read.outcome != TInverterReadOutcome::Full) return QStringLiteral("<not read in full>");
+    return BuildInverterWriteText(read.settings).text;
+}
+
+QString BmsRewritten(const QString &reported)
+{
+    TBmsSettings current;
+    current.cellCount = "16";     // written, never reported
+    current.inverterLink = true;  // reported with the inverter
+    const TBmsReadResult read = ReadBmsParamText(reported, "demo0001", current);
+    if (!read.applied) return QStringLiteral("<not read>");
+    return BuildBmsWriteText(read.settings, {"demo0001", true, read.x4OptionsLogin}).text;
+}
+
 int Hundredths(double v) { return int(std::lround(v * 100)); }
+
+// A loopback port nobody listens on right now.
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+struct THttpAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+THttpAnswer Get(quint16 port, const QString &target)
+{
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(target))));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) loop.exec();
+    THttpAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    reply->deleteLater();
+    return a;
+}
 int Tenths(double v) { return int(std::lround(v * 10)); }
 
 }  // namespace
@@ -44,9 +105,10 @@ class TestSimulator : public QObject {
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         q.prepare("INSERT INTO vt_parameters (EID, e_login, e_command, INV_Parameters, "
                   "BMS_Parameters, INV_Param_To_Write, BMS_Param_To_Write, vt_NRG) VALUES "
-                  "(81001, :login, '0000000000000000', 'old inverter', 'old bms', "
-                  "'1_2_048_030_5600_5400_4600_44,0_52,0_', '3650_2800_', :nrg)");
+                  "(81001, :login, '0000000000000000', 'old inverter', 'old bms', :inv, :bms, :nrg)");
         q.bindValue(":login", login);
+        q.bindValue(":inv", WrittenInverter);
+        q.bindValue(":bms", WrittenBms);
         q.bindValue(":nrg", nrg);
         QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
     }
@@ -247,6 +309,9 @@ private slots:
         QTest::newRow("password variable not set")
             << db + QStringList{"--login", "a", "--password-env", "VANTOREL_SIM_TEST_UNSET_VARIABLE"};
         QTest::newRow("no database") << QStringList{"--user", "u", "--login", "a"};
+        QTest::newRow("HTTP port 0") << db + QStringList{"--login", "a", "--http-port", "0"};
+        QTest::newRow("more HTTP ports than logins")
+            << db + QStringList{"--login", "a", "--http-port", "18081", "--http-port", "18082"};
     }
     void refusesBadArguments()
     {
@@ -257,34 +322,76 @@ private slots:
         QVERIFY(!run.err.contains("Geheim-42"));
     }
 
+    // Direct mode: each controller on its own port, its live values those it also wrote.
+    void servesControllerHttp()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        insertAccount("demo0001");
+        if (QTest::currentTestFailed()) return;
+        const quint16 first = FreePort(), second = FreePort();
+        // One report only in the test's time: the live answer and the printed line are one reading.
+        SimProcess sim(db_.config(), {"--login", "demo0001", "--login", "demo0002", "--interval-ms", "600000",
+                                      "--http-port", QString::number(first), "--http-port", QString::number(second)});
+        QVERIFY(sim.started());
+        QTRY_VERIFY_WITH_TIMEOUT(sim.countWhere("login", "demo0001") == 1, 20000);
+        const QJsonObject line = sim.lines().first();
+
+        const THttpAnswer live = Get(first, "/api?live&VantorelDemo1");
+        QCOMPARE(live.status, 200);
+        TDirectLiveSettings settings;
+        settings.PhaseCount = 1;
+        const std::optional<TBMSData> r =
+            DecodeDirectLive(ParseJsonObject(QString::fromUtf8(live.body)).value_or(QJsonObject{}), settings, {});
+        QVERIFY(r);
+        QCOMPARE(r->SOC, line["soc"].toDouble());
+        QCOMPARE(r->PVPowerTotal, line["pvPower"].toInt());
+        QCOMPARE(r->OutputPowerTotal, line["outputPower"].toInt());
+        QCOMPARE(Hundredths(r->Current), Hundredths(line["bmsCurrent"].toDouble()));
+        QCOMPARE(r->BMSPower, line["bmsPower"].toInt());
+        QCOMPARE(r->CellMinNr, line["cellMinNr"].toInt());
+        QCOMPARE(Tenths(r->GridVoltageL1), Tenths(line["gridVoltageL1"].toDouble()));
+        QCOMPARE(r->FirmwareVerText, QStringLiteral("7.120"));
+
+        // The second login's controller is on the second port, with its own settings.
+        const QJsonObject ipar = ParseJsonObject(QString::fromUtf8(Get(second, "/api?ipar&x").body)).value_or(QJsonObject{});
+        QCOMPARE(ipar["protocol"].toString(), QStringLiteral("GROW"));
+        const QJsonObject bpar = ParseJsonObject(QString::fromUtf8(Get(second, "/api?bpar&x").body)).value_or(QJsonObject{});
+        QCOMPARE(bpar["ok"].toInt(), 1);
+        QCOMPARE(ParseJsonObject(QString::fromUtf8(Get(first, "/api?reboot&x").body))->value("ok").toInt(), 0);
+        QCOMPARE(Get(first, "/index.html").status, 404);
+    }
+
+    // Each job's own character is answered; an applied inverter or BMS text comes back as the
+    // report a fresh read decodes into the written settings.
     void answersCommandFlag_data()
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("raised");
         QTest::addColumn<QString>("expected");
-        QTest::addColumn<QString>("inverterAfter");
-        QTest::addColumn<QString>("bmsAfter");
-        const QString inv = "1_2_048_030_5600_5400_4600_44,0_52,0_";
-        const QString bms = "3650_2800_";
-        QTest::newRow("inverter, done") << "0" << "1000000000000000" << "0000000000000000" << inv << "old bms";
+        QTest::addColumn<bool>("inverterApplied");
+        QTest::addColumn<bool>("bmsApplied");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("inverter, done") << "0" << "1000000000000000" << "0000000000000000" << true << false << "0";
         QTest::newRow("inverter, partly applied")
-            << "2" << "1000000000000000" << "2000000000000000" << inv << "old bms";
-        QTest::newRow("BMS, done") << "0" << "0100000000000000" << "0000000000000000" << "old inverter" << bms;
-        QTest::newRow("chart write-back") << "0" << "0010000000000000" << "0000000000000000"
-                                          << "old inverter" << "old bms";
+            << "2" << "1000000000000000" << "2000000000000000" << true << false << "2";
+        QTest::newRow("BMS, done") << "0" << "0100000000000000" << "0000000000000000" << false << true << "0";
+        QTest::newRow("BMS is never partly applied")
+            << "2" << "0100000000000000" << "0000000000000000" << false << true << "0";
+        QTest::newRow("chart write-back") << "0" << "0010000000000000" << "0000000000000000" << false << false << "0";
         // Configuration mode (character 6) is a state, not a job to answer.
         QTest::newRow("NRG, configuration mode kept")
-            << "0" << "0000010100000000" << "0000010000000000" << "old inverter" << "old bms";
+            << "0" << "0000010100000000" << "0000010000000000" << false << false << "0";
         QTest::newRow("inverter and BMS together")
-            << "0" << "1100000000000000" << "0000000000000000" << inv << bms;
+            << "0" << "1100000000000000" << "0000000000000000" << true << true << "0";
     }
     void answersCommandFlag()
     {
         QFETCH(QString, answer);
         QFETCH(QString, raised);
         QFETCH(QString, expected);
-        QFETCH(QString, inverterAfter);
-        QFETCH(QString, bmsAfter);
+        QFETCH(bool, inverterApplied);
+        QFETCH(bool, bmsApplied);
+        QFETCH(QString, logged);
         VANTOREL_CREATE_TEST_DATABASE(db_);
         insertAccount("demo0001");
         setCommand("demo0001", raised);
@@ -294,9 +401,31 @@ private slots:
                                       answer, "--answer-delay-ms", "100"});
         QVERIFY(sim.started());
         QTRY_COMPARE_WITH_TIMEOUT(parameter("demo0001", "e_command"), expected, 20000);
-        QCOMPARE(parameter("demo0001", "INV_Parameters"), inverterAfter);
-        QCOMPARE(parameter("demo0001", "BMS_Parameters"), bmsAfter);
-        QTRY_VERIFY_WITH_TIMEOUT(sim.countWhere("answer", answer) >= 1, 10000);
+        const QString inverter = parameter("demo0001", "INV_Parameters");
+        const QString bms = parameter("demo0001", "BMS_Parameters");
+        if (inverterApplied) QCOMPARE(InverterRewritten(inverter), WrittenInverter);
+        else QCOMPARE(inverter, QString("old inverter"));
+        if (bmsApplied) QCOMPARE(BmsRewritten(bms), WrittenBms);
+        else QCOMPARE(bms, QString("old bms"));
+        QTRY_VERIFY_WITH_TIMEOUT(sim.countWhere("answer", logged) >= 1, 10000);
+    }
+
+    // A controller that comes on line without reports of its settings reports its defaults.
+    void reportsSettingsWhenMissing()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        insertAccount("demo0001");
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Parameters = '', BMS_Parameters = NULL"));
+        const SimRunResult run = RunSimulator(SimulatorDbArgs(db_.config()) + QStringList{"--login", "demo0001", "--once"},
+                                              db_.config().password);
+        QCOMPARE(run.exitCode, 0);
+        const TInverterBrandChecks accept{[](QStringView) { return true; }, [](QStringView) { return true; }};
+        const TInverterReadResult read =
+            ReadInverterParamText(parameter("demo0001", "INV_Parameters"), TInverterSettings{}, accept);
+        QCOMPARE(read.outcome, TInverterReadOutcome::Full);
+        QCOMPARE(read.settings.protocolIndex, 0);  // PI30-2400
+        QCOMPARE(read.settings.chargeVoltage, QString("56,4"));
+        QVERIFY(!BmsRewritten(parameter("demo0001", "BMS_Parameters")).startsWith('<'));
     }
 
     void silentLeavesFlagRaised()

@@ -4,6 +4,7 @@
 #include "monitoring/DbConnection.h"
 #include "monitoring/InverterAsyncRead.h"
 #include "monitoring/NRGAsyncRead.h"
+#include "support/HookClock.h"
 #include "support/MariaDbFixture.h"
 #include "support/TcpProxy.h"
 
@@ -25,22 +26,6 @@ int RequestConnections()
     for (const QString &name : QSqlDatabase::connectionNames()) n += name.startsWith(QLatin1String("request-"));
     return n;
 }
-
-// A clock whose sleeps run a hook: lets a test play the controller between two polls.
-class HookClock final : public Clock {
-public:
-    std::function<void(int)> onSleep;
-    qint64 MonotonicMs() const override { return ms_; }
-    QDateTime Now() const override { return QDateTime::currentDateTime(); }
-    void SleepMs(int ms) override
-    {
-        ms_ += ms;
-        if (onSleep) onSleep(int(ms_));
-    }
-
-private:
-    std::atomic<qint64> ms_{0};
-};
 
 }  // namespace
 

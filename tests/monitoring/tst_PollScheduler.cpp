@@ -113,7 +113,14 @@ private slots:
         busy.httpBusy[0] = true;
         busy.usbConnected = true;
         QTest::newRow("busy account waits; USB keeps the status line")
-            << busy << QVector<TDirectRequest>{{2, "ipar"}} << false;
+            << busy << QVector<TDirectRequest>{{2, "live"}} << false;
+
+        TPollState other = Direct();
+        other.accountAvailable[1] = other.accountAvailable[2] = true;
+        other.currentAccount = 2;
+        other.invLoaded[1] = true;
+        QTest::newRow("settings only for the current account, live for the others")
+            << other << QVector<TDirectRequest>{{1, "live"}, {2, "bpar"}, {3, "live"}} << true;
     }
     void directMode()
     {

@@ -5,7 +5,9 @@
 #include "monitoring/StartupRecovery.h"
 #include "settings/InverterOptionsSnapshot.h"
 #include "settings/ui/OptionsTab.h"
+#include "support/FakeOptionsHost.h"
 #include "support/MariaDbFixture.h"
+#include "support/RequiredControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,20 +27,6 @@ using namespace vantorel;
 using namespace vantorel::test;
 
 namespace {
-
-class TFakeHost : public IOptionsHost {
-public:
-    TDatabaseConfig db;
-    int firmwareMajor = 7;
-    QString info;
-    bool AppClosing() const override { return false; }
-    bool IsLoginOK() const override { return true; }
-    bool NrgSaving() const override { return false; }
-    TDatabaseConfig Database() const override { return db; }
-    int FirmwareMajor(int) const override { return firmwareMajor; }
-    void SetInfoText(const QString &text) override { info = text; }
-    void SendDirectCommand(int, const QString &) override {}
-};
 
 // The settings texts of db/demo.sql, by login: inverter text and BMS text.
 QHash<QString, std::pair<QString, QString>> DemoTexts()
@@ -78,7 +66,7 @@ class TestOptionsTab : public QObject {
     Q_OBJECT
 
     MariaDbFixture db_;
-    TFakeHost host_;
+    TFakeOptionsHost host_;
     std::unique_ptr<QTemporaryDir> docsDir_;
     QString docs_;
     std::unique_ptr<TOptionsTab> tab_;
@@ -116,9 +104,7 @@ class TestOptionsTab : public QObject {
     template <typename T>
     T *C(const char *name) const
     {
-        T *w = tab_->findChild<T *>(QLatin1String(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
+        return RequiredControl<T>(tab_.get(), name);
     }
 
 private slots:

@@ -156,12 +156,18 @@ private slots:
         s.protocolIndex = 14;
         s.inverterAddress = "1";
         s.tariff[0].utilityCurrent = TChoiceList::Of({"2", "10"});
+        s.tariff[0].chargeOn = true;
         s.tariff[0].chargeStart = 5;
         s.tariff[0].chargeEnd = 5;
+        s.tariff[1].chargeOn = true;
         s.tariff[1].chargeStart = 7;
         s.tariff[1].chargeEnd = -1;
         const TInverterSaveCheck c = CheckInverterSave(s);
         QVERIFY(c.result.ok);
+        // The window the tariff check took as absent is written switched off, field and bit.
+        QVERIFY(!c.settings.tariff[0].chargeOn);
+        QCOMPARE(c.settings.TariffBits() & 0x1, 0);
+        QVERIFY(c.settings.tariff[1].chargeOn);
         QCOMPARE(c.settings.tariff[0].utilityCurrent.index, 0);
         QCOMPARE(c.settings.tariff[0].chargeStart, 1);
         QCOMPARE(c.settings.tariff[0].chargeEnd, 2);

@@ -1,12 +1,14 @@
 #include "SimController.h"
 
 #include "SimReport.h"
+#include "SettingsTexts.h"
 #include "StatusText.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,11 +29,10 @@ bool IsAnsweredJob(int job)
            std::end(kAnsweredJobs);
 }
 
-QString WithFlag(const QString &command, int job, QChar digit)
+QChar AnswerDigit(TAnswerMode mode, int job)
 {
-    QString out = command;
-    if (job >= 1 && job <= out.size()) out[job - 1] = digit;
-    return out;
+    // Only the inverter can be applied in part.
+    return mode == TAnswerMode::Partial && job == 1 ? QLatin1Char('2') : QLatin1Char('0');
 }
 
 TSimController::TSimController(const TSimOptions &options)
@@ -68,12 +69,17 @@ bool TSimController::Connect()
     return false;
 }
 
-bool TSimController::WriteStatus(TAccount &account, qint64 nowMs)
+void TSimController::Step(TAccount &account, qint64 nowMs)
 {
-    const QDateTime now = QDateTime::currentDateTime();
     const double elapsed = account.lastStepMs < 0 ? 0.0 : (nowMs - account.lastStepMs) / 1000.0;
     account.lastStepMs = nowMs;
-    const TSimReading reading = account.model->Step(now, elapsed);
+    account.reading = account.model->Step(QDateTime::currentDateTime(), elapsed);
+}
+
+bool TSimController::WriteStatus(TAccount &account)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const TSimReading &reading = *account.reading;
 
     QStringList unfit;
     const QString text = BuildStatusText(reading, &unfit);
@@ -88,6 +94,18 @@ bool TSimController::WriteStatus(TAccount &account, qint64 nowMs)
     }
 
     QString why;
+    if (!account.settingsReported) {
+        const int index = int(&account - accounts_.data());
+        const TDbResult r = db_.ReportSettingsIfMissing(
+            account.login, InverterReadText(DefaultInverterWriteText(index), {}),
+            BmsReadText(DefaultBmsWriteText(), {}), &why);
+        if (r == TDbResult::Failed) {
+            connected_ = false;
+            Warn(why);
+            return false;
+        }
+        account.settingsReported = r == TDbResult::Done;
+    }
     const TDbResult written =
         db_.WriteStatus(account.login, text, withExpansion ? &frames : nullptr, &why);
     if (written == TDbResult::Failed) {
@@ -144,33 +162,56 @@ void TSimController::AnswerCommands(TAccount &account, qint64 nowMs)
             }
             continue;
         }
-        const QChar digit = options_.answer == TAnswerMode::Partial ? QLatin1Char('2')
-                                                                    : QLatin1Char('0');
-        const QString answered = WithFlag(command, job, digit);
-        const TDbResult done = db_.AnswerCommand(account.login, job, command, answered, &why);
+        const QChar digit = AnswerDigit(options_.answer, job);
+        QString reported;
+        if (job == 1 || job == 2) {
+            QString written, previous;
+            if (db_.ReadSettingsTexts(account.login, job, written, previous, &why) == TDbResult::Failed) {
+                connected_ = false;
+                Warn(why);
+                return;
+            }
+            reported = job == 1 ? InverterReadText(written, previous) : BmsReadText(written, previous);
+        }
+        const TDbResult done = db_.AnswerCommand(account.login, job, digit, reported, &why);
         if (done == TDbResult::Failed) {
             connected_ = false;
             Warn(why);
             return;
         }
-        if (done == TDbResult::NoRow) return;  // the flags changed meanwhile; look again next poll
+        if (done == TDbResult::NoRow) continue;  // the flag changed meanwhile; look again next poll
         account.raisedSinceMs.remove(job);
         QJsonObject line{{QStringLiteral("login"), account.login},
                          {QStringLiteral("job"), job},
-                         {QStringLiteral("answer"), QString(digit)},
-                         {QStringLiteral("eCommand"), answered}};
-        if (job == 1) line[QStringLiteral("applied")] = QStringLiteral("INV_Parameters");
-        if (job == 2) line[QStringLiteral("applied")] = QStringLiteral("BMS_Parameters");
+                         {QStringLiteral("answer"), QString(digit)}};
+        if (!reported.isEmpty()) {
+            line[QStringLiteral("applied")] = job == 1 ? QStringLiteral("INV_Parameters") : QStringLiteral("BMS_Parameters");
+        }
         PrintJsonLine(line);
-        command = answered;
     }
+}
+
+bool TSimController::StartHttp(QString *why)
+{
+    if (options_.httpPorts.isEmpty()) return true;
+    http_ = std::make_unique<TSimHttp>([this](int index) -> const TSimReading * {
+        const TAccount &a = accounts_[std::size_t(index)];
+        return a.reading ? &*a.reading : nullptr;
+    });
+    for (int i = 0; i < options_.httpPorts.size(); ++i) {
+        if (!http_->Listen(i, options_.httpPorts[i], why)) return false;
+    }
+    return true;
 }
 
 int TSimController::RunOnce()
 {
     if (!Connect()) return 1;
     bool all = true;
-    for (TAccount &a : accounts_) all = WriteStatus(a, 0) && all;
+    for (TAccount &a : accounts_) {
+        Step(a, 0);
+        all = WriteStatus(a) && all;
+    }
     return all ? 0 : 1;
 }
 
@@ -185,9 +226,12 @@ int TSimController::RunLoop(const std::atomic<bool> &stop)
         const qint64 now = clock.elapsed();
         if (now >= nextStatus) {
             nextStatus = now + options_.intervalMs;
+            // The plant moves on whether or not the database can be reached: the HTTP
+            // interface reports it either way.
+            for (TAccount &a : accounts_) Step(a, now);
             if (connected_ || Connect()) {
                 for (TAccount &a : accounts_) {
-                    if (!WriteStatus(a, now) && !connected_) break;
+                    if (!WriteStatus(a) && !connected_) break;
                 }
             }
         }
@@ -201,8 +245,11 @@ int TSimController::RunLoop(const std::atomic<bool> &stop)
                 }
             }
         }
+        // Waiting runs the event loop, which serves the HTTP requests in between.
         const qint64 wait = std::min(nextStatus, nextPoll) - clock.elapsed();
-        QThread::msleep(ulong(std::clamp<qint64>(wait, 1, 50)));
+        QEventLoop loop;
+        QTimer::singleShot(int(std::clamp<qint64>(wait, 1, 50)), &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return 0;
 }

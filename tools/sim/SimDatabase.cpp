@@ -102,20 +102,73 @@ TDbResult TSimDatabase::ReadCommand(const QString &login, QString &command, QStr
     return TDbResult::Done;
 }
 
-TDbResult TSimDatabase::AnswerCommand(const QString &login, int job, const QString &seen,
-                                      const QString &answered, QString *why)
+namespace {
+
+// The reported and the written column of a settings job; column names only from this table.
+struct TSettingsColumns {
+    const char *reported;
+    const char *written;
+};
+
+TSettingsColumns SettingsColumns(int job)
 {
-    QString apply;
-    if (job == 1) apply = QStringLiteral("INV_Parameters = COALESCE(INV_Param_To_Write, INV_Parameters), ");
-    if (job == 2) apply = QStringLiteral("BMS_Parameters = COALESCE(BMS_Param_To_Write, BMS_Parameters), ");
+    if (job == 1) return {"INV_Parameters", "INV_Param_To_Write"};
+    if (job == 2) return {"BMS_Parameters", "BMS_Param_To_Write"};
+    return {nullptr, nullptr};
+}
+
+}  // namespace
+
+TDbResult TSimDatabase::ReadSettingsTexts(const QString &login, int job, QString &written,
+                                         QString &reported, QString *why)
+{
+    written.clear();
+    reported.clear();
+    const TSettingsColumns c = SettingsColumns(job);
+    if (!c.reported) return TDbResult::NoRow;
     QSqlQuery q(db_);
-    q.prepare(QStringLiteral("UPDATE vt_parameters SET ") + apply +
-              QStringLiteral("e_command = :answered WHERE BINARY e_login = :login "
-                             "AND BINARY e_command = :seen"));
-    q.bindValue(QStringLiteral(":answered"), answered);
+    q.prepare(QStringLiteral("SELECT %1, %2 FROM vt_parameters WHERE BINARY e_login = :login")
+                  .arg(QLatin1String(c.written), QLatin1String(c.reported)));
     q.bindValue(QStringLiteral(":login"), login);
-    q.bindValue(QStringLiteral(":seen"), seen);
+    if (!q.exec()) return Fail(QStringLiteral("settings read"), q.lastError().text(), why);
+    if (!q.next()) return TDbResult::NoRow;
+    written = q.value(0).toString();
+    reported = q.value(1).toString();
+    return TDbResult::Done;
+}
+
+TDbResult TSimDatabase::AnswerCommand(const QString &login, int job, QChar digit,
+                                      const QString &reported, QString *why)
+{
+    const TSettingsColumns c = SettingsColumns(job);
+    const bool apply = c.reported && !reported.isEmpty();
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("UPDATE vt_parameters SET ") +
+              (apply ? QStringLiteral("%1 = :reported, ").arg(QLatin1String(c.reported)) : QString()) +
+              QStringLiteral("e_command = INSERT(e_command, :pos, 1, :digit) WHERE BINARY e_login = :login "
+                             "AND SUBSTRING(e_command, :at, 1) = '1'"));
+    if (apply) q.bindValue(QStringLiteral(":reported"), reported);
+    q.bindValue(QStringLiteral(":pos"), job);
+    q.bindValue(QStringLiteral(":digit"), QString(digit));
+    q.bindValue(QStringLiteral(":login"), login);
+    q.bindValue(QStringLiteral(":at"), job);
     if (!q.exec()) return Fail(QStringLiteral("command answer"), q.lastError().text(), why);
+    return q.numRowsAffected() > 0 ? TDbResult::Done : TDbResult::NoRow;
+}
+
+TDbResult TSimDatabase::ReportSettingsIfMissing(const QString &login, const QString &inverter,
+                                                const QString &bms, QString *why)
+{
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral(
+        "UPDATE vt_parameters SET "
+        "INV_Parameters = IF(COALESCE(INV_Parameters, '') = '', :inv, INV_Parameters), "
+        "BMS_Parameters = IF(COALESCE(BMS_Parameters, '') = '', :bms, BMS_Parameters) "
+        "WHERE BINARY e_login = :login"));
+    q.bindValue(QStringLiteral(":inv"), inverter);
+    q.bindValue(QStringLiteral(":bms"), bms);
+    q.bindValue(QStringLiteral(":login"), login);
+    if (!q.exec()) return Fail(QStringLiteral("settings report"), q.lastError().text(), why);
     return q.numRowsAffected() > 0 ? TDbResult::Done : TDbResult::NoRow;
 }
 

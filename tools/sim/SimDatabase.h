@@ -35,11 +35,17 @@ public:
     // vt_parameters.vt_NRG of the login (empty when NULL).
     TDbResult ReadNrgText(const QString &login, QString &nrgText, QString *why);
     TDbResult ReadCommand(const QString &login, QString &command, QString *why);
-    // Sets the flags to `answered` when they still read `seen`, and for jobs 1 and 2 takes the
-    // written settings text as the applied one in the same statement. NoRow when the flags
-    // changed in between.
-    TDbResult AnswerCommand(const QString &login, int job, const QString &seen,
-                            const QString &answered, QString *why);
+    // The settings texts of job 1 (inverter) or 2 (BMS): the one the program wrote and the one
+    // the controller reports.
+    TDbResult ReadSettingsTexts(const QString &login, int job, QString &written, QString &reported,
+                                QString *why);
+    // Sets the job's own character to `digit` while it is still "1", and with a `reported` text
+    // (jobs 1 and 2) stores it as the reported settings in the same statement. NoRow when the
+    // character changed in between.
+    TDbResult AnswerCommand(const QString &login, int job, QChar digit, const QString &reported, QString *why);
+    // Stores the reports of a controller that has not reported its settings yet.
+    TDbResult ReportSettingsIfMissing(const QString &login, const QString &inverter, const QString &bms,
+                                      QString *why);
 
 private:
     TDbResult Fail(const QString &what, const QString &error, QString *why);

@@ -1,0 +1,100 @@
+#include "settings/ui/OptionsSave.h"
+
+#include "common/LanguageTables.h"
+#include "settings/SettingsRangeChecks.h"
+#include "settings/ui/OptionsTab.h"
+
+#include <QPushButton>
+
+namespace vantorel {
+
+TOptionsSave::TOptionsSave(TOptionsTab *page, IOptionsSaveHost *host, QObject *parent)
+    : QObject(parent), page_(page), host_(host)
+{
+    connect(page->Button5, &QPushButton::clicked, this, &TOptionsSave::Button5Click);
+    connect(page->Button6, &QPushButton::clicked, this, &TOptionsSave::Button6Click);
+}
+
+void TOptionsSave::Button5Click()
+{
+    if (!page_) return;
+    TOptionsTab &page = *page_;
+    const QString shown = page.FInvOptionsLogin;
+    if (shown.isEmpty() || shown != host_->CurrentAccountLogin()) return;
+    page.RememberInverterOptions();
+    page.Button5->setEnabled(false);
+    auto refuse = [this, &page](const TBiText &message) {
+        EndSave(page.Button5, &TOptionsSave::InverterSaveEnded, message);
+    };
+
+    const TInverterSettings settings = page.CollectInverterSettings();
+    const TCheckResult windows = ValidateTariffWindows(settings);
+    if (!windows.ok) return refuse(windows.message);
+    const TInverterSaveCheck check = CheckInverterSave(settings);
+    page.ShowInverterSettings(check.settings);
+    if (!check.result.ok) return refuse(check.result.message);
+
+    TSettingsWriteJob job;
+    job.kind = TWriteKind::Inverter;
+    job.login = host_->OptionsAccountLogin();
+    job.inverter = {check.settings, page.Brand, page.CollectBrandTabValues()};
+    if (!Send(job, page.Button5, &TOptionsSave::InverterSaveEnded)) refuse({});
+}
+
+void TOptionsSave::Button6Click()
+{
+    if (!page_) return;
+    TOptionsTab &page = *page_;
+    if (host_->ServerMode()) {
+        const QString loaded = page.FBMSLoadedLogin;
+        if (page.FBMSRead || loaded.isEmpty() || loaded != host_->CurrentAccountLogin()) {
+            host_->SetInfoText(L(QStringLiteral("Poczekaj na odczyt ustawien BMS przed zapisem."),
+                                 QStringLiteral("Wait for BMS settings to load before saving.")));
+            return;
+        }
+    }
+    page.Button6->setEnabled(false);
+    auto refuse = [this, &page](const TBiText &message) {
+        EndSave(page.Button6, &TOptionsSave::BmsSaveEnded, message);
+    };
+    const TBmsSaveCheck check = CheckBmsSave(page.CollectBmsSettings());
+    page.ShowBmsSettings(check.settings);
+    if (!check.result.ok) return refuse(check.result.message);
+
+    TSettingsWriteJob job;
+    job.kind = TWriteKind::Bms;
+    job.login = host_->OptionsAccountLogin();
+    job.bms = check.settings;
+    job.bmsContext = {job.login.trimmed(), host_->ServerMode(), page.FX4OptionsLogin};
+    if (!Send(job, page.Button6, &TOptionsSave::BmsSaveEnded)) refuse({});
+}
+
+void TOptionsSave::EndSave(QPushButton *button, void (TOptionsSave::*ended)(), const TBiText &message)
+{
+    if (!message.IsEmpty()) host_->ShowMessageAsync(L(message));
+    button->setEnabled(true);
+    emit(this->*ended)();
+}
+
+bool TOptionsSave::Send(const TSettingsWriteJob &job, QPushButton *button, void (TOptionsSave::*ended)())
+{
+    const TBusyFlag busy = host_->BusyFlag();
+    // Another write runs: the poll timer is that write's to bring back.
+    if (busy.IsSet()) return false;
+    host_->StopPoll();
+    TWriterHooks hooks;
+    IOptionsSaveHost *host = host_;
+    hooks.status = [host](const QString &text) { host->SetInfoText(text); };
+    hooks.box = [host](const QString &text) { host->ShowMessageAsync(text); };
+    QPointer<QPushButton> target(button);
+    hooks.finished = [this, target, ended](const TWriteResult &) {
+        host_->WriteRegisters();
+        host_->StartPoll();
+        if (target) EndSave(target, ended, {});
+    };
+    if (Send_MYSQL_ParametersAndCommand(host_->Database(), busy, job, this, hooks, clock_)) return true;
+    host_->StartPoll();
+    return false;
+}
+
+}  // namespace vantorel

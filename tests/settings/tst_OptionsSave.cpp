@@ -1,0 +1,313 @@
+// ctest-labels: gui db
+// The inverter and BMS saves through the options tab's own buttons: the page reads the
+// account's settings from the server, the user edits and presses the button, the checks run and
+// the writer sends, with a controller played between the writer's polls.
+#include "common/LanguageTables.h"
+#include "monitoring/Accounts.h"
+#include "monitoring/DbConnection.h"
+#include "settings/ui/OptionsSave.h"
+#include "settings/ui/OptionsTab.h"
+#include "support/FakeOptionsHost.h"
+#include "support/HookClock.h"
+#include "support/MariaDbFixture.h"
+#include "support/RequiredControl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThreadPool>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+namespace {
+
+class FakeSaveHost final : public IOptionsSaveHost {
+public:
+    bool serverMode = true;
+    TBusyFlag busy;
+    TDatabaseConfig db;
+    int stops = 0, starts = 0, registers = 0;
+    QStringList messages, infos;
+
+    QString CurrentAccountLogin() const override { return TAccounts::Instance().snapshot().CurrentLogin(); }
+    QString OptionsAccountLogin() const override { return TAccounts::Instance().snapshot().Login(1); }
+    bool ServerMode() const override { return serverMode; }
+    TBusyFlag BusyFlag() const override { return busy; }
+    TDatabaseConfig Database() const override { return db; }
+    void StopPoll() override { ++stops; }
+    void StartPoll() override { ++starts; }
+    void WriteRegisters() override { ++registers; }
+    void ShowMessageAsync(const QString &text) override { messages << text; }
+    void SetInfoText(const QString &text) override { infos << text; }
+};
+
+// The controller's reports: PI30-2400 with mode 2, priority 1, no tariff option on. Ruler:
+//          1         2         3         4         5         6         7         8         9         0
+// 1234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890
+const QString InverterReport = QStringLiteral(
+    u"010_020_040_..0000_0000_0000_0000_0000_0000_0000_0000_000048.0_44.0_56.4_54.0__060__100_0000000002_1"
+    u"000000000_54.0_0000PI30_1_050_020_0000000000000000000000000_1_00000001_1_1_1_1_01_0_0_01_T_0000_1606"
+    u"_3C_50_FF38_0A0E_19_14_01F4_0203_02_64_0000_1817_0A_05_8000_1_");
+// Capacity at 1, cell limits at 7..25, pack limits at 27 and 32, balancer off at 37, type at 53,
+// maximum cell voltage at 57, switches at 61 and 63, link at 67, address at 69.
+const QString BmsReport = QStringLiteral("28000_3650_3400_2800_3000_5760_5400_010_000000000000002_350_1_0___1_01_");
+
+QString Answer(int job)
+{
+    return QStringLiteral("UPDATE vt_parameters SET e_command = INSERT(e_command, %1, 1, '0') WHERE e_login = 'Anna'").arg(job);
+}
+
+}  // namespace
+
+class TestOptionsSave : public QObject {
+    Q_OBJECT
+    MariaDbFixture db_;
+    TFakeOptionsHost pageHost_;
+    FakeSaveHost host_;
+    std::unique_ptr<TOptionsTab> tab_;
+    TOptionsSave *save_ = nullptr;
+    HookClock clock_;
+    bool ended_ = false;
+
+    QString Column(const QString &column)
+    {
+        QSqlQuery q(db_.db());
+        if (!q.exec("SELECT " + column + " FROM vt_parameters WHERE e_login = 'Anna'") || !q.next()) return "<none>";
+        return q.value(0).isNull() ? "<null>" : q.value(0).toString();
+    }
+    // The controller answers the job at the writer's first pause.
+    void ControllerAnswers(int job)
+    {
+        const TDatabaseConfig config = db_.config();
+        const QString sql = Answer(job);
+        const qint64 first = clock_.MonotonicMs() + 500;
+        clock_.onSleep = [config, sql, first](int ms) {
+            if (ms != first) return;
+            ScopedConnection c(config, "controller");
+            if (c.open()) QSqlQuery(c.db()).exec(sql);
+        };
+    }
+    template <typename T>
+    T *C(const char *name) const
+    {
+        return RequiredControl<T>(tab_.get(), name);
+    }
+
+private slots:
+    void initTestCase() { LanguageState().SetIndex(1); }
+    void init()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        QSqlQuery q(db_.db());
+        q.prepare("INSERT INTO vt_parameters (EID, e_login, e_command, INV_Parameters, BMS_Parameters) "
+                  "VALUES (1, 'Anna', '0000000000000000', :inv, :bms)");
+        q.bindValue(":inv", InverterReport);
+        q.bindValue(":bms", BmsReport);
+        QVERIFY(q.exec());
+        TAccountsSnapshot accounts;
+        accounts.mode = TConnectionMode::Server;
+        accounts.accounts[0] = {QStringLiteral("Anna "), QStringLiteral("secret")};
+        accounts.available = {true, false, false};
+        accounts.current = 1;
+        TAccounts::Instance().Set(accounts);
+
+        pageHost_.db = host_.db = db_.config();
+        host_ = FakeSaveHost();
+        host_.db = db_.config();
+        tab_ = std::make_unique<TOptionsTab>(&pageHost_);
+        save_ = new TOptionsSave(tab_.get(), &host_, tab_.get());
+        save_->SetClock(&clock_);
+        clock_.onSleep = nullptr;
+        ended_ = false;
+        connect(save_, &TOptionsSave::InverterSaveEnded, this, [this] { ended_ = true; });
+        connect(save_, &TOptionsSave::BmsSaveEnded, this, [this] { ended_ = true; });
+
+        tab_->Get_MYSQL_INV_Parameters(1);
+        tab_->Get_MYSQL_BMS_Parameters(1);
+        QTRY_VERIFY_WITH_TIMEOUT(tab_->FInvOptionsLogin == "Anna" && tab_->FBMSLoadedLogin == "Anna", 10000);
+        QVERIFY(tab_->Button5->isEnabled());
+    }
+    void cleanup()
+    {
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        tab_.reset();
+    }
+
+    void inverterSaveWritesAndRestores()
+    {
+        ControllerAnswers(1);
+        C<QLineEdit>("EditChargeVoltage")->setText("57.2");
+        tab_->Button5->click();
+        QVERIFY(!tab_->Button5->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(ended_, 20000);
+        QCOMPARE(host_.messages, QStringList{"Inverter Data Succesfuly Save In To The Device"});
+        QCOMPARE(host_.infos.first(), QString("Please Wait Saving Inverter Data...."));
+        QCOMPARE(host_.infos.last(), QString("Done."));
+        QCOMPARE(host_.stops, 1);
+        QCOMPARE(host_.starts, 1);
+        QCOMPARE(host_.registers, 1);
+        QVERIFY(tab_->Button5->isEnabled());
+        QVERIFY(!host_.busy.IsSet());
+        // The typed "." stays a "," in the edit.
+        QCOMPARE(C<QLineEdit>("EditChargeVoltage")->text(), QString("57,2"));
+        QVERIFY2(Column("INV_Param_To_Write").startsWith("2_1_100_060_5720_5400_4400_48,0_54,0_"),
+                 qPrintable(Column("INV_Param_To_Write")));
+        QCOMPARE(Column("e_command"), QString("0000000000000000"));
+    }
+
+    // A few of the checks, each reached through the button: a refusal shows its message (or
+    // none), gives the button back and changes nothing on the server or in the poll.
+    void inverterRefusals_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("overlap");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("windows overlap") << "" << "" << true
+                                         << "Time windows overlap:\r\n - BUY1 (Charge1)\r\n - SELL1 (T1 Sell)\r\n\r\n"
+                                            "Please adjust active option times (they must not overlap).";
+        QTest::newRow("charge voltage") << "EditChargeVoltage" << "11,9" << false
+                                        << "Charge Voltage Must be Between 12.0V - 900.0V";
+        QTest::newRow("cut-off not a number") << "EditCutOFF" << "abc" << false << "Cut-OFF Voltage Value ERROR";
+        QTest::newRow("address reset silently") << "Edit_Inv_Addr" << "255" << false << "";
+    }
+    void inverterRefusals()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, value);
+        QFETCH(bool, overlap);
+        QFETCH(QString, message);
+        if (!edit.isEmpty()) tab_->findChild<QLineEdit *>(edit)->setText(value);
+        if (overlap) {
+            C<QCheckBox>("CheckBoxTaryfa1")->setChecked(true);
+            C<QComboBox>("ComboCharge1ON")->setCurrentIndex(22);
+            C<QComboBox>("ComboCharge1OFF")->setCurrentIndex(6);
+            C<QCheckBox>("CheckBoxT1Sell")->setChecked(true);
+            C<QComboBox>("ComboT1SellFrom")->setCurrentIndex(5);
+            C<QComboBox>("ComboT1SellTo")->setCurrentIndex(7);
+        }
+        tab_->Button5->click();
+        QVERIFY(ended_);
+        QCOMPARE(host_.messages, message.isEmpty() ? QStringList{} : QStringList{message});
+        QVERIFY(tab_->Button5->isEnabled());
+        QCOMPARE(host_.stops, 0);
+        QCOMPARE(host_.starts, 0);
+        if (edit == "Edit_Inv_Addr") QCOMPARE(C<QLineEdit>("Edit_Inv_Addr")->text(), QString("1"));
+        QCOMPARE(Column("INV_Param_To_Write"), QString("<null>"));
+        QCOMPARE(Column("e_command"), QString("0000000000000000"));
+    }
+
+    void settingsOfAnotherAccountDoNothing()
+    {
+        tab_->FInvOptionsLogin = "Bert";
+        tab_->Button5->setEnabled(true);
+        tab_->Button5->click();
+        QVERIFY(!ended_);
+        QVERIFY(host_.messages.isEmpty());
+        QVERIFY(host_.infos.isEmpty());
+    }
+
+    // A charge window with equal hours was no window to the check: written off, as "01".."02".
+    void equalChargeHoursGoOutSwitchedOff()
+    {
+        ControllerAnswers(1);
+        C<QCheckBox>("CheckBoxTaryfa1")->setChecked(true);
+        C<QComboBox>("ComboCharge1ON")->setCurrentIndex(10);
+        C<QComboBox>("ComboCharge1OFF")->setCurrentIndex(10);
+        tab_->Button5->click();
+        QTRY_VERIFY_WITH_TIMEOUT(ended_, 20000);
+        QVERIFY(!C<QCheckBox>("CheckBoxTaryfa1")->isChecked());
+        QCOMPARE(C<QComboBox>("ComboCharge1ON")->currentText(), QString("01"));
+        const QStringList fields = Column("INV_Param_To_Write").split('_');
+        QCOMPARE(fields.mid(12, 3), (QStringList{"0", "01", "02"}));  // fields 13..15
+        QCOMPARE(fields.at(31), QString("T0000"));                    // field 32
+        QCOMPARE(fields.at(32), QString("0102"));                     // field 33
+    }
+
+    // A brand read (Deye HV here) makes the save send the common zero body and the brand's
+    // write block.
+    void brandBlockGoesWithTheSave()
+    {
+        QString deye = InverterReport;
+        deye.replace(119, 4, "DEYE");
+        deye.replace(160, 1, "6");
+        deye.replace(186, 2, "06");
+        deye.replace(179, 2, "0A");  // the block is taken only for its address and port
+        deye.replace(182, 1, "1");
+        deye += "_DH1_000016801644119412C014500019001400000000000A0001_";
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Parameters = '" + deye + "'"));
+        tab_->Get_MYSQL_INV_Parameters(1);
+        QTRY_COMPARE_WITH_TIMEOUT(C<QComboBox>("ComboINVProtocol")->currentText(), QString("DEYE 3F"), 10000);
+        QVERIFY(tab_->Brand.FDeyeHvReady);
+        ControllerAnswers(1);
+        tab_->Button5->click();
+        QTRY_VERIFY_WITH_TIMEOUT(ended_, 20000);
+        QCOMPARE(host_.messages, QStringList{"Inverter Data Succesfuly Save In To The Device"});
+        const QString written = Column("INV_Param_To_Write");
+        QVERIFY2(written.startsWith("0_0_000_000_0000_0000_0000_00.0_00.0_"), qPrintable(written));
+        QVERIFY2(written.contains("_DHW1_"), qPrintable(written));
+    }
+
+    void refusedWhileAnotherWriteRuns()
+    {
+        QVERIFY(host_.busy.TryClaim());
+        tab_->Button5->click();
+        host_.busy.Release();
+        QVERIFY(ended_);
+        QVERIFY(tab_->Button5->isEnabled());
+        QCOMPARE(host_.stops, 0);
+        QCOMPARE(host_.starts, 0);
+        QCOMPARE(Column("INV_Param_To_Write"), QString("<null>"));
+    }
+
+    void bmsSaveWritesAndRestores()
+    {
+        ControllerAnswers(2);
+        C<QLineEdit>("EditBMScellOvervoltage")->setText("3.60");
+        C<QLineEdit>("EditCellCount")->setText("16");
+        tab_->Button6->click();
+        QVERIFY(!tab_->Button6->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(ended_, 20000);
+        QCOMPARE(host_.messages, QStringList{"BMS Data Succesfuly Save In To The Device"});
+        QCOMPARE(host_.infos.last(), QString("Done."));
+        QCOMPARE(host_.starts, 1);
+        QCOMPARE(host_.registers, 1);
+        QVERIFY(tab_->Button6->isEnabled());
+        QCOMPARE(C<QLineEdit>("EditBMScellOvervoltage")->text(), QString("3,60"));
+        QVERIFY2(Column("BMS_Param_To_Write").startsWith("3600_3400_2800_3000_5760_5400_10_16_28000_1_0_350_"),
+                 qPrintable(Column("BMS_Param_To_Write")));
+    }
+
+    void bmsRefusals_data()
+    {
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<QString>("cellCount");
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read pending") << true << "16" << "Wait for BMS settings to load before saving." << "";
+        QTest::newRow("cell count") << false << "17" << "" << "Cell Count Must be Between 1 - 16";
+    }
+    void bmsRefusals()
+    {
+        QFETCH(bool, pending);
+        QFETCH(QString, cellCount);
+        QFETCH(QString, info);
+        QFETCH(QString, message);
+        if (pending) tab_->FBMSRead = std::make_shared<TRequest>();
+        C<QLineEdit>("EditCellCount")->setText(cellCount);
+        tab_->Button6->click();
+        tab_->FBMSRead.reset();
+        QCOMPARE(host_.infos, info.isEmpty() ? QStringList{} : QStringList{info});
+        QCOMPARE(host_.messages, message.isEmpty() ? QStringList{} : QStringList{message});
+        QVERIFY(tab_->Button6->isEnabled());
+        QCOMPARE(host_.stops, 0);
+        QCOMPARE(Column("BMS_Param_To_Write"), QString("<null>"));
+    }
+};
+
+QTEST_MAIN(TestOptionsSave)
+#include "tst_OptionsSave.moc"

@@ -1,0 +1,474 @@
+// ctest-labels: db
+#include "common/LanguageTables.h"
+#include "monitoring/DbConnection.h"
+#include "settings/CommandFlags.h"
+#include "settings/SettingsWriter.h"
+#include "support/HookClock.h"
+#include "support/LoopbackProxy.h"
+#include "support/MariaDbFixture.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThreadPool>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+namespace {
+
+// The controller's answer to job n: its own character only.
+QString Answer(int job, char digit)
+{
+    return QStringLiteral("UPDATE vt_parameters SET e_command = INSERT(e_command, %1, 1, '%2') WHERE e_login = 'Anna'")
+        .arg(job)
+        .arg(QLatin1Char(digit));
+}
+
+TInverterWriteInputs Inverter48V()
+{
+    TInverterWriteInputs in;
+    TInverterSettings &s = in.settings;
+    s.protocolIndex = 0;
+    s.batteryVoltageIndex = 2;
+    s.mode = TChoiceList::Of({"USB", "SUB", "SBU"}, 2);
+    s.priority = TChoiceList::Of({"Utility First", "Solar First", "Solar & Utility", "Only Solar"}, 1);
+    s.maxChargingCurrent = TChoiceList::Of({"10", "20", "40"}, 1);
+    s.utilityChargingCurrent = TChoiceList::Of({"2", "10"}, 1);
+    s.chargeVoltage = "56,4";
+    s.floatVoltage = "54,0";
+    s.cutOffVoltage = "44,0";
+    s.lowReturn = TChoiceList::Of({"44.0", "45.0"}, 1);
+    s.fullReturn = TChoiceList::Of({"48.0", "49.0"}, 1);
+    s.ifbatValue = "10";
+    s.ifbatCurrent = TChoiceList::Of({"2"}, 0);
+    s.inverterAddress = "1";
+    s.portIndex = 0;
+    in.tab.protocolIndex = 0;
+    return in;
+}
+//                        1    2    3    4    5    6    7  8  9     10 11 12
+const QString Inverter48VStart = "2_1_020_010_5640_5400_4400_45,0_49,0_";
+
+TBmsSettings Bms16()
+{
+    TBmsSettings s;
+    s.cellOvervoltage = "3,65";
+    s.cellOvRelease = "3,40";
+    s.cellUndervoltage = "2,80";
+    s.cellUvRelease = "3,00";
+    s.packOvervoltage = "57,6";
+    s.packOvRelease = "54,0";
+    s.activeOff = "10";
+    s.activeMaxCell = "3,50";
+    s.cellCount = "16";
+    s.nominalCapacity = "280";
+    s.bmsAddress = "1";
+    return s;
+}
+const QString Bms16Start = "3650_3400_2800_3000_5760_5400_10_16_28000_";
+
+TSettingsWriteJob Job(TWriteKind kind)
+{
+    TSettingsWriteJob job;
+    job.kind = kind;
+    job.login = "Anna ";
+    job.inverter = Inverter48V();
+    job.bms = Bms16();
+    job.bmsContext.login = "Anna";
+    job.nrg.text = "NRGTEXT_";
+    job.priceSource = 3;
+    return job;
+}
+
+struct TRun {
+    QStringList statuses, boxes;
+    bool finished = false;
+    bool busyAtFinish = true;
+    TWriteResult result;
+};
+
+}  // namespace
+
+class TestSettingsWriter : public QObject {
+    Q_OBJECT
+    MariaDbFixture db_;
+    QObject receiver_;
+    TBusyFlag busy_;
+
+    void SetFlags(const QString &flags)
+    {
+        QSqlQuery q(db_.db());
+        q.prepare("UPDATE vt_parameters SET e_command = :c WHERE e_login = 'Anna'");
+        q.bindValue(":c", flags);
+        QVERIFY(q.exec());
+    }
+    QString Column(const QString &column)
+    {
+        QSqlQuery q(db_.db());
+        // Column names from the test's own fixed list.
+        if (!q.exec("SELECT " + column + " FROM vt_parameters WHERE e_login = 'Anna'") || !q.next()) return "<none>";
+        return q.value(0).isNull() ? "<null>" : q.value(0).toString();
+    }
+
+    // Runs one write to its end; `clock` plays the controller between polls.
+    TRun Write(const TSettingsWriteJob &job, Clock *clock, const TDatabaseConfig *config = nullptr)
+    {
+        TRun run;
+        TWriterHooks hooks;
+        hooks.status = [&run](const QString &t) { run.statuses << t; };
+        hooks.box = [&run](const QString &t) { run.boxes << t; };
+        hooks.finished = [&run, this](const TWriteResult &r) {
+            run.finished = true;
+            run.busyAtFinish = busy_.IsSet();
+            run.result = r;
+        };
+        if (!Send_MYSQL_ParametersAndCommand(config ? *config : db_.config(), busy_, job, &receiver_, hooks, clock)) {
+            return run;
+        }
+        if (!QTest::qWaitFor([&] { return run.finished; }, 20000)) run.statuses << "<timed out>";
+        return run;
+    }
+
+    // A controller that runs the statement of each sleep (1-based) and records the flags it saw
+    // at the first one.
+    std::function<void(int)> Controller(const QStringList &script, QString *seenAtFirst, QStringList *errors)
+    {
+        const TDatabaseConfig config = db_.config();
+        return [config, script, seenAtFirst, errors](int ms) {
+            const int sleep = ms / WriterPollPauseMs;
+            const QString sql = sleep <= script.size() ? script.at(sleep - 1) : QString();
+            if (sleep != 1 && sql.isEmpty()) return;
+            ScopedConnection c(config, "controller");
+            QSqlQuery q(c.open() ? c.db() : QSqlDatabase());
+            if (sleep == 1) {
+                if (q.exec("SELECT e_command FROM vt_parameters WHERE e_login = 'Anna'") && q.next()) {
+                    *seenAtFirst = q.value(0).toString();
+                }
+            }
+            if (!sql.isEmpty() && !q.exec(sql)) *errors << sql;
+        };
+    }
+
+private slots:
+    void initTestCase() { LanguageState().SetIndex(1); }
+    void init()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        QVERIFY(db_.Exec("INSERT INTO vt_parameters (EID, e_login, e_command) VALUES (1, 'Anna', '0000000000000000')"));
+    }
+    void cleanup()
+    {
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        QVERIFY(!busy_.IsSet());
+    }
+
+    void normalisation_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("normal");
+        QTest::newRow("empty") << "" << "0000000000000000";
+        QTest::newRow("underscores") << "____000100000000" << "0000000000000000";
+        QTest::newRow("four characters") << "0100" << "0000000000000000";
+        QTest::newRow("eight characters kept") << "01000000" << "01000000";
+        QTest::newRow("sixteen kept") << "0010000000000001" << "0010000000000001";
+    }
+    void normalisation()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, normal);
+        QCOMPARE(NormaliseCommandFlags(stored), normal);
+        QCOMPARE(WithCommandFlag(NormaliseCommandFlags(stored), TCommandJob::NrgAndPlan, '1').size(),
+                 std::max<qsizetype>(normal.size(), 8));
+        QCOMPARE(CommandFlagAt(QStringLiteral("0100"), TCommandJob::Bms), QChar('1'));
+        QCOMPARE(CommandFlagAt(QStringLiteral("0100"), TCommandJob::NrgAndPlan), QChar());
+    }
+
+    // Only the job's own character is raised, and only a change of it ends the wait.
+    void flagStrings_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("controller");  // statement per pause
+        QTest::addColumn<QString>("raised");          // as the controller saw it at the first pause
+        QTest::addColumn<QString>("final");
+        QTest::addColumn<int>("pauses");
+        QTest::newRow("empty, inverter") << "" << 1 << QStringList{Answer(1, '0')} << "1000000000000000"
+                                         << "0000000000000000" << 1;
+        QTest::newRow("underscores, BMS") << "____XXXXXXXXXXXX" << 2 << QStringList{Answer(2, '0')}
+                                          << "0100000000000000" << "0000000000000000" << 1;
+        QTest::newRow("four characters, NRG") << "0000" << 4 << QStringList{Answer(8, '0')} << "0000000100000000"
+                                              << "0000000000000000" << 1;
+        QTest::newRow("sixteen zeros, inverter") << "0000000000000000" << 1 << QStringList{Answer(1, '0')}
+                                                 << "1000000000000000" << "0000000000000000" << 1;
+        QTest::newRow("another job already raised") << "0010000100000000" << 1 << QStringList{Answer(1, '0')}
+                                                    << "1010000100000000" << "0010000100000000" << 1;
+        QTest::newRow("controller clears job 2 while job 1 waits")
+            << "0100000000000000" << 1 << QStringList{Answer(2, '0'), QString(), Answer(1, '0')}
+            << "1100000000000000" << "0000000000000000" << 3;
+        QTest::newRow("another writer raises job 3 while job 2 waits")
+            << "0000000000000000" << 2 << QStringList{Answer(3, '1'), Answer(2, '0')} << "0100000000000000"
+            << "0010000000000000" << 2;
+    }
+    void flagStrings()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, kind);
+        QFETCH(QStringList, controller);
+        QFETCH(QString, raised);
+        QFETCH(QString, final);
+        QFETCH(int, pauses);
+        SetFlags(stored);
+        HookClock clock;
+        QString seen;
+        QStringList errors;
+        clock.onSleep = Controller(controller, &seen, &errors);
+        const TRun run = Write(Job(TWriteKind(kind)), &clock);
+        QVERIFY(run.finished);
+        QCOMPARE(errors, QStringList());
+        QCOMPARE(run.result.outcome, TWriteOutcome::Answered);
+        QCOMPARE(seen, raised);
+        QCOMPARE(Column("e_command"), final);
+        QCOMPARE(clock.MonotonicMs(), qint64(pauses) * WriterPollPauseMs);
+    }
+
+    void inverterAnswers_data()
+    {
+        QTest::addColumn<QStringList>("controller");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<qint64>("slept");
+        QTest::newRow("done") << QStringList{Answer(1, '0')} << int(TWriteOutcome::Answered)
+                              << QStringList{"Inverter Data Succesfuly Save In To The Device"} << qint64(500);
+        QTest::newRow("partly applied") << QStringList{QString(), Answer(1, '2')} << int(TWriteOutcome::Answered)
+                                        << QStringList{"Some But Not ALL Inverter Data Succesfuly Save In To The Device"}
+                                        << qint64(1000);
+        QTest::newRow("other answer, no box") << QStringList{Answer(1, '5')} << int(TWriteOutcome::Answered)
+                                              << QStringList{} << qint64(500);
+        QTest::newRow("never answered") << QStringList{} << int(TWriteOutcome::NotAnswered)
+                                        << QStringList{"ERROR During Send Inverter Data."} << qint64(25000);
+    }
+    void inverterAnswers()
+    {
+        QFETCH(QStringList, controller);
+        QFETCH(int, outcome);
+        QFETCH(QStringList, boxes);
+        QFETCH(qint64, slept);
+        HookClock clock;
+        QString seen;
+        QStringList errors;
+        clock.onSleep = Controller(controller, &seen, &errors);
+        const TRun run = Write(Job(TWriteKind::Inverter), &clock);
+        QVERIFY(run.finished);
+        QVERIFY(!run.busyAtFinish);
+        QCOMPARE(int(run.result.outcome), outcome);
+        QCOMPARE(run.boxes, boxes);
+        QCOMPARE(run.statuses.first(), QString("Please Wait Saving Inverter Data...."));
+        QCOMPARE(run.statuses.last(), QString("Done."));
+        QCOMPARE(clock.MonotonicMs(), slept);
+        QVERIFY(Column("INV_Param_To_Write").startsWith(Inverter48VStart));
+    }
+
+    void bmsAnswers_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("answered") << true << "BMS Data Succesfuly Save In To The Device";
+        QTest::newRow("not answered") << false << "ERROR During Send BMS Data.";
+    }
+    void bmsAnswers()
+    {
+        QFETCH(bool, answers);
+        QFETCH(QString, message);
+        HookClock clock;
+        QString seen;
+        QStringList errors;
+        clock.onSleep = Controller(answers ? QStringList{Answer(2, '0')} : QStringList{}, &seen, &errors);
+        const TRun run = Write(Job(TWriteKind::Bms), &clock);
+        QVERIFY(run.finished);
+        QCOMPARE(run.boxes, QStringList{message});
+        QVERIFY(run.statuses.contains(message));
+        QCOMPARE(run.statuses.last(), answers ? QString("Done.") : message);
+        QVERIFY(Column("BMS_Param_To_Write").startsWith(Bms16Start));
+        QCOMPARE(Column("e_command"), answers ? QString("0000000000000000") : QString("0100000000000000"));
+    }
+
+    void nrgWritesPriceSourceAndFallsBack()
+    {
+        HookClock clock;
+        QString seen;
+        QStringList errors;
+        clock.onSleep = Controller({Answer(8, '0')}, &seen, &errors);
+        TRun run = Write(Job(TWriteKind::Nrg), &clock);
+        QCOMPARE(run.result.outcome, TWriteOutcome::Answered);
+        QCOMPARE(Column("vt_NRG"), QString("NRGTEXT_"));
+        QCOMPARE(Column("Energy_Price_Source"), QString("3"));
+        QCOMPARE(run.boxes, QStringList{"Energy Saving Data Succesfuly Save In To The Device"});
+
+        // A server without the price source column still gets the text.
+        QVERIFY(db_.Exec("ALTER TABLE vt_parameters DROP COLUMN Energy_Price_Source"));
+        HookClock clock2;
+        clock2.onSleep = Controller({Answer(8, '0')}, &seen, &errors);
+        TSettingsWriteJob job = Job(TWriteKind::Nrg);
+        job.nrg.text = "NRG2_";
+        run = Write(job, &clock2);
+        QCOMPARE(run.result.outcome, TWriteOutcome::Answered);
+        QCOMPARE(Column("vt_NRG"), QString("NRG2_"));
+
+        HookClock silent;
+        run = Write(job, &silent);
+        QCOMPARE(run.result.outcome, TWriteOutcome::NotAnswered);
+        QCOMPARE(run.boxes, (QStringList{"Błąd: Potwierdzenie nie zostało odebrane w czasie.", "ERROR During Send Energy Data."}));
+        QCOMPARE(run.statuses.last(), QString("ERROR During Saving Data..."));
+    }
+
+    // What the read-back right after raising the flag finds when another writer (here a trigger
+    // standing in for it) changed the row in the same moment.
+    void readBackSeesAnotherWriter_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("position");  // the character the other writer sets
+        QTest::addColumn<QString>("digit");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("inverter: answered 2 at once counts as reached")
+            << 1 << 1 << "2" << int(TWriteOutcome::Answered)
+            << QStringList{"Some But Not ALL Inverter Data Succesfuly Save In To The Device"};
+        QTest::newRow("inverter: own flag cleared") << 1 << 1 << "0" << int(TWriteOutcome::Failed)
+                                                    << QStringList{"ERROR During Send Inverter Data."};
+        QTest::newRow("BMS: own flag cleared") << 2 << 2 << "0" << int(TWriteOutcome::Failed) << QStringList{};
+        QTest::newRow("BMS: another job raised is no obstacle")
+            << 2 << 3 << "1" << int(TWriteOutcome::NotAnswered) << QStringList{"ERROR During Send BMS Data."};
+    }
+    void readBackSeesAnotherWriter()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, position);
+        QFETCH(QString, digit);
+        QFETCH(int, outcome);
+        QFETCH(QStringList, boxes);
+        QVERIFY(db_.Exec(QStringLiteral("CREATE TRIGGER other_writer BEFORE UPDATE ON vt_parameters FOR EACH ROW "
+                                        "IF NEW.e_command <> OLD.e_command THEN "
+                                        "SET NEW.e_command = INSERT(NEW.e_command, %1, 1, '%2'); END IF")
+                             .arg(position)
+                             .arg(digit)));
+        HookClock clock;
+        const TRun run = Write(Job(TWriteKind(kind)), &clock);
+        QVERIFY(run.finished);
+        QVERIFY(!run.busyAtFinish);
+        QCOMPARE(int(run.result.outcome), outcome);
+        QCOMPARE(run.boxes, boxes);
+        if (outcome == int(TWriteOutcome::Failed)) {
+            QCOMPARE(run.statuses.last(), QString("ERROR During Saving Data..."));
+            QCOMPARE(clock.MonotonicMs(), qint64(0));
+        }
+    }
+
+    void refusalsWriteNothing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<QString>("expansionPort2");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("VOLT/MUST without codes") << 1 << 3 << "" << "Select Volt/Must mode and charge priority first."
+                                                 << "ERROR During Saving Data...";
+        QTest::newRow("Felicity on old firmware")
+            << 1 << 24 << "" << "Felicity: wymagane firmware 7x+, aktualny odczyt adresu/portu i poprawne nastawy."
+            << "ERROR During Saving Data...";
+        QTest::newRow("MODBUS2S without selection") << 1 << 8 << "" << "" << "ERROR During Saving Data...";
+        QTest::newRow("expansion port") << 2 << 0 << "12a" << "" << "Expander P2: 0..247";
+    }
+    void refusalsWriteNothing()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, protocol);
+        QFETCH(QString, expansionPort2);
+        QFETCH(QString, box);
+        QFETCH(QString, status);
+        TSettingsWriteJob job = Job(TWriteKind(kind));
+        job.inverter.settings.protocolIndex = protocol;
+        job.inverter.tab.protocolIndex = protocol;
+        if (protocol == 8) job.inverter.settings.mode.index = -1;
+        job.bmsContext.x4OptionsLogin = "Anna";
+        job.bms.expansionAddress = {"1", expansionPort2, "3", "4"};
+        HookClock clock;
+        const TRun run = Write(job, &clock);
+        QVERIFY(run.finished);
+        QCOMPARE(run.boxes, box.isEmpty() ? QStringList{} : QStringList{box});
+        QCOMPARE(run.statuses.last(), status);
+        QCOMPARE(Column("e_command"), QString("0000000000000000"));
+        QCOMPARE(Column("INV_Param_To_Write"), QString("<null>"));
+        QCOMPARE(Column("BMS_Param_To_Write"), QString("<null>"));
+    }
+
+    void unknownLoginFails()
+    {
+        TSettingsWriteJob job = Job(TWriteKind::Bms);
+        job.login = "Nobody";
+        HookClock clock;
+        TRun run = Write(job, &clock);
+        QCOMPARE(run.result.outcome, TWriteOutcome::Failed);
+        QCOMPARE(run.statuses.last(), QString("ERROR During Saving Data..."));
+        QCOMPARE(run.boxes, QStringList{"No settings row for the login Nobody."});
+
+        job.login = "  ";
+        run = Write(job, &clock);
+        QCOMPARE(run.result.outcome, TWriteOutcome::Failed);
+        QCOMPARE(run.boxes, QStringList{});
+    }
+
+    void secondWriteWhileBusyDoesNothing()
+    {
+        QVERIFY(busy_.TryClaim());
+        QStringList statuses;
+        TWriterHooks hooks;
+        hooks.status = [&](const QString &t) { statuses << t; };
+        QVERIFY(!Send_MYSQL_ParametersAndCommand(db_.config(), busy_, Job(TWriteKind::Bms), &receiver_, hooks));
+        busy_.Release();
+        QCOMPARE(statuses, QStringList());
+        QCOMPARE(Column("e_command"), QString("0000000000000000"));
+    }
+
+    // The database goes away between two polls: the write ends as a failure, the flag is free
+    // and the program goes on.
+    void databaseStoppedMidWait()
+    {
+        LoopbackProxy proxy(db_.config().host, quint16(db_.config().port));
+        QVERIFY(proxy.Listen());
+        TDatabaseConfig viaProxy = db_.config();
+        viaProxy.port = proxy.Port();
+
+        QSemaphore reached, resume;
+        HookClock clock;
+        clock.onSleep = [&](int ms) {
+            if (ms != 2 * WriterPollPauseMs) return;
+            reached.release();
+            resume.acquire();
+        };
+        TRun run;
+        TWriterHooks hooks;
+        hooks.status = [&run](const QString &t) { run.statuses << t; };
+        hooks.box = [&run](const QString &t) { run.boxes << t; };
+        hooks.finished = [&](const TWriteResult &r) {
+            run.finished = true;
+            run.busyAtFinish = busy_.IsSet();
+            run.result = r;
+        };
+        QVERIFY(Send_MYSQL_ParametersAndCommand(viaProxy, busy_, Job(TWriteKind::Inverter), &receiver_, hooks, &clock));
+        QVERIFY(QTest::qWaitFor([&] { return reached.tryAcquire(); }, 20000));
+        proxy.Close();
+        resume.release();
+        QVERIFY(QTest::qWaitFor([&] { return run.finished; }, 20000));
+        QCOMPARE(run.result.outcome, TWriteOutcome::Failed);
+        QVERIFY(!run.result.error.isEmpty());
+        QVERIFY(!run.busyAtFinish);
+        QCOMPARE(run.statuses.last(), QString("ERROR During Saving Data..."));
+        QCOMPARE(run.boxes, QStringList{run.result.error});
+        QCOMPARE(Column("e_command"), QString("1000000000000000"));  // the flag stays raised
+    }
+};
+
+QTEST_MAIN(TestSettingsWriter)
+#include "tst_SettingsWriter.moc"

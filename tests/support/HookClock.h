@@ -1,0 +1,28 @@
+#pragma once
+// A clock whose sleeps run a hook on the sleeping thread: lets a test play the controller (or
+// stop the database) between two polls of a waiting worker, without waiting itself.
+#include "common/Clock.h"
+
+#include <atomic>
+#include <functional>
+
+namespace vantorel::test {
+
+class HookClock final : public Clock {
+public:
+    // Called after each sleep with the milliseconds slept so far.
+    std::function<void(int)> onSleep;
+
+    qint64 MonotonicMs() const override { return ms_; }
+    QDateTime Now() const override { return QDateTime::currentDateTime(); }
+    void SleepMs(int ms) override
+    {
+        ms_ += ms;
+        if (onSleep) onSleep(int(ms_));
+    }
+
+private:
+    std::atomic<qint64> ms_{0};
+};
+
+}  // namespace vantorel::test
