@@ -37,6 +37,8 @@ class TLanguageSwitcher;
 class TStyleSwitcher;
 class TDataTab;
 class TNRGLiveIndicators;
+class TNRGTab;
+class TNrgHostAdapter;
 class TRDNLiveGauges;
 class TAccountCards;
 class TOptionsTab;
@@ -48,10 +50,13 @@ class TRDNTab;
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
 // an account together), the current one, or none (account 0).
 enum class TStageAccounts { EachAvailable, Current, None };
+// A stage whose work ends later runs `runDeferred` instead: its "end" line is written when it
+// calls `finished`, so the log keeps the lines of its attempts between "begin" and "end".
 struct TStartupStage {
     QString name;
     TStageAccounts accounts = TStageAccounts::None;
     std::function<void(int account)> run;
+    std::function<void(int account, std::function<void()> finished)> runDeferred;
 };
 
 // The live state (readings, statuses, animation flags) is a base, handed to the pages that show it.
@@ -104,7 +109,7 @@ public:
     int version_nr = 0;
     QString version_string;
     // Pending asynchronous requests, one per kind.
-    TRequestRef FHostWrite, FChartRead, FNRGReadRequest;
+    TRequestRef FHostWrite, FChartRead;
     bool FHostPending = false;
     bool FChartPending = false;
     QTimer *FPlanTimer = nullptr;
@@ -120,7 +125,8 @@ public:
     int YearForChart = 0;
     int Selected_Firmware_Row = 0;
     bool TO_JA = false;
-    bool FNRGSaving = false;
+    // Price source chosen on the energy tab (1 RCE, 2 fixing I, 3 fixing II, 4 Pstryk; 0 none).
+    int EnergyPriceSource = 0;
 
     // Start-up of one showing: outcomes, issues, summary and the chart read retry.
     TStartupRetry FStartupRetry;
@@ -168,6 +174,8 @@ public:
     TOptionsTab *OptionsTab() const { return optionsTab_; }
     // The AI plan tab page with its data load and plan refresh.
     TRDNTab *RDNTab() const { return rdnTab_; }
+    // The energy (NRG) tab page: its settings read, save and market price.
+    TNRGTab *NrgTab() const { return nrgTab_; }
 
     // Cancels and drops the pending BMS read, host write and chart read.
     void CancelPendingRequests();
@@ -209,6 +217,9 @@ public:
     // The stages a server login runs when the window is shown, in order.
     std::vector<TStartupStage> ServerStartupStages();
     void StartupStep(const QString &stage, int account, const std::function<void()> &procedure);
+    // A stage that logs its "end" when the procedure calls the function it is handed.
+    void StartupStepDeferred(const QString &stage, int account,
+                             const std::function<void(int, std::function<void()>)> &procedure);
     void AddStartupIssue(const QString &stage, int account);
     void ShowStartupSummary();
     void StartupChartTimerTick();
@@ -267,6 +278,8 @@ private:
     std::unique_ptr<TOptionsSaveHostAdapter> optionsSaveHost_;
     void BuildOptionsTab();
     TRDNTab *rdnTab_ = nullptr;
+    TNRGTab *nrgTab_ = nullptr;
+    std::unique_ptr<TNrgHostAdapter> nrgHost_;
     Clock *clock_ = &Clock::System();
 };
 
