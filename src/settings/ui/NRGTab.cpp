@@ -147,6 +147,7 @@ void TNRGTab::BuildPage()
     auto captionLine = [&](QLabel *caption) {
         auto *line = new QHBoxLayout;
         line->setContentsMargins(0, 4, 0, 0);
+        line->setSpacing(6);
         line->addWidget(caption);
         grid->addLayout(line, row++, 0, 1, RelayColumns);
         return line;
@@ -172,7 +173,7 @@ void TNRGTab::BuildPage()
     auto direction = [&](QPushButton *&target, const char *name) {
         target = new QPushButton(QStringLiteral("<"), group);
         target->setObjectName(QLatin1String(name));
-        target->setFixedWidth(30);
+        target->setFixedWidth(48);
         return target;
     };
     limits(1, {edit(EditIFOPTION1, "EditIFOPTION1")});
