@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and starts the program. Without VANTOREL_DB_HOST it first starts a local demo server
-# (MariaDB with the demo accounts, data kept in .demo/ between runs) and points the program at it.
+# (MariaDB with its data in .demo/; the demo database is rebuilt with the demo rows on every start)
+# and points the program at it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${VANTOREL_BUILD_DIR:-$here/build}
@@ -17,23 +18,30 @@ if [ -z "${VANTOREL_DB_HOST:-}" ]; then
   done < <(bash "$here/scripts/mariadb.sh" start "$demo/db" "${VANTOREL_DEMO_DB_PORT:-}")
   trap 'bash "$here/scripts/mariadb.sh" stop "$demo/db"' EXIT
   trap 'exit 130' INT TERM
-  client=(mariadb --no-defaults --protocol=tcp -h"$VANTOREL_TEST_DB_HOST" -P"$VANTOREL_TEST_DB_PORT" -u"$VANTOREL_TEST_DB_USER")
-  "${client[@]}" -e "CREATE DATABASE IF NOT EXISTS vantorel_demo CHARACTER SET utf8mb4"
-  "${client[@]}" vantorel_demo < "$here/db/schema.sql"
-  "${client[@]}" vantorel_demo < "$here/db/demo.sql"
+  export VANTOREL_TEST_DB_HOST VANTOREL_TEST_DB_PORT VANTOREL_TEST_DB_USER VANTOREL_TEST_DB_PASSWORD
+  bash "$here/scripts/demo-db.sh" vantorel_demo
   export VANTOREL_DB_HOST="$VANTOREL_TEST_DB_HOST" VANTOREL_DB_PORT="$VANTOREL_TEST_DB_PORT"
   export VANTOREL_DB_NAME=vantorel_demo VANTOREL_DB_USER="$VANTOREL_TEST_DB_USER"
   export VANTOREL_DB_PASSWORD="$VANTOREL_TEST_DB_PASSWORD"
   # The simulator plays the three demo controllers until the program ends.
   "$build/tools/sim/vantorel_sim" --host "$VANTOREL_DB_HOST" --port "$VANTOREL_DB_PORT" \
     --database "$VANTOREL_DB_NAME" --user "$VANTOREL_DB_USER" --password-env VANTOREL_DB_PASSWORD \
-    --login demo0001 --login demo0002 --login demo0003 --expansion-login demo0001 >"$demo/sim.log" 2>&1 &
+    --login demo0001 --login demo0002 --login demo0003 --expansion-login demo0001 \
+    --http-port 8081 --http-port 8082 --http-port 8083 >"$demo/sim.log" 2>&1 &
   sim_pid=$!
   # The demo planner writes today's AI plans now and a new one after each configuration save.
   "$build/tools/demoplan/vantorel_demoplan" --login demo0001 --login demo0002 --login demo0003 \
     >"$demo/planner.log" 2>&1 &
   plan_pid=$!
   trap 'kill "$sim_pid" "$plan_pid" 2>/dev/null; wait "$sim_pid" "$plan_pid" 2>/dev/null; bash "$here/scripts/mariadb.sh" stop "$demo/db"' EXIT
+  # The update file server: a demo firmware file and installer on a local FTP server.
+  /usr/bin/python3 "$here/tools/ftp/demo_files.py" "$demo/ftp"
+  /usr/bin/python3 "$here/tools/ftp/update_server.py" --root "$demo/ftp" >"$demo/ftp.port" 2>"$demo/ftp.log" &
+  ftp_pid=$!
+  for _ in $(seq 50); do grep -q '^port ' "$demo/ftp.port" 2>/dev/null && break; sleep 0.1; done
+  export VANTOREL_FTP_HOST=127.0.0.1 VANTOREL_FTP_PORT="$(awk '/^port /{print $2}' "$demo/ftp.port")"
+  export VANTOREL_FTP_USER=anonymous
+  trap 'kill "$sim_pid" "$plan_pid" "$ftp_pid" 2>/dev/null; wait "$sim_pid" "$plan_pid" "$ftp_pid" 2>/dev/null; bash "$here/scripts/mariadb.sh" stop "$demo/db"' EXIT
   # The demo keeps its own local settings, with the demo login filled in on the first run.
   export XDG_CONFIG_HOME="$demo/config"
   if [ ! -f "$demo/config/Vantorel/settings.ini" ]; then

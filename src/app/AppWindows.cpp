@@ -2,6 +2,7 @@
 
 #include "app/Vantore.h"
 #include "charts/ui/ChartEdit.h"
+#include "charts/ui/ChartsTab.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
 #include "monitoring/ui/PinForm.h"
@@ -9,7 +10,14 @@
 #include "setup/ui/PINCode.h"
 #include "setup/ui/RegisterVT.h"
 #include "setup/ui/Update_checkVT.h"
+#include "setup/ui/WifiSetupGroup.h"
 #include "setup/ui/Wizzard.h"
+#include "monitoring/UsbLink.h"
+#include "platform/WiFiSsid.h"
+
+#include <QLineEdit>
+#include <QLabel>
+#include <QRadioButton>
 
 #include <QCoreApplication>
 
@@ -25,6 +33,7 @@ TAppWindows::TAppWindows(std::optional<TSettingsStore> store)
     Q_ASSERT(!instance);
     instance = this;
     ILoginHost::SetCurrent(this);
+    ISetupHost::SetCurrent(this);
     endProgram_ = [] { QCoreApplication::quit(); };
 }
 
@@ -38,6 +47,7 @@ TAppWindows::~TAppWindows()
     }
     instance = nullptr;
     ILoginHost::SetCurrent(nullptr);
+    ISetupHost::SetCurrent(nullptr);
 }
 
 TAppWindows &TAppWindows::Instance()
@@ -75,6 +85,13 @@ void TAppWindows::CreateAll()
     Create(FormNetworks);
     Create(FormWizzard);
     Form1->AttachDataModule(DM);
+    FormUpdate->Attach(Form1, Form1->UpdateChecker, &store_);
+    Form1->ChartsTab()->SetEditWindow(FormChartEdit);
+    DM->Usb().SetIdentityDisplay(FormRegistering);
+    connect(Form1->WifiGroup, &TWifiSetupGroup::ScanRequested, this, [this] {
+        FormNetworks->show();
+        FormNetworks->ButtonScanClick();
+    });
 }
 
 void TAppWindows::WindowClosed(QWidget *window)
@@ -161,6 +178,112 @@ void TAppWindows::CloseMainConnection()
 void TAppWindows::EndProgram()
 {
     if (endProgram_) endProgram_();
+}
+
+// The set-up windows' view of the program. The data module and the main window live from
+// CreateAll to the end, which is when the set-up windows can act.
+
+TDeviceBusyFlags TAppWindows::BusyFlags() const
+{
+    TDeviceBusyFlags flags;
+    if (!Form1) return flags;
+    flags.connectingInProgress = Form1->Connecting_in_Progress;
+    flags.wifiTypeInProgress = Form1->GET_WiFi_Type_In_Progress;
+    flags.comTimerInProgress = Form1->COMTimer_InProgress();
+    flags.transferingChartData = Form1->Transfering_Chart_Data;
+    return flags;
+}
+
+void TAppWindows::SetConnectingInProgress(bool on)
+{
+    if (Form1) Form1->Connecting_in_Progress = on;
+}
+
+void TAppWindows::SetWiFiTypeInProgress(bool on)
+{
+    if (Form1) Form1->GET_WiFi_Type_In_Progress = on;
+}
+
+bool TAppWindows::ServerMode() const
+{
+    return FormLogin && FormLogin->RadioModeSerwer->isChecked() && !FormLogin->RadioModeDirect->isChecked();
+}
+
+QString TAppWindows::StyleName() const
+{
+    return FormLogin ? FormLogin->stylenam : QString();
+}
+
+DeviceThread &TAppWindows::Device()
+{
+    return DM->Device();
+}
+
+UsbLink &TAppWindows::Usb()
+{
+    return DM->Usb();
+}
+
+IWiFiSsidSource &TAppWindows::SsidSource()
+{
+    return DM->SsidSource();
+}
+
+bool TAppWindows::PortTimerActive() const
+{
+    return DM && DM->ComTimer->isActive();
+}
+
+void TAppWindows::SetPortTimerActive(bool on)
+{
+    if (!DM) return;
+    if (on) DM->ComTimer->start();
+    else DM->ComTimer->stop();
+}
+
+void TAppWindows::SetWizardOpen(bool open)
+{
+    if (Form1) Form1->wizzard_open = open;
+}
+
+TDatabaseConfig TAppWindows::Database() const
+{
+    return DM ? DM->DbConfig() : TAppConfig::Current().database;
+}
+
+void TAppWindows::MainWifiCredentials(QString &ssid, QString &password) const
+{
+    if (!Form1) return;
+    ssid = Form1->EditSSID->text();
+    password = Form1->EditPassword->text();
+}
+
+void TAppWindows::SetMainWifiCredentials(const QString &ssid, const QString &password, bool chooseDynamicIp)
+{
+    if (!Form1) return;
+    Form1->EditSSID->setText(ssid);
+    Form1->EditPassword->setText(password);
+    if (chooseDynamicIp) Form1->WifiGroup->RadioDynamicIP->setChecked(true);
+}
+
+void TAppWindows::SetInfoText(const QString &text)
+{
+    if (Form1) Form1->Info_Label->setText(text);
+}
+
+void TAppWindows::StoreSettings()
+{
+    if (Form1) Form1->WriteRegisters();
+}
+
+void TAppWindows::ShowLoginWindow()
+{
+    if (FormLogin) FormLogin->show();
+}
+
+void TAppWindows::CloseLoginWindow()
+{
+    if (FormLogin) FormLogin->close();
 }
 
 }  // namespace vantorel

@@ -4,6 +4,7 @@
 // until the main window has been shown, the main window from then on.
 #include "common/SettingsStore.h"
 #include "monitoring/ui/LoginHost.h"
+#include "setup/SetupHost.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,7 +27,7 @@ class TFormChartEdit;
 class TFormNetworks;
 class TFormWizzard;
 
-class TAppWindows : public QObject, public ILoginHost {
+class TAppWindows : public QObject, public ILoginHost, public ISetupHost {
     Q_OBJECT
 public:
     // The program's own settings store, or the one given (tests).
@@ -76,6 +77,26 @@ public:
     void ShowWizard() override;
     TDatabaseConfig DatabaseConfig() override;
     void CloseMainConnection() override;
+    // What the set-up windows ask of the program.
+    TDeviceBusyFlags BusyFlags() const override;
+    void SetConnectingInProgress(bool on) override;
+    void SetWiFiTypeInProgress(bool on) override;
+    bool ServerMode() const override;
+    QString StyleName() const override;
+    DeviceThread &Device() override;
+    UsbLink &Usb() override;
+    IWiFiSsidSource &SsidSource() override;
+    bool PortTimerActive() const override;
+    void SetPortTimerActive(bool on) override;
+    void SetWizardOpen(bool open) override;
+    TDatabaseConfig Database() const override;
+    void MainWifiCredentials(QString &ssid, QString &password) const override;
+    void SetMainWifiCredentials(const QString &ssid, const QString &password, bool chooseDynamicIp) override;
+    void SetInfoText(const QString &text) override;
+    void StoreSettings() override;
+    void ShowLoginWindow() override;
+    void CloseLoginWindow() override;
+
     // Ends the program's event loop; tests replace it to observe the end.
     void EndProgram();
     void SetEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }

@@ -1,5 +1,7 @@
 #include "app/Vantore.h"
 
+#include "charts/ui/ChartEdit.h"
+#include "charts/ui/ChartsTab.h"
 #include "charts/ui/RDNLiveGauges.h"
 #include "charts/ui/RDNTab.h"
 #include "common/Clock.h"
@@ -24,11 +26,17 @@
 #include "widgets/WindowSetup.h"
 #include "platform/DeviceThread.h"
 #include "platform/SerialPort.h"
+#include "setup/ui/WifiSetupGroup.h"
 #include "settings/ui/NRGLiveIndicators.h"
 #include "settings/ui/NRGTab.h"
 #include "settings/ui/OptionsSave.h"
+#include "settings/ui/RecuperatorTab.h"
 #include "settings/ui/OptionsTab.h"
+#include "setup/UpdateCheck.h"
+#include "setup/UpdateChecker.h"
+#include "setup/UpdateRules.h"
 #include "setup/ui/RegisterVT.h"
+#include "setup/ui/Update_checkVT.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -201,6 +209,8 @@ void TForm1::BuildFrame()
     TabItemFox = AddTab(QStringLiteral("TabItemFox"), QStringLiteral("FoxESS"));
     TabItemRDN = AddTab(QStringLiteral("TabItemRDN"), QStringLiteral("RDN"));
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemReku), false);
+    Recuperator = new TRecuperatorTab(*this, TabItemReku);
+    PageLayout(TabItemReku)->addWidget(Recuperator);
     TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), false);
     layout->addWidget(TabControl1, 1);
     TakeWheelOnlyWithFocus(TabControl1);
@@ -228,10 +238,6 @@ void TForm1::BuildFrame()
     statusRow->addWidget(Info_Label, 1);
     layout->addLayout(statusRow);
 
-    layConfigInfo = new QWidget(this);
-    layConfigInfo->setObjectName(QStringLiteral("layConfigInfo"));
-    layConfigInfo->hide();
-
     // Charts tab: language and style lists.
     auto *chartsLayout = new QVBoxLayout(TabItem1);
     auto *lookRow = new QHBoxLayout;
@@ -251,7 +257,9 @@ void TForm1::BuildFrame()
     lookRow->addStretch(1);
     lookRow->addWidget(LabelSoftware);
     chartsLayout->addLayout(lookRow);
-    chartsLayout->addStretch(1);
+    chartsTab_ = new TChartsTab(this, TabItem1);
+    chartsLayout->addWidget(chartsTab_, 1);
+    RefreshServerCharts = [this] { return chartsTab_->RefreshServerCharts(); };
 
     NotificationsButton = new QPushButton(QStringLiteral("Notifications"), TabItem1);
     NotificationsButton->setObjectName(QStringLiteral("NotificationsButton"));
@@ -259,25 +267,20 @@ void TForm1::BuildFrame()
 
     BuildOptionsTab();
 
-    // The Wi-Fi network group of the options tab: its four edits can be masked together.
-    auto *wifi = new QGroupBox(QStringLiteral("WiFi"), optionsTab_->WiFiSetupHost);
-    optionsTab_->WiFiSetupHost->layout()->addWidget(wifi);
-    wifi->setObjectName(QStringLiteral("GroupBox6"));
-    auto *wifiLayout = new QVBoxLayout(wifi);
-    auto addEdit = [&](QLineEdit *&edit, const char *name) {
-        edit = new QLineEdit(wifi);
-        edit->setObjectName(QLatin1String(name));
-        edit->setEchoMode(QLineEdit::Password);
-        wifiLayout->addWidget(edit);
-    };
-    addEdit(EditSSID, "EditSSID");
-    addEdit(EditPassword, "EditPassword");
-    addEdit(EditRouterIP, "EditRouterIP");
-    addEdit(EditGateway, "EditGateway");
-    Button13 = new QPushButton(QStringLiteral("Show"), wifi);
-    Button13->setObjectName(QStringLiteral("Button13"));
-    wifiLayout->addWidget(Button13);
+    // The Wi-Fi set-up group of the options tab: its four edits can be masked together.
+    WifiGroup = new TWifiSetupGroup(optionsTab_->WiFiSetupHost);
+    optionsTab_->WiFiSetupHost->layout()->addWidget(WifiGroup);
+    EditSSID = WifiGroup->EditSSID;
+    EditPassword = WifiGroup->EditPassword;
+    EditRouterIP = WifiGroup->EditRouterIP;
+    EditGateway = WifiGroup->EditGateway;
+    Button13 = WifiGroup->Button13;
+    layConfigInfo = WifiGroup->layConfigInfo;
     connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
+    ButtonUpdate = new QPushButton(QStringLiteral("Aktualizacja."), optionsTab_->WiFiSetupHost);
+    ButtonUpdate->setObjectName(QStringLiteral("ButtonUpdate"));
+    optionsTab_->WiFiSetupHost->layout()->addWidget(ButtonUpdate);
+    connect(ButtonUpdate, &QPushButton::clicked, this, &TForm1::ButtonUpdateClick);
 
     Button2 = new QPushButton(QStringLiteral("Button2"), TabItem4);
     Button2->setObjectName(QStringLiteral("Button2"));
@@ -371,6 +374,10 @@ void TForm1::FormCreate()
     AppClosing = false;
     FAppActive = true;
 
+    UpdateChecker = new TUpdateChecker(this);
+    connect(UpdateChecker, &TUpdateChecker::StateChanged, this, &TForm1::ApplyUpdateCheckUI);
+
+    direct_ = new TDirectHelper(*this, this);
     readers_ = new TServerReaders(TReadGuard::Instance(), Clock::System(), this);
     connect(readers_, &TServerReaders::ReadingReady, this, &TForm1::ApplyThreadReading);
     connect(readers_, &TServerReaders::LastTimeReady, this, &TForm1::ApplyLastTimeResult);
@@ -381,8 +388,6 @@ void TForm1::FormCreate()
     language_->SetUpdateInverterModeLabels([this] { optionsTab_->UpdateInverterModeLabels(); });
     language_->ApplyBilingualTexts();
 
-    YearNow = QDate::currentDate().year();
-    YearForChart = YearNow;
     WiFiFirmwareVersion = QStringLiteral("0.0.0");
 
     styles_ = new TStyleSwitcher(ComboStyles, this);
@@ -427,6 +432,7 @@ void TForm1::AttachDataModule(TDM *dm)
         ws.isLoginOK = IsLoginOK;
         ws.connectingInProgress = Connecting_in_Progress;
         ws.getWiFiTypeInProgress = GET_WiFi_Type_In_Progress;
+        ws.wizardOpen = wizzard_open;
         return ws;
     });
     connect(&link, &UsbLink::StatusText, this,
@@ -491,12 +497,11 @@ void TForm1::FormShow()
             WriteStartupLog(QStringLiteral("settings"), current, ExceptionText(e));
         }
 
-        // Marking each account's inverter and BMS settings as not loaded joins here with the
-        // direct link, which keeps those flags.
+        for (TDirectAccountState &d : Direct) d.ClearLoaded();
 
         if (ServerModeSelected() && IsLoginOK) {
             FormShowStages();
-            WeekDayToShow = clock_->Now().date().dayOfWeek();
+            chartsTab_->WeekDayToShow = clock_->Now().date().dayOfWeek();
             if (RefreshServerCharts) {
                 FStartupRetry.StartRetry(BuildSessionKey());
                 FStartupChartResult = RefreshServerCharts();
@@ -546,14 +551,13 @@ void TForm1::FormShowSettings()
     rok = myDate.date().year();
     miesiac = myDate.date().month();
     dzien = myDate.date().day();
-    if (auto *year = FindControl<QLabel>(this, QStringLiteral("LabelChartYear"))) year->setText(QString::number(rok));
 
     TabControl1->setCurrentWidget(TabItem1);
     if (dm_) dm_->Timer1->stop();
     rejestr = QStringLiteral("Software\\Vantorel");
     LabelSoftware->setText(QStringLiteral("Software ") + version_string);
     Button2->hide();
-    FChartWriteEID.clear();
+    chartsTab_->PrepareForShow(myDate.date());
 
     const TMainShownSettings shown =
         ApplyMainShownSettings(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
@@ -582,7 +586,9 @@ std::vector<TStartupStage> TForm1::ServerStartupStages()
         {QStringLiteral("nrg"), TStageAccounts::Current, [this](int) { nrgTab_->Get_MYSQL_NRG_DATA(); }, {}},
         {QStringLiteral("market-price"), TStageAccounts::None, {},
          [this](int, std::function<void()> finished) { nrgTab_->Get_MYSQL_Market_Price(std::move(finished)); }},
-        // The plan price reads ("rdn-price", "rdn-chart", account 0) join here with their feature.
+        {QStringLiteral("rdn-price"), TStageAccounts::None,
+         [this](int) { chartsTab_->Get_RDN_PriceData(clock_->Now().date()); }, {}},
+        {QStringLiteral("rdn-chart"), TStageAccounts::None, [this](int) { chartsTab_->UpdateRDN_Chart(); }, {}},
     };
 }
 
@@ -609,6 +615,7 @@ void TForm1::FormShowClosing(TChartReadResult loggedChart)
 {
     UpdateAccountAvailability();
     FormShowInProgress = false;
+    chartsTab_->UpdateChartButtons();
     const bool server = ServerModeSelected();
     if (dm_) {
         const bool poll = !AppClosing && ((server && IsLoginOK) || (!server && !USB_Connected()));
@@ -664,7 +671,7 @@ QString TForm1::BuildSessionKey() const
 
 void TForm1::StartupChartTimerTick()
 {
-    if (FormShowInProgress || FChartRead) return;
+    if (FormShowInProgress || chartsTab_->FChartRead) return;
     FStartupChartTimer->stop();
     if (!AppClosing && isVisible() && IsLoginOK && ServerModeSelected()) {
         if (FStartupRetry.ConsumeRetry(BuildSessionKey())) {
@@ -680,6 +687,44 @@ void TForm1::StartupChartTimerTick()
         return;
     }
     FStartupRetry.ClearRetry();
+}
+
+TSettingsStore &TForm1::Store()
+{
+    return TAppWindows::Instance().Store();
+}
+
+bool TForm1::SettleChartRetry(TChartReadResult result)
+{
+    FStartupRetry.SettleRetry(result);
+    return FStartupRetry.IsRetryPending();
+}
+
+void TForm1::ChartReadFinished(TChartReadResult result)
+{
+    FStartupChartResult = result;
+    if (!AppClosing && FStartupRetry.IsRetryPending()) FStartupChartTimer->start();
+    else FStartupChartTimer->stop();
+    ShowStartupSummary();
+}
+
+void TForm1::PriceReadFinished(TPriceReadResult result)
+{
+    FRDNPriceResult = result;
+    ShowStartupSummary();
+}
+
+bool TForm1::ClaimChartWrite()
+{
+    if (Transfering_Chart_Data || !MYSQL_Busy.TryClaim()) return false;
+    Transfering_Chart_Data = true;
+    return true;
+}
+
+void TForm1::ReleaseChartWrite()
+{
+    MYSQL_Busy.Release();
+    Transfering_Chart_Data = false;
 }
 
 void TForm1::UpdateAccountAvailability()
@@ -715,6 +760,10 @@ void TForm1::SetCurrentVTR(int account)
     if (account != accounts.current || nrgTab_->FNRGLoadedLogin != accounts.CurrentLogin()) {
         nrgTab_->ResetNrgTab();
         NrgLive->Read_Invert_Byte_Done = false;
+    }
+    if (account != accounts.current) {
+        // Direct mode: the settings of the account now shown are read again.
+        Direct[std::size_t(account - 1)].ClearLoaded();
     }
     TAccounts::Instance().SetCurrent(account);
     if (TabControl1->currentWidget() != TabItemData
@@ -810,6 +859,7 @@ void TForm1::TabControl1Change()
     if (tab == TabItem4) {
         RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
         optionsTab_->updateEnableCheckboxes();
+        if (IsLoginOK) StartUpdateCheckAsync();
     }
     if (tab == TabItem5) {
         nrgTab_->Get_MYSQL_NRG_DATA();
@@ -839,12 +889,8 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::CancelPendingRequests()
 {
     optionsTab_->CancelBmsRead();
-    for (TRequestRef *request : {&FHostWrite, &FChartRead}) {
-        if (*request) (*request)->Cancel();
-        request->reset();
-    }
-    FHostPending = false;
-    FChartPending = false;
+    Recuperator->CancelHostWrite();
+    chartsTab_->CancelPendingReads();
 }
 
 TPollState TForm1::PollState() const
@@ -859,6 +905,11 @@ TPollState TForm1::PollState() const
     s.usbConnected = USB_Connected();
     for (int i = 0; i < 3; ++i) s.accountAvailable[i] = accounts.available[i];
     s.currentAccount = accounts.current;
+    for (int i = 0; i < 3; ++i) {
+        s.httpBusy[i] = direct_->IsHttpBusy(i + 1);
+        s.invLoaded[i] = Direct[std::size_t(i)].invLoaded;
+        s.bmsLoaded[i] = Direct[std::size_t(i)].bmsLoaded;
+    }
     const QWidget *tab = TabControl1->currentWidget();
     s.tab = tab == TabItem1     ? TShownTab::Charts
             : tab == TabItemData ? TShownTab::Data
@@ -874,6 +925,41 @@ TPollState TForm1::PollState() const
 void TForm1::SetInfoText(const QString &text)
 {
     Info_Label->setText(text);
+}
+
+bool TForm1::CanSend() const
+{
+    return !AppClosing && dm_;
+}
+
+TDatabaseConfig TForm1::Database() const
+{
+    return dm_ ? dm_->DbConfig() : TAppConfig::Current().database;
+}
+
+QString TForm1::Account1Login() const
+{
+    return TAccounts::Instance().snapshot().accounts[0].login;
+}
+
+void TForm1::PausePoll()
+{
+    if (dm_) dm_->Timer1->stop();
+}
+
+void TForm1::ResumePoll()
+{
+    if (dm_) dm_->Timer1->start();
+}
+
+int TForm1::LanguageIndex() const
+{
+    return ComboBoxLanguage ? ComboBoxLanguage->currentIndex() : 0;
+}
+
+QWidget *TForm1::NrgGroup() const
+{
+    return FindControl<QWidget>(TabItem5, QStringLiteral("GroupBox1"));
 }
 
 void TForm1::StartReader(int account)
@@ -898,10 +984,15 @@ void TForm1::CheckLastTime(int account)
     readers_->StartLastTimeCheck(account, TAccounts::Instance().snapshot().Login(account), dm_->DbConfig());
 }
 
-// The direct HTTP link to the controllers is not part of this program yet; in direct mode the
-// poll timer asks nothing.
-void TForm1::SendDirectCommand(int, const QString &) {}
-void TForm1::CheckLastTimeDirect(int) {}
+void TForm1::SendDirectCommand(int account, const QString &command)
+{
+    direct_->Get_Direct_Command_Data(account, command);
+}
+
+void TForm1::CheckLastTimeDirect(int account)
+{
+    Check_Last_Time_Direct(account);
+}
 
 void TForm1::LogPollError(const QString &text)
 {
@@ -945,13 +1036,18 @@ void TForm1::ApplyThreadReading(const TThreadReading &reading)
     FExpAge[n - 1] = reading.expAge;
     FExpPresent[n - 1] = reading.expPresent;
     FExpReceived[n - 1] = QDateTime::currentDateTime();
-    LiveData[n - 1] = reading.data;
-    if (n == 1) {
-        Firmware_Data1_ver = reading.data.FirmwareVerNum;
-        WiFiFirmwareVersion = reading.data.WiFiFirmwareVerText;
-        WiFiFlashMB = reading.data.WiFiFlashMB;
-    }
+    StoreLiveReading(n, reading.data);
     emit LiveReadingApplied(n);
+}
+
+void TForm1::StoreLiveReading(int account, const TBMSData &reading)
+{
+    LiveData[std::size_t(account - 1)] = reading;
+    if (account == 1) {
+        Firmware_Data1_ver = reading.FirmwareVerNum;
+        WiFiFirmwareVersion = reading.WiFiFirmwareVerText;
+        WiFiFlashMB = reading.WiFiFlashMB;
+    }
 }
 
 void TForm1::ApplyLastTimeResult(int account, const TLastTimeResult &result)
@@ -976,7 +1072,9 @@ void TForm1::DropPendingWork()
 void TForm1::FormClose()
 {
     DropPendingWork();
+    UpdateChecker->SetClosing();
     AppClosing = true;
+    direct_->StartShutdown();
     // Running readers hand nothing over from here on; give them a moment to end.
     readers_->Shutdown(2000);
     if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
@@ -1060,6 +1158,77 @@ void TForm1::Button2Click()
         frame[1] = char(0x3C);
         port->Write(frame);
     });
+}
+
+}  // namespace vantorel
+
+namespace vantorel {
+
+void TForm1::ButtonUpdateClick()
+{
+    const TUpdateCheckState &state = UpdateChecker->State();
+    if (state.running) return;
+    if (state.ready) {
+        if (TAppWindows::Exists() && TAppWindows::Instance().FormUpdate) {
+            QWidget *window = TAppWindows::Instance().FormUpdate;
+            window->show();
+            window->raise();
+        }
+        return;
+    }
+    StartUpdateCheckAsync();
+}
+
+void TForm1::StartUpdateCheckAsync()
+{
+    TUpdateCheckInput input;
+    input.loginOK = IsLoginOK;
+    input.firmwareVer = Firmware_Data1_ver;
+    input.wifiFirmwareVersion = WiFiFirmwareVersion;
+    input.wifiFlashMB = WiFiFlashMB;
+    input.versionNr = version_nr;
+    input.database = TAppConfig::Current().database;
+    input.updateServer = TAppConfig::Current().updateServer;
+    input.downloadFolder = FirmwareFolder();
+    if (TAppWindows::Exists()) input.settingsFolder = TAppWindows::Instance().Store().Folder();
+    UpdateChecker->Start(input);
+}
+
+void TForm1::ApplyUpdateCheckUI()
+{
+    const TUpdateButtonLook look = UpdateButtonLook(UpdateChecker->State());
+    ButtonUpdate->setEnabled(look.enabled);
+    ButtonUpdate->setText(L(look.caption));
+    ButtonUpdate->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(look.colour).name()));
+}
+
+TUpdateHostState TForm1::UpdateHostState() const
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    TUpdateHostState s;
+    s.loginOK = IsLoginOK;
+    s.serverMode = accounts.mode == TConnectionMode::Server;
+    s.login1 = accounts.Login(1);
+    s.liveFirmwareVer = LiveData[0].FirmwareVerNum;
+    s.statusText = LiveData[0].ADATA;
+    s.firmwareVer = Firmware_Data1_ver;
+    s.wifiFirmwareVersion = WiFiFirmwareVersion;
+    s.wifiFlashMB = WiFiFlashMB;
+    s.versionNr = version_nr;
+    s.versionString = version_string;
+    return s;
+}
+
+void TForm1::SetPollTimerEnabled(bool on)
+{
+    if (!dm_) return;
+    if (on) dm_->Timer1->start();
+    else dm_->Timer1->stop();
+}
+
+void TForm1::StopPortTimer()
+{
+    if (dm_) dm_->ComTimer->stop();
 }
 
 }  // namespace vantorel

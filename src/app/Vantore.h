@@ -1,16 +1,20 @@
 #pragma once
 // The main window: the tab control that holds every feature's page, the status line, and the
 // state that several features share.
+#include "charts/ChartsHost.h"
 #include "charts/RDNDataLoad.h"
 #include "common/BusyFlag.h"
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/BMSData.h"
+#include "monitoring/DirectHTTP.h"
 #include "monitoring/LiveState.h"
 #include "common/LocalSettings.h"
 #include "monitoring/ReaderRules.h"
 #include "monitoring/StartupRecovery.h"
 #include "monitoring/VTDataM.h"
+#include "settings/ui/RecuperatorTab.h"
+#include "setup/UpdateHost.h"
 
 #include <array>
 
@@ -41,11 +45,15 @@ class TNRGTab;
 class TNrgHostAdapter;
 class TRDNLiveGauges;
 class TAccountCards;
+class TUpdateChecker;
+class TChartsTab;
 class TOptionsTab;
 class TOptionsHostAdapter;
 class TOptionsSave;
 class TOptionsSaveHostAdapter;
 class TRDNTab;
+class TRecuperatorTab;
+class TWifiSetupGroup;
 
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
 // an account together), the current one, or none (account 0).
@@ -60,7 +68,14 @@ struct TStartupStage {
 };
 
 // The live state (readings, statuses, animation flags) is a base, handed to the pages that show it.
-class TForm1 : public QWidget, public TLiveState, public IPollTarget, public IRDNHost {
+class TForm1 : public QWidget,
+               public TLiveState,
+               public IPollTarget,
+               public IRDNHost,
+               public IRecuperatorHost,
+               public IUpdateHost,
+               public IChartsHost,
+               public IDirectLinkTarget {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -78,6 +93,7 @@ public:
     QLabel *Info_Label = nullptr;
     QLabel *Image3 = nullptr;
     QWidget *layConfigInfo = nullptr;
+    TWifiSetupGroup *WifiGroup = nullptr;
     QPushButton *NotificationsButton = nullptr;
     QPushButton *Button2 = nullptr;
     QPushButton *Button13 = nullptr;
@@ -94,24 +110,26 @@ public:
     QRadioButton *RadioButtonOpE1 = nullptr;
     QRadioButton *RadioButtonOpE2 = nullptr;
     QRadioButton *RadioButtonOpE3 = nullptr;
+    // The update button of the options tab and the check behind it.
+    QPushButton *ButtonUpdate = nullptr;
+    TUpdateChecker *UpdateChecker = nullptr;
     // The live indicators of the NRG tab and the gauges of the RDN tab, fed by the data tab.
     TNRGLiveIndicators *NrgLive = nullptr;
     TRDNLiveGauges *RdnGauges = nullptr;
+    // The recuperator tab (never shown).
+    TRecuperatorTab *Recuperator = nullptr;
 
     // --- state shared across features ---
     bool FormShowInProgress = false;
     bool IsLoginOK = false;
-    TBusyFlag MYSQL_Busy;  // read as Is_MYSQL_Busy: MYSQL_Busy.IsSet()
+    TBusyFlag MYSQL_Busy;  // the shared write flag, read through Is_MYSQL_Busy
     bool Connecting_in_Progress = false;
     bool GET_WiFi_Type_In_Progress = false;
     bool Transfering_Chart_Data = false;
+    bool wizzard_open = false;
     int VTR_Mod = 0;
     int version_nr = 0;
     QString version_string;
-    // Pending asynchronous requests, one per kind.
-    TRequestRef FHostWrite, FChartRead;
-    bool FHostPending = false;
-    bool FChartPending = false;
     QTimer *FPlanTimer = nullptr;
     QTimer *FStartupChartTimer = nullptr;
     QTimer *FBMSTimer = nullptr;
@@ -121,12 +139,8 @@ public:
     bool GEN_Enabled_E1 = false, GEN_Enabled_E2 = false, GEN_Enabled_E3 = false;
     bool E1_Inverter_Enabled = false, E2_Inverter_Enabled = false, E3_Inverter_Enabled = false;
     bool E1_BMS_Enabled = false, E2_BMS_Enabled = false, E3_BMS_Enabled = false;
-    int YearNow = 0;
-    int YearForChart = 0;
     int Selected_Firmware_Row = 0;
     bool TO_JA = false;
-    // Price source chosen on the energy tab (1 RCE, 2 fixing I, 3 fixing II, 4 Pstryk; 0 none).
-    int EnergyPriceSource = 0;
 
     // Start-up of one showing: outcomes, issues, summary and the chart read retry.
     TStartupRetry FStartupRetry;
@@ -138,20 +152,20 @@ public:
     bool FStartupSummaryActive = false;
     QDateTime myDate;
     int rok = 0, miesiac = 0, dzien = 0;
-    int WeekDayToShow = 1;  // 1 Monday .. 7 Sunday
-    QString FChartWriteEID;
+    // Price source chosen on the energy tab (1 RCE, 2 fixing I, 3 fixing II, 4 Pstryk; 0 none).
+    int EnergyPriceSource = 0;
     QString rejestr;
     // A tab shown zoomed; nothing creates one yet, so only the reset matters.
     QPointer<QWidget> FZoomOverlay, FZoomContainer, FZoomedTab;
     double FTemporaryZoom = 1.0, FZoomStartScale = 1.0, FZoomStartDistance = 0.0;
-    // The server chart read of the start-up and of its retry, set by the charts feature: it
-    // answers the read's outcome, with which the window settles the retry. Without it nothing
-    // is read and nothing is retried.
+    // The server chart read of the start-up and of its retry (the charts tab's, unless a test
+    // replaces it): it answers the read's outcome, with which the window settles the retry.
+    // Without it nothing is read and nothing is retried.
     std::function<TChartReadResult()> RefreshServerCharts;
 
 
     // Queues a message box to the main thread and returns at once; safe from any thread.
-    void ShowMessageAsync(const QString &text);
+    void ShowMessageAsync(const QString &text) override;
     // Where queued messages go; tests replace it to collect them.
     void SetMessagePresenter(std::function<void(const QString &)> presenter);
 
@@ -165,11 +179,13 @@ public:
     void AttachDataModule(TDM *dm);
 
     // Stores every local setting the windows show, in its fixed order.
-    void WriteRegisters();
+    void WriteRegisters() override;
     TLanguageSwitcher *Language() const { return language_; }
     TStyleSwitcher *Styles() const { return styles_; }
     // The data tab page (live reading, flow diagram, NRG and RDN live indicators).
     TDataTab *DataTab() const { return dataTab_; }
+    // The charts tab page (history charts, prices, chart files).
+    TChartsTab *ChartsTab() const { return chartsTab_; }
     // The options tab page (inverter and BMS settings); it holds the pending inverter and BMS reads.
     TOptionsTab *OptionsTab() const { return optionsTab_; }
     // The AI plan tab page with its data load and plan refresh.
@@ -177,12 +193,24 @@ public:
     // The energy (NRG) tab page: its settings read, save and market price.
     TNRGTab *NrgTab() const { return nrgTab_; }
 
-    // Cancels and drops the pending BMS read, host write and chart read.
+    // Cancels and drops the pending BMS read, host write, chart read and price read.
     void CancelPendingRequests();
 
     // The poll timer's view of this window.
     TPollState PollState() const override;
     void SetInfoText(const QString &text) override;
+
+    // A settings writer is running; readers leave the form and the server alone meanwhile.
+    bool Is_MYSQL_Busy() const { return MYSQL_Busy.IsSet(); }
+    // The recuperator tab's view of this window.
+    bool CanSend() const override;
+    TDatabaseConfig Database() const override;
+    QString Account1Login() const override;
+    void PausePoll() override;
+    void ResumePoll() override;
+    int LanguageIndex() const override;
+    QWidget *NrgGroup() const override;
+    Clock *WriteClock() const override { return clock_; }
     void StartReader(int account) override;
     void CheckLastTime(int account) override;
     void SendDirectCommand(int account, const QString &command) override;
@@ -196,6 +224,16 @@ public:
     TDatabaseConfig RDNDatabase() const override;
     void ApplyRDNPriceSource(int source) override;
     void LoadRDNInverterContext(const QString &inverterParameters) override;
+
+    // --- direct mode ---
+    std::array<TDirectAccountState, 3> Direct;
+    TDirectHelper &DirectLink() { return *direct_; }
+    void RecordDirectConnectionResult(int account, bool connected) override;
+    void ApplyDirectReply(int account, const QString &command, const QJsonObject &reply) override;
+    void Get_DIRECT_JSON_Data(int account, const QJsonObject &reply);
+    void Get_DIRECT_INV_Parameters(int account, const QJsonObject &reply);
+    void Get_DIRECT_BMS_Parameters(int account, const QJsonObject &reply);
+    void Check_Last_Time_Direct(int account);
 
     // Hand-overs of the server readers, on this thread.
     void ApplyThreadReading(const TThreadReading &reading);
@@ -216,7 +254,7 @@ public:
     // --- start-up ---
     // The stages a server login runs when the window is shown, in order.
     std::vector<TStartupStage> ServerStartupStages();
-    void StartupStep(const QString &stage, int account, const std::function<void()> &procedure);
+    void StartupStep(const QString &stage, int account, const std::function<void()> &procedure) override;
     // A stage that logs its "end" when the procedure calls the function it is handed.
     void StartupStepDeferred(const QString &stage, int account,
                              const std::function<void(int, std::function<void()>)> &procedure);
@@ -229,6 +267,33 @@ public:
     void RestoreZoomedTab();
     // Today's date of the show sequence comes from this clock (tests give a fake one).
     void SetClock(Clock *clock) { clock_ = clock ? clock : &Clock::System(); }
+
+    // The update button: nothing while a check runs, the update window once one is ready,
+    // else a new check.
+    void ButtonUpdateClick();
+    void StartUpdateCheckAsync();
+    // The button's caption, colour and state from the check's.
+    void ApplyUpdateCheckUI();
+    // The update window's view of this window.
+    TUpdateHostState UpdateHostState() const override;
+    void SetPollTimerEnabled(bool on) override;
+    void StopPortTimer() override;
+    void CloseMainWindow() override { close(); }
+    // The charts tab's view of this window.
+    bool IsAppClosing() const override { return AppClosing; }
+    bool IsLoggedIn() const override { return IsLoginOK; }
+    bool IsFormShowInProgress() const override { return FormShowInProgress; }
+    QString SessionKey() const override { return BuildSessionKey(); }
+    std::array<int, 3> PVStringCounts() const override { return Counts.stringCount; }
+    int PriceSource() const override { return EnergyPriceSource; }
+    QDate Today() const override { return clock_->Now().date(); }
+    TSettingsStore &Store() override;
+    void ChartReadStarted() override { FStartupChartResult = crBusy; }
+    bool SettleChartRetry(TChartReadResult result) override;
+    void ChartReadFinished(TChartReadResult result) override;
+    void PriceReadFinished(TPriceReadResult result) override;
+    bool ClaimChartWrite() override;
+    void ReleaseChartWrite() override;
 
     void Button13Click();
     void Button2Click();
@@ -265,6 +330,12 @@ private:
     void FormShowClosing(TChartReadResult loggedChart);
     bool ServerModeSelected() const;
     QWidget *AddTab(const QString &objectName, const QString &caption);
+    // A settings read of the current account in direct mode: one at a time and not during a
+    // write; `apply` answers whether the reply was taken.
+    void RunDirectSettingsRead(int account, const QString &stage, bool TDirectAccountState::*loaded,
+                               int TDirectAccountState::*failures, const std::function<bool()> &apply);
+    // A live reading of the account replaces the stored one; account 1's also gives the firmware.
+    void StoreLiveReading(int account, const TBMSData &reading);
 
     std::function<void(const QString &)> messagePresenter_;
     QPointer<TDM> dm_;
@@ -272,6 +343,7 @@ private:
     TLanguageSwitcher *language_ = nullptr;
     TStyleSwitcher *styles_ = nullptr;
     TDataTab *dataTab_ = nullptr;
+    TChartsTab *chartsTab_ = nullptr;
     TOptionsTab *optionsTab_ = nullptr;
     std::unique_ptr<TOptionsHostAdapter> optionsHost_;
     TOptionsSave *optionsSave_ = nullptr;
@@ -280,6 +352,7 @@ private:
     TRDNTab *rdnTab_ = nullptr;
     TNRGTab *nrgTab_ = nullptr;
     std::unique_ptr<TNrgHostAdapter> nrgHost_;
+    TDirectHelper *direct_ = nullptr;
     Clock *clock_ = &Clock::System();
 };
 

@@ -47,6 +47,9 @@ void Apply(TAppConfig &c, const Source &src)
     ReadPort(c.device.port, src, "device/port");
     ReadPort(c.device.uploadPort, src, "device/upload_port");
     ReadPort(c.device.statusPort, src, "device/status_port");
+    ReadText(c.device.accessPointPassword, src, "device/ap_password");
+    ReadText(c.device.serialPort, src, "device/serial_port");
+    ReadText(c.device.joinedNetwork, src, "device/joined_network");
     ReadText(c.documentsDir, src, "paths/documents");
 }
 
@@ -75,6 +78,9 @@ private:
             {QStringLiteral("device/port"), QStringLiteral("VANTOREL_DEVICE_PORT")},
             {QStringLiteral("device/upload_port"), QStringLiteral("VANTOREL_UPLOAD_PORT")},
             {QStringLiteral("device/status_port"), QStringLiteral("VANTOREL_STATUS_PORT")},
+            {QStringLiteral("device/ap_password"), QStringLiteral("VANTOREL_DEVICE_AP_PASSWORD")},
+            {QStringLiteral("device/serial_port"), QStringLiteral("VANTOREL_SERIAL_PORT")},
+            {QStringLiteral("device/joined_network"), QStringLiteral("VANTOREL_JOINED_NETWORK")},
             {QStringLiteral("paths/documents"), QStringLiteral("VANTOREL_DOCUMENTS_DIR")},
         };
         return names.value(key);

@@ -31,6 +31,12 @@ struct TDeviceConfig {
     int port = 80;
     int uploadPort = 3233;
     int statusPort = 3234;
+    // The access point's password, as the set-up instructions name it.
+    QString accessPointPassword = QStringLiteral("40719362");
+    // Demo and tests: a serial port listed as the controller's (the simulator's pty), and the
+    // network name the computer counts as joined to instead of asking the system.
+    QString serialPort;
+    QString joinedNetwork;
 };
 
 class TAppConfig {

@@ -82,6 +82,11 @@ QString TSettingsStore::Location() const
     return m_backend->settings->fileName();
 }
 
+QString TSettingsStore::Folder() const
+{
+    return m_backend->isFile ? m_backend->folder : QString();
+}
+
 bool TSettingsStore::KeyExists() const
 {
     QMutexLocker lock(&m_backend->mutex);

@@ -32,6 +32,8 @@ public:
     static QString DefaultFolder();
     // File path, or the registry key.
     QString Location() const;
+    // The folder to give a background task's own store: empty for the registry key.
+    QString Folder() const;
 
     bool KeyExists() const;
     void EnsureKey();

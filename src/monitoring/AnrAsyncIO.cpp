@@ -165,6 +165,46 @@ TRequestRef BeginHostWrite(const TDatabaseConfig &source, QObject *receiver, con
     return request;
 }
 
+TRequestRef BeginFilterReset(const TDatabaseConfig &source, QObject *receiver, const QString &account,
+                             TWriteCompleted completed, Clock *clock)
+{
+    auto request = std::make_shared<TRequest>();
+    Clock *useClock = clock ? clock : &Clock::System();
+    RunRequestTask(source, receiver, request, [account, completed, useClock](QSqlDatabase &db) {
+        const QString none = QStringLiteral("00000000");
+        QString error;
+        auto readCommand = [&]() -> QString {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT R_command FROM re_parameters WHERE BINARY R_login=:login"));
+            q.bindValue(QStringLiteral(":login"), account);
+            if (!q.exec() || !q.next()) return none;
+            return q.value(0).toString();
+        };
+        try {
+            Open(db);
+            QString command = readCommand();
+            if (command.isEmpty() || command.startsWith(QLatin1String("____"))) command = none;
+            while (command.size() < 3) command += QLatin1Char('0');
+            command[2] = QLatin1Char('1');
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE re_parameters SET R_command=:command WHERE BINARY R_login=:login"));
+            q.bindValue(QStringLiteral(":command"), command);
+            q.bindValue(QStringLiteral(":login"), account);
+            Exec(q);
+            if (q.numRowsAffected() < 1) throw TaskError("EHostWrite: Host account not found");
+            int read = 0;
+            while (readCommand() == command) {
+                if (++read >= 21) throw TaskError("EHostWrite: Device confirmation timeout");
+                useClock->SleepMs(500);
+            }
+        } catch (const TaskError &e) {
+            error = ErrorText(e);
+        }
+        return std::function<void()>([completed, error] { completed(error); });
+    });
+    return request;
+}
+
 QString ChartSeriesName(int series)
 {
     return series >= 0 && series <= 7 ? QLatin1String(SeriesNames[series]) : QString();

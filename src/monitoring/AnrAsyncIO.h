@@ -69,6 +69,11 @@ TRequestRef BeginForecastQueueCheck(const TDatabaseConfig &source, QObject *rece
 TRequestRef BeginHostWrite(const TDatabaseConfig &source, QObject *receiver, const QString &account,
                            const QString &parameters, TWriteCompleted completed,
                            Clock *clock = nullptr);
+// Asks the host controller to reset its filter alarm (character 3 of its flag) and waits up to
+// 21 reads, 500 ms apart, for the flag to change (a failed read counts as "00000000"). No row
+// for the account, or no change, is reported as an error.
+TRequestRef BeginFilterReset(const TDatabaseConfig &source, QObject *receiver, const QString &account,
+                             TWriteCompleted completed, Clock *clock = nullptr);
 TRequestRef BeginChartRead(const TDatabaseConfig &source, QObject *receiver,
                            const TChartSelection &selection, TChartsCompleted completed);
 

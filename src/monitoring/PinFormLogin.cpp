@@ -5,6 +5,7 @@
 #include "common/NumFmt.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/DirectHTTP.h"
 
 #include <QDebug>
 #include <QEventLoop>
@@ -159,9 +160,7 @@ bool PingReplyAccepted(int status, const QByteArray &body)
 
 bool TestDirectConnection(const QString &address, const QString &port, const QString &password)
 {
-    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(password.trimmed()));
-    const QUrl url(QStringLiteral("http://") + address + QLatin1Char(':') + port + QStringLiteral("/api?ping&")
-                   + encoded);
+    const QUrl url = ControllerApiUrl(address, port, QStringLiteral("ping"), password.trimmed());
     if (!url.isValid()) return false;
 
     QNetworkAccessManager manager;

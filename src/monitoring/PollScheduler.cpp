@@ -19,7 +19,12 @@ TPollPlan PlanPollTick(const TPollState &s)
             const int i = account - 1;
             if (account > 1 && !s.accountAvailable[i]) continue;
             if (s.httpBusy[i]) continue;
-            const char *command = !s.invLoaded[i] ? "ipar" : !s.bmsLoaded[i] ? "bpar" : "live";
+            // Settings are read for the shown account only: another controller's settings never
+            // reach the options tab, and every other account still gets its live reading.
+            const bool current = account == s.currentAccount;
+            const char *command = current && !s.invLoaded[i] ? "ipar"
+                                  : current && !s.bmsLoaded[i] ? "bpar"
+                                                               : "live";
             plan.directRequests.append({account, QString::fromLatin1(command)});
         }
         plan.directLastTimeAccount = s.currentAccount;
@@ -34,6 +39,9 @@ TPollPlan PlanPollTick(const TPollState &s)
     case TShownTab::Data:
         plan.readerAccount = s.currentAccount;
         plan.lastTimeAccount = s.currentAccount;
+        for (int account = 1; account <= 3; ++account) {
+            if (account != s.currentAccount && s.accountAvailable[account - 1]) plan.cardAccounts.append(account);
+        }
         break;
     case TShownTab::Rdn:
     case TShownTab::Nrg:

@@ -41,6 +41,8 @@ struct TPollPlan {
     // Server mode: reader thread and last-data check, 0 when none.
     int readerAccount = 0;
     int lastTimeAccount = 0;
+    // Server mode on the data tab: the other available accounts, read so that their cards stay live.
+    QVector<int> cardAccounts;
 };
 
 TPollPlan PlanPollTick(const TPollState &state);

@@ -80,22 +80,10 @@ void DecodeBms(QStringView t, int cells, TBMSData &rec)
         rec.MOSDisCharge = m != 1;
     }
 
-    float temps[4];
+    std::array<int, 4> tenths;
     const int positions[4] = {178, 183, 188, 193};
-    for (int k = 0; k < 4; ++k)
-        temps[k] = KelvinTenthsToCelsius(ToSigned16(FieldDec(t, positions[k], 4, 0)));
-    // The fourth sensor is often not fitted and then reads nonsense; with the first three all
-    // far below freezing no sensor is connected at all.
-    if (temps[3] > 80 || temps[3] < -30) temps[3] = 0;
-    if (temps[0] < -40 && temps[1] < -40 && temps[2] < -40)
-        temps[0] = temps[1] = temps[2] = temps[3] = 0;
-    rec.Temperature1 = temps[0];
-    rec.Temperature2 = temps[1];
-    rec.Temperature3 = temps[2];
-    rec.Temperature4 = temps[3];
-    rec.TemperatureMax = temps[0];
-    for (int k = 1; k < 4; ++k)
-        if (temps[k] > rec.TemperatureMax) rec.TemperatureMax = temps[k];
+    for (int k = 0; k < 4; ++k) tenths[std::size_t(k)] = ToSigned16(FieldDec(t, positions[k], 4, 0));
+    SetBmsTemperatures(tenths, rec);
 }
 
 void DecodeDevice(QStringView t, TBMSData &rec)
@@ -212,31 +200,49 @@ void DecodeInverter(QStringView t, const TStatusFrameSettings &s, TBMSData &rec)
 
 void DecodeExcess(QStringView t, int source, TBMSData &rec)
 {
-    switch (source) {
-    case NrgSourceInverter:
-        rec.NRG_Exced = rec.NRG_Total_IN - rec.NRG_Total_OUT
-            - Round(double(rec.BatteryVoltage) * double(rec.BatteryCurrent));
-        break;
-    case NrgSourceBms:
-        rec.NRG_Exced = rec.NRG_Total_IN - rec.NRG_Total_OUT - rec.NRG_BMS_Power - 100;
-        break;
-    case NrgSourceMeter:
-    case NrgSourceMeter2:
-        rec.NRG_Exced = FieldDec(t, 239, 5, 0);
-        if (t.size() >= 243) rec.MeterPowerValid = ParseMeterPower(FieldAt(t, 239, 5), rec.NRG_Exced);
-        rec.OutputPowerTotal = rec.NRG_Exced;
-        rec.NRG_Total_OUT = rec.NRG_Exced;
-        break;
-    case NrgSourceSS:
-        rec.NRG_Exced = rec.SSValue;
-        break;
-    default:
-        rec.NRG_Exced = rec.NRG_Total_IN - rec.NRG_Total_OUT;
-        break;
+    if (source != NrgSourceMeter && source != NrgSourceMeter2) {
+        rec.NRG_Exced = ComputedExcess(rec, source);
+        return;
     }
+    rec.NRG_Exced = FieldDec(t, 239, 5, 0);
+    if (t.size() >= 243) rec.MeterPowerValid = ParseMeterPower(FieldAt(t, 239, 5), rec.NRG_Exced);
+    rec.OutputPowerTotal = rec.NRG_Exced;
+    rec.NRG_Total_OUT = rec.NRG_Exced;
 }
 
 }  // namespace
+
+void SetBmsTemperatures(const std::array<int, 4> &kelvinTenths, TBMSData &rec)
+{
+    float temps[4];
+    for (int k = 0; k < 4; ++k) temps[k] = KelvinTenthsToCelsius(kelvinTenths[std::size_t(k)]);
+    // The fourth sensor is often not fitted and then reads nonsense; with the first three all
+    // far below freezing no sensor is connected at all.
+    if (temps[3] > 80 || temps[3] < -30) temps[3] = 0;
+    if (temps[0] < -40 && temps[1] < -40 && temps[2] < -40)
+        temps[0] = temps[1] = temps[2] = temps[3] = 0;
+    rec.Temperature1 = temps[0];
+    rec.Temperature2 = temps[1];
+    rec.Temperature3 = temps[2];
+    rec.Temperature4 = temps[3];
+    rec.TemperatureMax = temps[0];
+    for (int k = 1; k < 4; ++k)
+        if (temps[k] > rec.TemperatureMax) rec.TemperatureMax = temps[k];
+}
+
+int ComputedExcess(const TBMSData &rec, int source)
+{
+    switch (source) {
+    case NrgSourceInverter:
+        return rec.NRG_Total_IN - rec.NRG_Total_OUT - Round(double(rec.BatteryVoltage) * double(rec.BatteryCurrent));
+    case NrgSourceBms:
+        return rec.NRG_Total_IN - rec.NRG_Total_OUT - rec.NRG_BMS_Power - 100;
+    case NrgSourceSS:
+        return rec.SSValue;
+    default:
+        return rec.NRG_Total_IN - rec.NRG_Total_OUT;
+    }
+}
 
 bool IsDeyeHighVoltage(int protocolItem, int voltageItem)
 {

@@ -4,6 +4,7 @@
 #include "monitoring/BMSData.h"
 
 #include <QStringView>
+#include <array>
 
 namespace vantorel {
 
@@ -28,6 +29,14 @@ inline constexpr int NrgSourceBms = 1;
 inline constexpr int NrgSourceMeter = 2;
 inline constexpr int NrgSourceSS = 3;
 inline constexpr int NrgSourceMeter2 = 4;
+
+// The four BMS temperatures from tenths of a kelvin: an unfitted fourth sensor (outside
+// -30..80 degrees) reads 0, and with the first three below -40 no sensor counts at all; also
+// sets TemperatureMax.
+void SetBmsTemperatures(const std::array<int, 4> &kelvinTenths, TBMSData &rec);
+
+// The excess power worked out from the record's totals, for every source but the two meters.
+int ComputedExcess(const TBMSData &rec, int source);
 
 // Fills `rec` from `text`. Never fails: missing or unreadable fields take their defaults, and
 // an empty or "NAKs" text leaves an invalid record holding only the text and the source.

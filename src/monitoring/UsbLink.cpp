@@ -68,6 +68,22 @@ TComResult UsbLinkCore::Result(TComOutcome outcome, TWizardIdentity identity) co
     return {outcome, identity, state_};
 }
 
+void UsbLinkCore::ForgetPorts()
+{
+    state_.ost_ilosc_portow_com = 255;
+    state_.ComPortsCount = 0;
+    state_.ActiveComPort.clear();
+}
+
+bool UsbLinkCore::DropPort(const ISerialPort *used)
+{
+    if (!used || Port() != used) return false;
+    SetPort(nullptr);
+    state_.USB_Connected = false;
+    ForgetPorts();
+    return true;
+}
+
 TComResult UsbLinkCore::Com_Connect()
 {
     if (state_.USB_Connected) {
@@ -254,13 +270,36 @@ void UsbLink::ComTimerTimer()
         this, [this](TTickResult result) { ApplyTick(result); });
 }
 
-void UsbLink::Com_Connect(std::function<void()> done)
+void UsbLink::Com_Connect(std::function<void()> done, bool rescan)
 {
     auto core = core_;
     deviceThread_.Submit<TComResult>(
-        [core] { return core->Com_Connect(); }, this,
+        [core, rescan] {
+            if (rescan) core->ForgetPorts();
+            return core->Com_Connect();
+        },
+        this,
         [this, done = std::move(done)](TComResult result) {
             if (ApplyCom(result, WindowState())) emit ComTimerEnabled(true);
+            if (done) done();
+        });
+}
+
+void UsbLink::GiveUpPort(const ISerialPort *used, std::function<void()> done)
+{
+    auto core = core_;
+    deviceThread_.Submit<TUsbLinkState>(
+        [core, used] {
+            core->DropPort(used);
+            return core->State();
+        },
+        this, [this, done = std::move(done)](TUsbLinkState state) {
+            const bool wasUp = state_.USB_Connected;
+            state_ = state;
+            if (wasUp && !state_.USB_Connected) {
+                ClearIdentity();
+                emit UsbLinkDown();
+            }
             if (done) done();
         });
 }

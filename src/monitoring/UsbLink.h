@@ -65,6 +65,10 @@ public:
     ~UsbLinkCore();
 
     TComResult Com_Connect();
+    // The next step searches the ports afresh.
+    void ForgetPorts();
+    // Gives the port up when it is still `used`: closed, link down, next step searches again.
+    bool DropPort(const ISerialPort *used);
     const TUsbLinkState &State() const { return state_; }
     // The open port while the link is up, for the other device exchanges; else null.
     ISerialPort *Port() const { return state_.USB_Connected ? port_.get() : nullptr; }
@@ -112,8 +116,12 @@ public:
     // The port timer's tick. Returns at once; the work runs on the device thread.
     void ComTimerTimer();
     // One USB link step on its own (the wizard's device detection); `done` runs on this
-    // thread afterwards.
-    void Com_Connect(std::function<void()> done = {});
+    // thread afterwards. `rescan` searches the ports afresh first.
+    void Com_Connect(std::function<void()> done = {}, bool rescan = false);
+    // An identity read elsewhere (the wizard): kept as the link's and shown.
+    void AdoptIdentity(const TWizardIdentity &identity) { SetIdentity(identity); }
+    // The wizard's USB read failed on `used`: give that port up and clear the identity shown.
+    void GiveUpPort(const ISerialPort *used, std::function<void()> done = {});
     // One access-point identity attempt on its own, under the same conditions as in the tick.
     void Check_EID(std::function<void()> done = {});
     // The next tick asks the access point at once.

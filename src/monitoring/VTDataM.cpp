@@ -27,8 +27,11 @@ TDM::TDM(QObject *parent) : QObject(parent), dbConfig_(TAppConfig::Current().dat
     deviceThread_ = std::make_unique<DeviceThread>();
     deviceThread_->Start();
     const TDeviceConfig &device = TAppConfig::Current().device;
-    usbLink_ = std::make_unique<UsbLink>(*deviceThread_, std::make_shared<QtSerialPortEnumerator>(),
-                                         std::make_shared<SystemWiFiSsidSource>(), Clock::System(),
+    std::shared_ptr<ISerialPortEnumerator> ports = std::make_shared<QtSerialPortEnumerator>();
+    if (!device.serialPort.isEmpty()) ports = std::make_shared<ExtraPortEnumerator>(ports, device.serialPort);
+    if (device.joinedNetwork.isEmpty()) ssidSource_ = std::make_shared<SystemWiFiSsidSource>();
+    else ssidSource_ = std::make_shared<FixedWiFiSsidSource>(device.joinedNetwork);
+    usbLink_ = std::make_unique<UsbLink>(*deviceThread_, ports, ssidSource_, Clock::System(),
                                          device.host, quint16(device.port));
     connect(ComTimer, &QTimer::timeout, usbLink_.get(), &UsbLink::ComTimerTimer);
     connect(usbLink_.get(), &UsbLink::ComTimerEnabled, ComTimer, [this](bool on) {
@@ -117,6 +120,7 @@ void TDM::Timer1Timer()
             pollTarget_->CheckLastTimeDirect(plan.directLastTimeAccount);
         } else {
             if (plan.readerAccount) pollTarget_->StartReader(plan.readerAccount);
+            for (int account : plan.cardAccounts) pollTarget_->StartReader(account);
             if (plan.lastTimeAccount) pollTarget_->CheckLastTime(plan.lastTimeAccount);
         }
     } catch (const std::exception &e) {

@@ -16,6 +16,7 @@ namespace vantorel {
 class Clock;
 class DeviceThread;
 class UsbLink;
+class IWiFiSsidSource;
 
 // What the poll timer needs from the main window: the state it plans from, and the work it
 // starts. Implemented by the main window; tests use a fake.
@@ -41,6 +42,8 @@ public:
     DeviceThread &Device() { return *deviceThread_; }
     // The USB link and device identity that the port timer watches.
     UsbLink &Usb() { return *usbLink_; }
+    // Which Wi-Fi network the computer is joined to; blocks, so never asked on the window's thread.
+    IWiFiSsidSource &SsidSource() { return *ssidSource_; }
 
     QTimer *Timer1 = nullptr;     // poll timer, 2 s
     QTimer *ComTimer = nullptr;   // port timer, 1 s
@@ -65,6 +68,7 @@ public:
 
 private:
     std::unique_ptr<DeviceThread> deviceThread_;
+    std::shared_ptr<IWiFiSsidSource> ssidSource_;
     std::unique_ptr<UsbLink> usbLink_;
     TDatabaseConfig dbConfig_;
     QString mainName_;

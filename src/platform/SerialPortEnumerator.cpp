@@ -35,4 +35,11 @@ QList<TSerialPortEntry> QtSerialPortEnumerator::Ports()
     return ports;
 }
 
+QList<TSerialPortEntry> ExtraPortEnumerator::Ports()
+{
+    QList<TSerialPortEntry> ports = system_->Ports();
+    ports.append({extra_, true, kControllerVendorId, kControllerProductId});
+    return ports;
+}
+
 }  // namespace vantorel

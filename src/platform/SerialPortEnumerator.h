@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace vantorel {
 
 inline constexpr quint16 kControllerVendorId = 0x0673;
@@ -30,6 +32,18 @@ public:
 class QtSerialPortEnumerator final : public ISerialPortEnumerator {
 public:
     QList<TSerialPortEntry> Ports() override;
+};
+
+// The system's ports and one more, listed as the controller's (the simulator's pty).
+class ExtraPortEnumerator final : public ISerialPortEnumerator {
+public:
+    ExtraPortEnumerator(std::shared_ptr<ISerialPortEnumerator> system, QString extraPort)
+        : system_(std::move(system)), extra_(std::move(extraPort)) {}
+    QList<TSerialPortEntry> Ports() override;
+
+private:
+    std::shared_ptr<ISerialPortEnumerator> system_;
+    QString extra_;
 };
 
 }  // namespace vantorel

@@ -26,6 +26,16 @@ private:
     int limitMs_;
 };
 
+// Answers one name, given by the configuration (demo and tests).
+class FixedWiFiSsidSource final : public IWiFiSsidSource {
+public:
+    explicit FixedWiFiSsidSource(QString ssid) : ssid_(std::move(ssid)) {}
+    QString GetCurrentWiFiSSID() override { return ssid_; }
+
+private:
+    QString ssid_;
+};
+
 // Output of `nmcli -t -f active,ssid dev wifi`: the SSID of the line marked active.
 QString ParseNmcliActiveSsid(const QString &output);
 // Output of `netsh wlan show interfaces`.

@@ -17,6 +17,12 @@ bool HasForbiddenChar(const QString &text)
 
 }  // namespace
 
+TWizardStep NextStepAfterAccountCheck(bool /*useUsb*/, bool registered, bool wifiConfigured)
+{
+    if (!registered) return TWizardStep::wsRegistration;
+    return wifiConfigured ? TWizardStep::wsDone : TWizardStep::wsWifi;
+}
+
 bool ValidateWifiCredentials(const QString &ssid, const QString &password, TBiText &message)
 {
     const qsizetype ssidBytes = ssid.toUtf8().size();

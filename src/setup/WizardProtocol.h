@@ -8,6 +8,13 @@
 
 namespace vantorel {
 
+// The wizard's steps, in the order the user meets them.
+enum class TWizardStep { wsWelcome, wsMethod, wsConnect, wsRegistration, wsWifi, wsInternet, wsDone };
+
+// Where the wizard goes once the server has answered whether the EID has an account. The
+// connection method does not matter.
+TWizardStep NextStepAfterAccountCheck(bool useUsb, bool registered, bool wifiConfigured);
+
 inline constexpr int kAccessPointFrameSize = 80;
 inline constexpr int kUsbCredentialsFrameSize = 63;
 inline constexpr int kUsbNetworkFrameSize = 63;

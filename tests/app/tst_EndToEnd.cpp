@@ -1,6 +1,8 @@
 // ctest-labels: e2e db gui
 // The program against a real server database and the controller simulator: log in through the
-// login window, watch the data tab and the cards follow the simulated controllers.
+// login window, watch the data tab and the cards follow the simulated controllers; with the demo
+// rows as scripts/run.sh loads them, the charts tab shows filled charts with today's prices.
+#include "charts/ui/ChartsTab.h"
 #include "common/NumFmt.h"
 #include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
@@ -9,14 +11,22 @@
 #include "app/AppWindows.h"
 #include "monitoring/ui/PinForm.h"
 #include "app/Vantore.h"
+#include "support/DemoDatabase.h"
+#include "common/LanguageTables.h"
+#include "settings/ui/OptionsTab.h"
 #include "support/MariaDbFixture.h"
 #include "support/SimulatorProcess.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
+#include <QTcpServer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +44,8 @@ class TestEndToEnd : public QObject {
 
     TForm1 *Main() const { return windows_->Form1; }
     TFormLogin *Login() const { return windows_->FormLogin; }
+
+    TChartsTab *Charts() const { return windows_->Form1->ChartsTab(); }
 
     // The simulator's line for the status text the program decoded, if it printed one.
     static std::optional<QJsonObject> LineFor(SimProcess &sim, const QString &eData)
@@ -57,6 +69,52 @@ class TestEndToEnd : public QObject {
         QCOMPARE(qRound(r.CellMin * 1000), qRound(line->value("cellMin").toDouble() * 1000));
         QCOMPARE(qRound(r.Voltage * 100), qRound(line->value("bmsVoltage").toDouble() * 100));
         QCOMPARE(r.RSSI, line->value("rssi").toInt());
+    }
+
+    // Logs in account 1 (and 2) through the login window.
+    void LogIn(bool second)
+    {
+        Login()->show();
+        Login()->CheckBoxVantore2->setChecked(second);
+        Login()->EditULogin[0]->setText("demo0001");
+        Login()->EditUPassword[0]->setText("VantorelDemo1");
+        if (second) {
+            Login()->EditULogin[1]->setText("demo0002");
+            Login()->EditUPassword[1]->setText("VantorelDemo2");
+        }
+        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
+        Login()->Button1->click();
+        QVERIFY(finished.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
+        QVERIFY(Main()->IsLoginOK);
+    }
+
+    QString InverterReport()
+    {
+        QSqlQuery q(db_.db());
+        if (!q.exec("SELECT INV_Parameters FROM vt_parameters WHERE e_login = 'demo0001'") || !q.next()) return {};
+        return q.value(0).toString();
+    }
+
+    // The reading matches one the simulator reported (direct mode carries no status text).
+    static bool MatchesALine(SimProcess &sim, const QString &login, const TBMSData &r)
+    {
+        for (const QJsonObject &o : sim.lines()) {
+            if (o.value("login").toString() == login && qRound(r.SOC * 10) == qRound(o.value("soc").toDouble() * 10)
+                && r.PVPowerTotal == o.value("pvPower").toInt()
+                && qRound(r.CellMin * 1000) == qRound(o.value("cellMin").toDouble() * 1000)
+                && qRound(r.Voltage * 100) == qRound(o.value("bmsVoltage").toDouble() * 100)
+                && r.RSSI == o.value("rssi").toInt())
+                return true;
+        }
+        return false;
+    }
+
+    static quint16 FreePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
     }
 
 private slots:
@@ -94,18 +152,8 @@ private slots:
         QVERIFY(sim.started());
         QTRY_VERIFY_WITH_TIMEOUT(sim.countWhere("login", "demo0002") > 0, 10000);
 
-        // Log in both accounts through the login window.
-        Login()->show();
-        Login()->CheckBoxVantore2->setChecked(true);
-        Login()->EditULogin[0]->setText("demo0001");
-        Login()->EditUPassword[0]->setText("VantorelDemo1");
-        Login()->EditULogin[1]->setText("demo0002");
-        Login()->EditUPassword[1]->setText("VantorelDemo2");
-        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
-        Login()->Button1->click();
-        QVERIFY(finished.wait(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
-        QVERIFY(Main()->IsLoginOK);
+        LogIn(true);
+        if (QTest::currentTestFailed()) return;
         Main()->TabControl1->setCurrentWidget(Main()->TabItemData);
 
         // Within a few poll periods: both accounts read (the start-up reads every account), the
@@ -146,6 +194,149 @@ private slots:
         QVERIFY(db_.Exec("UPDATE vt_data SET tmx = NOW() - INTERVAL 61 SECOND"));
         QTRY_VERIFY_WITH_TIMEOUT(!Main()->AccountConnected[1], 25000);
         QCOMPARE(Main()->AccountCards->LabelIsConnected->text(), QStringLiteral("Nie Polaczono"));
+    }
+
+    void demoRowsFillTheChartsTab()
+    {
+        QVERIFY(BuildDemoDatabase(db_.config()));  // only the demo's own rows
+        TFormLogin *login = windows_->FormLogin;
+        login->show();
+        login->EditULogin[0]->setText("demo0001");
+        login->EditUPassword[0]->setText("VantorelDemo1");
+        QSignalSpy finished(login, &TFormLogin::LoginFinished);
+        login->Button1->click();
+        QVERIFY(finished.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
+        QCOMPARE(Main()->TabControl1->currentWidget(), Main()->TabItem1);
+
+        // The start-up read fills the three charts; the day's prices come as 48 step points.
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->FStartupChartResult, crLoaded, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->FRDNPriceResult, prLoaded, 15000);
+        QCOMPARE(Charts()->DaySeriesPoints(5).size(), 48);
+        const QList<QPointF> pv = Charts()->DaySeriesPoints(0);
+        QVERIFY(std::any_of(pv.begin(), pv.end(), [](const QPointF &p) { return p.y() > 0; }));
+        QVERIFY(Charts()->BarValues(false, 0)[1] > 0);
+        QVERIFY(Charts()->BarValues(true, 0)[1] > 0);
+        QVERIFY(Charts()->Button11->isEnabled());
+
+        QCOMPARE(Charts()->DayChartTitleText().section(" - ", 0, 0), WeekDayName(QDate::currentDate().dayOfWeek(), false));
+        // With VANTOREL_CHARTS_SCREENSHOT set, the tab as it looks now goes to that file (docs/).
+        const QString shot = qEnvironmentVariable("VANTOREL_CHARTS_SCREENSHOT");
+        if (!shot.isEmpty()) {
+            QTest::qWait(300);  // the charts lay out their titles and legends on the event loop
+            QVERIFY(Main()->grab().save(shot));
+        }
+
+        // The year before has its own month data.
+        Charts()->Button1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Charts()->FChartRead && Main()->FStartupChartResult == crLoaded, 15000);
+        QVERIFY(Charts()->BarValues(true, 0)[6] > 0);
+
+        // One day back: that day's chart and prices.
+        Charts()->Button9Click();
+        QTRY_VERIFY_WITH_TIMEOUT(!Charts()->FChartRead && !Charts()->FPriceRead, 15000);
+        QCOMPARE(Main()->FRDNPriceResult, prLoaded);
+        QCOMPARE(Charts()->DaySeriesPoints(5).size(), 48);
+    }
+
+    // A value changed on the options tab and saved reaches the controller, which answers; a
+    // new read of its report shows the value.
+    void savedInverterSettingReadsBack()
+    {
+        SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "500", "--answer-delay-ms", "200"});
+        QVERIFY(sim.started());
+        QTRY_VERIFY_WITH_TIMEOUT(!InverterReport().isEmpty(), 10000);  // reported once on line
+        QStringList boxes;
+        Main()->SetMessagePresenter([&boxes](const QString &text) { boxes << text; });
+        LogIn(false);
+        if (QTest::currentTestFailed()) return;
+
+        Main()->TabControl1->setCurrentWidget(Main()->TabItem4);
+        auto *tab = Main()->findChild<TOptionsTab *>();
+        QVERIFY(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->FInvOptionsLogin, QString("demo0001"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(tab->Button5->isEnabled(), 5000);
+        QCOMPARE(tab->EditChargeVoltage->text(), QString("56,4"));
+        tab->EditChargeVoltage->setText("57.2");
+        tab->Button5->click();
+        const QString saved = L(QStringLiteral("Dane do Falownika zapisano prawidłowo."),
+                                QStringLiteral("Inverter Data Succesfuly Save In To The Device"));
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.contains(saved), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->Info_Label->text(), L(QStringLiteral("Wykonano."), QStringLiteral("Done.")), 5000);
+        QCOMPARE(boxes, QStringList{saved});
+        QVERIFY(!Main()->MYSQL_Busy.IsSet());
+        QTRY_VERIFY_WITH_TIMEOUT(tab->Button5->isEnabled(), 5000);
+        QVERIFY(sim.countWhere("applied", QString("INV_Parameters")) >= 1);
+
+        const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT_SAVE");
+        if (!shot.isEmpty()) QVERIFY(Main()->grab().save(shot));
+
+        tab->EditChargeVoltage->clear();
+        tab->Get_MYSQL_INV_Parameters(1);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->EditChargeVoltage->text(), QString("57,2"), 10000);
+    }
+
+    // Direct mode: the program asks two simulated controllers over HTTP, without the database.
+    void directModeFollowsTheControllers()
+    {
+        const quint16 port1 = FreePort(), port2 = FreePort();
+        // One simulator per controller, so that one of them can stop on its own.
+        auto sim1 = std::make_unique<SimProcess>(
+            db_.config(), QStringList{"--login", "demo0001", "--interval-ms", "500", "--http-port", QString::number(port1)});
+        SimProcess sim2(db_.config(), {"--login", "demo0002", "--interval-ms", "500", "--http-port", QString::number(port2)});
+        QVERIFY(sim1->started() && sim2.started());
+        QTRY_VERIFY_WITH_TIMEOUT(sim1->countWhere("login", "demo0001") > 0 && sim2.countWhere("login", "demo0002") > 0,
+                                 10000);
+
+        Login()->show();
+        Login()->RadioModeDirect->click();
+        Login()->CheckBoxVantore2->setChecked(true);
+        Login()->EditULogin[0]->setText("127.0.0.1");
+        Login()->EditUPassword[0]->setText("Vantorel&Demo 1");
+        Login()->EditDirectPort[0]->setText(QString::number(port1));
+        Login()->EditULogin[1]->setText("127.0.0.1");
+        Login()->EditUPassword[1]->setText("VantorelDemo2");
+        Login()->EditDirectPort[1]->setText(QString::number(port2));
+        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
+        Login()->Button1->click();
+        QVERIFY(finished.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
+        QCOMPARE(TAccounts::Instance().snapshot().mode, TConnectionMode::Direct);
+        Main()->TabControl1->setCurrentWidget(Main()->TabItemData);
+
+        // Both cards live from their own controller.
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].IsValid && Main()->LiveData[1].IsValid, 15000);
+        QVERIFY(MatchesALine(*sim1, "demo0001", Main()->LiveData[0]));
+        QVERIFY(MatchesALine(sim2, "demo0002", Main()->LiveData[1]));
+        for (int account : {1, 2}) {
+            QCOMPARE(Main()->AccountCards->SocLabel[account - 1]->text(),
+                     NumFmt::Format(Main()->LiveData[account - 1].SOC, 1) + "%");
+        }
+        QCOMPARE(Main()->findChild<QLabel *>("LabelFirmNumber")->text(), QStringLiteral("7.120"));
+
+        // The OPTIONS tab holds the current controller's settings (a Deye inverter with a JK BMS).
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->Direct[0].invLoaded && Main()->Direct[0].bmsLoaded, 15000);
+        QCOMPARE(Main()->OptionsTab()->ComboINVProtocol->currentText(), QStringLiteral("DEYE 3F"));
+        QCOMPARE(Main()->OptionsTab()->EditBMScellOvervoltage->text(), QStringLiteral("3,65"));
+        QCOMPARE(Main()->OptionsTab()->EditFloatVoltage->text(), QStringLiteral("54,0"));
+        QVERIFY(!Main()->Direct[1].invLoaded);  // not the shown account: live values only
+
+        const QString shot = qEnvironmentVariable("VANTOREL_DIRECT_SCREENSHOT");
+        if (!shot.isEmpty()) {
+            QTest::qWait(1500);
+            QVERIFY(Main()->grab().save(shot));
+        }
+
+        // The current account's controller stops: not connected, its last data time stays.
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->AccountCards->LabelIsConnected->text(), QStringLiteral("Polaczono"), 10000);
+        sim1.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->AccountCards->LabelIsConnected->text(), QStringLiteral("Nie Polaczono"), 15000);
+        const QString lastData = Main()->AccountCards->LabelLTime->text();
+        QCOMPARE(lastData, DirectLastDataText(Main()->Direct[0].replyTime, false));
+        QVERIFY(Main()->Direct[0].replyTime.isValid());
+        QTest::qWait(2500);  // another poll, still no answer
+        QCOMPARE(Main()->AccountCards->LabelLTime->text(), lastData);
+        QVERIFY(Main()->AccountConnected[1]);
     }
 };
 

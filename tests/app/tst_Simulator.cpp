@@ -3,11 +3,18 @@
 // field by field against the status text layout, and how it answers the command flags.
 #include "settings/BMSParamText.h"
 #include "settings/InverterParamText.h"
+#include "common/JsonMembers.h"
+#include "monitoring/DirectLiveJson.h"
 #include "support/MariaDbFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTimer>
+#include <QEventLoop>
 #include "support/SimulatorProcess.h"
 #include <QProcess>
 #include <QRegularExpression>
@@ -55,6 +62,32 @@ QString BmsRewritten(const QString &reported)
 }
 
 int Hundredths(double v) { return int(std::lround(v * 100)); }
+
+// A loopback port nobody listens on right now.
+quint16 FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+struct THttpAnswer {
+    int status = 0;
+    QByteArray body;
+};
+
+THttpAnswer Get(quint16 port, const QString &target)
+{
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(target))));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) loop.exec();
+    THttpAnswer a{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    reply->deleteLater();
+    return a;
+}
 int Tenths(double v) { return int(std::lround(v * 10)); }
 
 }  // namespace
@@ -276,6 +309,9 @@ private slots:
         QTest::newRow("password variable not set")
             << db + QStringList{"--login", "a", "--password-env", "VANTOREL_SIM_TEST_UNSET_VARIABLE"};
         QTest::newRow("no database") << QStringList{"--user", "u", "--login", "a"};
+        QTest::newRow("HTTP port 0") << db + QStringList{"--login", "a", "--http-port", "0"};
+        QTest::newRow("more HTTP ports than logins")
+            << db + QStringList{"--login", "a", "--http-port", "18081", "--http-port", "18082"};
     }
     void refusesBadArguments()
     {
@@ -284,6 +320,45 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QVERIFY(!run.err.isEmpty());
         QVERIFY(!run.err.contains("Geheim-42"));
+    }
+
+    // Direct mode: each controller on its own port, its live values those it also wrote.
+    void servesControllerHttp()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        insertAccount("demo0001");
+        if (QTest::currentTestFailed()) return;
+        const quint16 first = FreePort(), second = FreePort();
+        // One report only in the test's time: the live answer and the printed line are one reading.
+        SimProcess sim(db_.config(), {"--login", "demo0001", "--login", "demo0002", "--interval-ms", "600000",
+                                      "--http-port", QString::number(first), "--http-port", QString::number(second)});
+        QVERIFY(sim.started());
+        QTRY_VERIFY_WITH_TIMEOUT(sim.countWhere("login", "demo0001") == 1, 20000);
+        const QJsonObject line = sim.lines().first();
+
+        const THttpAnswer live = Get(first, "/api?live&VantorelDemo1");
+        QCOMPARE(live.status, 200);
+        TDirectLiveSettings settings;
+        settings.PhaseCount = 1;
+        const std::optional<TBMSData> r =
+            DecodeDirectLive(ParseJsonObject(QString::fromUtf8(live.body)).value_or(QJsonObject{}), settings, {});
+        QVERIFY(r);
+        QCOMPARE(r->SOC, line["soc"].toDouble());
+        QCOMPARE(r->PVPowerTotal, line["pvPower"].toInt());
+        QCOMPARE(r->OutputPowerTotal, line["outputPower"].toInt());
+        QCOMPARE(Hundredths(r->Current), Hundredths(line["bmsCurrent"].toDouble()));
+        QCOMPARE(r->BMSPower, line["bmsPower"].toInt());
+        QCOMPARE(r->CellMinNr, line["cellMinNr"].toInt());
+        QCOMPARE(Tenths(r->GridVoltageL1), Tenths(line["gridVoltageL1"].toDouble()));
+        QCOMPARE(r->FirmwareVerText, QStringLiteral("7.120"));
+
+        // The second login's controller is on the second port, with its own settings.
+        const QJsonObject ipar = ParseJsonObject(QString::fromUtf8(Get(second, "/api?ipar&x").body)).value_or(QJsonObject{});
+        QCOMPARE(ipar["protocol"].toString(), QStringLiteral("GROW"));
+        const QJsonObject bpar = ParseJsonObject(QString::fromUtf8(Get(second, "/api?bpar&x").body)).value_or(QJsonObject{});
+        QCOMPARE(bpar["ok"].toInt(), 1);
+        QCOMPARE(ParseJsonObject(QString::fromUtf8(Get(first, "/api?reboot&x").body))->value("ok").toInt(), 0);
+        QCOMPARE(Get(first, "/index.html").status, 404);
     }
 
     // Each job's own character is answered; an applied inverter or BMS text comes back as the
@@ -348,7 +423,7 @@ private slots:
         const TInverterReadResult read =
             ReadInverterParamText(parameter("demo0001", "INV_Parameters"), TInverterSettings{}, accept);
         QCOMPARE(read.outcome, TInverterReadOutcome::Full);
-        QCOMPARE(read.settings.protocolIndex, 5);  // DEYE 3F
+        QCOMPARE(read.settings.protocolIndex, 0);  // PI30-2400
         QCOMPARE(read.settings.chargeVoltage, QString("56,4"));
         QVERIFY(!BmsRewritten(parameter("demo0001", "BMS_Parameters")).startsWith('<'));
     }

@@ -1,4 +1,5 @@
 // ctest-labels: gui db
+#include "charts/ui/ChartsTab.h"
 #include "common/AppConfig.h"
 #include "common/LanguageTables.h"
 #include "common/SecretStore.h"
@@ -270,6 +271,7 @@ private slots:
         clock_.SetNow(QDateTime(today, QTime(12, 0)));
         Main()->SetClock(&clock_);
         int chartReads = 0;
+        Main()->RefreshServerCharts = nullptr;
         if (chartRead) {
             Main()->RefreshServerCharts = [&chartReads, chartResult] {
                 ++chartReads;
@@ -279,10 +281,15 @@ private slots:
         Type(QStringLiteral("Anna"), QStringLiteral("pw1"), true, QStringLiteral("anna"), QStringLiteral("pw2"));
         QVERIFY(ClickLogin());
         QVERIFY(Main()->isVisible());
-        QCOMPARE(Main()->WeekDayToShow, weekDay);
+        QCOMPARE(Main()->ChartsTab()->WeekDayToShow, weekDay);
+        // The day's prices are read off the window's thread; the test's server has none.
+        QTRY_VERIFY(!Main()->ChartsTab()->FPriceRead);
         QCOMPARE(Main()->rok, 2026);
-        QCOMPARE(Log(), QStringList{"stage=start account=1 begin"} + Stage("live", 1) + Stage("last-time", 1)
-                            + Stage("live", 2) + Stage("last-time", 2) + Stage("selected-data", 1)
+        QStringList log = Log();
+        QCOMPARE(log.removeAll(QStringLiteral("stage=rdn-price account=0 attempt=1 result=2")), 1);
+        QCOMPARE(log, QStringList{"stage=start account=1 begin"} + Stage("live", 1) + Stage("last-time", 1)
+                            + Stage("live", 2) + Stage("last-time", 2) + Stage("rdn-price", 0) + Stage("rdn-chart", 0)
+                            + Stage("selected-data", 1)
                             + QStringList{QStringLiteral("stage=finish account=1 chart-result=%1").arg(chartRead ? int(chartResult) : 3)});
         QVERIFY(windows_->DM->Timer1->isActive());
         QVERIFY(windows_->DM->ComTimer->isActive());
@@ -290,9 +297,10 @@ private slots:
         QCOMPARE(Main()->FStartupChartTimer->isActive(), retried);
         QCOMPARE(chartReads, chartRead ? 1 : 0);
         QCOMPARE(Main()->Info_Label->text(),
-                 retried ? QStringLiteral("Odczyt wykresow odlozony: polaczenie zajete. Odczyt wykresow zostanie ponowiony.")
-                 : chartRead ? QStringLiteral("Wykresy odczytane.")
-                             : QStringLiteral("Zalogowano."));
+                 retried ? QStringLiteral("Odczyt wykresow odlozony: polaczenie zajete. Niedostepne dane: cen RDN. "
+                                          "Odczyt wykresow zostanie ponowiony.")
+                 : chartRead ? QStringLiteral("Wykresy odczytane. Niedostepne dane: cen RDN.")
+                             : QStringLiteral("Zalogowano. Niedostepne dane: cen RDN."));
         QCOMPARE(TAccounts::Instance().snapshot().current, 1);
         QVERIFY(Main()->RadioButtonOpE1->isChecked());
         QVERIFY(Main()->AccountCards->RectangleVTR[1]->isEnabled());
@@ -405,6 +413,39 @@ private slots:
         QCOMPARE(store.ReadInteger(QStringLiteral("DirectPortE1")), std::optional<qint32>(9000));
         QCOMPARE(store.ReadInteger(QStringLiteral("Server_EN")), std::optional<qint32>(1));
         QCOMPARE(TAccounts::Instance().snapshot().accounts[0].login, QStringLiteral("Anna"));
+    }
+
+    void modeSwitchKeepsTheAccountSwitches_data()
+    {
+        QTest::addColumn<int>("startMode");
+        QTest::newRow("shown in server mode") << 1;
+        QTest::newRow("shown in direct mode") << 0;
+    }
+    void modeSwitchKeepsTheAccountSwitches()
+    {
+        // Saved as enabled: the switches stand through Direct Mode and back, with no login.
+        QFETCH(int, startMode);
+        TSettingsStore &store = windows_->Store();
+        Login()->hide();
+        store.WriteInteger(QStringLiteral("Server_EN"), startMode);
+        store.WriteInteger(QStringLiteral("VANTORE2_EN"), 1);
+        store.WriteInteger(QStringLiteral("VANTORE3_EN"), 1);
+        for (const char *name : {"RLogin2", "RLogin3"}) store.WriteString(QLatin1String(name), QStringLiteral("user"));
+        Login()->show();
+        QVERIFY(Login()->CheckBoxVantore2->isChecked());
+        QVERIFY(Login()->CheckBoxVantore3->isChecked());
+        for (int i = 0; i < 2; ++i) {
+            Login()->RadioModeDirect->setChecked(true);
+            Login()->RadioModeSerwer->setChecked(true);
+        }
+        QVERIFY(Login()->CheckBoxVantore2->isChecked());
+        QVERIFY(Login()->CheckBoxVantore3->isChecked());
+        QCOMPARE(store.ReadInteger(QStringLiteral("VANTORE2_EN")), std::optional<qint32>(1));
+        QCOMPARE(store.ReadInteger(QStringLiteral("VANTORE3_EN")), std::optional<qint32>(1));
+        Login()->hide();
+        Login()->show();
+        QVERIFY(Login()->CheckBoxVantore2->isChecked());
+        QVERIFY(Login()->CheckBoxVantore3->isChecked());
     }
 
     void swapButtons()

@@ -44,30 +44,38 @@ private slots:
         QTest::addColumn<Timer>("timer");
         QTest::addColumn<int>("reader");
         QTest::addColumn<int>("lastTime");
+        QTest::addColumn<QVector<int>>("cards");
 
-        QTest::newRow("charts tab reads account 1") << Server(TShownTab::Charts) << Timer::RestartAfterWork << 1 << 0;
-        QTest::newRow("options tab reads account 1") << Server(TShownTab::Options) << Timer::RestartAfterWork << 1 << 0;
-        QTest::newRow("data tab reads current and checks time") << Server(TShownTab::Data) << Timer::RestartAfterWork << 2 << 2;
-        QTest::newRow("NRG tab reads current") << Server(TShownTab::Nrg) << Timer::RestartAfterWork << 2 << 0;
-        QTest::newRow("RDN tab reads current") << Server(TShownTab::Rdn) << Timer::RestartAfterWork << 2 << 0;
-        QTest::newRow("FoxESS tab reads nothing") << Server(TShownTab::Fox) << Timer::RestartAfterWork << 0 << 0;
-        QTest::newRow("recuperator tab reads nothing") << Server(TShownTab::Reku) << Timer::RestartAfterWork << 0 << 0;
+        QTest::newRow("charts tab reads account 1") << Server(TShownTab::Charts) << Timer::RestartAfterWork << 1 << 0 << QVector<int>{};
+        QTest::newRow("options tab reads account 1") << Server(TShownTab::Options) << Timer::RestartAfterWork << 1 << 0 << QVector<int>{};
+        QTest::newRow("data tab reads current and checks time") << Server(TShownTab::Data) << Timer::RestartAfterWork << 2 << 2 << QVector<int>{1};
+        QTest::newRow("NRG tab reads current") << Server(TShownTab::Nrg) << Timer::RestartAfterWork << 2 << 0 << QVector<int>{};
+        QTest::newRow("RDN tab reads current") << Server(TShownTab::Rdn) << Timer::RestartAfterWork << 2 << 0 << QVector<int>{};
+        QTest::newRow("FoxESS tab reads nothing") << Server(TShownTab::Fox) << Timer::RestartAfterWork << 0 << 0 << QVector<int>{};
+        QTest::newRow("recuperator tab reads nothing") << Server(TShownTab::Reku) << Timer::RestartAfterWork << 0 << 0 << QVector<int>{};
 
         TPollState notLogged = Server(TShownTab::Data);
         notLogged.isLoginOK = false;
-        QTest::newRow("no server login switches off") << notLogged << Timer::SwitchOff << 0 << 0;
+        QTest::newRow("no server login switches off") << notLogged << Timer::SwitchOff << 0 << 0 << QVector<int>{};
 
         TPollState showing = Server(TShownTab::Data);
         showing.formShowInProgress = true;
-        QTest::newRow("show sequence running") << showing << Timer::KeepRunning << 0 << 0;
+        QTest::newRow("show sequence running") << showing << Timer::KeepRunning << 0 << 0 << QVector<int>{};
         TPollState closing = Server(TShownTab::Data);
         closing.appClosing = true;
-        QTest::newRow("closing") << closing << Timer::KeepRunning << 0 << 0;
+        QTest::newRow("closing") << closing << Timer::KeepRunning << 0 << 0 << QVector<int>{};
         TPollState transfer = Server(TShownTab::Data);
         transfer.transferingChartData = true;
-        QTest::newRow("chart transfer") << transfer << Timer::KeepRunning << 0 << 0;
+        QTest::newRow("chart transfer") << transfer << Timer::KeepRunning << 0 << 0 << QVector<int>{};
         TPollState unavailable = Server(TShownTab::Data, 3);
-        QTest::newRow("reader starts whatever the availability") << unavailable << Timer::RestartAfterWork << 3 << 3;
+        TPollState three = Server(TShownTab::Data, 3);
+        three.accountAvailable[2] = true;
+        QTest::newRow("data tab keeps every other card live") << three << Timer::RestartAfterWork << 3 << 3
+                                                             << QVector<int>{1, 2};
+        TPollState alone = Server(TShownTab::Data, 1);
+        alone.accountAvailable[1] = false;
+        QTest::newRow("one account reads nothing more") << alone << Timer::RestartAfterWork << 1 << 1 << QVector<int>{};
+        QTest::newRow("reader starts whatever the availability") << unavailable << Timer::RestartAfterWork << 3 << 3 << QVector<int>{1, 2};
     }
     void serverMode()
     {
@@ -75,11 +83,13 @@ private slots:
         QFETCH(Timer, timer);
         QFETCH(int, reader);
         QFETCH(int, lastTime);
+        QFETCH(QVector<int>, cards);
         const TPollPlan plan = PlanPollTick(state);
         QCOMPARE(plan.timer, timer);
         QVERIFY(!plan.direct);
         QCOMPARE(plan.readerAccount, reader);
         QCOMPARE(plan.lastTimeAccount, lastTime);
+        QCOMPARE(plan.cardAccounts, cards);
     }
 
     void directMode_data()
@@ -103,7 +113,14 @@ private slots:
         busy.httpBusy[0] = true;
         busy.usbConnected = true;
         QTest::newRow("busy account waits; USB keeps the status line")
-            << busy << QVector<TDirectRequest>{{2, "ipar"}} << false;
+            << busy << QVector<TDirectRequest>{{2, "live"}} << false;
+
+        TPollState other = Direct();
+        other.accountAvailable[1] = other.accountAvailable[2] = true;
+        other.currentAccount = 2;
+        other.invLoaded[1] = true;
+        QTest::newRow("settings only for the current account, live for the others")
+            << other << QVector<TDirectRequest>{{1, "live"}, {2, "bpar"}, {3, "live"}} << true;
     }
     void directMode()
     {

@@ -10,6 +10,7 @@
 #include "support/FakeOptionsHost.h"
 #include "support/HookClock.h"
 #include "support/MariaDbFixture.h"
+#include "support/RequiredControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -93,9 +94,7 @@ class TestOptionsSave : public QObject {
     template <typename T>
     T *C(const char *name) const
     {
-        T *w = tab_->findChild<T *>(QLatin1String(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
+        return RequiredControl<T>(tab_.get(), name);
     }
 
 private slots:
@@ -227,6 +226,30 @@ private slots:
         QCOMPARE(fields.mid(12, 3), (QStringList{"0", "01", "02"}));  // fields 13..15
         QCOMPARE(fields.at(31), QString("T0000"));                    // field 32
         QCOMPARE(fields.at(32), QString("0102"));                     // field 33
+    }
+
+    // A brand read (Deye HV here) makes the save send the common zero body and the brand's
+    // write block.
+    void brandBlockGoesWithTheSave()
+    {
+        QString deye = InverterReport;
+        deye.replace(119, 4, "DEYE");
+        deye.replace(160, 1, "6");
+        deye.replace(186, 2, "06");
+        deye.replace(179, 2, "0A");  // the block is taken only for its address and port
+        deye.replace(182, 1, "1");
+        deye += "_DH1_000016801644119412C014500019001400000000000A0001_";
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Parameters = '" + deye + "'"));
+        tab_->Get_MYSQL_INV_Parameters(1);
+        QTRY_COMPARE_WITH_TIMEOUT(C<QComboBox>("ComboINVProtocol")->currentText(), QString("DEYE 3F"), 10000);
+        QVERIFY(tab_->Brand.FDeyeHvReady);
+        ControllerAnswers(1);
+        tab_->Button5->click();
+        QTRY_VERIFY_WITH_TIMEOUT(ended_, 20000);
+        QCOMPARE(host_.messages, QStringList{"Inverter Data Succesfuly Save In To The Device"});
+        const QString written = Column("INV_Param_To_Write");
+        QVERIFY2(written.startsWith("0_0_000_000_0000_0000_0000_00.0_00.0_"), qPrintable(written));
+        QVERIFY2(written.contains("_DHW1_"), qPrintable(written));
     }
 
     void refusedWhileAnotherWriteRuns()

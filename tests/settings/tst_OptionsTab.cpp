@@ -7,6 +7,7 @@
 #include "settings/ui/OptionsTab.h"
 #include "support/FakeOptionsHost.h"
 #include "support/MariaDbFixture.h"
+#include "support/RequiredControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,9 +104,7 @@ class TestOptionsTab : public QObject {
     template <typename T>
     T *C(const char *name) const
     {
-        T *w = tab_->findChild<T *>(QLatin1String(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
+        return RequiredControl<T>(tab_.get(), name);
     }
 
 private slots:

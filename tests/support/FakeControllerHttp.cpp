@@ -1,7 +1,9 @@
 #include "support/FakeControllerHttp.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace vantorel::test {
 
@@ -27,30 +29,60 @@ void FakeControllerHttp::SetReply(int status, const QByteArray &body)
     body_ = body;
 }
 
-QStringList FakeControllerHttp::Targets() const
+void FakeControllerHttp::SetDelayMs(int ms)
 {
     QMutexLocker lock(&mutex_);
-    return targets_;
+    delayMs_ = ms;
+}
+
+void FakeControllerHttp::SetCloseMidBody(bool on)
+{
+    QMutexLocker lock(&mutex_);
+    closeMidBody_ = on;
+}
+
+QStringList FakeControllerHttp::RequestLines() const
+{
+    QMutexLocker lock(&mutex_);
+    return requestLines_;
+}
+
+QStringList FakeControllerHttp::Targets() const
+{
+    QStringList targets;
+    for (const QString &line : RequestLines()) targets << line.section(QLatin1Char(' '), 1, 1);
+    return targets;
 }
 
 void FakeControllerHttp::Serve(QTcpSocket *socket)
 {
     QByteArray request = socket->property("request").toByteArray() + socket->readAll();
     socket->setProperty("request", request);
-    const int headerEnd = request.indexOf("\r\n\r\n");
-    if (headerEnd < 0) return;
-    const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
-    int status;
+    if (socket->property("answered").toBool() || request.indexOf("\r\n\r\n") < 0) return;
+    socket->setProperty("answered", true);
+    int status, delay;
     QByteArray body;
+    bool closeMidBody;
     {
         QMutexLocker lock(&mutex_);
-        targets_ << QString::fromLatin1(requestLine.value(1));
+        requestLines_ << QString::fromLatin1(request.left(request.indexOf("\r\n")));
         status = status_;
         body = body_;
+        delay = delayMs_;
+        closeMidBody = closeMidBody_;
     }
+    if (delay < 0) return;
+    QPointer<QTcpSocket> guarded(socket);
+    QTimer::singleShot(delay, this, [this, guarded, status, body, closeMidBody] {
+        if (guarded) Answer(guarded, status, body, closeMidBody);
+    });
+}
+
+void FakeControllerHttp::Answer(QTcpSocket *socket, int status, const QByteArray &body, bool closeMidBody)
+{
     QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n";
     answer += "Content-Type: application/json\r\nConnection: close\r\nContent-Length: "
-              + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+              + QByteArray::number(body.size()) + "\r\n\r\n" + (closeMidBody ? body.left(body.size() / 2) : body);
     socket->write(answer);
     socket->disconnectFromHost();
 }

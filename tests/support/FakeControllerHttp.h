@@ -1,6 +1,7 @@
 #pragma once
 // A controller's HTTP interface on 127.0.0.1 and an ephemeral port: answers every request with
-// the status and body it is given and remembers the request lines it saw.
+// the status and body it is given and remembers the requests it saw. It can also answer late or
+// never, break off in the middle of the body, or go away.
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
@@ -16,20 +17,31 @@ public:
 
     bool Listen();
     quint16 Port() const { return server_.serverPort(); }
+    // Stops listening: from now on a connection is refused, as by a controller that is off.
+    void Close() { server_.close(); }
 
     // The answer to every following request.
     void SetReply(int status, const QByteArray &body);
+    // Answer this long after the request came in; -1: never (the connection stays open).
+    void SetDelayMs(int ms);
+    // Send the headers and half of the body, then close the connection.
+    void SetCloseMidBody(bool on);
     // Request targets ("/api?ping&x"), in arrival order; safe from any thread.
     QStringList Targets() const;
+    // Request lines as they came ("GET /api?ping&x HTTP/1.1").
+    QStringList RequestLines() const;
 
 private:
     void Serve(QTcpSocket *socket);
+    void Answer(QTcpSocket *socket, int status, const QByteArray &body, bool closeMidBody);
 
     QTcpServer server_;
     mutable QMutex mutex_;
     int status_ = 200;
     QByteArray body_;
-    QStringList targets_;
+    int delayMs_ = 0;
+    bool closeMidBody_ = false;
+    QStringList requestLines_;
 };
 
 }  // namespace vantorel::test

@@ -155,9 +155,9 @@ QString BmsReadText(const QString &written, const QString &previous)
 
 QString DefaultInverterWriteText(int index)
 {
-    static const int protocols[] = {5, 2, 0};  // DEYE 3F, GROWATT 5x, PI30-2400
+    static const int protocols[] = {0, 2, 1};  // PI30-2400, GROWATT 5x, MODBUS
     const int next = protocols[qBound(0, index, 2)] + 1;
-    return QStringLiteral("0_0_040_010_5640_5400_4400_45,0_49,0_0_010_02_0_01_02_02_0_03_04_02_%1_0_1_0_1_1_1_01_1_0_"
+    return QStringLiteral("0_0_040_010_5640_5400_4400_45,0_49,0_0_010_02_0_01_02_02_0_03_04_02_%1_0_2_0_3_1_1_01_1_0_"
                           "%2_T0000_0102_02_A_0000_0000_02_1_0000_0304_02_A_0000_0000_02_1_0000_0_")
         .arg(QString::number(next, 16).toUpper(), Padded(next, 2, 16));
 }

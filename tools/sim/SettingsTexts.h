@@ -13,7 +13,8 @@ QString InverterReadText(const QString &written, const QString &previous);
 // type, which is never written, is kept from the previous text.
 QString BmsReadText(const QString &written, const QString &previous);
 
-// The write texts a simulated controller starts from (index picks the protocol).
+// The write texts a simulated controller starts from (index picks the protocol): three phases
+// and two PV strings, as its status reports carry them.
 QString DefaultInverterWriteText(int index);
 QString DefaultBmsWriteText();
 

@@ -7,7 +7,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +17,8 @@ namespace vantorel::sim {
 
 namespace {
 
-constexpr int kAnsweredJobs[] = {1, 2, 3, 8};
+// Inverter, BMS, chart write-back, Wi-Fi module update, NRG and plan, expansion BMS update.
+constexpr int kAnsweredJobs[] = {1, 2, 3, 7, 8, 14};
 constexpr int kCommandPollMs = 200;
 
 }  // namespace
@@ -67,12 +69,17 @@ bool TSimController::Connect()
     return false;
 }
 
-bool TSimController::WriteStatus(TAccount &account, qint64 nowMs)
+void TSimController::Step(TAccount &account, qint64 nowMs)
 {
-    const QDateTime now = QDateTime::currentDateTime();
     const double elapsed = account.lastStepMs < 0 ? 0.0 : (nowMs - account.lastStepMs) / 1000.0;
     account.lastStepMs = nowMs;
-    const TSimReading reading = account.model->Step(now, elapsed);
+    account.reading = account.model->Step(QDateTime::currentDateTime(), elapsed);
+}
+
+bool TSimController::WriteStatus(TAccount &account)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const TSimReading &reading = *account.reading;
 
     QStringList unfit;
     const QString text = BuildStatusText(reading, &unfit);
@@ -184,11 +191,27 @@ void TSimController::AnswerCommands(TAccount &account, qint64 nowMs)
     }
 }
 
+bool TSimController::StartHttp(QString *why)
+{
+    if (options_.httpPorts.isEmpty()) return true;
+    http_ = std::make_unique<TSimHttp>([this](int index) -> const TSimReading * {
+        const TAccount &a = accounts_[std::size_t(index)];
+        return a.reading ? &*a.reading : nullptr;
+    });
+    for (int i = 0; i < options_.httpPorts.size(); ++i) {
+        if (!http_->Listen(i, options_.httpPorts[i], why)) return false;
+    }
+    return true;
+}
+
 int TSimController::RunOnce()
 {
     if (!Connect()) return 1;
     bool all = true;
-    for (TAccount &a : accounts_) all = WriteStatus(a, 0) && all;
+    for (TAccount &a : accounts_) {
+        Step(a, 0);
+        all = WriteStatus(a) && all;
+    }
     return all ? 0 : 1;
 }
 
@@ -203,9 +226,12 @@ int TSimController::RunLoop(const std::atomic<bool> &stop)
         const qint64 now = clock.elapsed();
         if (now >= nextStatus) {
             nextStatus = now + options_.intervalMs;
+            // The plant moves on whether or not the database can be reached: the HTTP
+            // interface reports it either way.
+            for (TAccount &a : accounts_) Step(a, now);
             if (connected_ || Connect()) {
                 for (TAccount &a : accounts_) {
-                    if (!WriteStatus(a, now) && !connected_) break;
+                    if (!WriteStatus(a) && !connected_) break;
                 }
             }
         }
@@ -219,8 +245,11 @@ int TSimController::RunLoop(const std::atomic<bool> &stop)
                 }
             }
         }
+        // Waiting runs the event loop, which serves the HTTP requests in between.
         const qint64 wait = std::min(nextStatus, nextPoll) - clock.elapsed();
-        QThread::msleep(ulong(std::clamp<qint64>(wait, 1, 50)));
+        QEventLoop loop;
+        QTimer::singleShot(int(std::clamp<qint64>(wait, 1, 50)), &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return 0;
 }

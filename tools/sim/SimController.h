@@ -2,6 +2,7 @@
 // Plays one controller per login against the server database: a status report every
 // interval, and answers to the command flags the program raises.
 #include "SimDatabase.h"
+#include "SimHttp.h"
 #include "SimModel.h"
 
 #include <QHash>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vantorel::sim {
@@ -25,10 +27,12 @@ struct TSimOptions {
     int answerDelayMs = 1000;
     QString expansionLogin;
     bool once = false;
+    // Direct mode: the HTTP port of each login's controller on 127.0.0.1, in --login order.
+    QList<quint16> httpPorts;
 };
 
 // The jobs of the command flags this controller answers: inverter settings, BMS settings,
-// chart write-back, NRG settings and plan configuration.
+// chart write-back, Wi-Fi module update, NRG settings and plan configuration, expansion BMS update.
 bool IsAnsweredJob(int job);
 
 // The digit a controller answers job `job` with: "2" (applied in part) exists for the inverter only.
@@ -38,6 +42,8 @@ class TSimController {
 public:
     explicit TSimController(const TSimOptions &options);
 
+    // Opens the HTTP ports of the options; false (and `why`) when one cannot be opened.
+    bool StartHttp(QString *why);
     // --once: one report per login; 0 when every login's row was written, 1 otherwise.
     int RunOnce();
     // Reports and answers until `stop` becomes true; returns 0.
@@ -48,13 +54,16 @@ private:
         QString login;
         std::unique_ptr<TSimModel> model;
         qint64 lastStepMs = -1;
+        // The reading last reported, also the one the HTTP interface answers with.
+        std::optional<TSimReading> reading;
         QHash<int, qint64> raisedSinceMs;  // job -> when its flag was first seen raised
         QSet<int> reportedSilent;
         bool warnedNoRow = false;
         bool settingsReported = false;  // reports its settings once it is on line
     };
 
-    bool WriteStatus(TAccount &account, qint64 nowMs);
+    void Step(TAccount &account, qint64 nowMs);
+    bool WriteStatus(TAccount &account);
     void AnswerCommands(TAccount &account, qint64 nowMs);
     bool Connect();
     void Warn(const QString &text);
@@ -62,6 +71,7 @@ private:
     TSimOptions options_;
     TSimDatabase db_;
     std::vector<TAccount> accounts_;
+    std::unique_ptr<TSimHttp> http_;
     bool connected_ = false;
     bool everConnected_ = false;
     QString lastWarning_;

@@ -52,7 +52,8 @@ int main(int argc, char *argv[])
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "Plays one controller per login: writes a status report into vt_data every interval "
-        "and answers the command flags in vt_parameters. Prints one JSON line per write."));
+        "and answers the command flags in vt_parameters; with --http-port also answers the "
+        "controller's HTTP interface of direct mode. Prints one JSON line per write."));
     p.addHelpOption();
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Database host."),
                                   QStringLiteral("H"), QStringLiteral("127.0.0.1"));
@@ -86,8 +87,13 @@ int main(int argc, char *argv[])
         QStringLiteral("L"));
     const QCommandLineOption once(QStringLiteral("once"),
                                   QStringLiteral("Write one report per login and exit."));
+    const QCommandLineOption httpPort(
+        QStringLiteral("http-port"),
+        QStringLiteral("Direct mode: serve the controller's HTTP interface of the login at the same "
+                       "place in the --login list on 127.0.0.1 and this port (repeatable)."),
+        QStringLiteral("P"));
     p.addOptions({host, port, database, user, passwordEnv, login, interval, answer, answerDelay,
-                  expansion, once});
+                  expansion, once, httpPort});
     if (!p.parse(QCoreApplication::arguments())) return UsageError(p.errorText());
     if (p.isSet(QStringLiteral("help"))) {
         std::fputs(qPrintable(p.helpText()), stdout);
@@ -128,9 +134,20 @@ int main(int argc, char *argv[])
     if (p.isSet(expansion) && !o.logins.contains(o.expansionLogin))
         return UsageError(QStringLiteral("--expansion-login must be one of the --login values"));
     o.once = p.isSet(once);
+    const QStringList httpPorts = p.values(httpPort);
+    if (httpPorts.size() > o.logins.size())
+        return UsageError(QStringLiteral("--http-port is given more often than --login"));
+    for (const QString &text : httpPorts) {
+        int value = 0;
+        if (!ParsePositive(text, 1, value) || value > 65535)
+            return UsageError(QStringLiteral("--http-port must be 1..65535"));
+        o.httpPorts << quint16(value);
+    }
 
     TSimController controller(o);
     if (o.once) return controller.RunOnce();
+    QString why;
+    if (!controller.StartHttp(&why)) return UsageError(why);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     return controller.RunLoop(g_stop);

@@ -438,10 +438,8 @@ void TDataTab::SetRelOptionsEnabled(int relFrom, int relTo, bool enabled)
 
 void TDataTab::LiveReadingApplied(int account)
 {
-    if (account == 1) {
-        LabelFirmNumber->setText(state_.LiveData[0].FirmwareVerText);
-        ApplyFirmwareCompatibilityFromVTR1();
-    }
+    // Account 1's firmware decides what may be saved; the label shows the current account's.
+    if (account == 1) ApplyFirmwareCompatibilityFromVTR1();
     if (account != TAccounts::Instance().snapshot().current) return;
     UpdateDataTabFromCurrentVTR();
     UpdateNRGAndRelaysFromVTR1();

@@ -30,23 +30,6 @@ namespace IP = InverterProtocol;
 
 namespace {
 
-// Lists in a scrolling page take the wheel only when they have the focus.
-class TWheelGuard : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Wheel) {
-            auto *w = qobject_cast<QWidget *>(watched);
-            if (w && !w->hasFocus()) {
-                event->ignore();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 void SetList(QComboBox *box, const TChoiceList &list)
 {
     const QSignalBlocker block(box);
@@ -130,7 +113,6 @@ void TOptionsTab::BuildPage()
     outer->addWidget(scroll);
     auto *page = new QVBoxLayout(content);
     page->setContentsMargins(4, 4, 4, 4);
-    auto *wheel = new TWheelGuard(this);
 
     AccountRadioHost = new QWidget(content);
     AccountRadioHost->setObjectName(QStringLiteral("AccountRadioHost"));
@@ -152,8 +134,6 @@ void TOptionsTab::BuildPage()
         auto *c = new QComboBox(group);
         c->setObjectName(QLatin1String(name));
         c->addItems(items);
-        c->setFocusPolicy(Qt::StrongFocus);
-        c->installEventFilter(wheel);
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         c->setMinimumContentsLength(6);
         return c;

@@ -1,12 +1,674 @@
 #include "setup/ui/Update_checkVT.h"
 
+#include "common/Clock.h"
+#include "common/LanguageTables.h"
+#include "common/MainThread.h"
+#include "common/SettingsStore.h"
+#include "monitoring/FirmwareVersionInfo.h"
+#include "monitoring/WiFiModuleInfo.h"
+#include "platform/FtpClient.h"
+#include "platform/WiFiSsid.h"
+#include "setup/UpdateChecker.h"
+#include "setup/UpdateFlags.h"
+#include "setup/UpdateRules.h"
 #include "widgets/WindowSetup.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtConcurrent>
 
 namespace vantorel {
 
-TFormUpdate::TFormUpdate(QWidget *parent) : QWidget(parent)
+namespace {
+
+QPushButton *NewButton(const QString &name, const QString &text, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QProgressBar *NewBar(const QString &name, QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    return bar;
+}
+
+void SetColour(QLabel *label, quint32 argb)
+{
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(argb).name()));
+}
+
+void SetCell(QTableWidget *grid, int row, int column, const QString &text)
+{
+    auto *item = grid->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        grid->setItem(row, column, item);
+    }
+    item->setText(text);
+}
+
+QString Cell(QTableWidget *grid, int row, int column)
+{
+    auto *item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+// Hands the upload job's display calls to the window's thread.
+class TPostedUploadView final : public IUploadJobView {
+public:
+    TPostedUploadView(QPointer<TFormUpdate> window, IUpdateHost *host,
+                      std::function<void(const QString &)> message)
+        : window_(std::move(window)), host_(host), message_(std::move(message))
+    {
+    }
+    void SetStatus(const TBiText &t) override
+    {
+        PostToReceiver(window_, [t](TFormUpdate *w) { w->LabelFirmware->setText(L(t)); });
+    }
+    void SetTransfer(int chunk, int chunks, const TBiText &t) override
+    {
+        PostToReceiver(window_, [=](TFormUpdate *w) {
+            w->ProgressBarFirmware->setMaximum(qMax(1, chunks));
+            w->ProgressBarFirmware->setValue(chunk);
+            if (!t.IsEmpty()) w->Labelproc->setText(L(t));
+        });
+    }
+    void SetProgramming(int percent, const TBiText &t) override
+    {
+        PostToReceiver(window_, [=](TFormUpdate *w) {
+            w->ProgressBarFirmware2->setValue(percent);
+            if (!t.IsEmpty()) w->Labelproc2->setText(L(t));
+        });
+    }
+    void ShowMessage(const TBiText &t) override
+    {
+        auto message = message_;
+        PostToReceiver(window_, [t, message](TFormUpdate *) { message(L(t)); });
+    }
+    void AskLocationPermission() override
+    {
+        PostToReceiver(window_, [](TFormUpdate *w) {
+            auto *box = new QMessageBox(
+                QMessageBox::Information, L(QStringLiteral("Wymagane zezwolenie"), QStringLiteral("Permission required")),
+                L(QStringLiteral("Aby wykryć sieć Vantorel_Config, włącz Lokalizację w Windows:\r\n"
+                                 "• Ustawienia → Prywatność i zabezpieczenia → Lokalizacja → Włącz\r\n"
+                                 "• Zezwól aplikacjom klasycznym na dostęp do lokalizacji\r\n\r\n"
+                                 "Czy chcesz teraz otworzyć te ustawienia?"),
+                  QStringLiteral("To detect the Vantorel_Config network, enable Location in Windows:\r\n"
+                                 "• Settings → Privacy & security → Location → Turn On\r\n"
+                                 "• Allow desktop apps to access location\r\n\r\nOpen these settings now?")),
+                QMessageBox::Yes | QMessageBox::No, w);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            QObject::connect(box, &QMessageBox::accepted, [] {
+                QDesktopServices::openUrl(QUrl(QStringLiteral("ms-settings:privacy-location")));
+            });
+            box->open();
+        });
+    }
+    void SetInfo(const TBiText &t) override
+    {
+        IUpdateHost *host = host_;
+        PostToReceiver(window_, [t, host](TFormUpdate *) {
+            if (host) host->SetInfoText(L(t));
+        });
+    }
+
+private:
+    QPointer<TFormUpdate> window_;
+    IUpdateHost *host_;
+    std::function<void(const QString &)> message_;
+};
+
+}  // namespace
+
+TFormUpdate::TFormUpdate(QWidget *parent)
+    : QWidget(parent), ssid_(std::make_shared<SystemWiFiSsidSource>()), clock_(&Clock::System()),
+      FProgrammingUncertain(std::make_shared<std::atomic<bool>>(false))
 {
     SetupWindow(this, QStringLiteral("FormUpdate"), QStringLiteral("Update Software Check..."));
+    resize(604, 676);
+    presenter_ = [this](const QString &text) {
+        OpenMessageBox(this, QMessageBox::Information, windowTitle(), text);
+    };
+
+    auto *outer = new QVBoxLayout(this);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *page = new QWidget;
+    scroll->setWidget(page);
+    auto *layout = new QVBoxLayout(page);
+
+    Label1 = NewLabel(QStringLiteral("Label1"), QString(), page);
+    Label1->setWordWrap(true);
+    layout->addWidget(Label1);
+    auto *appRow = new QHBoxLayout;
+    Button1 = NewButton(QStringLiteral("Button1"), QStringLiteral("YES"), page);
+    Button2 = NewButton(QStringLiteral("Button2"), QStringLiteral("Cancel"), page);
+    appRow->addWidget(Button1);
+    appRow->addWidget(Button2);
+    appRow->addStretch(1);
+    layout->addLayout(appRow);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Nowe funkcje."), page);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto *g1 = new QVBoxLayout(GroupBox1);
+    Label2 = NewLabel(QStringLiteral("Label2"), QString(), GroupBox1);
+    Label2->setWordWrap(true);
+    downProgressBar = NewBar(QStringLiteral("downProgressBar"), GroupBox1);
+    g1->addWidget(Label2);
+    g1->addWidget(downProgressBar);
+    layout->addWidget(GroupBox1);
+
+    GroupBox2 = new QGroupBox(
+        QStringLiteral("Vantorel Firmware (Głowne konto 1)  (Wykonywac w trybie konfiguracji.)"), page);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    auto *g2 = new QVBoxLayout(GroupBox2);
+    auto *fwRow = new QHBoxLayout;
+    Label3 = NewLabel(QStringLiteral("Label3"), QString(), GroupBox2);
+    Label4 = NewLabel(QStringLiteral("Label4"), QStringLiteral("Nazwa pliku:"), GroupBox2);
+    fwRow->addWidget(Label3);
+    fwRow->addWidget(Label4, 1);
+    g2->addLayout(fwRow);
+    StringGrid1 = new QTableWidget(3, 3, GroupBox2);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    g2->addWidget(StringGrid1);
+    LabelFirmware = NewLabel(QStringLiteral("LabelFirmware"), QString(), GroupBox2);
+    LabelFirmware->setWordWrap(true);
+    g2->addWidget(LabelFirmware);
+    auto *fwButtons = new QHBoxLayout;
+    ButtonDF = NewButton(QStringLiteral("ButtonDF"), QStringLiteral("YES"), GroupBox2);
+    Button3 = NewButton(QStringLiteral("Button3"), QStringLiteral("Wybierz...."), GroupBox2);
+    Button4 = NewButton(QStringLiteral("Button4"), QStringLiteral("Cancel"), GroupBox2);
+    fwButtons->addWidget(ButtonDF);
+    fwButtons->addWidget(Button3);
+    fwButtons->addWidget(Button4);
+    fwButtons->addStretch(1);
+    g2->addLayout(fwButtons);
+    ProgressBarFirmware = NewBar(QStringLiteral("ProgressBarFirmware"), GroupBox2);
+    Labelproc = NewLabel(QStringLiteral("Labelproc"), QString(), GroupBox2);
+    ProgressBarFirmware2 = NewBar(QStringLiteral("ProgressBarFirmware2"), GroupBox2);
+    Labelproc2 = NewLabel(QStringLiteral("Labelproc2"), QString(), GroupBox2);
+    Labelproc2->setWordWrap(true);
+    g2->addWidget(ProgressBarFirmware);
+    g2->addWidget(Labelproc);
+    g2->addWidget(ProgressBarFirmware2);
+    g2->addWidget(Labelproc2);
+    auto *configRow = new QHBoxLayout;
+    Button_ConfigON = NewButton(QStringLiteral("Button_ConfigON"), QStringLiteral("Config Mode ON"), GroupBox2);
+    Button_ConfigOFF = NewButton(QStringLiteral("Button_ConfigOFF"), QStringLiteral("Config Mode OFF"), GroupBox2);
+    configRow->addWidget(Button_ConfigON);
+    configRow->addWidget(Button_ConfigOFF);
+    configRow->addStretch(1);
+    g2->addLayout(configRow);
+    layout->addWidget(GroupBox2);
+
+    ButtonX4Update = NewButton(QStringLiteral("ButtonX4Update"), QStringLiteral("Aktualizacja expandera BMS"), page);
+    layout->addWidget(ButtonX4Update);
+
+    GroupBox3 = new QGroupBox(
+        QStringLiteral("ESP32 WiFi Firmware (Głowne konto 1) (Wykonywac w trybie Normalnym, Zalogowanym..)"), page);
+    GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
+    auto *g3 = new QVBoxLayout(GroupBox3);
+    LabelWiFiFirmwareVersion = NewLabel(QStringLiteral("LabelWiFiFirmwareVersion"), QString(), GroupBox3);
+    StringGrid2 = new QTableWidget(1, 2, GroupBox3);
+    StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
+    LabelESPFirmware = NewLabel(QStringLiteral("LabelESPFirmware"), QString(), GroupBox3);
+    LabelESPFirmware->setWordWrap(true);
+    auto *espRow = new QHBoxLayout;
+    ButtonEF = NewButton(QStringLiteral("ButtonEF"), QStringLiteral("YES"), GroupBox3);
+    Button5 = NewButton(QStringLiteral("Button5"), QStringLiteral("Cancel"), GroupBox3);
+    espRow->addWidget(ButtonEF);
+    espRow->addWidget(Button5);
+    espRow->addStretch(1);
+    g3->addWidget(LabelWiFiFirmwareVersion);
+    g3->addWidget(StringGrid2);
+    g3->addWidget(LabelESPFirmware);
+    g3->addLayout(espRow);
+    layout->addWidget(GroupBox3);
+    layout->addStretch(1);
+
+    connect(Button1, &QPushButton::clicked, this, &TFormUpdate::Button1Click);
+    for (QPushButton *cancel : {Button2, Button4, Button5})
+        connect(cancel, &QPushButton::clicked, this, &TFormUpdate::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TFormUpdate::Button3Click);
+    connect(ButtonDF, &QPushButton::clicked, this, &TFormUpdate::ButtonDFClick);
+    connect(Button_ConfigON, &QPushButton::clicked, this, &TFormUpdate::Button_ConfigONClick);
+    connect(Button_ConfigOFF, &QPushButton::clicked, this, &TFormUpdate::Button_ConfigOFFClick);
+    connect(ButtonEF, &QPushButton::clicked, this, &TFormUpdate::ButtonEFClick);
+    connect(ButtonX4Update, &QPushButton::clicked, this, &TFormUpdate::ButtonX4UpdateClick);
+    connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int row, int) { StringGrid1SelectCell(row); });
+    connect(StringGrid2, &QTableWidget::cellClicked, this, [this](int row, int) { StringGrid2SelectCell(row); });
+    FormCreate();
+}
+
+TFormUpdate::~TFormUpdate() = default;
+
+void TFormUpdate::FormCreate()
+{
+    Button1->setEnabled(false);
+    ButtonDF->setEnabled(false);
+    ButtonEF->setEnabled(false);
+    for (QTableWidget *grid : {StringGrid1, StringGrid2}) {
+        grid->horizontalHeader()->hide();
+        grid->verticalHeader()->hide();
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+        grid->setFocusPolicy(Qt::StrongFocus);
+        grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    StringGrid1->setColumnWidth(0, 150);
+    StringGrid1->setColumnWidth(1, 150);
+    StringGrid1->horizontalHeader()->setStretchLastSection(true);
+    StringGrid1->setFixedHeight(StringGrid1->rowHeight(0) * 3 + 4);
+    StringGrid2->setColumnWidth(0, 150);
+    StringGrid2->horizontalHeader()->setStretchLastSection(true);
+    StringGrid2->setFixedHeight(StringGrid2->rowHeight(0) + 4);
+}
+
+void TFormUpdate::Attach(IUpdateHost *host, TUpdateChecker *checker, TSettingsStore *store)
+{
+    host_ = host;
+    checker_ = checker;
+    store_ = store;
+    if (checker_)
+        connect(checker_, &TUpdateChecker::Finished, this,
+                [this] { ApplyUpdateCheckUI(checker_->Result()); });
+}
+
+void TFormUpdate::SetClock(Clock *clock)
+{
+    clock_ = clock ? clock : &Clock::System();
+}
+
+void TFormUpdate::SetMessagePresenter(std::function<void(const QString &)> presenter)
+{
+    presenter_ = std::move(presenter);
+}
+
+void TFormUpdate::Message(const QString &text)
+{
+    if (presenter_) presenter_(text);
+}
+
+TUpdateHostState TFormUpdate::HostState() const
+{
+    return host_ ? host_->UpdateHostState() : TUpdateHostState();
+}
+
+void TFormUpdate::FillFirmwareGrid(bool keepUnknownRows)
+{
+    for (int row = 0; row < 3; ++row) {
+        const QString &digits = view_.info.FirmVNum[row];
+        if (row == 0 || !keepUnknownRows || GridVersionKnown(digits))
+            SetCell(StringGrid1, row, 0, GridVersionText(digits));
+        SetCell(StringGrid1, row, 1, view_.info.FirmVFile[row]);
+    }
+}
+
+void TFormUpdate::ApplyUpdateCheckUI(const TUpdateCheckResult &result)
+{
+    if (!result.tableRead) return;
+    view_.info = result.info;
+    view_.newFunctions = result.info.FUpdateNewFunctions;
+    Label2->setText(view_.newFunctions);
+    if (result.info.ESP_ver.size() > 1) {
+        SetCell(StringGrid2, 0, 0, L(QStringLiteral("Wersja modułu Wi-Fi: "), QStringLiteral("Wi-Fi module version: ")) +
+                                       result.info.ESP_ver);
+        SetCell(StringGrid2, 0, 1, result.info.ESP_details);
+    }
+    FillFirmwareGrid(true);
+}
+
+void TFormUpdate::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TFormUpdate::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (host_) host_->SetPollTimerEnabled(true);
+}
+
+void TFormUpdate::FormShow()
+{
+    const TUpdateHostState s = HostState();
+    const bool expansion = ExpansionUpdateAvailable(s.loginOK, s.serverMode, s.login1, s.liveFirmwareVer);
+    ButtonX4Update->setText(ExpansionButtonText(expansion, s.statusText));
+    ButtonX4Update->setEnabled(expansion);
+    Label2->clear();
+    Button_ConfigON->setVisible(s.loginOK);
+    Button_ConfigOFF->setVisible(s.loginOK);
+    Firmware_other_File_Is_Checked = false;
+    Selected_Firmware_Row = 5;
+    if (host_) host_->SetPollTimerEnabled(false);
+
+    view_.firmwareVer = s.firmwareVer;
+    view_.wifiFirmwareVersion = s.wifiFirmwareVersion;
+    view_.wifiFlashMB = s.wifiFlashMB;
+    if (checker_ && checker_->Result().tableRead) view_.info = checker_->Result().info;
+    if (store_) {
+        store_->Sync();  // the check wrote the cache through a store of its own
+        ApplyFData(LoadFData(*store_), s.loginOK, s.liveFirmwareVer, view_);
+    }
+    Label2->setText(view_.newFunctions);
+    FillFirmwareGrid(false);
+    GroupBox1->setTitle(L(QStringLiteral("Nowe funkcje."), QStringLiteral("New functions.")));
+    Label4->setText(L(QStringLiteral("Nazwa pliku:"), QStringLiteral("File name:")));
+
+    const TFirmwareAvailability availability = FirmwareAvailability(view_.firmwareVer);
+    if (!availability.gridEnabled) StringGrid1->setEnabled(false);
+    if (!availability.text.IsEmpty()) LabelFirmware->setText(L(availability.text));
+
+    const TAppVersionLine line = AppVersionLine(s.versionNr, view_.info.newver, view_.info.vername_tmp, s.versionString);
+    Label1->setText(L(line.text));
+    Button1->setEnabled(line.downloadEnabled);
+
+    Label3->setText(L(CurrentFirmwareText(view_.firmwareVer)));
+    SetColour(Label3, CurrentFirmwareColour(view_.firmwareVer, view_.info.FirmVNum[0]));
+    if (!s.loginOK) {
+        Button_ConfigON->setEnabled(false);
+        Button_ConfigOFF->setEnabled(false);
+    }
+    LabelWiFiFirmwareVersion->setText(
+        L(WiFiFirmwareText(WiFiVersionWithFlash(view_.wifiFirmwareVersion, view_.wifiFlashMB))));
+    SetColour(LabelWiFiFirmwareVersion, WiFiFirmwareColour(view_.wifiFirmwareVersion, view_.info.ESP_ver));
+
+    // The network name and the configuration flags take a process and a server round trip.
+    const auto ssid = ssid_;
+    const TDatabaseConfig database = TAppConfig::Current().database;
+    const bool loginOK = s.loginOK;
+    const QString login = s.login1.trimmed();
+    QPointer<TFormUpdate> self(this);
+    (void)QtConcurrent::run([self, ssid, database, loginOK, login] {
+        const QString network = ssid->GetCurrentWiFiSSID();
+        const bool onConfig = network == QLatin1String(kConfigAccessPointSsid);
+        TFlagResult flags;
+        const bool read = loginOK && !onConfig;
+        if (read) flags = ReadCommandFlags(database, login);
+        PostToReceiver(self, [onConfig, read, flags](TFormUpdate *w) {
+            if (onConfig && w->host_) w->host_->StopPortTimer();
+            if (read && flags.error.isEmpty()) {
+                const bool on = ConfigModeOn(flags.flags);
+                w->Button_ConfigON->setEnabled(!on);
+                w->Button_ConfigOFF->setEnabled(on);
+            }
+            emit w->WorkDone(QStringLiteral("show"));
+        });
+    });
+}
+
+void TFormUpdate::Button2Click()
+{
+    close();
+}
+
+void TFormUpdate::Button1Click()
+{
+    Button1->setEnabled(false);
+    const QString remote = view_.info.remotefile;
+    const TUpdateServerConfig server = TAppConfig::Current().updateServer;
+    QPointer<TFormUpdate> self(this);
+    downProgressBar->setValue(0);
+    (void)QtConcurrent::run([self, remote, server] {
+        QString error, local;
+        try {
+            QString name;
+            if (!LocalFileName(remote, name))
+                throw std::runtime_error(("Refused file name on the update server: " + remote).toStdString());
+            local = QDir(FirmwareFolder()).filePath(name);
+            TFtpClient ftp(server);
+            const qint64 size = ftp.Size(remote);
+            ftp.Download(remote, local, [self, size](qint64 received, qint64 total) {
+                const qint64 whole = size > 0 ? size : total;
+                if (whole <= 0) return;
+                const int percent = int(received * 100 / whole);
+                PostToReceiver(self, [percent](TFormUpdate *w) { w->downProgressBar->setValue(percent); });
+            });
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        PostToReceiver(self, [error, local](TFormUpdate *w) {
+            w->Button1->setEnabled(true);
+            if (!error.isEmpty()) {
+                w->Message(L(QStringLiteral("Błąd podczas pobierania nowej wersji:\r\n") + error,
+                             QStringLiteral("Error while downloading new version:\r\n") + error));
+            } else {
+                w->downProgressBar->setValue(100);
+                // The user installs it: the program never runs what it downloaded.
+                w->Message(L(QStringLiteral("Pobrano nową wersję:\r\n") + local +
+                                 QStringLiteral("\r\nZamknij program i uruchom instalator."),
+                             QStringLiteral("New version downloaded:\r\n") + local +
+                                 QStringLiteral("\r\nClose the program and run the installer.")));
+                QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(local).path()));
+            }
+            emit w->WorkDone(QStringLiteral("download"));
+        });
+    });
+}
+
+void TFormUpdate::Button3Click()
+{
+    auto *dialog = new QFileDialog(this, QStringLiteral("Wybierz plik firmware (.hex)"), FirmwareFolder(),
+                                   QStringLiteral("HEX files (*.hex);;All files (*.*)"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, &TFormUpdate::ChooseLocalFile);
+    dialog->open();
+}
+
+void TFormUpdate::ChooseLocalFile(const QString &path)
+{
+    LabelFirmware->setText(L(FirmwareChoiceText(QFileInfo(path).fileName())));
+    ButtonDF->setEnabled(true);
+    Firmware_other_File_Is_Checked = true;
+    localfile = path;
+    Selected_Firmware_Row = 5;
+}
+
+void TFormUpdate::StringGrid1SelectCell(int row)
+{
+    if (!StringGrid1->isEnabled()) return;
+    const QString version = Cell(StringGrid1, row, 0);
+    if (version.size() <= 1) return;
+    ButtonDF->setEnabled(true);
+    Firmware_other_File_Is_Checked = false;
+    Selected_Firmware_Row = row;
+    LabelFirmware->setText(L(FirmwareChoiceText(version)));
+}
+
+void TFormUpdate::ButtonDFClick()
+{
+    ButtonDF->setEnabled(false);
+    if (Selected_Firmware_Row >= 0 && Selected_Firmware_Row <= 2) {
+        QString name;
+        LocalFileName(view_.info.FirmVFile[Selected_Firmware_Row], name);
+        localfile = name.isEmpty() ? QString() : QDir(FirmwareFolder()).filePath(name);
+    }
+    const QString file = localfile;
+    const auto uncertain = FProgrammingUncertain;
+    const auto ssid = ssid_;
+    const TDeviceConfig device = TAppConfig::Current().device;
+    const TUploadTimings timings = timings_;
+    Clock *clock = clock_;
+    QPointer<TFormUpdate> self(this);
+    auto message = [self](const QString &text) {
+        PostToReceiver(self, [text](TFormUpdate *w) { w->Message(text); });
+    };
+    auto view = std::make_shared<TPostedUploadView>(self, host_, [self](const QString &text) {
+        if (self) self->Message(text);
+    });
+    (void)QtConcurrent::run([=] {
+        if (!QFileInfo::exists(file)) {
+            message(L(QStringLiteral("Brak pliku firmware w lokalizacji:\r\n") + file,
+                      QStringLiteral("Firmware file not found at:\r\n") + file));
+        } else {
+            TFirmwareUploadJob job(device, *ssid, *clock, *view, *uncertain, timings);
+            job.Run(file);
+        }
+        PostToReceiver(self, [uncertain](TFormUpdate *w) {
+            w->ButtonDF->setEnabled(!*uncertain);
+            w->Selected_Firmware_Row = 5;
+            emit w->WorkDone(QStringLiteral("upload"));
+        });
+    });
+}
+
+void TFormUpdate::WriteConfigMode(bool on)
+{
+    const QString login = HostState().login1.trimmed();
+    const TDatabaseConfig database = TAppConfig::Current().database;
+    QPointer<TFormUpdate> self(this);
+    const bool onBefore = Button_ConfigON->isEnabled();
+    const bool offBefore = Button_ConfigOFF->isEnabled();
+    Button_ConfigON->setEnabled(false);
+    Button_ConfigOFF->setEnabled(false);
+    (void)QtConcurrent::run([=] {
+        const TFlagResult r = SetCommandFlag(database, login, kFlagConfigMode, on ? QLatin1Char('1') : QLatin1Char('0'));
+        PostToReceiver(self, [=](TFormUpdate *w) {
+            if (!r.ok()) {
+                w->Button_ConfigON->setEnabled(onBefore);
+                w->Button_ConfigOFF->setEnabled(offBefore);
+                w->Message(r.error.isEmpty() ? L(QStringLiteral("Brak wpisu vt_parameters dla konta ") + login + QLatin1Char('.'),
+                                                 QStringLiteral("No vt_parameters row for account ") + login + QLatin1Char('.'))
+                                             : r.error);
+            } else {
+                w->Button_ConfigON->setEnabled(!on);
+                w->Button_ConfigOFF->setEnabled(on);
+                if (on) {
+                    auto *box = OpenMessageBox(
+                        w, QMessageBox::Information, w->windowTitle(),
+                        L(QStringLiteral("Właczono zdalnie tryb konfiguracji. Nastąpi zamknięcie aplikacji. Uruchom "
+                                         "aplikację ponownie bez logowania na konto w celu aktualizacji firmware."),
+                          QStringLiteral("Remote configuration mode has been enabled. The application will now close. "
+                                         "Please restart the application without logging into your account to "
+                                         "update the firmware.")));
+                    IUpdateHost *host = w->host_;
+                    QObject::connect(box, &QMessageBox::finished, w, [host] {
+                        if (host) host->CloseMainWindow();
+                    });
+                }
+            }
+            emit w->WorkDone(QStringLiteral("config"));
+        });
+    });
+}
+
+void TFormUpdate::Button_ConfigONClick()
+{
+    WriteConfigMode(true);
+}
+
+void TFormUpdate::Button_ConfigOFFClick()
+{
+    WriteConfigMode(false);
+}
+
+void TFormUpdate::StringGrid2SelectCell(int row)
+{
+    const TEspChoice choice = EspChoice(Cell(StringGrid2, row, 0), view_.wifiFirmwareVersion);
+    if (choice.enable) ButtonEF->setEnabled(true);
+    if (!choice.text.IsEmpty()) LabelESPFirmware->setText(L(choice.text));
+}
+
+void TFormUpdate::ButtonEFClick()
+{
+    ButtonEF->setEnabled(false);
+    Button_ConfigON->setEnabled(false);
+    Button_ConfigOFF->setEnabled(false);
+    const QString login = HostState().login1.trimmed();
+    const TDatabaseConfig database = TAppConfig::Current().database;
+    Clock *clock = clock_;
+    QPointer<TFormUpdate> self(this);
+    (void)QtConcurrent::run([=] {
+        QString error;
+        const TWiFiUpdateEnd end = RunWiFiModuleUpdate(database, login, *clock, [self](int left) {
+            PostToReceiver(self, [left](TFormUpdate *w) {
+                w->LabelESPFirmware->setText(L(QStringLiteral("Aktualizowanie... Proszę czekać: %1 s").arg(left),
+                                               QStringLiteral("Uploading... Please wait: %1 s").arg(left)));
+            });
+        }, error);
+        PostToReceiver(self, [end, error, login](TFormUpdate *w) {
+            switch (end) {
+            case TWiFiUpdateEnd::Done:
+                w->LabelESPFirmware->setText(L(QStringLiteral("Aktualizacja zakończona OK!"), QStringLiteral("Update completed OK!")));
+                break;
+            case TWiFiUpdateEnd::Failed:
+                w->LabelESPFirmware->setText(L(QStringLiteral("Niepowodzenie aktualizacji!"), QStringLiteral("Update failed!")));
+                break;
+            case TWiFiUpdateEnd::TimedOut:
+                w->LabelESPFirmware->setText(QStringLiteral("Timeout - brak odpowiedzi!"));
+                break;
+            case TWiFiUpdateEnd::NotWritten: {
+                const QString why = error.isEmpty()
+                    ? L(QStringLiteral("Brak wpisu vt_parameters dla konta ") + login + QLatin1Char('.'),
+                        QStringLiteral("No vt_parameters row for account ") + login + QLatin1Char('.'))
+                    : error;
+                w->LabelESPFirmware->setText(L(QStringLiteral("Nie zlecono aktualizacji: "), QStringLiteral("Update not ordered: ")) + why);
+                w->Message(why);
+                break;
+            }
+            }
+            w->ButtonEF->setEnabled(true);
+            emit w->WorkDone(QStringLiteral("wifi"));
+        });
+    });
+}
+
+void TFormUpdate::ButtonX4UpdateClick()
+{
+    const TUpdateHostState s = HostState();
+    if (!ExpansionUpdateAvailable(s.loginOK, s.serverMode, QStringLiteral("x"), s.liveFirmwareVer)) {
+        Message(QStringLiteral("Wymagane jest zalogowane konto serwerowe Vantorel 7 lub nowszego."));
+        return;
+    }
+    const QString login = s.login1.trimmed();
+    if (login.isEmpty()) return;
+    auto *box = new QMessageBox(QMessageBox::Question, windowTitle(),
+                                QStringLiteral("Uruchomic aktualizacje expandera BMS dla ") + login + QLatin1Char('?'),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("ExpansionConfirm"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::accepted, this, [this, login] { ConfirmExpansionUpdate(login); });
+    box->open();
+}
+
+void TFormUpdate::ConfirmExpansionUpdate(const QString &login)
+{
+    const TUpdateHostState s = HostState();
+    if (!s.loginOK || !s.serverMode || s.login1.trimmed() != login) return;
+    const TDatabaseConfig database = TAppConfig::Current().database;
+    QPointer<TFormUpdate> self(this);
+    (void)QtConcurrent::run([self, database, login] {
+        const TExpansionRequest r = RequestExpansionUpdate(database, login);
+        PostToReceiver(self, [r](TFormUpdate *w) {
+            w->Message(r.message);
+            emit w->WorkDone(QStringLiteral("expansion"));
+        });
+    });
 }
 
 }  // namespace vantorel

@@ -1,0 +1,215 @@
+#include "charts/ChartWriteBack.h"
+
+#include "common/NumFmt.h"
+#include "settings/CommandFlags.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <cmath>
+
+namespace vantorel {
+
+namespace {
+
+constexpr qint64 CellMax = 0xFFFF;
+
+bool IsVoltage(int code)
+{
+    return code == 0 || code == 3;
+}
+
+}  // namespace
+
+int ChartEditScale(TChartBar bar, int seriesCode)
+{
+    if (bar == BarMonthly1 || bar == BarMonthly2) return 10;
+    return IsVoltage(seriesCode) ? 10 : 100;
+}
+
+std::optional<qint32> ScaledChartValue(const QString &typed, int scale)
+{
+    const std::optional<double> value = NumFmt::Parse(typed);
+    if (!value || !std::isfinite(*value) || std::abs(*value) > 1e9) return std::nullopt;
+    const qint64 stored = NumFmt::Scaled(*value, scale);
+    if (stored < 0 || stored > CellMax) return std::nullopt;
+    return qint32(stored);
+}
+
+TBiText ChartValueRefusedText(int scale)
+{
+    const QString top = NumFmt::Format(double(CellMax) / scale, scale == 100 ? 2 : 1);
+    return {QStringLiteral("Wartość musi być liczbą od 0 do %1.").arg(top),
+            QStringLiteral("The value must be a number from 0 to %1.").arg(top)};
+}
+
+bool StoreChartValue(TChartModel &model, TChartBar bar, int index, int series1, int series2, qint32 value)
+{
+    const int code = bar == BarDaily1 || bar == BarMonthly1 ? series1 : series2;
+    if (!ChartSeries(code)) return false;
+    if (bar == BarDaily1 || bar == BarDaily2) {
+        if (index < 1 || index > MonthDayCells) return false;
+        model.Days_Data[size_t(index)][size_t(code)] = value;
+    } else {
+        if (index < 1 || index > MonthCells) return false;
+        model.Month_Data[size_t(index)][size_t(code)] = value;
+    }
+    return true;
+}
+
+bool CanWriteChart(const TChartWriteContext &c, const TChartWriteCheck &now)
+{
+    return !c.EID.isEmpty() && c.Account != 0 && now.SelectedAccount == c.Account && now.AccountLogin == c.Login
+           && now.YearForChart == now.CurrentYear && now.YearForChart == c.Year && now.WeekDayToShow == c.Day
+           && now.Series1 == c.Series1 && now.Series2 == c.Series2 && now.SessionKey == c.Session;
+}
+
+QString ChartCellsText(const QVector<qint32> &values)
+{
+    QString text;
+    text.reserve(4 * values.size());
+    for (qint32 v : values) {
+        if (v < 0 || v > CellMax) return {};
+        text += QString::number(v, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    }
+    return text;
+}
+
+TChartWriteRequest BuildChartWriteRequest(const TChartModel &model, const TChartWriteContext &context)
+{
+    const TChartSeriesInfo *first = ChartSeries(context.Series1);
+    const TChartSeriesInfo *second = ChartSeries(context.Series2);
+    if (!first || !second) return {};
+    auto days = [&](int code) {
+        QVector<qint32> v;
+        for (int d = 1; d <= MonthDayCells; ++d) v.append(model.Days_Data[size_t(d)][size_t(code)]);
+        return ChartCellsText(v);
+    };
+    auto months = [&](int code) {
+        QVector<qint32> v;
+        for (int m = 1; m <= MonthCells; ++m) v.append(model.Month_Data[size_t(m)][size_t(code)]);
+        return ChartCellsText(v);
+    };
+    const QString year = ChartYearSuffix(context.Year);
+    TChartWriteRequest r;
+    r.Login = context.Login;
+    r.EID = context.EID;
+    r.Columns << QStringLiteral("Days_Chart_") + first->WriteSuffix;
+    r.Texts << days(context.Series1);
+    if (context.Series1 != context.Series2) {
+        r.Columns << QStringLiteral("Days_Chart_") + second->WriteSuffix;
+        r.Texts << days(context.Series2);
+    }
+    r.Columns << QStringLiteral("Months_Chart_") + first->WriteSuffix + year;
+    r.Texts << months(context.Series1);
+    if (context.Series1 != context.Series2) {
+        r.Columns << QStringLiteral("Months_Chart_") + second->WriteSuffix + year;
+        r.Texts << months(context.Series2);
+    }
+    for (const QString &text : r.Texts) {
+        if (text.isEmpty()) return {};
+    }
+    return r;
+}
+
+// The flag layout is shared with the settings writer; this is the chart job's own rule.
+std::optional<QString> RaiseChartCommandFlag(const QString &command)
+{
+    if (command.isEmpty() || command.startsWith(QLatin1String("____")) || command.size() < 3) return std::nullopt;
+    return WithCommandFlag(command, TCommandJob::ChartWriteBack, QLatin1Char('1'));
+}
+
+TChartWriteOutcome WriteChartBack(QSqlDatabase &db, const TChartWriteRequest &request, QString *error)
+{
+    auto fail = [&](const QSqlQuery *q) {
+        if (error) *error = SqlErrorText(q ? q->lastError() : db.lastError());
+        db.rollback();
+        return cwFailed;
+    };
+    if (request.Columns.isEmpty() || request.Columns.size() != request.Texts.size()) {
+        if (error) *error = QStringLiteral("EChartWrite: Invalid chart data");
+        return cwFailed;
+    }
+    if (!db.transaction()) return fail(nullptr);
+
+    QSqlQuery q(db);
+    // Every statement is for the account's row alone; column names come only from the series
+    // table and every value is bound.
+    auto run = [&](const QString &sql, const QList<std::pair<QString, QString>> &values) {
+        q.prepare(sql);
+        for (const auto &[name, value] : values) q.bindValue(name, value);
+        q.bindValue(QStringLiteral(":login"), request.Login);
+        q.bindValue(QStringLiteral(":eid"), request.EID);
+        return q.exec();
+    };
+    const QString account = QStringLiteral(" WHERE BINARY e_login=:login AND EID=:eid");
+    if (!run(QStringLiteral("SELECT e_command FROM vt_parameters") + account + QStringLiteral(" FOR UPDATE"), {}))
+        return fail(&q);
+    const std::optional<QString> raised = RaiseChartCommandFlag(q.next() ? q.value(0).toString() : QString());
+    if (!raised) {
+        db.rollback();
+        return cwFlagRefused;
+    }
+
+    QStringList sets;
+    QList<std::pair<QString, QString>> texts;
+    for (int i = 0; i < request.Columns.size(); ++i) {
+        sets << QStringLiteral("%1=:v%2").arg(request.Columns[i]).arg(i);
+        texts.append({QStringLiteral(":v%1").arg(i), request.Texts[i]});
+    }
+    const std::array<std::pair<QString, QList<std::pair<QString, QString>>>, 2> updates{{
+        {QStringLiteral("UPDATE vt_chart SET ") + sets.join(QStringLiteral(", ")) + account, texts},
+        {QStringLiteral("UPDATE vt_parameters SET e_command=:command") + account, {{QStringLiteral(":command"), *raised}}},
+    }};
+    for (const auto &[sql, values] : updates) {
+        if (!run(sql, values)) return fail(&q);
+        if (q.numRowsAffected() < 1) {  // matched rows: every connection has CLIENT_FOUND_ROWS
+            db.rollback();
+            return cwRowMissing;
+        }
+    }
+    if (!db.commit()) return fail(nullptr);
+    return cwWritten;
+}
+
+TRequestRef BeginChartWriteBack(const TDatabaseConfig &source, QObject *receiver,
+                                const TChartWriteRequest &request, TChartWriteCompleted completed)
+{
+    auto ref = std::make_shared<TRequest>();
+    RunRequestTask(source, receiver, ref, [request, completed](QSqlDatabase &db) {
+        QString error;
+        TChartWriteOutcome outcome = cwFailed;
+        if (!db.open()) {
+            error = SqlErrorText(db.lastError());
+        } else {
+            outcome = WriteChartBack(db, request, &error);
+        }
+        return std::function<void()>([completed, outcome, error] { completed(outcome, error); });
+    });
+    return ref;
+}
+
+TBiText ChartWritePleaseWaitText()
+{
+    return {QStringLiteral("Proszę Czekać !!!!"), QStringLiteral("Please Wait !!!!")};
+}
+
+TBiText ChartWriteOutcomeText(TChartWriteOutcome outcome, const QString &error)
+{
+    switch (outcome) {
+    case cwWritten:
+        return {QStringLiteral("Zaktualizowano Dane z Wykresów"), QStringLiteral("Chart Data Update. OK")};
+    case cwFlagRefused:
+        return TBiText::Same(QStringLiteral("Send Chart Failed !!"));
+    case cwRowMissing:
+        return {QStringLiteral("Nie zapisano danych wykresu: brak wiersza konta na serwerze."),
+                QStringLiteral("Chart data not written: the account's row is missing on the server.")};
+    case cwFailed:
+        break;
+    }
+    return {QStringLiteral("Nie zapisano danych wykresu: ") + error,
+            QStringLiteral("Chart data not written: ") + error};
+}
+
+}  // namespace vantorel

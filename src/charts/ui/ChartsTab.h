@@ -1,0 +1,162 @@
+#pragma once
+// The charts tab: the day chart (ten-minute slots of one weekday with the day-ahead prices),
+// the daily and monthly bar charts of two chosen quantities, the account boxes, weekday and year
+// navigation, value editing with write-back ("Set") and the local chart files. The server
+// reads and the write run off the window's thread; results come back here.
+#include "charts/ChartData.h"
+#include "charts/ChartFiles.h"
+#include "charts/ChartView.h"
+#include "charts/ChartWriteBack.h"
+#include "charts/ChartsHost.h"
+#include "charts/RDNPriceRead.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+
+class QBarSeries;
+class QBarSet;
+class QChart;
+class QChartView;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineSeries;
+class QPushButton;
+class QValueAxis;
+
+namespace vantorel {
+
+class TFormChartEdit;
+
+class TChartsTab : public QWidget {
+    Q_OBJECT
+public:
+    TChartsTab(IChartsHost *host, QWidget *parent = nullptr);
+
+    // --- controls ---
+    QComboBox *ComboChart1 = nullptr;
+    QComboBox *ComboChart2 = nullptr;
+    QGroupBox *Charts = nullptr;
+    std::array<QCheckBox *, 3> ChartCheckBoxE{};
+    QPushButton *Button9 = nullptr;   // day back
+    QPushButton *Button10 = nullptr;  // day forward
+    QPushButton *Button11 = nullptr;  // Set
+    QPushButton *Button1 = nullptr;   // year back
+    QPushButton *Button12 = nullptr;  // year forward
+    QLabel *LabelChartYear = nullptr;
+    QPushButton *ButtonSaveVtrlClick = nullptr;
+    QPushButton *ButtonLoadVtrlClick = nullptr;
+    QPushButton *ButtonSaveOneDayChartClick = nullptr;
+    QPushButton *ButtonLoadOneDayChartClick = nullptr;
+    QChartView *One_Day_Chart = nullptr;
+    QChartView *DailyChart = nullptr;
+    QChartView *MonthChart = nullptr;
+
+    // --- state ---
+    TChartModel Model;
+    TChartSnapshot FChartSnapshot;
+    TRequestRef FChartRead;   // the running chart read, empty when none
+    bool FChartPending = false;
+    TRequestRef FPriceRead;   // the newest price read
+    TRequestRef FChartWrite;
+    int WeekDayToShow = 1;    // 1 Monday .. 7 Sunday
+    int Days_Move_On_Chart = 0;
+    int YearForChart = 0;
+    int YearNow = 0;
+    int rok = 0, miesiac = 0, dzien = 0;
+    int Dvalueindex = -1, Dvalueindex2 = -1, Mvalueindex = -1, Mvalueindex2 = -1;
+    std::array<int, 4> procindex{-1, -1, -1, -1};  // procindex1..4: the bar being edited
+    THourlyPrices RDN_Prices{};
+    TPriceReadResult FRDNPriceResult = prNotRead;
+
+    // The show sequence's chart steps for today: empty series, dates, year label, buttons.
+    void PrepareForShow(const QDate &today);
+    void SetEditWindow(TFormChartEdit *window);
+
+    TChartReadResult RefreshServerCharts();
+    void FinishChartRead(TChartReadResult result);
+    void Show_Chart_Data();
+    // The day series from the model, then the tables: everything a decode changed.
+    void ShowAllCharts();
+    void UpdateChartButtons();
+    bool CanWriteChart() const;
+    // The only checked account while a server login may chart it, else 0.
+    int SelectedChartAccount() const;
+    void CancelPendingReads();
+
+    // Day-ahead prices of a day (off the window's thread) and their series on the day chart.
+    void Get_RDN_PriceData(const QDate &date);
+    void UpdateRDN_Chart();
+
+    void Button9Click();
+    void Button10Click();
+    void Button1Click();
+    void Button12Click();
+    void Button11Click();
+    void DailyChartDblClick();
+    void MonthChartDblClick();
+    // The edit window's "OK": false (window stays open) when the text is refused.
+    bool ChartEditOK(const QString &text);
+
+    // The functions behind the file dialogs; the message to show comes back.
+    TBiText SaveChartData(const QString &path);
+    TBiText LoadChartData(const QString &path);
+    TBiText SaveOneDayChart(const QString &path);
+    TBiText LoadOneDayChart(const QString &path);
+
+    // The shown texts (for the tests and the status line).
+    QString DayChartTitleText() const;
+    QString DailyChartTitleText() const;
+    QString MonthChartTitleText() const;
+    // Points of a day chart series 0..5 as drawn.
+    QList<QPointF> DaySeriesPoints(int series) const;
+    // Bar values of set 0/1 of the daily (false) or monthly (true) chart, the index being the
+    // day or month (index 0 is 0), and the axis maxima.
+    QList<double> BarValues(bool monthly, int set) const;
+    double DailyAxisMax() const;
+    double MonthAxisMax() const;
+    double DayAxisMax() const;
+
+signals:
+    // A chart read was started (tests count them).
+    void ChartReadStarted();
+
+private:
+    void BuildPage();
+    QChartView *BuildDayChart();
+    QChartView *BuildBarChart(const QString &name, int categories, QBarSeries *&series,
+                              std::array<QBarSet *, 2> &sets, QValueAxis *&axis);
+    TChartDecodeInput DecodeInput() const;
+    QString RequestKey() const;
+    void ChartReadCompleted(const TChartSnapshot &snapshot, const QString &error, const QString &key);
+    void ShowDaySeries();
+    void ShowYear();
+    void StartDayPrices();
+    void DailyHovered(bool status, int index, QBarSet *set);
+    void MonthHovered(bool status, int index, QBarSet *set);
+    void OpenEditWindow(int which, int index);
+    void ChartCheckBoxChange();
+    void ChartCheckBoxMouseUp(int account, bool checked);
+    void ComboChartClosePopup();
+    void SaveDialog(bool oneDay);
+    void LoadDialog(bool oneDay);
+    std::array<bool, 3> CheckBoxStates() const;
+
+    IChartsHost *host_;
+    QPointer<TFormChartEdit> editWindow_;
+    QChart *dayChart_ = nullptr;
+    std::array<QLineSeries *, 6> daySeries_{};  // PV, outage, OUT, PV2, SS (area uppers), RDN
+    QValueAxis *dayAxisY_ = nullptr;
+    QBarSeries *dailySeries_ = nullptr;
+    QBarSeries *monthSeries_ = nullptr;
+    std::array<QBarSet *, 2> dailySets_{};
+    std::array<QBarSet *, 2> monthSets_{};
+    QValueAxis *dailyAxis_ = nullptr;
+    QValueAxis *monthAxis_ = nullptr;
+    TBarChartView dailyView_;
+    TBarChartView monthView_;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,244 @@
+#include "setup/UpdateCheck.h"
+
+#include "common/SettingsStore.h"
+#include "monitoring/DbConnection.h"
+#include "monitoring/FirmwareVersionInfo.h"
+#include "monitoring/WiFiModuleInfo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <stdexcept>
+
+namespace vantorel {
+
+namespace {
+
+const QString kFirmNumPrefix = QStringLiteral("FRN_");
+const QString kFirmFilePrefix = QStringLiteral("FRF_");
+const QString kWiFiPrefix = QStringLiteral("WFF_");
+const QString kNewFunctionsPrefix = QStringLiteral("FRU_");
+const QString kFlashPrefix = QStringLiteral("WFM_");
+
+// The version table's firmware columns per controller family; nothing else names a column.
+struct TFamilyColumns {
+    int family;
+    const char *ver;
+    const char *file;
+};
+constexpr TFamilyColumns kFamilyColumns[] = {
+    {4, "Firm_ver4", "Firm_File4"},
+    {5, "Firm_ver5", "Firm_File5"},
+    {6, "Firm_ver6", "Firm_File6"},
+    {7, "Firm_ver7", "Firm_File7"},
+};
+
+const TFamilyColumns *ColumnsOf(int family)
+{
+    for (const auto &c : kFamilyColumns)
+        if (c.family == family) return &c;
+    return nullptr;
+}
+
+// The text after `prefix` when the value is longer than the prefix, else nothing.
+bool AfterPrefix(const QString &value, const QString &prefix, QString &rest)
+{
+    if (value.size() <= prefix.size() || !value.startsWith(prefix)) return false;
+    rest = value.mid(prefix.size());
+    return true;
+}
+
+QSqlQuery RunRow(QSqlDatabase &db, const QString &sql, int id)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    q.bindValue(QStringLiteral(":id"), id);
+    if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+    q.next();  // a missing row reads as empty values
+    return q;
+}
+
+void ReadVersionTable(const TUpdateCheckInput &input, const TFamilyColumns &columns,
+                      TUpdateInfo &info)
+{
+    ScopedConnection connection(input.database, QStringLiteral("update check"));
+    if (!connection.open()) throw std::runtime_error(connection.errorText().toStdString());
+    const QString ver = QString::fromLatin1(columns.ver);
+    const QString file = QString::fromLatin1(columns.file);
+    {
+        QSqlQuery q = RunRow(connection.db(),
+                             QStringLiteral("SELECT last_ver, ver_name, file_name, new_functions, %1, "
+                                            "%2, ESP_ver, ESP_FileName, ESP_details FROM "
+                                            "vt_version WHERE ID = :id")
+                                 .arg(ver, file),
+                             1);
+        info.newver = q.value(0).toInt();
+        info.vername_tmp = q.value(1).toString();
+        info.remotefile = q.value(2).toString();
+        info.FUpdateNewFunctions = q.value(3).toString();
+        info.FirmVNum[0] = q.value(4).toString();
+        info.FirmVFile[0] = q.value(5).toString();
+        info.ESP_ver = q.value(6).toString();
+        info.ESP_FileName = q.value(7).toString();
+        info.ESP_details = q.value(8).toString();
+    }
+    for (int row = 1; row < 3; ++row) {
+        QSqlQuery q = RunRow(connection.db(),
+                             QStringLiteral("SELECT %1, %2 FROM vt_version WHERE ID = :id").arg(ver, file),
+                             row + 1);
+        info.FirmVNum[row] = q.value(0).toString();
+        info.FirmVFile[row] = q.value(1).toString();
+    }
+}
+
+}  // namespace
+
+QString FirmwareFolder()
+{
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString folder = QDir(base).filePath(QStringLiteral("Vantorel"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+bool LocalFileName(const QString &serverPath, QString &name)
+{
+    name.clear();
+    QString path = serverPath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (parts.contains(QStringLiteral(".."))) return false;
+    const QString last = parts.last();
+    if (last.isEmpty() || last == QStringLiteral(".")) return false;
+    name = last;
+    return true;
+}
+
+TFData LoadFData(const TSettingsStore &store)
+{
+    const TSettingsStore cache = store.Group(kFDataGroup);
+    TFData values;
+    for (int i = 0; i <= kFDataLast; ++i)
+        values[i] = cache.ReadString(QStringLiteral("F%1").arg(i)).value_or(QString());
+    return values;
+}
+
+bool SaveFData(TSettingsStore &store, const TFData &values)
+{
+    store.EnsureKey();
+    TSettingsStore cache = store.Group(kFDataGroup);
+    bool ok = true;
+    {
+        TSettingsWriteBatch batch(cache);
+        for (int i = 0; i <= kFDataLast; ++i)
+            ok = cache.WriteString(QStringLiteral("F%1").arg(i), values[i]) && ok;
+        ok = batch.Finish() && ok;
+    }
+    return ok;
+}
+
+TFData EncodeFData(int firmwareVer, const TUpdateInfo &info, const QString &wifiFirmwareVersion,
+                   int wifiFlashMB)
+{
+    TFData v;
+    v[0] = QString::number(firmwareVer);
+    v[1] = QString::number(info.newver);
+    v[2] = info.vername_tmp;
+    v[3] = info.remotefile;
+    for (int row = 0; row < 3; ++row) {
+        v[4 + 2 * row] = kFirmNumPrefix + info.FirmVNum[row];
+        v[5 + 2 * row] = kFirmFilePrefix + info.FirmVFile[row];
+    }
+    v[10] = kWiFiPrefix + wifiFirmwareVersion;
+    v[11] = kNewFunctionsPrefix + info.FUpdateNewFunctions;
+    v[12] = kFlashPrefix + QString::number(wifiFlashMB);
+    return v;
+}
+
+void ApplyFData(const TFData &cache, bool loggedIn, int liveFirmwareVer, TCachedUpdateView &view)
+{
+    bool ok = false;
+    if (!loggedIn || liveFirmwareVer == 0) {
+        const int fw = cache[0].toInt(&ok);
+        if (ok) view.firmwareVer = fw;
+    }
+    const int newver = cache[1].toInt(&ok);
+    if (ok) view.info.newver = newver;
+    if (!cache[2].isEmpty()) view.info.vername_tmp = cache[2];
+    if (!cache[3].isEmpty()) view.info.remotefile = cache[3];
+    for (int row = 0; row < 3; ++row) {
+        AfterPrefix(cache[4 + 2 * row], kFirmNumPrefix, view.info.FirmVNum[row]);
+        AfterPrefix(cache[5 + 2 * row], kFirmFilePrefix, view.info.FirmVFile[row]);
+    }
+    if (!loggedIn) {
+        AfterPrefix(cache[10], kWiFiPrefix, view.wifiFirmwareVersion);
+        view.wifiFlashMB = 0;
+        QString flash;
+        if (AfterPrefix(cache[12], kFlashPrefix, flash)) view.wifiFlashMB = ValidFlashMB(flash.toLongLong());
+    }
+    AfterPrefix(cache[11], kNewFunctionsPrefix, view.newFunctions);
+}
+
+TUpdateCheckResult UPD_Check(const TUpdateCheckInput &input, const TFtpProgress &progress)
+{
+    TUpdateCheckResult result;
+    if (!input.loginOK || input.firmwareVer == 0) return result;
+    const TFamilyColumns *columns = ColumnsOf(VersionMajor(input.firmwareVer));
+    if (!columns) return result;
+    result.asked = true;
+    try {
+        ReadVersionTable(input, *columns, result.info);
+        result.tableRead = true;
+    } catch (const std::exception &e) {
+        result.error = QString::fromUtf8(e.what());
+        return result;
+    }
+    result.available = input.versionNr < result.info.newver;
+
+    TSettingsStore store({}, input.settingsFolder);
+    const TFData previous = LoadFData(store);
+    TFData next = EncodeFData(input.firmwareVer, result.info, input.wifiFirmwareVersion, input.wifiFlashMB);
+
+    QDir().mkpath(input.downloadFolder);
+    const QDir folder(input.downloadFolder);
+    TFtpClient ftp(input.updateServer);
+    bool transferFailed = false;
+    for (int row = 0; row < 3; ++row) {
+        const QString path = result.info.FirmVFile[row];
+        QString before;
+        AfterPrefix(previous[5 + 2 * row], kFirmFilePrefix, before);
+        if (path.isEmpty()) continue;
+        QString name;
+        const bool named = LocalFileName(path, name);
+        const QString local = named ? folder.filePath(name) : QString();
+        if (named && path == before && QFileInfo::exists(local)) continue;
+        QString error;
+        if (!named) {
+            error = QStringLiteral("Refused file name on the update server: ") + path;
+        } else if (transferFailed) {
+            error = QStringLiteral("not fetched");  // after a failed transfer: next time
+        } else {
+            try {
+                ftp.Download(path, local, progress);
+                result.downloaded << local;
+                continue;
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+                transferFailed = true;
+            }
+        }
+        // The cache keeps the previous entry, so this file is looked at again next time.
+        next[4 + 2 * row] = previous[4 + 2 * row];
+        next[5 + 2 * row] = previous[5 + 2 * row];
+        if (result.error.isEmpty()) result.error = error;
+    }
+    ftp.Disconnect();
+    if (!SaveFData(store, next) && result.error.isEmpty())
+        result.error = QStringLiteral("Could not save the update cache: ") + store.Location();
+    return result;
+}
+
+}  // namespace vantorel

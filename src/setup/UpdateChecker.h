@@ -1,0 +1,38 @@
+#pragma once
+// The update check's state on the window's thread: one check at a time on a pool task, its
+// result record handed back to this thread. The update button and the update window read it.
+#include "setup/UpdateCheck.h"
+#include "setup/UpdateRules.h"
+
+#include <QObject>
+
+namespace vantorel {
+
+class TUpdateChecker : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    const TUpdateCheckState &State() const { return state_; }
+    const TUpdateCheckResult &Result() const { return result_; }
+
+    // StartUpdateCheckAsync: nothing while a check runs; without a login or a known firmware
+    // the check is ready at once (the update window then shows the cached values).
+    void Start(const TUpdateCheckInput &input);
+    // Results that arrive after this are dropped (the program is closing).
+    void SetClosing() { closing_ = true; }
+
+signals:
+    void StateChanged();
+    // A check's result was stored.
+    void Finished();
+
+private:
+    void Apply(const TUpdateCheckResult &result);
+
+    TUpdateCheckState state_;
+    TUpdateCheckResult result_;
+    bool closing_ = false;
+};
+
+}  // namespace vantorel

@@ -1,0 +1,284 @@
+// ctest-labels: unit db
+#include "charts/ChartWriteBack.h"
+#include "monitoring/DbConnection.h"
+#include "support/MariaDbFixture.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+Q_DECLARE_METATYPE(TChartBar)
+Q_DECLARE_METATYPE(TChartWriteOutcome)
+
+namespace {
+
+// The decoded context of account 1 for codes s1/s2 in 2026.
+TChartWriteContext Context(const QString &login, int s1, int s2)
+{
+    return {QStringLiteral("71"), login, QStringLiteral("session"), 1, 2026, 6, s1, s2};
+}
+
+TChartWriteCheck Now(int s1, int s2)
+{
+    TChartWriteCheck now;
+    now.SelectedAccount = 1;
+    now.AccountLogin = QStringLiteral("anna");
+    now.YearForChart = 2026;
+    now.CurrentYear = 2026;
+    now.WeekDayToShow = 6;
+    now.Series1 = s1;
+    now.Series2 = s2;
+    now.SessionKey = QStringLiteral("session");
+    return now;
+}
+
+// Day d of code 1 holds d, of code 2 holds 0x100 + d; month m of code 1 holds m, of code 2 0x200 + m.
+TChartModel Tables()
+{
+    TChartModel model;
+    for (int d = 1; d <= 31; ++d) {
+        model.Days_Data[size_t(d)][1] = d;
+        model.Days_Data[size_t(d)][2] = 0x100 + d;
+    }
+    for (int m = 1; m <= 12; ++m) {
+        model.Month_Data[size_t(m)][1] = m;
+        model.Month_Data[size_t(m)][2] = 0x200 + m;
+    }
+    return model;
+}
+
+}  // namespace
+
+class tst_ChartWriteBack : public QObject {
+    Q_OBJECT
+    MariaDbFixture db_;
+
+    QString Value(const QString &sql) const
+    {
+        QSqlQuery q(db_.db());
+        if (!q.exec(sql) || !q.next()) return QStringLiteral("<none>");
+        return q.value(0).toString();
+    }
+    void Rows(const QString &login, const QString &command)
+    {
+        QSqlQuery q(db_.db());
+        q.prepare("INSERT INTO vt_chart (EID, e_login, Days_Chart_PV, Days_Chart_OUT, Months_Chart_PV26, Months_Chart_OUT26) "
+                  "VALUES (71, :login, 'old', 'old', 'old', 'old')");
+        q.bindValue(":login", login);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        q.prepare("INSERT INTO vt_parameters (EID, e_login, e_command) VALUES (71, :login, :command)");
+        q.bindValue(":login", login);
+        q.bindValue(":command", command);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    TChartWriteOutcome Write(const TChartWriteRequest &request, QString *error = nullptr)
+    {
+        ScopedConnection connection(db_.config(), QStringLiteral("chart-write-test"));
+        if (!connection.open()) return cwFailed;
+        return WriteChartBack(connection.db(), request, error);
+    }
+
+private slots:
+    void editScales_data()
+    {
+        QTest::addColumn<TChartBar>("bar");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("daily energy") << BarDaily1 << 1 << "12,5" << 1250;
+        QTest::newRow("daily battery voltage") << BarDaily2 << 3 << "12,5" << 125;
+        QTest::newRow("monthly energy") << BarMonthly1 << 1 << "12,5" << 125;
+        QTest::newRow("typed dot") << BarMonthly2 << 0 << "230.5" << 2305;
+        QTest::newRow("halves to even") << BarDaily1 << 0 << "0,25" << 2;
+        QTest::newRow("top of a cell") << BarDaily1 << 1 << "655,35" << 65535;
+        QTest::newRow("too large") << BarDaily1 << 0 << "70000" << -1;
+        QTest::newRow("negative") << BarMonthly1 << 1 << "-1" << -1;
+        QTest::newRow("not a number") << BarDaily1 << 1 << "12a" << -1;
+        QTest::newRow("empty") << BarDaily1 << 1 << "" << -1;
+    }
+    void editScales()
+    {
+        QFETCH(TChartBar, bar);
+        QFETCH(int, code);
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        const std::optional<qint32> value = ScaledChartValue(typed, ChartEditScale(bar, code));
+        QCOMPARE(value.has_value(), stored >= 0);
+        if (value) QCOMPARE(*value, stored);
+    }
+
+    void storeGoesToTheBarsCell()
+    {
+        TChartModel model;
+        QVERIFY(StoreChartValue(model, BarDaily2, 31, 1, 4, 900));
+        QCOMPARE(model.Days_Data[31][4], 900);
+        QVERIFY(StoreChartValue(model, BarMonthly1, 12, 5, 4, 77));
+        QCOMPARE(model.Month_Data[12][5], 77);
+        QVERIFY(!StoreChartValue(model, BarDaily1, 32, 1, 4, 1));
+        QVERIFY(!StoreChartValue(model, BarMonthly2, 13, 1, 4, 1));
+        QVERIFY(!StoreChartValue(model, BarDaily1, 0, 1, 4, 1));
+    }
+
+    void canWrite_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("the decoded selection") << 0 << true;
+        QTest::newRow("no EID") << 1 << false;
+        QTest::newRow("two accounts checked") << 2 << false;
+        QTest::newRow("login changed") << 3 << false;
+        QTest::newRow("another year shown") << 4 << false;
+        QTest::newRow("data of last year") << 5 << false;
+        QTest::newRow("another weekday") << 6 << false;
+        QTest::newRow("another series") << 7 << false;
+        QTest::newRow("another session") << 8 << false;
+    }
+    void canWrite()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, allowed);
+        TChartWriteContext c = Context("anna", 1, 2);
+        TChartWriteCheck now = Now(1, 2);
+        switch (change) {
+        case 1: c.EID.clear(); break;
+        case 2: now.SelectedAccount = 0; break;
+        case 3: now.AccountLogin = "Anna"; break;
+        case 4: now.YearForChart = 2025; break;
+        case 5: c.Year = now.YearForChart = 2025; break;
+        case 6: now.WeekDayToShow = 5; break;
+        case 7: now.Series2 = 3; break;
+        case 8: now.SessionKey = "other"; break;
+        }
+        QCOMPARE(CanWriteChart(c, now), allowed);
+    }
+
+    void requestTexts_data()
+    {
+        QTest::addColumn<int>("series2");
+        QTest::addColumn<QStringList>("columns");
+        QTest::newRow("different codes") << 2 << QStringList{"Days_Chart_PV", "Days_Chart_OUT", "Months_Chart_PV26", "Months_Chart_OUT26"};
+        QTest::newRow("equal codes") << 1 << QStringList{"Days_Chart_PV", "Months_Chart_PV26"};
+    }
+    void requestTexts()
+    {
+        QFETCH(int, series2);
+        QFETCH(QStringList, columns);
+        const TChartWriteRequest r = BuildChartWriteRequest(Tables(), Context("anna", 1, series2));
+        QCOMPARE(r.Columns, columns);
+        QCOMPARE(r.Texts.size(), columns.size());
+        QCOMPARE(r.Texts.first().size(), 124);
+        QVERIFY(r.Texts.first().startsWith("000100020003"));
+        QVERIFY(r.Texts.first().endsWith("001F"));
+        QCOMPARE(r.Texts.last().size(), 48);
+        if (series2 == 2) {
+            QVERIFY(r.Texts[1].startsWith("0101"));
+            QCOMPARE(r.Texts[3].right(4), QStringLiteral("020C"));
+        }
+    }
+
+    void otherYearsHaveNoSuffixAndBadCellsRefuse()
+    {
+        TChartWriteContext c = Context("anna", 0, 0);
+        c.Year = 2024;
+        TChartModel model = Tables();
+        QCOMPARE(BuildChartWriteRequest(model, c).Columns, (QStringList{"Days_Chart_GRID", "Months_Chart_GRID"}));
+        model.Days_Data[5][0] = 65536;
+        QVERIFY(BuildChartWriteRequest(model, c).Columns.isEmpty());
+        model.Days_Data[5][0] = -1;
+        QVERIFY(BuildChartWriteRequest(model, c).Columns.isEmpty());
+    }
+
+    void commandFlag_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("raised");
+        QTest::newRow("sixteen zeros") << "0000000000000000" << "0010000000000000";
+        QTest::newRow("inverter job kept") << "0100000000000000" << "0110000000000000";
+        QTest::newRow("three characters") << "000" << "001";
+        QTest::newRow("empty") << "" << "<refused>";
+        QTest::newRow("underscores") << "____000000000000" << "<refused>";
+        QTest::newRow("too short") << "00" << "<refused>";
+    }
+    void commandFlag()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, raised);
+        QCOMPARE(RaiseChartCommandFlag(command).value_or("<refused>"), raised);
+    }
+
+    void writesOnlyItsOwnRow()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        const QString tricky = QStringLiteral("o'ne\\x");
+        Rows(tricky, "0000000000000000");
+        Rows("o", "0000000000000000");
+        Rows("O'NE\\X", "0000000000000000");
+        QCOMPARE(Write(BuildChartWriteRequest(Tables(), Context(tricky, 1, 2))), cwWritten);
+        QSqlQuery q(db_.db());
+        QVERIFY(q.exec("SELECT e_login, Days_Chart_PV, Months_Chart_OUT26 FROM vt_chart ORDER BY e_login"));
+        QMap<QString, QStringList> rows;
+        while (q.next()) rows[q.value(0).toString()] = {q.value(1).toString(), q.value(2).toString()};
+        QCOMPARE(rows["o"], (QStringList{"old", "old"}));
+        QCOMPARE(rows["O'NE\\X"], (QStringList{"old", "old"}));
+        QVERIFY(rows[tricky][0].startsWith("00010002"));
+        QVERIFY(rows[tricky][1].startsWith("02010202"));
+        QCOMPARE(Value("SELECT e_command FROM vt_parameters WHERE e_login = 'o'"), QStringLiteral("0000000000000000"));
+        QCOMPARE(Value("SELECT e_command FROM vt_parameters WHERE BINARY e_login = 'o''ne\\\\x'"),
+                 QStringLiteral("0010000000000000"));
+    }
+
+    void refusedFlagsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("underscores") << "____000000000000";
+        QTest::newRow("too short") << "00";
+        QTest::newRow("empty") << "";
+    }
+    void refusedFlagsChangeNothing()
+    {
+        QFETCH(QString, command);
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        Rows("anna", command);
+        QCOMPARE(Write(BuildChartWriteRequest(Tables(), Context("anna", 1, 2))), cwFlagRefused);
+        QCOMPARE(Value("SELECT Days_Chart_PV FROM vt_chart"), QStringLiteral("old"));
+        QCOMPARE(Value("SELECT e_command FROM vt_parameters"), command);
+        QCOMPARE(ChartWriteOutcomeText(cwFlagRefused, {}).en, QStringLiteral("Send Chart Failed !!"));
+    }
+
+    void vanishedChartRowFails()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        Rows("anna", "0000000000000000");
+        QVERIFY(db_.Exec("DELETE FROM vt_chart"));
+        QCOMPARE(Write(BuildChartWriteRequest(Tables(), Context("anna", 1, 2))), cwRowMissing);
+        QCOMPARE(Value("SELECT e_command FROM vt_parameters"), QStringLiteral("0000000000000000"));
+    }
+
+    void controllersAnswerIsKept()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        Rows("anna", "0000000000000000");
+        // The controller answered the inverter job while the user was editing.
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET e_command = '0200000000000100'"));
+        QCOMPARE(Write(BuildChartWriteRequest(Tables(), Context("anna", 1, 2))), cwWritten);
+        QCOMPARE(Value("SELECT e_command FROM vt_parameters"), QStringLiteral("0210000000000100"));
+    }
+
+    void serverErrorIsReported()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        Rows("anna", "0000000000000000");
+        QVERIFY(db_.Exec("ALTER TABLE vt_chart DROP COLUMN Months_Chart_OUT26"));
+        QString error;
+        QCOMPARE(Write(BuildChartWriteRequest(Tables(), Context("anna", 1, 2)), &error), cwFailed);
+        QVERIFY2(error.startsWith("QSqlError: "), qPrintable(error));
+        QCOMPARE(Value("SELECT e_command FROM vt_parameters"), QStringLiteral("0000000000000000"));
+        QVERIFY(ChartWriteOutcomeText(cwFailed, error).en.startsWith("Chart data not written: QSqlError: "));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ChartWriteBack)
+#include "tst_ChartWriteBack.moc"

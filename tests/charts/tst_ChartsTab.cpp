@@ -1,0 +1,445 @@
+// ctest-labels: gui db
+// The charts tab against a real server: reads, stale results, prices, write-back and files.
+#include "charts/ui/ChartEdit.h"
+#include "charts/ui/ChartsTab.h"
+#include "common/AppConfig.h"
+#include "common/LanguageTables.h"
+#include "common/SettingsStore.h"
+#include "monitoring/Accounts.h"
+#include "monitoring/StartupLog.h"
+#include "support/MariaDbFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+namespace {
+
+const QDate Today(2026, 12, 12);  // a Saturday
+
+class FakeHost : public IChartsHost {
+public:
+    TDatabaseConfig db;
+    bool loggedIn = true;
+    bool closing = false;
+    bool showing = false;
+    int priceSource = 0;
+    std::array<int, 3> strings{1, 1, 1};
+    TSettingsStore store;
+    QStringList info, messages, stages, finished;  // what the page reported, in order
+    QList<TPriceReadResult> prices;
+    bool busy = false;
+    int writes = 0;
+
+    explicit FakeHost(const QString &folder) : store({}, folder) {}
+    bool IsAppClosing() const override { return closing; }
+    bool IsLoggedIn() const override { return loggedIn; }
+    bool IsFormShowInProgress() const override { return showing; }
+    QString SessionKey() const override { return QStringLiteral("session"); }
+    TDatabaseConfig Database() const override { return db; }
+    std::array<int, 3> PVStringCounts() const override { return strings; }
+    int PriceSource() const override { return priceSource; }
+    QDate Today() const override { return ::Today; }
+    TSettingsStore &Store() override { return store; }
+    void WriteRegisters() override {}
+    void SetInfoText(const QString &text) override { info << text; }
+    void ShowMessageAsync(const QString &text) override { messages << text; }
+    void StartupStep(const QString &stage, int, const std::function<void()> &procedure) override
+    {
+        stages << stage;
+        procedure();
+    }
+    void ChartReadStarted() override {}
+    bool SettleChartRetry(TChartReadResult) override { return false; }
+    void ChartReadFinished(TChartReadResult result) override { finished << QString::number(int(result)); }
+    void PriceReadFinished(TPriceReadResult result) override { prices << result; }
+    bool ClaimChartWrite() override
+    {
+        if (busy) return false;
+        busy = true;
+        ++writes;
+        return true;
+    }
+    void ReleaseChartWrite() override { busy = false; }
+};
+
+// Cells of a text: value(k) for cell k, four upper-case hex digits each.
+QString Cells(int count, const std::function<int(int)> &value)
+{
+    QString text;
+    for (int k = 0; k < count; ++k) text += QString::number(value(k), 16).toUpper().rightJustified(4, '0');
+    return text;
+}
+
+QString Hourly(double base)
+{
+    QStringList values;
+    for (int h = 0; h < 24; ++h) values << QString::number(base + h, 'f', 1);
+    return values.join('R');
+}
+
+}  // namespace
+
+class tst_ChartsTab : public QObject {
+    Q_OBJECT
+    MariaDbFixture db_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<FakeHost> host_;
+    std::unique_ptr<TChartsTab> tab_;
+
+    void Account(const QString &login, int eid, int scale)
+    {
+        // Saturday's day texts (weekday 6) dated today; days d = scale*d; months m = 100*m + scale.
+        QSqlQuery q(db_.db());
+        q.prepare("INSERT INTO vt_chart (EID, e_login, One_Day_Chart6, One_Day_Chart6_Date, OD6, OD6_Date, "
+                  "SS6, SS6_Date, One_Day_Chart5, One_Day_Chart5_Date, Days_Chart_Period, Days_Chart_PV, "
+                  "Days_Chart_OUT, Months_Chart_PV26, Months_Chart_OUT26, Months_Chart_PV25, Months_Chart_OUT25) "
+                  "VALUES (:eid, :login, :pv, :day, :out, :day, :ss, :day, :pv5, :day5, :period, :dpv, :dout, "
+                  ":mpv, :mout, :mpv25, :mout25)");
+        q.bindValue(":eid", eid);
+        q.bindValue(":login", login);
+        q.bindValue(":pv", Cells(144, [scale](int k) { return k * scale; }));
+        q.bindValue(":out", Cells(144, [](int) { return 300; }));
+        q.bindValue(":ss", Cells(144, [](int k) { return k; }));
+        q.bindValue(":pv5", Cells(144, [](int) { return 5; }));
+        q.bindValue(":day", QDateTime(Today, QTime(23, 50)));
+        q.bindValue(":day5", QDateTime(Today.addDays(-1), QTime(23, 50)));
+        q.bindValue(":period", QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+        q.bindValue(":dpv", Cells(31, [scale](int k) { return (k + 1) * scale; }));
+        q.bindValue(":dout", Cells(31, [](int) { return 2000; }));
+        q.bindValue(":mpv", Cells(12, [scale](int k) { return 100 * (k + 1) + scale; }));
+        q.bindValue(":mout", Cells(12, [](int) { return 50; }));
+        q.bindValue(":mpv25", Cells(12, [](int) { return 7; }));
+        q.bindValue(":mout25", Cells(12, [](int) { return 8; }));
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        q.prepare("INSERT INTO vt_parameters (EID, e_login, e_command) VALUES (:eid, :login, '0000000000000000')");
+        q.bindValue(":eid", eid);
+        q.bindValue(":login", login);
+        QVERIFY(q.exec());
+    }
+    void Price(const QDate &day, const QString &avg, const QString &fixing1)
+    {
+        QSqlQuery q(db_.db());
+        q.prepare("INSERT INTO vt_price (Price_Date, RDN_Avg, RDN_Fixing_1, RDN_Fixing_2) VALUES (:d, :a, :f1, '')");
+        q.bindValue(":d", QDateTime(day, QTime(0, 0)));
+        q.bindValue(":a", avg);
+        q.bindValue(":f1", fixing1);
+        QVERIFY(q.exec());
+    }
+    // Waits until no chart read is running and returns the results finished since the last call.
+    QStringList Settle()
+    {
+        if (!QTest::qWaitFor([this] { return !tab_->FChartRead && !tab_->FPriceRead && !tab_->FChartWrite; }, 10000))
+            return {"timeout"};
+        return std::exchange(host_->finished, {});
+    }
+    QStringList LogLines() const
+    {
+        QFile file(StartupLogPath());
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        for (QString &line : lines) line = line.mid(24);
+        return lines;
+    }
+
+private slots:
+    void init()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        dir_ = std::make_unique<QTemporaryDir>();
+        TAppConfig config = TAppConfig::Current();
+        config.documentsDir = dir_->path();
+        TAppConfig::SetCurrent(config);
+        TAccountsSnapshot accounts;
+        accounts.mode = TConnectionMode::Server;
+        accounts.accounts[0].login = "anna";
+        accounts.accounts[1].login = "bolek";
+        accounts.accounts[1].enabled = true;
+        accounts.available = {true, true, false};
+        TAccounts::Instance().Set(accounts);
+        LanguageState().SetIndex(1);
+        host_ = std::make_unique<FakeHost>(dir_->path());
+        host_->db = db_.config();
+        tab_ = std::make_unique<TChartsTab>(host_.get());
+        tab_->PrepareForShow(Today);
+        tab_->WeekDayToShow = Today.dayOfWeek();
+        Account("anna", 71, 10);
+        Account("bolek", 72, 1);
+    }
+    void cleanup()
+    {
+        tab_.reset();
+        host_.reset();
+    }
+
+    void dayMonthAndYearWithPrices()
+    {
+        Price(Today, Hourly(400), Hourly(300));
+        tab_->Get_RDN_PriceData(Today);
+        QCOMPARE(tab_->RefreshServerCharts(), crBusy);
+        QCOMPARE(Settle(), QStringList{"0"});
+        QVERIFY(host_->info.contains(QStringLiteral("Charts loaded.")));
+        QCOMPARE(tab_->DayChartTitleText(), QStringLiteral("Saturday - 12 Dec 2026"));
+        const QList<QPointF> pv = tab_->DaySeriesPoints(DaySeriesPV);
+        QCOMPARE(pv.size(), 144);
+        QCOMPARE(pv[11].y(), 100.0);  // cell 10 of anna's PV at x = 11
+        QCOMPARE(tab_->DaySeriesPoints(DaySeriesSun)[143].y(), 142.0);
+        QCOMPARE(tab_->DayAxisMax(), 1430.0 + 200);
+        // Days: PV hundredths, month tenths; today is the 12th.
+        QCOMPARE(tab_->BarValues(false, 0)[12], 1.2);
+        QCOMPARE(tab_->BarValues(false, 1)[12], 20.0);
+        QCOMPARE(tab_->DailyChartTitleText(), QStringLiteral("Days : 12   1,20kWh 20,00kWh "));
+        QCOMPARE(tab_->BarValues(true, 0)[3], 31.0);
+        QCOMPARE(tab_->MonthChartTitleText(), QStringLiteral("Months : 12   121,0kWh 5,0kWh "));
+        QVERIFY(tab_->Button11->isEnabled());
+        QVERIFY(!tab_->Button12->isEnabled());
+        QVERIFY(tab_->Button1->isEnabled());
+
+        // The prices of the day as steps, source 0 = the average.
+        QCOMPARE(host_->prices, QList<TPriceReadResult>{prLoaded});
+        const QList<QPointF> steps = tab_->DaySeriesPoints(5);
+        QCOMPARE(steps.size(), 48);
+        QCOMPARE(steps[2], QPointF(6, 401));
+        QCOMPARE(steps[3], QPointF(12, 401));
+
+        // Last year: only its month columns.
+        tab_->Button1Click();
+        QCOMPARE(tab_->LabelChartYear->text(), QStringLiteral("2025"));
+        QVERIFY(!tab_->Button11->isEnabled());
+        QCOMPARE(Settle(), QStringList{"0"});
+        QCOMPARE(tab_->BarValues(true, 0)[5], 0.7);
+        QVERIFY(!tab_->Button11->isEnabled());  // only this year can be written
+        QVERIFY(tab_->Button12->isEnabled());
+    }
+
+    void twoAccountsAreSummed()
+    {
+        tab_->ChartCheckBoxE[1]->setChecked(true);  // a change reads again
+        QCOMPARE(Settle(), QStringList{"0"});
+        QCOMPARE(tab_->DaySeriesPoints(DaySeriesPV)[11].y(), 110.0);
+        QCOMPARE(tab_->BarValues(false, 0)[1], 0.11);
+        QVERIFY(!tab_->Button9->isEnabled());
+        QVERIFY(!tab_->Button11->isEnabled());
+    }
+
+    void quickRefreshesDiscardTheFirst()
+    {
+        QSignalSpy started(tab_.get(), &TChartsTab::ChartReadStarted);
+        QCOMPARE(tab_->RefreshServerCharts(), crBusy);
+        QCOMPARE(tab_->RefreshServerCharts(), crBusy);
+        QVERIFY(tab_->FChartPending);
+        QCOMPARE(Settle(), QStringList{"0"});  // one result only: the first was not applied
+        QCOMPARE(started.count(), 2);
+    }
+
+    void yearChangeDuringARead()
+    {
+        QSignalSpy started(tab_.get(), &TChartsTab::ChartReadStarted);
+        QCOMPARE(tab_->RefreshServerCharts(), crBusy);
+        // The year changes behind the running read: its key no longer matches.
+        tab_->YearForChart = 2025;
+        QCOMPARE(Settle(), QStringList{"0"});
+        QCOMPARE(started.count(), 2);
+        QCOMPARE(tab_->BarValues(true, 0)[1], 0.7);
+    }
+
+    void errorFailsAndLogs()
+    {
+        QVERIFY(db_.Exec("ALTER TABLE vt_chart DROP COLUMN SS6"));
+        QCOMPARE(tab_->RefreshServerCharts(), crBusy);
+        QCOMPARE(Settle(), QStringList{"3"});
+        QCOMPARE(host_->info.last(), QStringLiteral("Charts could not be loaded. Please retry."));
+        const QStringList log = LogLines();
+        QVERIFY(std::any_of(log.begin(), log.end(), [](const QString &l) {
+            return l.startsWith("stage=charts-async account=0 QSqlError: ");
+        }));
+        QVERIFY(log.contains("stage=charts-result account=0 3"));
+    }
+
+    void skippedWithoutLogin()
+    {
+        host_->loggedIn = false;
+        QCOMPARE(tab_->RefreshServerCharts(), crSkipped);
+        QVERIFY(!tab_->FChartRead);
+    }
+
+    void priceStages_data()
+    {
+        QTest::addColumn<int>("row");  // 0 none, 1 complete, 2 incomplete, 3 server stopped
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QString>("info");
+        QTest::newRow("with a row") << 1 << int(prLoaded) << 48 << "RDN - Załadowano z vt_price dla daty 2026-12-07";
+        QTest::newRow("without a row") << 0 << int(prNoData) << 0 << "RDN prices unavailable.";
+        QTest::newRow("incomplete texts") << 2 << int(prNoData) << 0 << "";
+        QTest::newRow("server stopped") << 3 << int(prFailed) << 0 << "RDN prices unavailable.";
+    }
+    void priceStages()
+    {
+        QFETCH(int, row);
+        QFETCH(int, result);
+        QFETCH(int, points);
+        QFETCH(QString, info);
+        // Prices drawn before stay until a read fails or comes incomplete.
+        Price(Today, Hourly(100), Hourly(100));
+        tab_->Get_RDN_PriceData(Today);
+        Settle();
+        QCOMPARE(tab_->DaySeriesPoints(5).size(), 48);
+        const QDate monday = Today.addDays(-5);
+        if (row == 1) Price(monday, Hourly(200), "1R2");
+        if (row == 2) Price(monday, "1R2R3", "4R5");
+        if (row == 3) {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            host_->db.port = probe.serverPort();
+            probe.close();
+        }
+        host_->info.clear();
+        host_->stages.clear();
+        tab_->Button10Click();  // offset -6 (Sunday the 6th)
+        tab_->Button10Click();  // offset -5 (Monday the 7th)
+        QCOMPARE(tab_->Days_Move_On_Chart, -5);
+        QCOMPARE(host_->stages, (QStringList{"rdn-price", "rdn-chart", "rdn-price", "rdn-chart"}));
+        Settle();
+        QCOMPARE(int(host_->prices.last()), result);
+        QCOMPARE(tab_->DaySeriesPoints(5).size(), points);
+        if (points) QCOMPARE(tab_->DaySeriesPoints(5).first().y(), 200.0);
+        if (!info.isEmpty()) QVERIFY(host_->info.contains(info));
+        QCOMPARE(host_->info.contains("RDN prices unavailable."), row == 0 || row == 3);
+    }
+
+    void newestPriceReadWins()
+    {
+        Price(Today, Hourly(100), Hourly(100));
+        Price(Today.addDays(-1), Hourly(900), Hourly(900));
+        tab_->Get_RDN_PriceData(Today.addDays(-1));
+        tab_->Get_RDN_PriceData(Today);
+        Settle();
+        QTest::qWait(100);
+        QCOMPARE(host_->prices.size(), 1);
+        QCOMPARE(tab_->DaySeriesPoints(5).first().y(), 100.0);
+    }
+
+    void editAndSetWriteBack()
+    {
+        auto edit = std::make_unique<TFormChartEdit>();
+        tab_->SetEditWindow(edit.get());
+        tab_->RefreshServerCharts();
+        QCOMPARE(Settle(), QStringList{"0"});
+        QVERIFY(tab_->CanWriteChart());
+        tab_->Dvalueindex = 3;
+        tab_->DailyChartDblClick();
+        QCOMPARE(tab_->procindex, (std::array<int, 4>{3, -1, -1, -1}));
+        QVERIFY(edit->isVisible());
+        edit->Edit1->setText("70000");
+        edit->Button1->click();
+        QVERIFY(edit->isVisible());  // refused, nothing stored
+        QCOMPARE(host_->messages.last(), QStringLiteral("The value must be a number from 0 to 655,35."));
+        QCOMPARE(tab_->Model.Days_Data[3][1], 30);
+        edit->Edit1->setText("12,5");
+        edit->Button1->click();
+        QVERIFY(!edit->isVisible());
+        QCOMPARE(tab_->Model.Days_Data[3][1], 1250);
+        QCOMPARE(tab_->BarValues(false, 0)[3], 12.5);
+
+        tab_->Button11->click();
+        QVERIFY(host_->busy);
+        Settle();
+        QVERIFY(!host_->busy);
+        QCOMPARE(host_->messages.last(), QStringLiteral("Chart Data Update. OK"));
+        QSqlQuery q(db_.db());
+        QVERIFY(q.exec("SELECT Days_Chart_PV, e_command FROM vt_chart c JOIN vt_parameters p USING (e_login) "
+                       "WHERE c.e_login = 'anna'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString().mid(8, 4), QStringLiteral("04E2"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("0010000000000000"));
+        QVERIFY(q.exec("SELECT e_command FROM vt_parameters WHERE e_login = 'bolek'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("0000000000000000"));
+    }
+
+    void setRefusedWhileBusy()
+    {
+        tab_->RefreshServerCharts();
+        Settle();
+        host_->busy = true;
+        tab_->Button11Click();
+        QVERIFY(!tab_->FChartWrite);
+        QCOMPARE(host_->writes, 0);
+    }
+
+    void chartFilesRoundTrip()
+    {
+        tab_->RefreshServerCharts();
+        Settle();
+        const TChartModel before = tab_->Model;
+        const QString data = dir_->filePath("charts.vtrl");
+        QCOMPARE(tab_->SaveChartData(data).en, "Chart data saved to: " + data);
+        const QString day = dir_->filePath("day.vtday");
+        tab_->SaveOneDayChart(day);
+        QCOMPARE(QFileInfo(day).size(), 5793);
+
+        tab_->Model.Days_Data = {};
+        tab_->ComboChart2->setCurrentIndex(4);
+        tab_->YearForChart = 2025;
+        QCOMPARE(tab_->LoadChartData(data), ChartDataLoadedText());
+        QCOMPARE(tab_->Model.Days_Data, before.Days_Data);
+        QCOMPARE(tab_->Model.Month_Data, before.Month_Data);
+        QCOMPARE(tab_->ComboChart2->currentIndex(), 2);
+        QCOMPARE(tab_->YearForChart, 2026);
+        QVERIFY(!tab_->Button11->isEnabled());  // loaded data is never written back
+        QCOMPARE(tab_->BarValues(false, 0)[12], 1.2);
+
+        // A one-day file of Wednesday: weekday and the day offset follow it.
+        TOneDayChartFile wednesday;
+        wednesday.Year = 2026;
+        wednesday.WeekDay = 3;
+        wednesday.LeftMax = 900;
+        wednesday.BottomMax = 144;
+        for (auto &s : wednesday.Series) s = QVector<double>(144, 4.0);
+        Save_OneDay_Chart_ToFile(day, wednesday);
+        QCOMPARE(tab_->LoadOneDayChart(day), OneDayLoadedText());
+        QCOMPARE(tab_->WeekDayToShow, 3);
+        QCOMPARE(tab_->Days_Move_On_Chart, -3);
+        QCOMPARE(tab_->DayAxisMax(), 900.0);
+        QCOMPARE(tab_->DaySeriesPoints(DaySeriesOut)[100].y(), 4.0);
+        // The next ">" goes to Thursday the 10th.
+        tab_->Button10Click();
+        QCOMPARE(tab_->Days_Move_On_Chart, -2);
+        QCOMPARE(tab_->WeekDayToShow, 4);
+        Settle();
+
+        QFile bad(dir_->filePath("bad.vtrl"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray("VTRL\x02", 5) + QByteArray(1516, '\0'));
+        bad.close();
+        tab_->YearForChart = 2026;
+        QCOMPARE(tab_->LoadChartData(bad.fileName()).en, QStringLiteral("Error while loading VTRL file: Unsupported VTRL file version"));
+        QCOMPARE(tab_->YearForChart, 2026);
+    }
+
+    void checkBoxClickIsStored()
+    {
+        tab_->ChartCheckBoxE[1]->click();
+        QCOMPARE(host_->store.ReadInteger("ChartCheckBoxE2").value_or(-1), 1);
+        tab_->ChartCheckBoxE[1]->click();
+        QCOMPARE(host_->store.ReadInteger("ChartCheckBoxE2").value_or(-1), 0);
+        Settle();
+    }
+};
+
+QTEST_MAIN(tst_ChartsTab)
+#include "tst_ChartsTab.moc"

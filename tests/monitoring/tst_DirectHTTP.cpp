@@ -1,0 +1,223 @@
+// ctest-labels: unit
+#include "monitoring/DirectHTTP.h"
+#include "common/LocalSettings.h"
+#include "support/FakeControllerHttp.h"
+
+#include <QJsonObject>
+#include <QTest>
+#include <QTimer>
+
+using namespace vantorel;
+using vantorel::test::FakeControllerHttp;
+
+namespace {
+
+struct TRecorder : IDirectLinkTarget {
+    QVector<QPair<int, bool>> results;
+    QVector<QPair<int, QString>> decoded;
+    QJsonObject lastReply;
+
+    void RecordDirectConnectionResult(int account, bool connected) override { results.append({account, connected}); }
+    void ApplyDirectReply(int account, const QString &command, const QJsonObject &reply) override
+    {
+        decoded.append({account, command});
+        lastReply = reply;
+    }
+};
+
+TAccount Controller(quint16 port, const QString &password = QStringLiteral("pw"))
+{
+    TAccount a;
+    a.login = QStringLiteral(" 127.0.0.1 ");
+    a.password = password;
+    a.port = port;
+    a.enabled = true;
+    return a;
+}
+
+}  // namespace
+
+class TestDirectHTTP : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeControllerHttp> controller_;
+    std::unique_ptr<TRecorder> recorder_;
+    std::unique_ptr<TDirectHelper> link_;
+
+    void UseAccounts(const TAccount &first, const TAccount &second = {})
+    {
+        TAccountsSnapshot s;
+        s.mode = TConnectionMode::Direct;
+        s.accounts[0] = first;
+        s.accounts[1] = second;
+        s.available = {true, !second.login.isEmpty(), false};
+        TAccounts::Instance().Set(s);
+    }
+    // Sends and waits until the account's request is over.
+    void SendAndWait(int account, const QString &command)
+    {
+        link_->Get_Direct_Command_Data(account, command);
+        QTRY_VERIFY_WITH_TIMEOUT(!link_->IsHttpBusy(account), 10000);
+    }
+
+private slots:
+    void init()
+    {
+        controller_ = std::make_unique<FakeControllerHttp>();
+        QVERIFY(controller_->Listen());
+        recorder_ = std::make_unique<TRecorder>();
+        link_ = std::make_unique<TDirectHelper>(*recorder_);
+        link_->SetLimits({1000, 300});
+        UseAccounts(Controller(controller_->Port()));
+    }
+    void cleanup()
+    {
+        link_.reset();
+        controller_.reset();
+    }
+
+    void commandAddress_data()
+    {
+        QTest::addColumn<QString>("portText");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("port as typed") << "8081" << "pw" << "live" << "http://10.0.0.5:8081/api?live&pw";
+        QTest::newRow("abc is port 80") << "abc" << "pw" << " IPAR " << "http://10.0.0.5:80/api?ipar&pw";
+        QTest::newRow("password trimmed and encoded")
+            << "8081" << " a&b#c%d+e f " << "bpar" << "http://10.0.0.5:8081/api?bpar&a%26b%23c%25d%2Be%20f";
+        QTest::newRow("empty password never asked") << "8081" << " " << "live" << "";
+        QTest::newRow("port 0 never asked") << "0" << "pw" << "live" << "";
+        QTest::newRow("port 65536 never asked") << "65536" << "pw" << "live" << "";
+        QTest::newRow("empty command") << "8081" << "pw" << "  " << "";
+    }
+    void commandAddress()
+    {
+        QFETCH(QString, portText);
+        QFETCH(QString, password);
+        QFETCH(QString, command);
+        QFETCH(QString, url);
+        TAccount a;
+        a.login = QStringLiteral(" 10.0.0.5 ");
+        a.password = password;
+        a.port = PortFromText(portText);
+        const std::optional<QUrl> got = DirectCommandUrl(a, command);
+        QCOMPARE(got ? got->toString(QUrl::FullyEncoded) : QString(), url);
+        a.login.clear();
+        QVERIFY(!DirectCommandUrl(a, command));
+    }
+
+    void requestLine()
+    {
+        UseAccounts(Controller(controller_->Port(), QStringLiteral(" p&w#1 ")));
+        controller_->SetReply(200, R"({"ok":1})");
+        SendAndWait(1, QStringLiteral(" LIVE "));
+        QCOMPARE(controller_->RequestLines(), QStringList{QStringLiteral("GET /api?live&p%26w%231 HTTP/1.1")});
+        QCOMPARE(recorder_->decoded, (QVector<QPair<int, QString>>{{1, "live"}}));
+    }
+
+    void notAskedSendsNothing()
+    {
+        UseAccounts(Controller(controller_->Port(), QString()));
+        link_->Get_Direct_Command_Data(1, QStringLiteral("live"));
+        QVERIFY(!link_->IsHttpBusy(1));
+        link_->Get_Direct_Command_Data(4, QStringLiteral("live"));
+        QVERIFY(!link_->IsHttpBusy(4));
+        QTest::qWait(50);
+        QVERIFY(controller_->RequestLines().isEmpty());
+        QVERIFY(recorder_->results.isEmpty());
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("ok 1") << 200 << QByteArray(R"( {"ok":1,"bms_soc_pc":500} )") << true;
+        QTest::newRow("ok text 1") << 200 << QByteArray(R"({"ok":"1"})") << true;
+        QTest::newRow("ok true") << 200 << QByteArray(R"({"ok":true})") << false;
+        QTest::newRow("ok missing") << 200 << QByteArray(R"({"bms_soc_pc":500})") << false;
+        QTest::newRow("status 500") << 500 << QByteArray(R"({"ok":1})") << false;
+        QTest::newRow("empty body") << 200 << QByteArray() << false;
+        QTest::newRow("not an object") << 200 << QByteArray("[1]") << false;
+    }
+    void replies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, connected);
+        controller_->SetReply(status, body);
+        SendAndWait(1, QStringLiteral("bpar"));
+        QCOMPARE(recorder_->results, (QVector<QPair<int, bool>>{{1, connected}}));
+        QCOMPARE(recorder_->decoded.size(), connected ? 1 : 0);
+        if (connected) QCOMPARE(recorder_->decoded.first().second, QStringLiteral("bpar"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("stalls past the response limit") << "stall";
+        QTest::newRow("closes in the middle of the body") << "cut";
+        QTest::newRow("absent") << "absent";
+    }
+    void failures()
+    {
+        QFETCH(QString, how);
+        controller_->SetReply(200, R"({"ok":1,"bms_soc_pc":500,"padding":"xxxxxxxxxxxxxxxx"})");
+        if (how == QLatin1String("stall")) controller_->SetDelayMs(-1);
+        if (how == QLatin1String("cut")) controller_->SetCloseMidBody(true);
+        if (how == QLatin1String("absent")) controller_->Close();
+        link_->Get_Direct_Command_Data(1, QStringLiteral("live"));
+        // The call came back at once: the window's thread goes on while the request waits.
+        QVERIFY(link_->IsHttpBusy(1));
+        QVERIFY(recorder_->results.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!link_->IsHttpBusy(1), 10000);
+        QCOMPARE(recorder_->results, (QVector<QPair<int, bool>>{{1, false}}));
+        QVERIFY(recorder_->decoded.isEmpty());
+        // The next tick asks again.
+        controller_->SetDelayMs(0);
+        controller_->SetCloseMidBody(false);
+        if (how != QLatin1String("absent")) {
+            SendAndWait(1, QStringLiteral("live"));
+            QCOMPARE(recorder_->results.last(), (QPair<int, bool>{1, true}));
+        }
+    }
+
+    void oneRequestPerAccount()
+    {
+        FakeControllerHttp second;
+        QVERIFY(second.Listen());
+        UseAccounts(Controller(controller_->Port()), Controller(second.Port()));
+        controller_->SetReply(200, R"({"ok":1})");
+        second.SetReply(200, R"({"ok":1})");
+        controller_->SetDelayMs(200);
+        second.SetDelayMs(200);
+        link_->Get_Direct_Command_Data(1, QStringLiteral("live"));
+        link_->Get_Direct_Command_Data(1, QStringLiteral("ipar"));
+        link_->Get_Direct_Command_Data(2, QStringLiteral("live"));
+        QVERIFY(link_->IsHttpBusy(1) && link_->IsHttpBusy(2));
+        QTRY_VERIFY_WITH_TIMEOUT(!link_->IsHttpBusy(1) && !link_->IsHttpBusy(2), 10000);
+        QCOMPARE(controller_->Targets(), QStringList{"/api?live&pw"});
+        QCOMPARE(second.Targets(), QStringList{"/api?live&pw"});
+        QCOMPARE(recorder_->decoded.size(), 2);
+    }
+
+    void replyAfterShutdownIsDropped()
+    {
+        controller_->SetReply(200, R"({"ok":1})");
+        controller_->SetDelayMs(100);
+        link_->Get_Direct_Command_Data(1, QStringLiteral("live"));
+        QTRY_COMPARE_WITH_TIMEOUT(controller_->RequestLines().size(), 1, 10000);
+        link_->StartShutdown();
+        QTest::qWait(400);
+        QVERIFY(recorder_->results.isEmpty());
+        QVERIFY(recorder_->decoded.isEmpty());
+        // Nothing starts again, and the flag of the dropped request stays as it was.
+        QVERIFY(link_->IsHttpBusy(1));
+        link_->Get_Direct_Command_Data(2, QStringLiteral("live"));
+        QVERIFY(!link_->IsHttpBusy(2));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDirectHTTP)
+#include "tst_DirectHTTP.moc"

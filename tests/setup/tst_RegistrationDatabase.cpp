@@ -1,0 +1,182 @@
+// ctest-labels: db
+// Account registration against the real server: the rows a new account makes, the answers for
+// a taken login or a known device, the named lock (busy, and given back on every path) and the
+// refusal of tables that cannot take part in a transaction.
+#include "setup/RegistrationDatabase.h"
+
+#include "monitoring/DbConnection.h"
+#include "support/MariaDbFixture.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+using namespace vantorel;
+using vantorel::test::MariaDbFixture;
+
+Q_DECLARE_METATYPE(TRegistrationResult)
+
+namespace {
+
+TRegistrationInput Account(qint32 eid, const QString &login)
+{
+    return {eid, 7, login, QStringLiteral("Secret123"), QStringLiteral("me@example.pl"), QStringLiteral("Deye 8k"),
+            QStringLiteral("Pylontech")};
+}
+
+}  // namespace
+
+class tst_RegistrationDatabase : public QObject {
+    Q_OBJECT
+
+private:
+    MariaDbFixture db_;
+
+    int Count(const QString &table)
+    {
+        QSqlQuery q(db_.db());
+        // Table names come from the fixed list of the tests below.
+        if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) || !q.next()) return -1;
+        return q.value(0).toInt();
+    }
+    int CountAll()
+    {
+        return Count(QStringLiteral("vt_customers")) + Count(QStringLiteral("vt_parameters")) +
+               Count(QStringLiteral("vt_data")) + Count(QStringLiteral("vt_chart"));
+    }
+    // True when another session can take the lock at once.
+    bool LockFree()
+    {
+        QSqlQuery q(db_.db());
+        if (!q.exec(QStringLiteral("SELECT GET_LOCK('Vantorel.registration', 0)")) || !q.next()) return false;
+        const bool free = q.value(0).toInt() == 1;
+        if (free) q.exec(QStringLiteral("SELECT RELEASE_LOCK('Vantorel.registration')"));
+        return free;
+    }
+
+private slots:
+    void init() { VANTOREL_CREATE_TEST_DATABASE(db_); }
+
+    void newAccountWritesTheFourRows()
+    {
+        const QString login = QStringLiteral("O'Brien\\x\"q");
+        TRegistrationInput in = Account(12345, login);
+        QCOMPARE(RegisterAccount(db_.config(), in), rrCreated);
+        QVERIFY(LockFree());
+
+        QSqlQuery q(db_.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT EID,E_login,E_pass,E_email,INV_model,BMS_model,VTR_Mod FROM vt_customers")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 12345);
+        QCOMPARE(q.value(1).toString(), login);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("Secret123"));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("me@example.pl"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("Deye 8k"));
+        QCOMPARE(q.value(5).toString(), QStringLiteral("Pylontech"));
+        QCOMPARE(q.value(6).toInt(), 7);
+        QVERIFY(!q.next());
+
+        QVERIFY(q.exec(QStringLiteral("SELECT * FROM vt_parameters")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(QStringLiteral("EID")).toInt(), 12345);
+        QCOMPARE(q.value(QStringLiteral("e_login")).toString(), login);
+        QCOMPARE(q.value(QStringLiteral("e_command")).toString(), QStringLiteral("0000000000000000"));
+        for (const char *column : {"INV_Parameters", "BMS_Parameters", "vt_NRG", "RDN_Data_Config", "RDN_Data_Dzis_Price",
+                                   "RDN_Data_Dzis_PV", "RDN_Data_Dzis_Out", "RDN_Data_Jutro_Price", "RDN_Data_Jutro_PV",
+                                   "RDN_Data_Jutro_Out", "RDN_Data_Sun", "RDN_Data_Clouds"}) {
+            const QVariant v = q.value(QLatin1String(column));
+            QVERIFY2(!v.isNull() && v.toString().isEmpty(), column);
+        }
+        QVERIFY(q.value(QStringLiteral("INV_Param_To_Write")).isNull());
+
+        QVERIFY(q.exec(QStringLiteral("SELECT EID,e_login,F_ver,e_data FROM vt_data")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toString(), login);
+        QVERIFY(!q.value(2).isNull() && q.value(2).toString().isEmpty());
+        QVERIFY(q.value(3).isNull());
+
+        QVERIFY(q.exec(QStringLiteral("SELECT * FROM vt_chart")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(QStringLiteral("e_login")).toString(), login);
+        for (int i = 1; i <= 7; ++i) {
+            QCOMPARE(q.value(QStringLiteral("One_Day_Chart%1").arg(i)).toString(), QStringLiteral("0x0000"));
+            QCOMPARE(q.value(QStringLiteral("OD%1").arg(i)).toString(), QStringLiteral("0x0000"));
+        }
+        QVERIFY(q.value(QStringLiteral("PV21")).isNull());
+
+        QVERIFY(DeviceExists(db_.config(), 12345));
+        QVERIFY(!DeviceExists(db_.config(), 12346));
+    }
+
+    void secondRegistration_data()
+    {
+        QTest::addColumn<int>("eid");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<TRegistrationResult>("result");
+        QTest::newRow("same device") << 12345 << "otherlogin1" << rrDeviceExists;
+        QTest::newRow("same device and login") << 12345 << "firstlogin1" << rrDeviceExists;
+        QTest::newRow("login taken") << 777 << "firstlogin1" << rrLoginExists;
+        QTest::newRow("login differs in case") << 777 << "FirstLogin1" << rrCreated;
+        QTest::newRow("negative EID") << -2147483647 << "thirdlogin1" << rrCreated;
+    }
+    void secondRegistration()
+    {
+        QFETCH(int, eid);
+        QFETCH(QString, login);
+        QCOMPARE(RegisterAccount(db_.config(), Account(12345, QStringLiteral("firstlogin1"))), rrCreated);
+        QTEST(RegisterAccount(db_.config(), Account(eid, login)), "result");
+        QFETCH(TRegistrationResult, result);
+        QCOMPARE(CountAll(), result == rrCreated ? 8 : 4);
+        QVERIFY(LockFree());
+    }
+
+    void busyLockGivesBusy()
+    {
+        QSqlQuery q(db_.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT GET_LOCK('Vantorel.registration', 0)")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(RegisterAccount(db_.config(), Account(1, QStringLiteral("someone01"))), rrBusy);
+        QCOMPARE(CountAll(), 0);
+        QVERIFY(q.exec(QStringLiteral("SELECT RELEASE_LOCK('Vantorel.registration')")));
+        QCOMPARE(RegisterAccount(db_.config(), Account(1, QStringLiteral("someone01"))), rrCreated);
+    }
+
+    void nonTransactionalTable()
+    {
+        QString why;
+        QVERIFY2(db_.Exec(QStringLiteral("ALTER TABLE vt_chart ENGINE=MyISAM"), &why), qPrintable(why));
+        QCOMPARE(RegisterAccount(db_.config(), Account(1, QStringLiteral("someone01"))), rrNonTransactionalTables);
+        QCOMPARE(CountAll(), 0);
+        QVERIFY(LockFree());
+    }
+
+    // A failing insert rolls the account back and gives the lock back.
+    void failureRollsBackAndReleases()
+    {
+        QString why;
+        QVERIFY2(db_.Exec(QStringLiteral("CREATE TRIGGER refuse_data BEFORE INSERT ON vt_data FOR EACH ROW "
+                                         "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT='refused'"),
+                          &why),
+                 qPrintable(why));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 RegisterAccount(db_.config(), Account(1, QStringLiteral("someone01"))));
+        QCOMPARE(CountAll(), 0);
+        QVERIFY(LockFree());
+    }
+
+    void deviceExistsNeedsAnIdentity()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, DeviceExists(db_.config(), 0));
+    }
+
+    void unreachableServerRaises()
+    {
+        TDatabaseConfig config = db_.config();
+        config.port = 1;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, DeviceExists(config, 5));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, RegisterAccount(config, Account(1, QStringLiteral("someone01"))));
+    }
+};
+
+QTEST_MAIN(tst_RegistrationDatabase)
+#include "tst_RegistrationDatabase.moc"

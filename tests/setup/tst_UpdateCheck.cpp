@@ -1,0 +1,230 @@
+// ctest-labels: db
+// The update check against the real MariaDB and the update file server on loopback: version
+// table by firmware family, downloads of new, changed and missing files, a transfer broken
+// midway, a refused server path, the file server down, and the cache it leaves.
+#include "common/SettingsStore.h"
+#include "setup/UpdateCheck.h"
+#include "setup/UpdateRules.h"
+#include "support/FtpServerProcess.h"
+#include "support/UpdateFixtures.h"
+#include "support/MariaDbFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vantorel;
+using vantorel::test::FtpServerProcess;
+using vantorel::test::ReadFile;
+using vantorel::test::WriteFile;
+using vantorel::test::MariaDbFixture;
+
+namespace {
+
+QStringList Names(const QStringList &paths)
+{
+    QStringList names;
+    for (const QString &p : paths) names << QFileInfo(p).fileName();
+    return names;
+}
+
+}  // namespace
+
+class tst_UpdateCheck : public QObject {
+    Q_OBJECT
+
+    MariaDbFixture db;
+    QTemporaryDir serverDir, downloads, settings;
+    const QByteArray image534 = QByteArray(200000, 'a');
+
+    TUpdateCheckInput Input(const TUpdateServerConfig &ftp, int firmware = 533)
+    {
+        TUpdateCheckInput in;
+        in.loginOK = true;
+        in.firmwareVer = firmware;
+        in.wifiFirmwareVersion = "1.2.3";
+        in.wifiFlashMB = 4;
+        in.versionNr = 757;
+        in.database = db.config();
+        in.updateServer = ftp;
+        in.downloadFolder = downloads.path();
+        in.settingsFolder = settings.path();
+        return in;
+    }
+    TFData Cache() const
+    {
+        TSettingsStore store({}, settings.path());
+        return LoadFData(store);
+    }
+
+private slots:
+    void init()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db);
+        QVERIFY(serverDir.isValid() && downloads.isValid() && settings.isValid());
+        QVERIFY(db.Exec(
+            "INSERT INTO vt_version (ID, last_ver, ver_name, file_name, new_functions, ESP_ver, "
+            "ESP_FileName, ESP_details, Firm_ver4, Firm_File4, Firm_ver5, Firm_File5, Firm_ver7, Firm_File7) VALUES "
+            "(1, 758, '7.58', 'setup/Vantorel-7.58.exe', 'Nowe funkcje', '1.2.4', 'esp/wifi.bin', "
+            "'Poprawki', '499', 'fw4/VT_499.hex', '534', 'fw/VT_534.hex', '712', 'fw7/VT_712.hex'),"
+            "(2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '533', 'fw/VT_533.hex', NULL, NULL),"
+            "(3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '532', 'old/VT_532.hex', NULL, NULL)"));
+        QVERIFY(WriteFile(serverDir.filePath("fw/VT_534.hex"), image534));
+        QVERIFY(WriteFile(serverDir.filePath("fw/VT_533.hex"), "533"));
+        QVERIFY(WriteFile(serverDir.filePath("old/VT_532.hex"), "532"));
+        QVERIFY(WriteFile(serverDir.filePath("new/VT_532.hex"), "532 again"));
+        QVERIFY(WriteFile(serverDir.filePath("fw7/VT_712.hex"), "712"));
+        QVERIFY(WriteFile(serverDir.filePath("fw4/VT_499.hex"), "499"));
+        for (const QString &f : QDir(downloads.path()).entryList(QDir::Files)) QFile::remove(downloads.filePath(f));
+        QFile::remove(QDir(settings.path()).filePath(TSettingsStore::FileName));
+    }
+
+    void familySelectsColumns_data()
+    {
+        QTest::addColumn<bool>("login");
+        QTest::addColumn<int>("firmware");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("row0");
+        QTest::newRow("5.33: family 5") << true << 533 << true << "534";
+        QTest::newRow("7.12: family 7") << true << 712 << true << "712";
+        QTest::newRow("4.99: family 4") << true << 499 << true << "499";
+        QTest::newRow("1.205: family 1, nothing asked") << true << 1205 << false << "";
+        QTest::newRow("8.1: family 8, nothing asked") << true << 801 << false << "";
+        QTest::newRow("unknown firmware") << true << 0 << false << "";
+        QTest::newRow("no login") << false << 533 << false << "";
+    }
+    void familySelectsColumns()
+    {
+        QFETCH(bool, login);
+        QFETCH(int, firmware);
+        QFETCH(bool, asked);
+        QFETCH(QString, row0);
+        FtpServerProcess ftp(serverDir.path());
+        QString why;
+        QVERIFY2(ftp.Started(&why), qPrintable(why));
+        TUpdateCheckInput in = Input(ftp.Config(), firmware);
+        in.loginOK = login;
+        const TUpdateCheckResult r = UPD_Check(in);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.asked, asked);
+        QCOMPARE(r.info.FirmVNum[0], row0);
+        QCOMPARE(r.available, asked);  // 757 < 758 once asked
+        if (!asked) QCOMPARE(Cache(), TFData());
+    }
+
+    void downloadsWhatIsNewOrMissing()
+    {
+        FtpServerProcess ftp(serverDir.path());
+        QString why;
+        QVERIFY2(ftp.Started(&why), qPrintable(why));
+        const TUpdateCheckInput in = Input(ftp.Config());
+
+        TUpdateCheckResult r = UPD_Check(in);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QVERIFY(r.available);
+        QCOMPARE(r.info.newver, 758);
+        QCOMPARE(r.info.remotefile, QStringLiteral("setup/Vantorel-7.58.exe"));
+        QCOMPARE(r.info.ESP_ver, QStringLiteral("1.2.4"));
+        QCOMPARE(r.info.FirmVFile[2], QStringLiteral("old/VT_532.hex"));
+        QCOMPARE(Names(r.downloaded), QStringList({"VT_534.hex", "VT_533.hex", "VT_532.hex"}));
+        QCOMPARE(ReadFile(downloads.filePath("VT_534.hex")), image534);
+        QCOMPARE(Cache(), EncodeFData(533, r.info, "1.2.3", 4));
+
+        // nothing new: nothing fetched
+        r = UPD_Check(in);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(r.downloaded, QStringList());
+
+        // a local file gone: only that one
+        QVERIFY(QFile::remove(downloads.filePath("VT_533.hex")));
+        r = UPD_Check(in);
+        QCOMPARE(Names(r.downloaded), QStringList({"VT_533.hex"}));
+
+        // a new path for row 3 with the same name: fetched although the file exists
+        QVERIFY(db.Exec("UPDATE vt_version SET Firm_File5 = 'new/VT_532.hex' WHERE ID = 3"));
+        r = UPD_Check(in);
+        QCOMPARE(Names(r.downloaded), QStringList({"VT_532.hex"}));
+        QCOMPARE(ReadFile(downloads.filePath("VT_532.hex")), QByteArray("532 again"));
+    }
+
+    void sameVersionIsNoUpdate()
+    {
+        QVERIFY(db.Exec("UPDATE vt_version SET last_ver = 757 WHERE ID = 1"));
+        FtpServerProcess ftp(serverDir.path());
+        QString why;
+        QVERIFY2(ftp.Started(&why), qPrintable(why));
+        const TUpdateCheckResult r = UPD_Check(Input(ftp.Config()));
+        QVERIFY(r.error.isEmpty());
+        QVERIFY(!r.available);
+        TUpdateCheckState state;
+        state.ready = true;
+        QCOMPARE(UpdateButtonLook(state).caption.en, QStringLiteral("Update"));
+    }
+
+    void brokenTransferIsFetchedAgain()
+    {
+        FtpServerProcess ftp(serverDir.path(), {"VT_534.hex=50000"});
+        QString why;
+        QVERIFY2(ftp.Started(&why), qPrintable(why));
+        const TUpdateCheckInput in = Input(ftp.Config());
+        TUpdateCheckResult r = UPD_Check(in);
+        QVERIFY(r.error.contains("VT_534.hex"));
+        QVERIFY(!QFile::exists(downloads.filePath("VT_534.hex")));
+        // the cache does not claim the files it has not got
+        const TFData cache = Cache();
+        QCOMPARE(cache[5], QString());
+        QCOMPARE(cache[1], QStringLiteral("758"));
+
+        r = UPD_Check(in);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(Names(r.downloaded), QStringList({"VT_534.hex", "VT_533.hex", "VT_532.hex"}));
+        QCOMPARE(ReadFile(downloads.filePath("VT_534.hex")), image534);
+        QCOMPARE(Cache()[5], QStringLiteral("FRF_fw/VT_534.hex"));
+    }
+
+    void climbingPathIsRefused()
+    {
+        QVERIFY(db.Exec("UPDATE vt_version SET Firm_File5 = '../fw/VT_533.hex' WHERE ID = 2"));
+        FtpServerProcess ftp(serverDir.path());
+        QString why;
+        QVERIFY2(ftp.Started(&why), qPrintable(why));
+        const TUpdateCheckResult r = UPD_Check(Input(ftp.Config()));
+        QCOMPARE(r.error, QStringLiteral("Refused file name on the update server: ../fw/VT_533.hex"));
+        QCOMPARE(Names(r.downloaded), QStringList({"VT_534.hex", "VT_532.hex"}));
+        QVERIFY(!QFile::exists(downloads.filePath("VT_533.hex")));
+        QCOMPARE(Cache()[7], QString());
+        QCOMPARE(Cache()[9], QStringLiteral("FRF_old/VT_532.hex"));
+    }
+
+    void fileServerDown()
+    {
+        TUpdateServerConfig down;
+        down.host = "127.0.0.1";
+        down.port = vantorel::test::ClosedLoopbackPort();
+        const TUpdateCheckResult r = UPD_Check(Input(down));
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(r.downloaded, QStringList());
+        TUpdateCheckState state;
+        state.failed = !r.error.isEmpty();
+        state.available = r.available;
+        QCOMPARE(UpdateButtonLook(state).caption.en, QStringLiteral("Check again"));
+        QCOMPARE(UpdateButtonLook(state).colour, kColourOutdated);
+        // the version values are kept; no file is claimed
+        QCOMPARE(Cache()[2], QStringLiteral("7.58"));
+        QCOMPARE(Cache()[5], QString());
+    }
+
+    void databaseDown()
+    {
+        TUpdateCheckInput in = Input({});
+        in.database.port = vantorel::test::ClosedLoopbackPort();
+        const TUpdateCheckResult r = UPD_Check(in);
+        QVERIFY(r.asked);
+        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(Cache(), TFData());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_UpdateCheck)
+#include "tst_UpdateCheck.moc"

@@ -1,0 +1,328 @@
+// ctest-labels: unit
+// What the update window and the update button show, the update cache codec and the local
+// names of server paths.
+#include "common/SettingsStore.h"
+#include "setup/UpdateCheck.h"
+#include "setup/UpdateRules.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vantorel;
+
+class tst_UpdateRules : public QObject {
+    Q_OBJECT
+
+private slots:
+    void gridVersion_data()
+    {
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("533") << "533" << "5.33";
+        QTest::newRow("two digits") << "61" << "6.1";
+        QTest::newRow("one digit") << "5" << "0";
+        QTest::newRow("empty") << "" << "0";
+    }
+    void gridVersion()
+    {
+        QFETCH(QString, digits);
+        QFETCH(QString, shown);
+        QCOMPARE(GridVersionText(digits), shown);
+    }
+
+    void firmwareAvailability_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("english");
+        const QString low = "Firmware version is too low. AutoUpdate is unavailable.";
+        QTest::newRow("unknown") << 0 << false << "";
+        QTest::newRow("4.99") << 499 << false << low;
+        QTest::newRow("4.1") << 401 << false << low;
+        QTest::newRow("5.32") << 532 << false
+            << low + "\r\nUpdate the software manually to at least version 5.33.";
+        QTest::newRow("5.33") << 533 << true << "";
+        QTest::newRow("5.100") << 5100 << true << "";
+        QTest::newRow("6.12") << 612 << false
+            << low + "\r\nUpdate the software manually to at least version 6.13.";
+        QTest::newRow("6.13") << 613 << true << "";
+        QTest::newRow("7.1") << 701 << true << "";
+    }
+    void firmwareAvailability()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, enabled);
+        QFETCH(QString, english);
+        const TFirmwareAvailability a = FirmwareAvailability(version);
+        QCOMPARE(a.gridEnabled, enabled);
+        QCOMPARE(a.text.en, english);
+        QCOMPARE(a.text.pl.isEmpty(), english.isEmpty());
+        if (version == 532)
+            QCOMPARE(a.text.pl, QStringLiteral("Zbyt niska wersja firmware. AutoUpdate niedostępny.\r\n"
+                                               "Zaktualizuj oprogramowanie ręcznie do minimalnej wersji 5.33."));
+    }
+
+    void appVersionLine_data()
+    {
+        QTest::addColumn<int>("versionNr");
+        QTest::addColumn<int>("newver");
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("same") << 757 << 757 << false
+                              << "Latest version is 7.57. You are using the latest version.";
+        QTest::newRow("newer") << 757 << 758 << true << "New version 7.58 available. Download?";
+        QTest::newRow("server older") << 757 << 700 << false
+                                      << "Latest version is 7.57. You are using the latest version.";
+    }
+    void appVersionLine()
+    {
+        QFETCH(int, versionNr);
+        QFETCH(int, newver);
+        QFETCH(bool, download);
+        QFETCH(QString, english);
+        const TAppVersionLine line = AppVersionLine(versionNr, newver, "7.58", "7.57");
+        QCOMPARE(line.downloadEnabled, download);
+        QCOMPARE(line.text.en, english);
+    }
+
+    void colours_data()
+    {
+        QTest::addColumn<int>("firmware");
+        QTest::addColumn<QString>("row0");
+        QTest::addColumn<quint32>("colour");
+        QTest::newRow("same") << 533 << "533" << kColourCurrent;
+        QTest::newRow("older") << 533 << "534" << kColourOutdated;
+        QTest::newRow("no server row") << 533 << "" << kColourOutdated;
+        QTest::newRow("7.1 against 71") << 701 << "71" << kColourCurrent;
+    }
+    void colours()
+    {
+        QFETCH(int, firmware);
+        QFETCH(QString, row0);
+        QFETCH(quint32, colour);
+        QCOMPARE(CurrentFirmwareColour(firmware, row0), colour);
+        QCOMPARE(CurrentFirmwareText(533).pl, QStringLiteral("Aktualnie:\r\n5.33"));
+        QCOMPARE(WiFiFirmwareColour("1.2.3", "1.2.3"), kColourCurrent);
+        QCOMPARE(WiFiFirmwareColour("1.2.2", "1.2.3"), kColourOutdated);
+    }
+
+    void x4Version_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("digits and point") << "AB_X4V=2.14_CD" << "2.14";
+        QTest::newRow("first of two") << "_X4V=3_X4V=4" << "3";
+        QTest::newRow("nothing after it") << "AB_X4V=_CD" << "?";
+        QTest::newRow("at the end") << "AB_X4V=" << "?";
+        QTest::newRow("no marker") << "ABCD" << "?";
+    }
+    void x4Version()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, version);
+        QCOMPARE(X4VersionText(status), version);
+        QCOMPARE(ExpansionButtonText(true, status), "Aktualizuj expander BMS (" + version + ")");
+        QCOMPARE(ExpansionButtonText(false, status), QStringLiteral("Aktualizacja expandera BMS"));
+    }
+
+    void expansionAvailable_data()
+    {
+        QTest::addColumn<bool>("login");
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<int>("firmware");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("7.1 server login") << true << true << "demo0001" << 701 << true;
+        QTest::newRow("6.99") << true << true << "demo0001" << 699 << false;
+        QTest::newRow("not logged in") << false << true << "demo0001" << 701 << false;
+        QTest::newRow("direct mode") << true << false << "demo0001" << 701 << false;
+        QTest::newRow("blank login") << true << true << "  " << 701 << false;
+    }
+    void expansionAvailable()
+    {
+        QFETCH(bool, login);
+        QFETCH(bool, server);
+        QFETCH(QString, account);
+        QFETCH(int, firmware);
+        QFETCH(bool, available);
+        QCOMPARE(ExpansionUpdateAvailable(login, server, account, firmware), available);
+    }
+
+    void flagsReadBack_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<bool>("configOn");
+        QTest::addColumn<int>("wifi");
+        QTest::newRow("all zero") << "0000000000000000" << false << int(TWiFiUpdateState::Done);
+        QTest::newRow("config on, wifi asked") << "0000011000000000" << true
+                                               << int(TWiFiUpdateState::Running);
+        QTest::newRow("wifi failed") << "0000002000000000" << false << int(TWiFiUpdateState::Failed);
+        QTest::newRow("five characters") << "00000" << false << int(TWiFiUpdateState::Running);
+        QTest::newRow("six, config on") << "000001" << true << int(TWiFiUpdateState::Running);
+        QTest::newRow("seven characters") << "0000000" << false << int(TWiFiUpdateState::Running);
+        QTest::newRow("empty") << "" << false << int(TWiFiUpdateState::Running);
+    }
+    void flagsReadBack()
+    {
+        QFETCH(QString, flags);
+        QFETCH(bool, configOn);
+        QFETCH(int, wifi);
+        QCOMPARE(ConfigModeOn(flags), configOn);
+        QCOMPARE(int(WiFiUpdateState(flags)), wifi);
+    }
+
+    void expansionMessage_data()
+    {
+        QTest::addColumn<bool>("ordered");
+        QTest::addColumn<bool>("row");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("ordered") << true << true << "" << "Zlecono aktualizacje expandera dla L1.";
+        QTest::newRow("no row") << false << false << "" << "Brak wpisu vt_parameters dla konta L1.";
+        QTest::newRow("already ordered") << false << true << "00000000000001"
+                                         << "Aktualizacja expandera dla L1 jest juz zlecona.";
+        QTest::newRow("main update") << false << true << "0000000001000000"
+                                     << "Dla L1 trwa aktualizacja glownego Vantorel.";
+        QTest::newRow("letters") << false << true << " 00A0 "
+                                 << "Nie zapisano zlecenia dla L1. Aktualna wartosc e_command: [00A0].";
+    }
+    void expansionMessage()
+    {
+        QFETCH(bool, ordered);
+        QFETCH(bool, row);
+        QFETCH(QString, flags);
+        QFETCH(QString, message);
+        QCOMPARE(ExpansionRequestMessage("L1", ordered, row, flags), message);
+    }
+
+    void updateButton_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<quint32>("colour");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("idle") << false << false << false << "Update" << kColourPlain << true;
+        QTest::newRow("running") << true << false << false << "Checking..." << kColourPlain << false;
+        QTest::newRow("failed") << false << true << false << "Check again" << kColourOutdated << true;
+        QTest::newRow("new version") << false << false << true << "New version" << kColourNewVersion
+                                     << true;
+    }
+    void updateButton()
+    {
+        QFETCH(bool, running);
+        QFETCH(bool, failed);
+        QFETCH(bool, available);
+        QFETCH(QString, english);
+        QFETCH(quint32, colour);
+        QFETCH(bool, enabled);
+        TUpdateCheckState s;
+        s.running = running;
+        s.failed = failed;
+        s.available = available;
+        const TUpdateButtonLook look = UpdateButtonLook(s);
+        QCOMPARE(look.caption.en, english);
+        QCOMPARE(look.colour, colour);
+        QCOMPARE(look.enabled, enabled);
+    }
+
+    void espChoice()
+    {
+        QCOMPARE(EspChoice("Wi-Fi module version: 1.2.4", "1.2.3").enable, true);
+        QCOMPARE(EspChoice("Wi-Fi module version: 1.2.4", "1.2.3").text.pl,
+                 QStringLiteral("Wybrano Wi-Fi module version: 1.2.4 Czy napewno pobrac i wgrac Firmware ?"));
+        QCOMPARE(EspChoice("x", "1.2.3").enable, false);
+        const TEspChoice invalid = EspChoice("Wi-Fi module version: 1.2.4", "0.0.0");
+        QCOMPARE(invalid.enable, false);
+        QCOMPARE(invalid.text.en, QStringLiteral("Firmware 0.0.0 Incerrect !!! Update manual."));
+    }
+
+    void localName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");  // empty: refused
+        QTest::newRow("plain") << "VT_533.hex" << "VT_533.hex";
+        QTest::newRow("folders") << "/firmware/5/VT_533.hex" << "VT_533.hex";
+        QTest::newRow("backslashes") << "firmware\\VT_533.hex" << "VT_533.hex";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("folder only") << "firmware/" << "";
+        QTest::newRow("dot") << "firmware/." << "";
+        QTest::newRow("dot dot") << "firmware/.." << "";
+        QTest::newRow("climbing") << "../etc/VT_533.hex" << "";
+        QTest::newRow("climbing inside") << "firmware/../VT_533.hex" << "";
+    }
+    void localName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QString got;
+        QCOMPARE(LocalFileName(path, got), !name.isEmpty());
+        QCOMPARE(got, name);
+    }
+
+    void cacheRoundTrip()
+    {
+        QTemporaryDir dir;
+        TSettingsStore store({}, dir.path());
+        TUpdateInfo info;
+        info.newver = 758;
+        info.vername_tmp = "7.58";
+        info.remotefile = "setup/Vantorel-7.58.exe";
+        info.FUpdateNewFunctions = "Nowe funkcje";
+        info.FirmVNum = {"534", "533", ""};
+        info.FirmVFile = {"fw/VT_534.hex", "fw/VT_533.hex", ""};
+        const TFData encoded = EncodeFData(533, info, "1.2.3", 4);
+        QCOMPARE(encoded[0], QStringLiteral("533"));
+        QCOMPARE(encoded[5], QStringLiteral("FRF_fw/VT_534.hex"));
+        QCOMPARE(encoded[8], QStringLiteral("FRN_"));
+        QCOMPARE(encoded[10], QStringLiteral("WFF_1.2.3"));
+        QCOMPARE(encoded[12], QStringLiteral("WFM_4"));
+        QVERIFY(SaveFData(store, encoded));
+        TSettingsStore again({}, dir.path());
+        const TFData loaded = LoadFData(again);
+        QCOMPARE(loaded, encoded);
+
+        // not logged in: everything, the server's row 3 stays as it was (prefix only)
+        TCachedUpdateView view;
+        view.info.FirmVNum[2] = "keep";
+        ApplyFData(loaded, false, 0, view);
+        QCOMPARE(view.firmwareVer, 533);
+        QCOMPARE(view.info.newver, 758);
+        QCOMPARE(view.info.FirmVFile[0], QStringLiteral("fw/VT_534.hex"));
+        QCOMPARE(view.info.FirmVNum[2], QStringLiteral("keep"));
+        QCOMPARE(view.wifiFirmwareVersion, QStringLiteral("1.2.3"));
+        QCOMPARE(view.wifiFlashMB, 4);
+        QCOMPARE(view.newFunctions, QStringLiteral("Nowe funkcje"));
+
+        // logged in with a live reading: the live firmware and Wi-Fi values stay
+        TCachedUpdateView live;
+        live.firmwareVer = 701;
+        live.wifiFirmwareVersion = "2.0.0";
+        live.wifiFlashMB = 8;
+        ApplyFData(loaded, true, 701, live);
+        QCOMPARE(live.firmwareVer, 701);
+        QCOMPARE(live.wifiFirmwareVersion, QStringLiteral("2.0.0"));
+        QCOMPARE(live.wifiFlashMB, 8);
+        QCOMPARE(live.info.newver, 758);
+    }
+
+    void cacheOddValues()
+    {
+        TFData odd;
+        odd[1] = "7.5x";        // not a number: kept
+        odd[12] = "WFM_999999"; // not a flash size: 0
+        odd[10] = "WFF_";       // prefix only: kept
+        TCachedUpdateView view;
+        view.info.newver = 700;
+        view.wifiFirmwareVersion = "1.0.0";
+        view.wifiFlashMB = 4;
+        ApplyFData(odd, false, 0, view);
+        QCOMPARE(view.info.newver, 700);
+        QCOMPARE(view.wifiFirmwareVersion, QStringLiteral("1.0.0"));
+        QCOMPARE(view.wifiFlashMB, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_UpdateRules)
+#include "tst_UpdateRules.moc"

@@ -1,0 +1,277 @@
+// ctest-labels: gui db device
+// The update window through its own handlers: what it shows from the cache and the main
+// window's state, a firmware upload to the loopback Wi-Fi module (progress bars, success, the
+// unknown-result guard), and the configuration-mode buttons against the real MariaDB.
+#include "common/SettingsStore.h"
+#include "platform/WiFiSsid.h"
+#include "setup/UpdateCheck.h"
+#include "setup/UpdateRules.h"
+#include "setup/ui/Update_checkVT.h"
+#include "support/FakeClock.h"
+#include "support/FakeWiFiModule.h"
+#include "support/MariaDbFixture.h"
+#include "support/UpdateFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vantorel;
+using vantorel::test::FakeClock;
+using vantorel::test::FakeWiFiModule;
+using vantorel::test::FixedSsid;
+using vantorel::test::HexImage;
+using vantorel::test::MariaDbFixture;
+
+namespace {
+
+class FakeHost final : public IUpdateHost {
+public:
+    TUpdateHostState state;
+    bool pollOn = true;
+    int closes = 0;
+    TUpdateHostState UpdateHostState() const override { return state; }
+    void SetPollTimerEnabled(bool on) override { pollOn = on; }
+    void StopPortTimer() override {}
+    void SetInfoText(const QString &) override {}
+    void CloseMainWindow() override { ++closes; }
+};
+
+bool WaitFor(TFormUpdate &w, const QString &what)
+{
+    QSignalSpy spy(&w, &TFormUpdate::WorkDone);
+    for (int i = 0; i < 600; ++i) {
+        for (const auto &args : spy)
+            if (args.at(0).toString() == what) return true;
+        spy.wait(100);
+    }
+    return false;
+}
+
+}  // namespace
+
+class tst_UpdateWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir appData, settings;
+    MariaDbFixture db;
+
+    TUpdateCheckResult ServerRows()
+    {
+        TUpdateCheckResult r;
+        r.asked = r.tableRead = true;
+        r.info.newver = 758;
+        r.info.vername_tmp = "7.58";
+        r.info.FirmVNum = {"534", "533", ""};
+        r.info.FirmVFile = {"fw/VT_534.hex", "fw/VT_533.hex", ""};
+        r.info.ESP_ver = "1.2.4";
+        r.info.ESP_details = "Poprawki";
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(appData.isValid() && settings.isValid());
+        qputenv("APPDATA", appData.path().toUtf8());
+        QFile f(QDir(FirmwareFolder()).filePath("VT_534.hex"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(HexImage(40));
+    }
+
+    void showsTheCacheWithoutLogin_data()
+    {
+        QTest::addColumn<int>("firmware");
+        QTest::addColumn<bool>("gridEnabled");
+        QTest::addColumn<quint32>("colour");
+        QTest::newRow("5.34, current") << 534 << true << kColourCurrent;
+        QTest::newRow("5.33, older") << 533 << true << kColourOutdated;
+        QTest::newRow("5.32, too low") << 532 << false << kColourOutdated;
+    }
+    void showsTheCacheWithoutLogin()
+    {
+        QFETCH(int, firmware);
+        QFETCH(bool, gridEnabled);
+        QFETCH(quint32, colour);
+        TSettingsStore store({}, settings.path());
+        TUpdateInfo info = ServerRows().info;
+        info.FUpdateNewFunctions = "Szybszy odczyt";
+        QVERIFY(SaveFData(store, EncodeFData(firmware, info, "1.2.3", 4)));
+        FakeHost host;
+        host.state.versionNr = 757;
+        host.state.versionString = "ver 7.57";
+        TFormUpdate w;
+        w.SetSsidSource(std::make_shared<FixedSsid>("HomeNet"));
+        w.Attach(&host, nullptr, &store);
+        w.show();
+        QVERIFY(WaitFor(w, "show"));
+        QVERIFY(!host.pollOn);
+        QCOMPARE(w.StringGrid1->item(0, 0)->text(), QStringLiteral("5.34"));
+        QCOMPARE(w.StringGrid1->item(1, 1)->text(), QStringLiteral("fw/VT_533.hex"));
+        QCOMPARE(w.StringGrid1->isEnabled(), gridEnabled);
+        QCOMPARE(w.Label2->text(), QStringLiteral("Szybszy odczyt"));
+        QCOMPARE(w.Label1->text(), QStringLiteral("Nowa wersja 7.58 dostępna. Pobrać?"));
+        QVERIFY(w.Button1->isEnabled());
+        QVERIFY(w.Label3->styleSheet().contains(QColor::fromRgba(colour).name()));
+        QVERIFY(w.LabelWiFiFirmwareVersion->text().endsWith("1.2.3 (4MB)"));
+        QVERIFY(w.Button_ConfigON->isHidden());
+        QVERIFY(!w.ButtonX4Update->isEnabled());
+        w.close();
+        QVERIFY(host.pollOn);
+    }
+
+    // With VANTOREL_SCREENSHOT set, the window with the demo's rows goes to that file (docs/).
+    void screenshot()
+    {
+        const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT");
+        if (shot.isEmpty()) QSKIP("VANTOREL_SCREENSHOT not set");
+        QTemporaryDir folder;
+        TSettingsStore store({}, folder.path());
+        TUpdateInfo info;
+        info.newver = 758;
+        info.vername_tmp = "7.58";
+        info.FUpdateNewFunctions = "Szybszy odczyt danych, nowe wykresy cen.";
+        info.FirmVNum = {"7121", "7120", ""};
+        info.FirmVFile = {"firmware/VT_7121.hex", "firmware/VT_7120.hex", ""};
+        info.ESP_ver = "1.4.2";
+        QVERIFY(SaveFData(store, EncodeFData(7120, info, "1.4.1", 4)));
+        FakeHost host;
+        host.state.versionNr = 757;
+        host.state.versionString = "ver 7.57";
+        TFormUpdate w;
+        w.SetSsidSource(std::make_shared<FixedSsid>("HomeNet"));
+        w.Attach(&host, nullptr, &store);
+        w.show();
+        QVERIFY(WaitFor(w, "show"));
+        TUpdateCheckResult r;
+        r.tableRead = true;
+        r.info = info;
+        r.info.ESP_details = "Stabilniejsze połączenie Wi-Fi";
+        w.ApplyUpdateCheckUI(r);
+        w.StringGrid1SelectCell(0);
+        w.ProgressBarFirmware->setValue(40);
+        QVERIFY(w.grab().save(shot));
+    }
+
+    void uploadThroughTheWindow()
+    {
+        FakeWiFiModule::Script script;
+        script.afterTransition = QByteArray::fromHex("a0773200a0776401");
+        FakeWiFiModule module(script);
+        TAppConfig config = TAppConfig::Current();
+        config.device.host = "127.0.0.1";
+        config.device.port = module.LegacyPort();
+        config.device.uploadPort = module.UploadPort();
+        config.device.statusPort = module.StatusPort();
+        TAppConfig::SetCurrent(config);
+        FakeClock clock;
+        TFormUpdate w;
+        QStringList messages;
+        w.SetMessagePresenter([&](const QString &m) { messages << m; });
+        w.SetSsidSource(std::make_shared<FixedSsid>(kConfigAccessPointSsid));
+        w.SetClock(&clock);
+        w.ApplyUpdateCheckUI(ServerRows());
+        w.StringGrid1SelectCell(0);
+        QVERIFY(w.ButtonDF->isEnabled());
+        QVERIFY(w.LabelFirmware->text().startsWith("Wybrano 5.34"));
+        w.ButtonDFClick();
+        QVERIFY(!w.ButtonDF->isEnabled());
+        QVERIFY(WaitFor(w, "upload"));
+        QCOMPARE(messages, QStringList({"Aktualizacja zakończona pomyślnie. Zrestartowano urządzenie."}));
+        QCOMPARE(module.Image(), HexImage(40));
+        QCOMPARE(w.ProgressBarFirmware->value(), w.ProgressBarFirmware->maximum());
+        QVERIFY(w.ProgressBarFirmware->maximum() > 1);
+        QCOMPARE(w.ProgressBarFirmware2->value(), 100);
+        QCOMPARE(w.Labelproc->text(), QStringLiteral("Wysłano: 100%"));
+        QVERIFY(w.ButtonDF->isEnabled());
+        QCOMPARE(w.Selected_Firmware_Row, 5);
+    }
+
+    void unknownResultBlocksTheWindow()
+    {
+        FakeWiFiModule::Script script;
+        script.hangUpAfterFinish = true;
+        script.statusBadCrc = true;
+        FakeWiFiModule module(script);
+        TAppConfig config = TAppConfig::Current();
+        config.device.host = "127.0.0.1";
+        config.device.uploadPort = module.UploadPort();
+        config.device.statusPort = module.StatusPort();
+        TAppConfig::SetCurrent(config);
+        FakeClock clock;
+        TFormUpdate w;
+        QStringList messages;
+        w.SetMessagePresenter([&](const QString &m) { messages << m; });
+        w.SetSsidSource(std::make_shared<FixedSsid>(kConfigAccessPointSsid));
+        w.SetClock(&clock);
+        w.ApplyUpdateCheckUI(ServerRows());
+        w.StringGrid1SelectCell(0);
+        w.ButtonDFClick();
+        QVERIFY(WaitFor(w, "upload"));
+        QVERIFY(w.ProgrammingUncertain());
+        QVERIFY(!w.ButtonDF->isEnabled());
+        QCOMPARE(w.LabelFirmware->text(), QStringLiteral("Wynik programowania nieznany."));
+        // a new choice enables the button, but nothing is sent and it ends disabled again
+        const int connections = module.Connections();
+        w.StringGrid1SelectCell(0);
+        QVERIFY(w.ButtonDF->isEnabled());
+        w.ButtonDFClick();
+        QVERIFY(WaitFor(w, "upload"));
+        QCOMPARE(module.Connections(), connections);
+        QVERIFY(!w.ButtonDF->isEnabled());
+        QCOMPARE(messages.size(), 1);
+    }
+
+    void configModeButtons()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db);
+        QVERIFY(db.Exec("INSERT INTO vt_parameters (e_login, e_command) VALUES ('demo0001', '1000000000000000')"));
+        TAppConfig config = TAppConfig::Current();
+        config.database = db.config();
+        TAppConfig::SetCurrent(config);
+        FakeHost host;
+        host.state.loginOK = true;
+        host.state.serverMode = true;
+        host.state.login1 = "demo0001";
+        TFormUpdate w;
+        QStringList messages;
+        w.SetMessagePresenter([&](const QString &m) { messages << m; });
+        w.SetSsidSource(std::make_shared<FixedSsid>("HomeNet"));
+        w.Attach(&host, nullptr, nullptr);
+        w.show();
+        QVERIFY(WaitFor(w, "show"));
+        QVERIFY(w.Button_ConfigON->isEnabled());
+        QVERIFY(!w.Button_ConfigOFF->isEnabled());
+
+        w.Button_ConfigONClick();
+        QVERIFY(WaitFor(w, "config"));
+        QSqlQuery q(db.db());
+        QVERIFY(q.exec("SELECT e_command FROM vt_parameters") && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("1000010000000000"));
+        QVERIFY(!w.Button_ConfigON->isEnabled());
+        QVERIFY(w.Button_ConfigOFF->isEnabled());
+        auto *box = w.findChild<QMessageBox *>();
+        QVERIFY(box);
+        QCOMPARE(host.closes, 0);
+        box->accept();
+        QCOMPARE(host.closes, 1);
+
+        // an account without a row: said so, the buttons stay as they were
+        host.state.login1 = "nobody";
+        w.Button_ConfigOFFClick();
+        QVERIFY(WaitFor(w, "config"));
+        QCOMPARE(messages, QStringList({"Brak wpisu vt_parameters dla konta nobody."}));
+        QVERIFY(w.Button_ConfigOFF->isEnabled());
+    }
+};
+
+QTEST_MAIN(tst_UpdateWindow)
+#include "tst_UpdateWindow.moc"

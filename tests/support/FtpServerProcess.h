@@ -1,0 +1,33 @@
+#pragma once
+// The update file server (tools/ftp/update_server.py, pyftpdlib) on 127.0.0.1 and an ephemeral
+// port, serving a folder of the test; stopped when the object goes.
+#include "common/AppConfig.h"
+
+#include <QProcess>
+#include <QStringList>
+
+namespace vantorel::test {
+
+class FtpServerProcess {
+public:
+    // `breaks`: "NAME=BYTES", the first download of NAME stops after BYTES bytes.
+    explicit FtpServerProcess(const QString &root, const QStringList &breaks = {});
+    ~FtpServerProcess();
+    FtpServerProcess(const FtpServerProcess &) = delete;
+    FtpServerProcess &operator=(const FtpServerProcess &) = delete;
+
+    // True once the server listens; `why` says what went wrong otherwise.
+    bool Started(QString *why = nullptr);
+    void Stop();
+    // The server's account for the client under test.
+    TUpdateServerConfig Config() const;
+
+private:
+    QProcess p_;
+    quint16 port_ = 0;
+};
+
+// A port on 127.0.0.1 where nothing listens (for "server down").
+quint16 ClosedLoopbackPort();
+
+}  // namespace vantorel::test
