@@ -211,7 +211,7 @@ UPDATE vt_parameters SET
   WHERE e_login = 'demo0003' AND COALESCE(INV_Parameters, '') = '';
 -- Energy-management (NRG) settings as the demo controllers hold them: relays 1..3 and the
 -- 0..10 V output switched by thresholds, the sun sensor (demo0001) or the meter (demo0002) as
--- data source. A text saved from the program is kept.
+-- data source.
 UPDATE vt_parameters SET vt_NRG = '0001_0002_0010_0000_0000_0000_0000_0000_0000_0000_0000_0100_0010_FFFF_FFFF_FFFF_01F4_05DC_0203_0320_003C_00F1_002D_0028_0064_09C4_012C_00FA_3_03E8_0000_0050_0014_020E_0100_0028_01E0_00FD_04B0_0BB8_0002_',
   Energy_Price_Source = 1
   WHERE e_login = 'demo0001' AND COALESCE(vt_NRG, '') = '';
