@@ -10,6 +10,7 @@
 #include "support/FakeClock.h"
 #include "support/LoopbackProxy.h"
 #include "support/MariaDbFixture.h"
+#include "support/StalledServer.h"
 #include "support/PageFit.h"
 #include "support/SimulatorProcess.h"
 #include "widgets/Styles.h"
@@ -26,8 +27,6 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSqlQuery>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
@@ -76,20 +75,6 @@ public:
     bool TabItemEnabled() const override { return tabEnabled; }
     void SetTabItemEnabled(bool enabled) override { tabEnabled = enabled; }
     void WriteRegisters() override { ++registers; }
-};
-
-// A listener that takes connections and never says a word: a stalled server.
-class StalledServer : public QTcpServer {
-public:
-    QList<QTcpSocket *> held;
-
-protected:
-    void incomingConnection(qintptr handle) override
-    {
-        auto *socket = new QTcpSocket(this);
-        socket->setSocketDescriptor(handle);
-        held << socket;
-    }
 };
 
 // The NRG texts of db/demo.sql, by login.
