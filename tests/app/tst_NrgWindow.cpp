@@ -10,7 +10,10 @@
 #include "monitoring/StartupLog.h"
 #include "settings/ui/NRGTab.h"
 #include "support/MariaDbFixture.h"
+#include "support/PageFit.h"
+#include "widgets/Language.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -159,6 +162,22 @@ private slots:
         QCOMPARE(Main()->Info_Label->text(), QStringLiteral("Wczytywanie ustawien NRG..."));
         Main()->TabControl1->setCurrentWidget(Main()->TabItemData);
         QVERIFY(Main()->Info_Label->text().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!Tab()->FNRGReadRequest, 10000);
+    }
+
+    void fitsTheNarrowWindowInEnglish()
+    {
+        Main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Main()));
+        Main()->ComboBoxLanguage->setCurrentIndex(1);
+        Main()->Language()->ChangeLanguage();
+        Main()->TabControl1->setCurrentWidget(Main()->TabItem5);  // the show sequence opened the charts
+        QTRY_COMPARE(Main()->width(), 370);
+        QCOMPARE(ScrollAreaCount(Main()->TabItem5), 1);
+        QCOMPARE(ChildrenPastRightEdge(Main()->TabItem5), QStringList());
+        QCOMPARE(Main()->findChild<QLabel *>("LabelOption1")->text(), QStringLiteral("If Excess Pow >"));
+        QCOMPARE(Main()->findChild<QLabel *>("LabelNrgTime1")->text(), QStringLiteral("Time:"));
+        QCOMPARE(Tab()->Button3->text(), QStringLiteral("Save"));
         QTRY_VERIFY_WITH_TIMEOUT(!Tab()->FNRGReadRequest, 10000);
     }
 
