@@ -1,16 +1,14 @@
 // ctest-labels: gui db
 // The NRG tab in the main window: its start-up stages, the read when the tab or the account is
 // shown, the data source handed to the live record, and the plan load's price source.
-#include "app/AppWindows.h"
 #include "app/Vantore.h"
-#include "common/AppConfig.h"
 #include "common/LanguageTables.h"
-#include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/StartupLog.h"
 #include "settings/ui/NRGTab.h"
 #include "support/MariaDbFixture.h"
 #include "support/PageFit.h"
+#include "support/ProgramUnderTest.h"
 #include "widgets/Language.h"
 
 #include <QComboBox>
@@ -21,7 +19,6 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vantorel;
@@ -40,11 +37,9 @@ class TestNrgWindow : public QObject {
     Q_OBJECT
 
     MariaDbFixture db_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TAppWindows> windows_;
-    TAppConfig savedConfig_;
+    std::unique_ptr<ProgramUnderTest> program_;
 
-    TForm1 *Main() const { return windows_->Form1; }
+    TForm1 *Main() const { return program_->Main(); }
     TNRGTab *Tab() const { return Main()->NrgTab(); }
 
     static QString Log()
@@ -54,8 +49,6 @@ class TestNrgWindow : public QObject {
     }
 
 private slots:
-    void initTestCase() { savedConfig_ = TAppConfig::Current(); }
-
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
@@ -68,11 +61,7 @@ private slots:
         QVERIFY(db_.Exec("INSERT INTO vt_price (EP, Price_Date, Eprice, RDN_Avg, RDN_Fixing_1, RDN_Fixing_2) "
                          "VALUES (1, NOW(), '452.3_448.1', '', '', '')"));
         LanguageState().SetIndex(0);
-        dir_ = std::make_unique<QTemporaryDir>();
-        TAppConfig config = savedConfig_;
-        config.documentsDir = dir_->path();
-        config.database = db_.config();
-        TAppConfig::SetCurrent(config);
+        program_ = std::make_unique<ProgramUnderTest>(db_.config());
         TAccountsSnapshot s;
         s.mode = TConnectionMode::Server;
         s.accounts[0] = {QStringLiteral("demo0001"), QStringLiteral("secret1")};
@@ -81,19 +70,13 @@ private slots:
         s.available = {true, true, false};
         s.current = 1;
         TAccounts::Instance().Set(s);
-        windows_ = std::make_unique<TAppWindows>(
-            TSettingsStore(std::make_shared<TMemorySecretStore>(), dir_->filePath(QStringLiteral("settings"))));
-        windows_->SetEndProgram([] {});
-        windows_->CreateAll();
-        Main()->SetMessagePresenter([](const QString &) {});
         Main()->IsLoginOK = true;
     }
 
     void cleanup()
     {
-        windows_.reset();
+        program_.reset();
         TAccounts::Instance().Set(TAccountsSnapshot{});
-        TAppConfig::SetCurrent(savedConfig_);
     }
 
     void startupStages()
