@@ -267,7 +267,7 @@ void TNRGTab::ConnectHandlers()
 {
     for (QRadioButton *radio : {RadioRCE, RadioFixing1, RadioFixing2, RadioPstryk})
         connect(radio, &QRadioButton::toggled, this, [this, radio] { EnergyPriceRadioChange(radio); });
-    for (QPushButton *button : {ButtonTemp1HILO, ButtonTemp2HILO, ButtonTemp3HILO})
+    for (QPushButton *button : DirectionButtons())
         connect(button, &QPushButton::clicked, this, [this, button] { ButtonTempHILOClick(button); });
     connect(ComboDataFrom, &QComboBox::currentIndexChanged, this, &TNRGTab::ComboDataFromChange);
     connect(TrackBar1, &QSlider::valueChanged, this, &TNRGTab::TrackBar1Change);
@@ -389,61 +389,78 @@ void TNRGTab::Get_MYSQL_Market_Price(std::function<void()> finished)
 
 // --- the tab's values ---
 
+namespace {
+
+// Every edit of the tab and the settings text it shows.
+struct TEditField {
+    QLineEdit *TNRGTab::*edit;
+    QString TNrgSettings::*text;
+};
+constexpr std::array<TEditField, 24> kEditFields{{
+    {&TNRGTab::EditIFOPTION1, &TNrgSettings::ifOption1},
+    {&TNRGTab::EditIFOPTION2, &TNrgSettings::ifOption2},
+    {&TNRGTab::EditIFOPTION3, &TNrgSettings::ifOption3},
+    {&TNRGTab::EditIFOPTION4, &TNrgSettings::ifOption4},
+    {&TNRGTab::EditTemp1, &TNrgSettings::temp1},
+    {&TNRGTab::EditTemp2, &TNrgSettings::temp2},
+    {&TNRGTab::EditTemp3, &TNrgSettings::temp3},
+    {&TNRGTab::EditTemp4, &TNrgSettings::temp4},
+    {&TNRGTab::Edit010From, &TNrgSettings::sens010From},
+    {&TNRGTab::Edit010To, &TNrgSettings::sens010To},
+    {&TNRGTab::EditMWHPrice, &TNrgSettings::mwhPrice},
+    {&TNRGTab::EditIFOPTION11, &TNrgSettings::ifOption11},
+    {&TNRGTab::EditIFOPTION12, &TNrgSettings::ifOption12},
+    {&TNRGTab::EditIFOPTION13, &TNrgSettings::ifOption13},
+    {&TNRGTab::EditIFOPTION14, &TNrgSettings::ifOption14},
+    {&TNRGTab::EditIFOPTION15, &TNrgSettings::ifOption15},
+    {&TNRGTab::Edit010MaxCurrent, &TNrgSettings::out010MaxCurrentValue},
+    {&TNRGTab::Edit010MinVoltage, &TNrgSettings::out010MinVoltageValue},
+    {&TNRGTab::Edit010MaxGridVoltage, &TNrgSettings::out010MaxGridVoltageValue},
+    {&TNRGTab::EditMeterAdr, &TNrgSettings::meterAddress},
+    {&TNRGTab::EditNrgTimeFrom1, &TNrgSettings::timeFrom1},
+    {&TNRGTab::EditNrgTimeTo1, &TNrgSettings::timeTo1},
+    {&TNRGTab::EditNrgTimeFrom2, &TNrgSettings::timeFrom2},
+    {&TNRGTab::EditNrgTimeTo2, &TNrgSettings::timeTo2},
+}};
+
+}  // namespace
+
+std::array<QPushButton *, 3> TNRGTab::DirectionButtons() const
+{
+    return {ButtonTemp1HILO, ButtonTemp2HILO, ButtonTemp3HILO};
+}
+
 void TNRGTab::ShowNrgSettings(const TNrgSettings &s)
 {
+    for (const TEditField &f : kEditFields) (this->*f.edit)->setText(s.*f.text);
     for (int r = 1; r <= RelayColumns; ++r) {
         const quint16 options = s.relayOptions[size_t(r - 1)];
         for (int j = 1; j <= 15; ++j) RelayOption(r, j)->setChecked((options >> (j - 1)) & 1u);
+        RelayOption(r, TimeWindowOption1)->setChecked((s.windowRelays1 >> (r - 1)) & 1u);
+        RelayOption(r, TimeWindowOption2)->setChecked((s.windowRelays2 >> (r - 1)) & 1u);
     }
     SetPriceRadios(s.priceSource);
-    const std::array<QPushButton *, 3> directions{ButtonTemp1HILO, ButtonTemp2HILO, ButtonTemp3HILO};
+    const std::array<QPushButton *, 3> directions = DirectionButtons();
     for (size_t i = 0; i < directions.size(); ++i)
         directions[i]->setText(s.tempAbove[i] ? QStringLiteral(">") : QStringLiteral("<"));
-    EditIFOPTION1->setText(s.ifOption1);
-    EditIFOPTION2->setText(s.ifOption2);
-    EditIFOPTION3->setText(s.ifOption3);
-    EditIFOPTION4->setText(s.ifOption4);
-    EditTemp1->setText(s.temp1);
-    EditTemp2->setText(s.temp2);
-    EditTemp3->setText(s.temp3);
-    EditTemp4->setText(s.temp4);
-    Edit010From->setText(s.sens010From);
-    Edit010To->setText(s.sens010To);
-    EditMWHPrice->setText(s.mwhPrice);
-    EditIFOPTION11->setText(s.ifOption11);
     // Its handler runs before the 0..10 V boxes below, which therefore show the stored bits even
     // where it has just disabled them.
     ComboDataFrom->setCurrentIndex(s.dataFrom);
-    EditIFOPTION12->setText(s.ifOption12);
     for (int r = 1; r < RelayColumns; ++r)
         Live->CheckBoxInvertRelay[size_t(r - 1)]->setChecked((s.invertMask >> (r - 1)) & 1u);
     Live->CheckBoxActiveBalSOC_I->setChecked((s.invertMask >> 11) & 1u);
-    EditIFOPTION13->setText(s.ifOption13);
-    EditIFOPTION14->setText(s.ifOption14);
-    EditIFOPTION15->setText(s.ifOption15);
     CheckBox010MaxCurrent->setChecked(s.out010MaxCurrent);
     CheckBox010MinVoltage->setChecked(s.out010MinVoltage);
     CheckBox010MaxGridVoltage->setChecked(s.out010MaxGridVoltage);
     ComboBox010DataFrom->setCurrentIndex(s.out010DataFrom);
-    Edit010MaxCurrent->setText(s.out010MaxCurrentValue);
-    Edit010MinVoltage->setText(s.out010MinVoltageValue);
-    Edit010MaxGridVoltage->setText(s.out010MaxGridVoltageValue);
     LabelProgressSSV->setText(SsvMinText(s.ssvMin));
     TrackBar1->setValue(s.ssvMin);
-    EditMeterAdr->setText(s.meterAddress);
-    EditNrgTimeFrom1->setText(s.timeFrom1);
-    EditNrgTimeTo1->setText(s.timeTo1);
-    EditNrgTimeFrom2->setText(s.timeFrom2);
-    EditNrgTimeTo2->setText(s.timeTo2);
-    for (int r = 1; r <= RelayColumns; ++r) {
-        RelayOption(r, TimeWindowOption1)->setChecked((s.windowRelays1 >> (r - 1)) & 1u);
-        RelayOption(r, TimeWindowOption2)->setChecked((s.windowRelays2 >> (r - 1)) & 1u);
-    }
 }
 
 TNrgSettings TNRGTab::CollectNrgSettings() const
 {
     TNrgSettings s;
+    for (const TEditField &f : kEditFields) s.*f.text = (this->*f.edit)->text();
     for (int r = 1; r <= RelayColumns; ++r) {
         quint16 options = 0;
         for (int j = 1; j <= 15; ++j) {
@@ -454,43 +471,19 @@ TNrgSettings TNRGTab::CollectNrgSettings() const
         if (RelayOption(r, TimeWindowOption2)->isChecked()) s.windowRelays2 |= quint16(1u << (r - 1));
     }
     s.priceSource = CheckedPriceSource();
-    const std::array<QPushButton *, 3> directions{ButtonTemp1HILO, ButtonTemp2HILO, ButtonTemp3HILO};
+    const std::array<QPushButton *, 3> directions = DirectionButtons();
     for (size_t i = 0; i < directions.size(); ++i) s.tempAbove[i] = directions[i]->text() == QLatin1String(">");
-    s.ifOption1 = EditIFOPTION1->text();
-    s.ifOption2 = EditIFOPTION2->text();
-    s.ifOption3 = EditIFOPTION3->text();
-    s.ifOption4 = EditIFOPTION4->text();
-    s.temp1 = EditTemp1->text();
-    s.temp2 = EditTemp2->text();
-    s.temp3 = EditTemp3->text();
-    s.temp4 = EditTemp4->text();
-    s.sens010From = Edit010From->text();
-    s.sens010To = Edit010To->text();
-    s.mwhPrice = EditMWHPrice->text();
-    s.ifOption11 = EditIFOPTION11->text();
     s.dataFrom = ComboDataFrom->currentIndex();
-    s.ifOption12 = EditIFOPTION12->text();
     s.invertMask = 0;
     for (int r = 1; r < RelayColumns; ++r) {
         if (Live->CheckBoxInvertRelay[size_t(r - 1)]->isChecked()) s.invertMask |= quint16(1u << (r - 1));
     }
     if (Live->CheckBoxActiveBalSOC_I->isChecked()) s.invertMask |= quint16(1u << 11);
-    s.ifOption13 = EditIFOPTION13->text();
-    s.ifOption14 = EditIFOPTION14->text();
-    s.ifOption15 = EditIFOPTION15->text();
     s.out010MaxCurrent = CheckBox010MaxCurrent->isChecked();
     s.out010MinVoltage = CheckBox010MinVoltage->isChecked();
     s.out010MaxGridVoltage = CheckBox010MaxGridVoltage->isChecked();
     s.out010DataFrom = ComboBox010DataFrom->currentIndex();
-    s.out010MaxCurrentValue = Edit010MaxCurrent->text();
-    s.out010MinVoltageValue = Edit010MinVoltage->text();
-    s.out010MaxGridVoltageValue = Edit010MaxGridVoltage->text();
     s.ssvMin = TrackBar1->value();
-    s.meterAddress = EditMeterAdr->text();
-    s.timeFrom1 = EditNrgTimeFrom1->text();
-    s.timeTo1 = EditNrgTimeTo1->text();
-    s.timeFrom2 = EditNrgTimeFrom2->text();
-    s.timeTo2 = EditNrgTimeTo2->text();
     return s;
 }
 

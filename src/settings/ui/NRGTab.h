@@ -144,6 +144,7 @@ private:
     void EndSave(bool pollWasEnabled, bool tabWasEnabled);
     bool Button3Allowed(const QString &login) const;
     int CheckedPriceSource() const;
+    std::array<QPushButton *, 3> DirectionButtons() const;
     void SetPriceRadios(int source);
 
     INrgHost *host_;
