@@ -522,7 +522,7 @@ void TNRGTab::Get_MYSQL_NRG_DATA()
         if (FNRGReadingLogin == login && FNRGReadingVTR == account) return;
         CancelNrgRead();
     } else {
-        FNRGContentWasEnabled = Content->isEnabled();
+        FNRGContentWasEnabled = Content->isEnabledTo(this);  // its own state, not the tab item's
     }
     if (FNRGLoadedLogin != login) ResetNrgTab();
     FNRGReadingLogin = login;
