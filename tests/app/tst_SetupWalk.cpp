@@ -21,6 +21,7 @@
 #include "setup/ui/Wizzard.h"
 #include "support/FakeSetupController.h"
 #include "support/MariaDbFixture.h"
+#include "support/MessageBoxes.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -37,24 +38,6 @@
 
 using namespace vantorel;
 using namespace vantorel::test;
-
-namespace {
-
-// The texts of the message boxes open now, closing them. The test's folder has no style files,
-// so the windows that load their style say so; those notes are left out.
-QStringList TakeMessages()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::allWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-            if (!box->text().startsWith(QStringLiteral("Nie znaleziono pliku stylu"))) texts << box->text();
-            box->close();
-        }
-    }
-    return texts;
-}
-
-}  // namespace
 
 class tst_SetupWalk : public QObject {
     Q_OBJECT
@@ -141,7 +124,6 @@ private slots:
         wizard()->Editemail->setText(QStringLiteral("  me@example.pl "));
         wizard()->EditINV_model->setText(QStringLiteral("Deye"));
         wizard()->EditBMS_Model->setText(QStringLiteral("Pylontech"));
-        Shoot(wizard(), "wizard.png");
         Next();
         QTRY_COMPARE_WITH_TIMEOUT(wizard()->Step(), TWizardStep::wsWifi, 10000);
         QSqlQuery q(db_.db());

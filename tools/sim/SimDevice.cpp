@@ -101,13 +101,16 @@ private:
         else quiet_.stop();
     }
 
+    // A full line means nobody has read the earlier replies: the rest is dropped, as a
+    // controller's would be.
     void WriteSerial(const QByteArray &bytes)
     {
         qsizetype done = 0;
         while (done < bytes.size()) {
             const ssize_t w = ::write(master_, bytes.constData() + done, size_t(bytes.size() - done));
             if (w > 0) done += w;
-            else if (w < 0 && errno != EINTR && errno != EAGAIN) return;
+            else if (w < 0 && errno == EINTR) continue;
+            else return;
         }
     }
 
