@@ -16,7 +16,17 @@ if [ -z "${VANTOREL_DB_HOST:-}" ]; then
   while IFS='=' read -r name value; do
     declare "$name=$value"
   done < <(bash "$here/scripts/mariadb.sh" start "$demo/db" "${VANTOREL_DEMO_DB_PORT:-}")
-  trap 'bash "$here/scripts/mariadb.sh" stop "$demo/db"' EXIT
+  # Everything the demo starts stops when the program ends; a helper that has already ended must
+  # not keep the server running (errexit would end the handler at its first failing command).
+  demo_pids=()
+  stop_demo() {
+    if [ ${#demo_pids[@]} -gt 0 ]; then
+      kill "${demo_pids[@]}" 2>/dev/null || true
+      wait "${demo_pids[@]}" 2>/dev/null || true
+    fi
+    bash "$here/scripts/mariadb.sh" stop "$demo/db"
+  }
+  trap stop_demo EXIT
   trap 'exit 130' INT TERM
   export VANTOREL_TEST_DB_HOST VANTOREL_TEST_DB_PORT VANTOREL_TEST_DB_USER VANTOREL_TEST_DB_PASSWORD
   bash "$here/scripts/demo-db.sh" vantorel_demo
@@ -31,20 +41,18 @@ if [ -z "${VANTOREL_DB_HOST:-}" ]; then
     --login demo0001 --login demo0002 --login demo0003 --expansion-login demo0001 \
     --http-port 8081 --http-port 8082 --http-port 8083 \
     --serial-pty --device-port 0 --upload-port 0 --status-port 0 >"$demo/sim.log" 2>&1 &
-  sim_pid=$!
+  demo_pids+=($!)
   # The demo planner writes today's AI plans now and a new one after each configuration save.
   "$build/tools/demoplan/vantorel_demoplan" --login demo0001 --login demo0002 --login demo0003 \
     >"$demo/planner.log" 2>&1 &
-  plan_pid=$!
-  trap 'kill "$sim_pid" "$plan_pid" 2>/dev/null; wait "$sim_pid" "$plan_pid" 2>/dev/null; bash "$here/scripts/mariadb.sh" stop "$demo/db"' EXIT
+  demo_pids+=($!)
   # The update file server: a demo firmware file and installer on a local FTP server.
   /usr/bin/python3 "$here/tools/ftp/demo_files.py" "$demo/ftp"
   /usr/bin/python3 "$here/tools/ftp/update_server.py" --root "$demo/ftp" >"$demo/ftp.port" 2>"$demo/ftp.log" &
-  ftp_pid=$!
+  demo_pids+=($!)
   for _ in $(seq 50); do grep -q '^port ' "$demo/ftp.port" 2>/dev/null && break; sleep 0.1; done
   export VANTOREL_FTP_HOST=127.0.0.1 VANTOREL_FTP_PORT="$(awk '/^port /{print $2}' "$demo/ftp.port")"
   export VANTOREL_FTP_USER=anonymous
-  trap 'kill "$sim_pid" "$plan_pid" "$ftp_pid" 2>/dev/null; wait "$sim_pid" "$plan_pid" "$ftp_pid" 2>/dev/null; bash "$here/scripts/mariadb.sh" stop "$demo/db"' EXIT
   # The demo keeps its own local settings, with the demo login filled in on the first run.
   export XDG_CONFIG_HOME="$demo/config"
   mkdir -p "$demo/config/Vantorel"
