@@ -22,6 +22,7 @@
 #include "support/FakeSetupController.h"
 #include "support/MariaDbFixture.h"
 #include "support/MessageBoxes.h"
+#include "support/Screenshot.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -69,15 +70,6 @@ class tst_SetupWalk : public QObject {
     }
 
     void Next() { wizard()->Button2->click(); }
-
-    // With VANTOREL_SCREENSHOT_DIR set, the window as it looks now goes to that folder (docs/).
-    static void Shoot(QWidget *window, const char *file)
-    {
-        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QTest::qWait(300);
-        QVERIFY(window->grab().save(QDir(dir).filePath(QLatin1String(file))));
-    }
 
 private slots:
     void initTestCase() { savedConfig_ = TAppConfig::Current(); }
@@ -388,7 +380,7 @@ private slots:
         reg->EditINV_model->setText(QStringLiteral("Deye"));
         reg->EditBMS_Model->setText(QStringLiteral("Pylontech"));
         TakeMessages();
-        Shoot(reg, "registration.png");
+        QVERIFY(SaveScreenshotIfAsked(reg, "registration.png"));
         QSignalSpy finished(reg, &TFormRegistering::RegistrationFinished);
         reg->ButtonRegister->click();
         QVERIFY(reg->ProgressRegistering->isVisible());

@@ -3,11 +3,6 @@
 // as scripts/run.sh sets it up. The wizard is walked from welcome to done over the USB link (the
 // simulator's pty) and over the access point, and the update window uploads a firmware file to
 // the simulated Wi-Fi module. The server is the real MariaDB.
-#include "app/AppWindows.h"
-#include "app/Vantore.h"
-#include "common/AppConfig.h"
-#include "common/SecretStore.h"
-#include "monitoring/VTDataM.h"
 #include "monitoring/ui/PinForm.h"
 #include "platform/WiFiSsid.h"
 #include "setup/ui/Update_checkVT.h"
@@ -15,6 +10,8 @@
 #include "setup/ui/Wizzard.h"
 #include "support/MariaDbFixture.h"
 #include "support/MessageBoxes.h"
+#include "support/ProgramUnderTest.h"
+#include "support/Screenshot.h"
 #include "support/SimulatorProcess.h"
 #include "support/UpdateFixtures.h"
 
@@ -39,21 +36,19 @@ class tst_SimulatorWalk : public QObject {
     static constexpr qint32 kEid = 70010;  // the simulator's own, registered nowhere yet
 
     MariaDbFixture db_;
-    std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<SimProcess> sim_;
     QJsonObject at_;  // where the device side is served
-    std::unique_ptr<TAppWindows> windows_;
+    std::unique_ptr<ProgramUnderTest> program_;
     TAppConfig savedConfig_;
 
-    TFormWizzard *wizard() { return windows_->FormWizzard; }
+    TAppWindows &windows() { return program_->Windows(); }
+    TFormWizzard *wizard() { return windows().FormWizzard; }
     void Next() { wizard()->Button2->click(); }
 
     // The program as the demo starts it: every device setting from the simulator's ready line.
     void Start(const QString &joined, bool usb = true)
     {
         TAppConfig config = savedConfig_;
-        config.database = db_.config();
-        config.documentsDir = dir_->path();
         config.device.host = QStringLiteral("127.0.0.1");
         config.device.port = at_["devicePort"].toInt();
         config.device.uploadPort = at_["uploadPort"].toInt();
@@ -61,10 +56,8 @@ class tst_SimulatorWalk : public QObject {
         config.device.serialPort = usb ? at_["serialPort"].toString() : QString();
         config.device.joinedNetwork = joined;
         TAppConfig::SetCurrent(config);
-        windows_ = std::make_unique<TAppWindows>(TSettingsStore(std::make_shared<TMemorySecretStore>(), dir_->path()));
-        windows_->SetEndProgram([] {});
-        windows_->CreateAll();
-        windows_->FormLogin->RadioModeSerwer->setChecked(true);
+        program_ = std::make_unique<ProgramUnderTest>(db_.config());
+        windows().FormLogin->RadioModeSerwer->setChecked(true);
     }
 
     void FillRegistration(const QString &login)
@@ -85,21 +78,11 @@ class tst_SimulatorWalk : public QObject {
         return q.exec() && q.next() ? q.value(0).toString() : QString();
     }
 
-    // With VANTOREL_SCREENSHOT_DIR set, the window as it looks now goes to that folder (docs/).
-    static void Shoot(QWidget *window, const char *file)
-    {
-        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QTest::qWait(300);
-        QVERIFY(window->grab().save(QDir(dir).filePath(QLatin1String(file))));
-    }
-
 private slots:
     void initTestCase() { savedConfig_ = TAppConfig::Current(); }
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
-        dir_ = std::make_unique<QTemporaryDir>();
         sim_ = std::make_unique<SimProcess>(
             QStringList{"--serial-pty", "--device-port", "0", "--upload-port", "0", "--status-port", "0"});
         QVERIFY(sim_->started());
@@ -109,7 +92,7 @@ private slots:
     void cleanup()
     {
         TakeMessages();
-        windows_.reset();
+        program_.reset();
         sim_.reset();
         TAppConfig::SetCurrent(savedConfig_);
     }
@@ -129,7 +112,7 @@ private slots:
         QVERIFY(wizard()->LabelWiz->text().startsWith(QStringLiteral("EID: 70010 / Vantorel 7.120\r\n")));
 
         FillRegistration(QStringLiteral("newowner1"));
-        Shoot(wizard(), "wizard.png");
+        QVERIFY(SaveScreenshotIfAsked(wizard(), "wizard.png"));
         Next();
         QTRY_COMPARE_WITH_TIMEOUT(wizard()->Step(), TWizardStep::wsWifi, 10000);
         QCOMPARE(RegisteredLogin(), QStringLiteral("newowner1"));
@@ -147,7 +130,7 @@ private slots:
         QVERIFY(!sim_->output().contains("secret123"));
         Next();  // Finish
         QVERIFY(!wizard()->isVisible());
-        QVERIFY(!windows_->Form1->Connecting_in_Progress);
+        QVERIFY(!windows().Form1->Connecting_in_Progress);
     }
 
     // Over the access point a new controller gets its Wi-Fi first, then the account from the
@@ -182,10 +165,11 @@ private slots:
     void firmwareUploadFromTheUpdateWindow()
     {
         Start(QString::fromLatin1(kConfigAccessPointSsid));
-        const QString file = dir_->filePath(QStringLiteral("VT_7121.hex"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("VT_7121.hex"));
         const QByteArray image = HexImage(64);
         QVERIFY(WriteFile(file, image));
-        TFormUpdate *w = windows_->FormUpdate;
+        TFormUpdate *w = windows().FormUpdate;
         QStringList messages;
         w->SetMessagePresenter([&](const QString &m) { messages << m; });
         QSignalSpy done(w, &TFormUpdate::WorkDone);

@@ -39,6 +39,19 @@ bool ParsePositive(const QString &text, int minimum, int &out)
     return true;
 }
 
+// A listening port of the device side and where its value goes.
+struct TPortOption {
+    TPortOption(const char *name, const char *what, int *out)
+        : option(QString::fromLatin1(name),
+                 QStringLiteral("Device: %1 on 127.0.0.1 and this port (0: any free one).").arg(QLatin1String(what)),
+                 QStringLiteral("P")),
+          target(out)
+    {
+    }
+    QCommandLineOption option;
+    int *target;
+};
+
 // A port option: absent -1, else 0 (any free port) .. 65535.
 bool ParsePortOption(const QCommandLineParser &p, const QCommandLineOption &option, int &out)
 {
@@ -122,24 +135,19 @@ int main(int argc, char *argv[])
     const QCommandLineOption serialPty(
         QStringLiteral("serial-pty"),
         QStringLiteral("Device: play the controller's USB serial link on a new pseudo-terminal."));
-    const QCommandLineOption devicePort(
-        QStringLiteral("device-port"),
-        QStringLiteral("Device: the configuration access point on 127.0.0.1 and this port (0: any free one)."),
-        QStringLiteral("P"));
-    const QCommandLineOption uploadPort(
-        QStringLiteral("upload-port"),
-        QStringLiteral("Device: the Wi-Fi module's firmware upload port on 127.0.0.1 (0: any free one)."),
-        QStringLiteral("P"));
-    const QCommandLineOption statusPort(
-        QStringLiteral("status-port"),
-        QStringLiteral("Device: the Wi-Fi module's upload status port on 127.0.0.1 (0: any free one)."),
-        QStringLiteral("P"));
+    TSimDeviceOptions device;
+    const TPortOption devicePorts[] = {
+        {"device-port", "the configuration access point", &device.accessPointPort},
+        {"upload-port", "the Wi-Fi module's firmware upload", &device.uploadPort},
+        {"status-port", "the Wi-Fi module's upload status", &device.statusPort},
+    };
     const QCommandLineOption deviceEid(
         QStringLiteral("device-eid"),
         QStringLiteral("Device: the EID the controller reports (default 70010, not registered in the demo)."),
         QStringLiteral("EID"));
     p.addOptions({host, port, database, user, passwordEnv, login, interval, answer, answerDelay,
-                  expansion, once, httpPort, serialPty, devicePort, uploadPort, statusPort, deviceEid});
+                  expansion, once, httpPort, serialPty, deviceEid});
+    for (const TPortOption &d : devicePorts) p.addOption(d.option);
     if (!p.parse(QCoreApplication::arguments())) return UsageError(p.errorText());
     if (p.isSet(QStringLiteral("help"))) {
         std::fputs(qPrintable(p.helpText()), stdout);
@@ -148,14 +156,11 @@ int main(int argc, char *argv[])
     if (!p.positionalArguments().isEmpty())
         return UsageError(QStringLiteral("unexpected argument: ") + p.positionalArguments().first());
 
-    TSimDeviceOptions device;
     device.serialPty = p.isSet(serialPty);
-    if (!ParsePortOption(p, devicePort, device.accessPointPort))
-        return UsageError(QStringLiteral("--device-port must be 0..65535"));
-    if (!ParsePortOption(p, uploadPort, device.uploadPort))
-        return UsageError(QStringLiteral("--upload-port must be 0..65535"));
-    if (!ParsePortOption(p, statusPort, device.statusPort))
-        return UsageError(QStringLiteral("--status-port must be 0..65535"));
+    for (const TPortOption &d : devicePorts) {
+        if (!ParsePortOption(p, d.option, *d.target))
+            return UsageError(QStringLiteral("--%1 must be 0..65535").arg(d.option.names().first()));
+    }
     if (p.isSet(deviceEid)) {
         bool ok = false;
         device.profile.identity.eid = p.value(deviceEid).toInt(&ok);
