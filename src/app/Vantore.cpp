@@ -390,7 +390,10 @@ void TForm1::FormCreate()
     language_ = new TLanguageSwitcher(this, this);
     language_->BindLanguageCombo(ComboBoxLanguage);
     language_->SetWriteRegisters([this] { WriteRegisters(); });
-    language_->SetUpdateInverterModeLabels([this] { optionsTab_->UpdateInverterModeLabels(); });
+    language_->SetUpdateInverterModeLabels([this] {
+        optionsTab_->UpdateInverterModeLabels();
+        UpdateConnectionStatusFromCurrentVTR();  // the status line speaks the new language at once
+    });
     language_->ApplyBilingualTexts();
 
     WiFiFirmwareVersion = QStringLiteral("0.0.0");
