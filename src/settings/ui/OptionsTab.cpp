@@ -697,7 +697,7 @@ TBrandTabValues TOptionsTab::CollectBrandTabValues() const
     v.invVoltageItem = Combo_INV_Voltage->currentIndex();
     v.firmwareMajor = host_ ? host_->FirmwareMajor(accounts.current) : 0;
     v.modeIndex = ComboMode->currentIndex();
-    v.modeCode = ListOf(ComboMode).SelectedCode();
+    v.modeCode = ListOf(ComboMode).SelectedItemCode();
     v.priorityIndex = ComboPriority->currentIndex();
     v.priorityText = ComboPriority->currentText();
     v.chargingCurrentText = ComboMaxChargingCurrent->currentText();
@@ -965,8 +965,8 @@ TInverterOptionsState TOptionsTab::CaptureInverterOptions() const
     }
     state.brand = Brand;
     if (Brand.FSrneReady) {
-        state.srneModeCode = ListOf(ComboMode).SelectedCode();
-        state.srnePriorityCode = ListOf(ComboPriority).SelectedCode();
+        state.srneModeCode = ListOf(ComboMode).SelectedItemCode();
+        state.srnePriorityCode = ListOf(ComboPriority).SelectedItemCode();
     }
     return state;
 }
