@@ -336,10 +336,9 @@ void TOptionsTab::ConnectHandlers()
             Tarifs_checkboxes_Update();
         });
     }
-    connect(ComboBatType, &QComboBox::activated, this, [this] {
-        ComboBatTypeChange();
-        emit StoredChoiceChanged();
-    });
+    // The cell bars follow a type restored by code too; only the user's choice is stored.
+    connect(ComboBatType, &QComboBox::currentIndexChanged, this, &TOptionsTab::ComboBatTypeChange);
+    connect(ComboBatType, &QComboBox::activated, this, &TOptionsTab::StoredChoiceChanged);
     connect(ComboPhaseCount, &QComboBox::activated, this, &TOptionsTab::ComboPhaseCountClosePopup);
     connect(ComboStringCount, &QComboBox::activated, this, &TOptionsTab::ComboStringCountClosePopup);
 }
@@ -439,7 +438,6 @@ void TOptionsTab::UpdateInverterModeLabels()
 void TOptionsTab::updateEnableCheckboxes()
 {
     ApplyLook(ComputeOptionsLook(LookInput()));
-    emit CellCountShown(NumFmt::ParseInt(EditCellCount->text()).value_or(16));
 }
 
 void TOptionsTab::UpdateTariffControls()
@@ -529,7 +527,6 @@ void TOptionsTab::ComboPhaseCountClosePopup()
 void TOptionsTab::ComboStringCountClosePopup()
 {
     ComboPhaseCountClosePopup();
-    emit StringCountShown(ComboStringCount->currentIndex() == 1 ? 2 : 1);
 }
 
 // --- values --------------------------------------------------------------------------------
