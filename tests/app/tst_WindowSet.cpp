@@ -7,9 +7,11 @@
 #include "monitoring/ui/PinForm.h"
 #include "app/Vantore.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -117,6 +119,28 @@ private slots:
         emit f->ComboBoxLanguage->activated(0);
         QCOMPARE(f->TabControl1->tabText(0), QStringLiteral("WYKRESY"));
         QCOMPARE(windows_->Store().ReadInteger("Language"), std::optional<qint32>(0));
+    }
+
+    // The cell bars take the range of the battery type, restored on show or chosen by the user.
+    void batteryTypeSetsTheCellBarRange()
+    {
+        windows_->Store().WriteInteger("Battery_TypeE1", 1);
+        windows_->FormLogin->show();
+        windows_->Form1->show();
+        TForm1 *f = windows_->Form1;
+        auto *type = f->findChild<QComboBox *>(QStringLiteral("ComboBatType"));
+        auto *bar = f->findChild<QProgressBar *>(QStringLiteral("ProgressBar16"));
+        QVERIFY(type && bar);
+        QCOMPARE(type->currentIndex(), 1);
+        QCOMPARE(std::pair(bar->minimum(), bar->maximum()), std::pair(300, 410));
+        // The choice is kept for the account chosen on the options tab.
+        auto *account1 = f->findChild<QAbstractButton *>(QStringLiteral("RadioButtonOpE1"));
+        QVERIFY(account1);
+        account1->setChecked(true);
+        type->setCurrentIndex(0);
+        emit type->activated(0);
+        QCOMPARE(std::pair(bar->minimum(), bar->maximum()), std::pair(260, 360));
+        QCOMPARE(windows_->Store().ReadInteger("Battery_TypeE1"), std::optional<qint32>(0));
     }
 
     void button13TogglesMasking()
