@@ -39,6 +39,7 @@
 #include "setup/ui/Update_checkVT.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -896,6 +897,10 @@ void TForm1::TabControl1Change()
 }
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // Every window goes at once; what still runs ends out of sight.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != this) window->hide();
+    }
     FormClose();
     event->accept();
     TAppWindows::Instance().WindowClosed(this);
@@ -1137,8 +1142,8 @@ void TForm1::FormClose()
     UpdateChecker->SetClosing();
     AppClosing = true;
     direct_->StartShutdown();
-    // Running readers hand nothing over from here on; give them a moment to end.
-    readers_->Shutdown(2000);
+    // Running readers hand nothing over from here on; none is waited for.
+    readers_->Shutdown(0);
     if (TAppWindows::Exists() && TAppWindows::Instance().DM) {
         TDM *dm = TAppWindows::Instance().DM;
         dm->TimerAnim->stop();

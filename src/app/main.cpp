@@ -1,8 +1,10 @@
 #include "app/AppWindows.h"
+#include "common/SavesInFlight.h"
 #include "monitoring/ui/PinForm.h"
 
 #include <QApplication>
 #include <QThreadPool>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -12,11 +14,16 @@ int main(int argc, char *argv[])
     // Which window ends the program is decided by the window set, not by the last one closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    vantorel::TAppWindows windows;
-    windows.CreateAll();
-    windows.FormLogin->show();
-    const int status = app.exec();
-    // Background reads finish within their time-outs; none is delivered any more.
-    QThreadPool::globalInstance()->waitForDone(15000);
+    int status = 0;
+    {
+        vantorel::TAppWindows windows;
+        windows.CreateAll();
+        windows.FormLogin->show();
+        status = app.exec();
+    }
+    // What a save started is written (each save ends within its own time-outs). Reads still
+    // waiting for a server deliver nothing any more: the program ends without waiting them out.
+    vantorel::TSaveInFlight::WaitForAll(QDeadlineTimer::Forever);
+    if (QThreadPool::globalInstance()->activeThreadCount() > 0) std::quick_exit(status);
     return status;
 }

@@ -177,7 +177,7 @@ TRequestRef BeginChartWriteBack(const TDatabaseConfig &source, QObject *receiver
                                 const TChartWriteRequest &request, TChartWriteCompleted completed)
 {
     auto ref = std::make_shared<TRequest>();
-    RunRequestTask(source, receiver, ref, [request, completed](QSqlDatabase &db) {
+    RunSaveTask(source, receiver, ref, [request, completed](QSqlDatabase &db) {
         QString error;
         TChartWriteOutcome outcome = cwFailed;
         if (!db.open()) {

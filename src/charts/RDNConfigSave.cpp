@@ -109,7 +109,7 @@ TRequestRef BeginRDNConfigSave(const TDatabaseConfig &source, QObject *receiver,
 {
     auto request = std::make_shared<TRequest>();
     const Clock *useClock = clock ? clock : &Clock::System();
-    RunRequestTask(source, receiver, request, [input, completed, useClock](QSqlDatabase &db) {
+    RunSaveTask(source, receiver, request, [input, completed, useClock](QSqlDatabase &db) {
         QString packet, error;
         try {
             packet = Save(db, input, *useClock);

@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/MainThread.h"
+#include "common/SavesInFlight.h"
 #include "monitoring/DbConnection.h"
 
 #include <QSqlDatabase>
@@ -81,6 +82,13 @@ void RunRequestTask(const TDatabaseConfig &config, QObject *receiver, const TReq
     });
 }
 
+void RunSaveTask(const TDatabaseConfig &config, QObject *receiver, const TRequestRef &request,
+                 std::function<std::function<void()>(QSqlDatabase &db)> work)
+{
+    RunRequestTask(config, receiver, request,
+                   [save = BeginSave(), work = std::move(work)](QSqlDatabase &db) { return work(db); });
+}
+
 void RunSingleValueRead(const TDatabaseConfig &source, QObject *receiver, const TRequestRef &request,
                         const QString &login, const QString &sql, TTextReadCompleted completed)
 {
@@ -130,7 +138,7 @@ TRequestRef BeginHostWrite(const TDatabaseConfig &source, QObject *receiver, con
 {
     auto request = std::make_shared<TRequest>();
     Clock *useClock = clock ? clock : &Clock::System();
-    RunRequestTask(source, receiver, request, [account, parameters, completed, useClock](QSqlDatabase &db) {
+    RunSaveTask(source, receiver, request, [account, parameters, completed, useClock](QSqlDatabase &db) {
         QString error;
         try {
             Open(db);
@@ -170,7 +178,7 @@ TRequestRef BeginFilterReset(const TDatabaseConfig &source, QObject *receiver, c
 {
     auto request = std::make_shared<TRequest>();
     Clock *useClock = clock ? clock : &Clock::System();
-    RunRequestTask(source, receiver, request, [account, completed, useClock](QSqlDatabase &db) {
+    RunSaveTask(source, receiver, request, [account, completed, useClock](QSqlDatabase &db) {
         const QString none = QStringLiteral("00000000");
         QString error;
         auto readCommand = [&]() -> QString {

@@ -53,6 +53,9 @@ QString SqlErrorText(const QSqlError &error);
 // to the receiver's thread unless the request was cancelled meanwhile.
 void RunRequestTask(const TDatabaseConfig &config, QObject *receiver, const TRequestRef &request,
                     std::function<std::function<void()>(QSqlDatabase &db)> work);
+// The same for a save: the end of the program waits for it.
+void RunSaveTask(const TDatabaseConfig &config, QObject *receiver, const TRequestRef &request,
+                 std::function<std::function<void()>(QSqlDatabase &db)> work);
 
 // The first column of the first row for a login (empty when there is no row), under `request`.
 void RunSingleValueRead(const TDatabaseConfig &source, QObject *receiver, const TRequestRef &request,

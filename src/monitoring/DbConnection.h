@@ -33,4 +33,32 @@ private:
     QSqlDatabase db_;
 };
 
+// A connection one thread keeps from read to read: opened on first use, and again only after
+// an error or when the settings change. Only the thread that opened it may use it.
+class KeptConnection {
+public:
+    explicit KeptConnection(const QString &purpose) : purpose_(purpose) {}
+    ~KeptConnection() { Drop(); }
+    KeptConnection(const KeptConnection &) = delete;
+    KeptConnection &operator=(const KeptConnection &) = delete;
+
+    // false: the server could not be reached; the next Open tries again.
+    bool Open(const TDatabaseConfig &config, int timeoutSeconds);
+    // Forgets the connection after an error.
+    void Drop();
+    // The last Open connected anew rather than reusing the kept connection.
+    bool Fresh() const { return fresh_; }
+    QSqlDatabase &db() { return db_; }
+
+private:
+    QString purpose_;
+    QString name_;
+    QSqlDatabase db_;
+    TDatabaseConfig config_;
+    bool fresh_ = false;
+};
+
+// The server or the network ended the connection (gone away, lost during a query, idle too long).
+bool ConnectionLost(const QSqlError &error);
+
 }  // namespace vantorel

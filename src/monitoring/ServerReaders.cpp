@@ -6,24 +6,66 @@
 #include "monitoring/DbConnection.h"
 
 #include <QDeadlineTimer>
+#include <QMutex>
 #include <QPointer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <QWaitCondition>
+
+#include <deque>
+#include <optional>
 
 namespace vantorel {
 
 namespace {
+
+constexpr int kReadTimeoutSeconds = 5;
 
 std::uint64_t Tick(Clock &clock)
 {
     return std::uint64_t(clock.MonotonicMs());
 }
 
+// Runs one statement binding the login. A connection kept from an earlier read that the server
+// has ended since is opened once more, so an idle connection the server dropped costs no failed
+// read; any error forgets the connection.
+std::optional<QSqlQuery> RunOnKept(KeptConnection &connection, const TDatabaseConfig &config, const QString &sql,
+                                   const QString &login)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!connection.Open(config, kReadTimeoutSeconds)) return std::nullopt;
+        QSqlQuery q(connection.db());
+        if (q.prepare(sql)) {
+            q.bindValue(QStringLiteral(":login"), login);
+            if (q.exec()) return q;
+        }
+        const bool retry = !connection.Fresh() && ConnectionLost(q.lastError());
+        q = QSqlQuery();
+        connection.Drop();
+        if (!retry) break;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-TReadOutcome ReadLiveReading(const TLiveReadInputs &in, TReadGuard &guard, Clock &clock,
-                             TThreadReading &out)
+TReadOutcome ReadLiveReading(const TLiveReadInputs &in, TReadGuard &guard, Clock &clock, TThreadReading &out)
+{
+    KeptConnection connection(QStringLiteral("reader"));
+    return ReadLiveReading(in, connection, guard, clock, out);
+}
+
+TReadOutcome ReadLastDataTime(int account, const QString &login, const TDatabaseConfig &database,
+                              TReadGuard &guard, Clock &clock, TLastTimeResult &out)
+{
+    KeptConnection connection(QStringLiteral("last-time"));
+    return ReadLastDataTime(account, login, database, connection, guard, clock, out);
+}
+
+TReadOutcome ReadLiveReading(const TLiveReadInputs &in, KeptConnection &connection, TReadGuard &guard,
+                             Clock &clock, TThreadReading &out)
 {
     if (in.login.trimmed().isEmpty()) return TReadOutcome::NotStarted;
     TReadAdmission admission(guard, in.account, rkLiveReading, Tick(clock));
@@ -31,23 +73,18 @@ TReadOutcome ReadLiveReading(const TLiveReadInputs &in, TReadGuard &guard, Clock
 
     out = TThreadReading{};
     out.account = in.account;
-    ScopedConnection connection(in.database, QStringLiteral("reader"), 5);
-    if (!connection.open()) {
+    std::optional<QSqlQuery> q = RunOnKept(
+        connection, in.database,
+        QStringLiteral("SELECT d.*, NOW() AS exp_server_now, TIMESTAMPDIFF(SECOND,d.tmx,NOW()) AS meter_age, p.vt_NRG "
+                       "FROM vt_data d LEFT JOIN vt_parameters p ON BINARY p.e_login=BINARY d.e_login "
+                       "WHERE BINARY d.e_login=:login"),
+        in.login);
+    if (!q) {
         guard.HoldReads(Tick(clock));
         return TReadOutcome::Failed;
     }
-    QSqlQuery q(connection.db());
-    q.prepare(QStringLiteral(
-        "SELECT d.*, NOW() AS exp_server_now, TIMESTAMPDIFF(SECOND,d.tmx,NOW()) AS meter_age, p.vt_NRG "
-        "FROM vt_data d LEFT JOIN vt_parameters p ON BINARY p.e_login=BINARY d.e_login "
-        "WHERE BINARY d.e_login=:login"));
-    q.bindValue(QStringLiteral(":login"), in.login);
-    if (!q.exec()) {
-        guard.HoldReads(Tick(clock));
-        return TReadOutcome::Failed;
-    }
-    if (!q.next()) return TReadOutcome::NoData;
-    const QSqlRecord r = q.record();
+    if (!q->next()) return TReadOutcome::NoData;
+    const QSqlRecord r = q->record();
     for (int k = 0; k < 4; ++k) {
         const int i = r.indexOf(QStringLiteral("bms%1_data").arg(k + 2));
         if (i >= 0) out.expRecords[k] = r.value(i).toString();
@@ -69,63 +106,99 @@ TReadOutcome ReadLiveReading(const TLiveReadInputs &in, TReadGuard &guard, Clock
 }
 
 TReadOutcome ReadLastDataTime(int account, const QString &login, const TDatabaseConfig &database,
-                              TReadGuard &guard, Clock &clock, TLastTimeResult &out)
+                              KeptConnection &connection, TReadGuard &guard, Clock &clock, TLastTimeResult &out)
 {
     if (login.trimmed().isEmpty()) return TReadOutcome::NotStarted;
     TReadAdmission admission(guard, account, rkLastDataCheck, Tick(clock));
     if (!admission.admitted()) return TReadOutcome::NotStarted;
 
-    ScopedConnection connection(database, QStringLiteral("last-time"), 5);
-    QSqlQuery q(connection.db());
-    if (!connection.open()
-        || !q.prepare(QStringLiteral("SELECT CONVERT_TZ(tmx, @@session.time_zone, '+00:00') AS tmx "
-                                     "FROM vt_data WHERE BINARY e_login = :login LIMIT 1"))) {
+    std::optional<QSqlQuery> q = RunOnKept(connection, database,
+                                           QStringLiteral("SELECT CONVERT_TZ(tmx, @@session.time_zone, '+00:00') AS tmx "
+                                                          "FROM vt_data WHERE BINARY e_login = :login LIMIT 1"),
+                                           login);
+    if (!q) {
         guard.HoldReads(Tick(clock));
         return TReadOutcome::Failed;
     }
-    q.bindValue(QStringLiteral(":login"), login);
-    if (!q.exec()) {
-        guard.HoldReads(Tick(clock));
-        return TReadOutcome::Failed;
-    }
-    if (!q.next() || q.value(0).isNull()) return TReadOutcome::NoData;
-    QDateTime tmx = q.value(0).toDateTime();
+    if (!q->next() || q->value(0).isNull()) return TReadOutcome::NoData;
+    QDateTime tmx = q->value(0).toDateTime();
     tmx.setTimeSpec(Qt::UTC);  // the server converted it
     out = EvaluateLastTime(tmx, clock.Now().toUTC());
     return TReadOutcome::Read;
 }
+
+// One account's queue of reads and the thread working through it. Shared with that thread,
+// which may outlive the readers when a shutdown does not wait for it.
+struct TReaderWorker {
+    QMutex mutex;
+    QWaitCondition wake;
+    std::deque<std::pair<int, std::function<void(KeptConnection &)>>> queue;
+    std::array<bool, 2> pending{};  // per read kind: queued or running
+    int count = 0;                  // queued and running reads
+    bool stop = false;
+
+    void Run(int account)
+    {
+        KeptConnection connection(QStringLiteral("reader-%1").arg(account));
+        QMutexLocker lock(&mutex);
+        for (;;) {
+            while (!stop && queue.empty()) wake.wait(&mutex);
+            if (queue.empty()) return;
+            auto [kind, work] = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            work(connection);
+            lock.relock();
+            pending[std::size_t(kind)] = false;
+            --count;
+        }
+    }
+};
 
 TServerReaders::TServerReaders(TReadGuard &guard, Clock &clock, QObject *parent)
     : QObject(parent), guard_(guard), clock_(&clock)
 {
     qRegisterMetaType<TThreadReading>();
     qRegisterMetaType<TLastTimeResult>();
+    for (int n = 0; n < 3; ++n) {
+        auto worker = std::make_shared<TReaderWorker>();
+        workers_[std::size_t(n)] = worker;
+        threads_[std::size_t(n)] = QThread::create([worker, account = n + 1] { worker->Run(account); });
+        threads_[std::size_t(n)]->start();
+    }
 }
 
 TServerReaders::~TServerReaders()
 {
-    // A reader needs at most its 5 s connect plus 5 s read time-out.
-    Shutdown(12000);
+    Shutdown(0);
+    for (QThread *thread : threads_) {
+        // A worker still waiting for the server ends within its connection's time-outs and then
+        // touches nothing but its own shared state and the read guard.
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        if (thread->isFinished()) delete thread;
+    }
 }
 
 int TServerReaders::Running() const
 {
-    QMutexLocker lock(&mutex_);
-    return int(running_.size());
+    int running = 0;
+    for (const auto &worker : workers_) {
+        QMutexLocker lock(&worker->mutex);
+        running += worker->count;
+    }
+    return running;
 }
 
-void TServerReaders::Launch(QThread *thread)
+void TServerReaders::Queue(int account, int kind, std::function<void(KeptConnection &)> work)
 {
-    {
-        QMutexLocker lock(&mutex_);
-        running_.insert(thread);
-    }
-    connect(thread, &QThread::finished, this, [this, thread] {
-        QMutexLocker lock(&mutex_);
-        running_.remove(thread);
-    });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    if (closing_->load() || account < 1 || account > 3) return;
+    TReaderWorker &worker = *workers_[std::size_t(account - 1)];
+    QMutexLocker lock(&worker.mutex);
+    if (worker.pending[std::size_t(kind)]) return;
+    worker.pending[std::size_t(kind)] = true;
+    ++worker.count;
+    worker.queue.emplace_back(kind, std::move(work));
+    worker.wake.wakeOne();
 }
 
 // Hands a result to the main thread, in order; nothing once closing has begun.
@@ -151,39 +224,39 @@ void HandOverOutcome(const QPointer<TServerReaders> &self, const std::shared_ptr
 
 void TServerReaders::StartLiveReading(const TLiveReadInputs &inputs)
 {
-    if (closing_->load()) return;
-    Launch(QThread::create([self = QPointer<TServerReaders>(this), closing = closing_, &guard = guard_,
-                            &clock = *clock_, inputs] {
-        TThreadReading reading;
-        const TReadOutcome outcome = ReadLiveReading(inputs, guard, clock, reading);
-        HandOverOutcome(self, closing, outcome, inputs.account,
-                        [reading](TServerReaders *r) { emit r->ReadingReady(reading); });
-    }));
+    Queue(inputs.account, rkLiveReading,
+          [self = QPointer<TServerReaders>(this), closing = closing_, &guard = guard_, &clock = *clock_,
+           inputs](KeptConnection &connection) {
+              TThreadReading reading;
+              const TReadOutcome outcome = ReadLiveReading(inputs, connection, guard, clock, reading);
+              HandOverOutcome(self, closing, outcome, inputs.account,
+                              [reading](TServerReaders *r) { emit r->ReadingReady(reading); });
+          });
 }
 
 void TServerReaders::StartLastTimeCheck(int account, const QString &login, const TDatabaseConfig &database)
 {
-    if (closing_->load() || account < 1 || account > 3) return;
-    Launch(QThread::create([self = QPointer<TServerReaders>(this), closing = closing_, &guard = guard_,
-                            &clock = *clock_, account, login, database] {
-        TLastTimeResult result;
-        const TReadOutcome outcome = ReadLastDataTime(account, login, database, guard, clock, result);
-        HandOverOutcome(self, closing, outcome, account,
-                        [account, result](TServerReaders *r) { emit r->LastTimeReady(account, result); });
-    }));
+    Queue(account, rkLastDataCheck,
+          [self = QPointer<TServerReaders>(this), closing = closing_, &guard = guard_, &clock = *clock_, account,
+           login, database](KeptConnection &connection) {
+              TLastTimeResult result;
+              const TReadOutcome outcome = ReadLastDataTime(account, login, database, connection, guard, clock, result);
+              HandOverOutcome(self, closing, outcome, account,
+                              [account, result](TServerReaders *r) { emit r->LastTimeReady(account, result); });
+          });
 }
 
 bool TServerReaders::Shutdown(int waitMs)
 {
     closing_->store(true);
-    QList<QThread *> threads;
-    {
-        QMutexLocker lock(&mutex_);
-        threads = running_.values();
+    for (const auto &worker : workers_) {
+        QMutexLocker lock(&worker->mutex);
+        worker->stop = true;
+        worker->wake.wakeAll();
     }
     const QDeadlineTimer deadline(waitMs);
     bool all = true;
-    for (QThread *t : threads) all = t->wait(deadline) && all;
+    for (QThread *t : threads_) all = t->wait(deadline) && all;
     return all;
 }
 

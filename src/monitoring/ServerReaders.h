@@ -1,15 +1,14 @@
 #pragma once
-// The two short-lived server readers of an account: the live reading (its vt_data row decoded)
-// and the last-data check (how old that row is). Each passes the read guard, uses a connection
-// of its own and hands its result to the main thread, unless the program is closing.
+// The two server readers of an account: the live reading (its vt_data row decoded) and the
+// last-data check (how old that row is). Each passes the read guard and hands its result to the
+// main thread, unless the program is closing. An account's reads run on a worker thread of its
+// own that keeps its connection from read to read.
 #include "common/AppConfig.h"
 #include "monitoring/BMSData.h"
 #include "monitoring/ReaderRules.h"
 #include "monitoring/StatusFrame.h"
 
-#include <QMutex>
 #include <QObject>
-#include <QSet>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -20,6 +19,7 @@ class QThread;
 namespace vantorel {
 
 class Clock;
+class KeptConnection;
 class TReadGuard;
 
 struct TThreadReading {
@@ -40,15 +40,23 @@ struct TLiveReadInputs {
     TStatusFrameSettings decode;
 };
 
-// The work of one live reading, without the hand-over.
+// The work of one live reading, without the hand-over, on a connection of its own or on the
+// thread's kept one.
 TReadOutcome ReadLiveReading(const TLiveReadInputs &in, TReadGuard &guard, Clock &clock,
                              TThreadReading &out);
+TReadOutcome ReadLiveReading(const TLiveReadInputs &in, KeptConnection &connection, TReadGuard &guard,
+                             Clock &clock, TThreadReading &out);
 // The work of one last-data check, without the hand-over.
 TReadOutcome ReadLastDataTime(int account, const QString &login, const TDatabaseConfig &database,
                               TReadGuard &guard, Clock &clock, TLastTimeResult &out);
+TReadOutcome ReadLastDataTime(int account, const QString &login, const TDatabaseConfig &database,
+                              KeptConnection &connection, TReadGuard &guard, Clock &clock, TLastTimeResult &out);
 
-// Starts the readers and keeps count of the running ones, so closing can wait for them.
-// Lives on the main thread; results arrive as signals there.
+struct TReaderWorker;
+
+// Queues the reads on the account's worker and keeps count of the queued and running ones.
+// A read of a kind already queued or running for the account is not queued again. Lives on
+// the main thread; results arrive as signals there.
 class TServerReaders : public QObject {
     Q_OBJECT
 public:
@@ -60,7 +68,9 @@ public:
     // TCheckLastTimeThread: a last-data check of the account.
     void StartLastTimeCheck(int account, const QString &login, const TDatabaseConfig &database);
 
-    // No result is handed over from now on; waits up to `waitMs` for running readers.
+    // No result is handed over from now on and no read is queued any more; waits up to `waitMs`
+    // for the queued and running reads. A worker still reading then is left to end on its own (its connection
+    // times out); nothing waits for it, not even the destructor.
     bool Shutdown(int waitMs);
     // The clock of the readers started from now on.
     void SetClock(Clock &clock) { clock_ = &clock; }
@@ -74,14 +84,15 @@ signals:
     void ReadFailed(int account);
 
 private:
-    void Launch(QThread *thread);
+    // kind: an rk* read kind of the read guard.
+    void Queue(int account, int kind, std::function<void(KeptConnection &)> work);
 
     TReadGuard &guard_;
     Clock *clock_;
     // Shared with the threads, which may outlive this object when a shutdown times out.
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
-    mutable QMutex mutex_;
-    QSet<QThread *> running_;
+    std::array<std::shared_ptr<TReaderWorker>, 3> workers_;
+    std::array<QThread *, 3> threads_{};
 };
 
 }  // namespace vantorel

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
 #include "common/MainThread.h"
+#include "common/SavesInFlight.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/DbConnection.h"
 #include "settings/InverterProtocols.h"
@@ -353,7 +354,7 @@ bool Send_MYSQL_ParametersAndCommand(const TDatabaseConfig &config, TBusyFlag bu
     }
     QPointer<QObject> target(receiver);
     Clock *useClock = clock ? clock : &Clock::System();
-    QThreadPool::globalInstance()->start([config, busy, job, target, hooks, useClock]() mutable {
+    QThreadPool::globalInstance()->start([save = BeginSave(), config, busy, job, target, hooks, useClock]() mutable {
         TWriteResult result;
         {
             ScopedConnection connection(config, QStringLiteral("settings-write"), 5);

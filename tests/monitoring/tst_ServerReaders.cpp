@@ -4,6 +4,7 @@
 #include "monitoring/ServerReaders.h"
 #include "support/FakeClock.h"
 #include "support/MariaDbFixture.h"
+#include "support/StalledServer.h"
 #include "support/TcpProxy.h"
 
 #include <QSqlQuery>
@@ -250,6 +251,93 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(failed, QList<int>{live ? 2 : 3}, 15000);
         QTRY_COMPARE(readers.Running(), 0);
         QCOMPARE(results, 0);
+    }
+
+    // An account's reads share one connection; one that went away since is opened again by the
+    // next read, which still succeeds and holds nothing.
+    void droppedConnectionIsOpenedAgain_data()
+    {
+        QTest::addColumn<bool>("serverKills");
+        QTest::newRow("network drops it") << false;
+        QTest::newRow("server kills it") << true;
+    }
+    void droppedConnectionIsOpenedAgain()
+    {
+        QFETCH(bool, serverKills);
+        TcpProxy proxy(db_.config().port);
+        QVERIFY(proxy.Start());
+        TLiveReadInputs in = Inputs();
+        in.database.port = proxy.Port();
+        TReadGuard guard;
+        TServerReaders readers(guard, Clock::System());
+        int readings = 0, statuses = 0, failed = 0;
+        connect(&readers, &TServerReaders::ReadingReady, this, [&] { ++readings; });
+        connect(&readers, &TServerReaders::LastTimeReady, this, [&] { ++statuses; });
+        connect(&readers, &TServerReaders::ReadFailed, this, [&] { ++failed; });
+        auto read = [&](int expected) {
+            readers.StartLiveReading(in);
+            QTRY_COMPARE(readings, expected);
+            QTRY_COMPARE(readers.Running(), 0);
+        };
+        read(1);
+        readers.StartLastTimeCheck(2, "Anna", in.database);
+        QTRY_COMPARE(statuses, 1);
+        QTRY_COMPARE(readers.Running(), 0);
+        read(2);
+        QCOMPARE(proxy.Accepted(), 1);
+
+        if (serverKills) {
+            QSqlQuery q(db_.db());
+            QVERIFY(q.exec(QStringLiteral("SELECT ID FROM information_schema.PROCESSLIST "
+                                          "WHERE DB = DATABASE() AND ID <> CONNECTION_ID()")));
+            QVERIFY(q.next());
+            QVERIFY(db_.Exec(QStringLiteral("KILL %1").arg(q.value(0).toLongLong())));
+            QVERIFY(!q.next());
+        } else {
+            proxy.Stop();
+            QVERIFY(proxy.Start());
+        }
+        read(3);
+        QCOMPARE(proxy.Accepted(), 2);
+        QCOMPARE(failed, 0);
+        const std::uint64_t now = std::uint64_t(Clock::System().MonotonicMs());
+        QVERIFY(guard.TryBeginRead(1, rkLiveReading, now));
+    }
+
+    // Closing does not wait for reads a server keeps waiting: the readers are gone while both
+    // reads still wait for the server's greeting, and nothing is handed over.
+    void closingDoesNotWaitForStalledServer()
+    {
+        StalledServer stalled;
+        QVERIFY(stalled.listen(QHostAddress::LocalHost));
+        TLiveReadInputs in = Inputs();
+        in.database.port = stalled.serverPort();
+        // Outlives the abandoned reads, which release it when their time-outs end them.
+        static TReadGuard guard;
+        int delivered = 0;
+        auto readers = std::make_unique<TServerReaders>(guard, Clock::System());
+        connect(readers.get(), &TServerReaders::ReadingReady, this, [&] { ++delivered; });
+        connect(readers.get(), &TServerReaders::LastTimeReady, this, [&] { ++delivered; });
+        connect(readers.get(), &TServerReaders::ReadFailed, this, [&] { ++delivered; });
+        readers->StartLiveReading(in);
+        readers->StartLastTimeCheck(3, "Anna", in.database);
+        QTRY_COMPARE(stalled.held.size(), 2);
+        QVERIFY(!readers->Shutdown(0));
+        readers.reset();
+        const std::uint64_t now = std::uint64_t(Clock::System().MonotonicMs());
+        QVERIFY(!guard.TryBeginRead(2, rkLiveReading, now));
+        QVERIFY(!guard.TryBeginRead(3, rkLastDataCheck, now + TReadGuard::LastCheckIntervalMs));
+        for (QTcpSocket *socket : stalled.held) QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        // The server goes: the abandoned reads end and hand nothing over.
+        for (QTcpSocket *socket : stalled.held) socket->abort();
+        const auto readEnded = [&] {
+            const bool admitted = guard.TryBeginRead(2, rkLiveReading, now + 2 * TReadGuard::HoldMs);
+            if (admitted) guard.EndRead(2, rkLiveReading);
+            return admitted;
+        };
+        QTRY_VERIFY(readEnded());
+        QCoreApplication::processEvents();
+        QCOMPARE(delivered, 0);
     }
 
     // A slow server lets the reads succeed only after closing began: nothing is handed over,

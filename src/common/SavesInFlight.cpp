@@ -1,0 +1,37 @@
+#include "common/SavesInFlight.h"
+
+#include <QMutex>
+#include <QWaitCondition>
+
+namespace vantorel {
+
+namespace {
+
+QMutex mutex;
+QWaitCondition ended;
+int running = 0;
+
+}  // namespace
+
+TSaveInFlight::TSaveInFlight()
+{
+    QMutexLocker lock(&mutex);
+    ++running;
+}
+
+TSaveInFlight::~TSaveInFlight()
+{
+    QMutexLocker lock(&mutex);
+    if (--running == 0) ended.wakeAll();
+}
+
+bool TSaveInFlight::WaitForAll(QDeadlineTimer deadline)
+{
+    QMutexLocker lock(&mutex);
+    while (running > 0) {
+        if (!ended.wait(&mutex, deadline)) return running == 0;
+    }
+    return true;
+}
+
+}  // namespace vantorel
