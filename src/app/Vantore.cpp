@@ -38,6 +38,7 @@
 #include "setup/ui/Update_checkVT.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -304,6 +305,9 @@ void TForm1::FormCreate()
     rdnTab_ = new TRDNTab(*this, FPlanTimer, TabItemRDN);
     TabItemRDN->layout()->addWidget(rdnTab_);
     rdnTab_->PlaceLiveGauges(RdnGauges);
+    rdnConfig_ = new TRDNConfigSection(*rdnTab_, *this, *this);
+    connect(rdnConfig_, &TRDNConfigSection::TargetWaterTempShown, dataTab_, &TDataTab::UpdateRDNLiveIndicators);
+    connect(optionsTab_, &TOptionsTab::InverterProtocolShown, rdnConfig_, &TRDNConfigSection::UpdateRDNControlsEnabled);
     // Another account shown while the plan tab is open: its plan is loaded.
     connect(this, &TForm1::CurrentAccountShown, rdnTab_, [this] {
         if (TabControl1->currentWidget() == TabItemRDN) rdnTab_->Loader().ReloadRDNData();
@@ -324,6 +328,7 @@ void TForm1::FormCreate()
     readers_ = new TServerReaders(TReadGuard::Instance(), Clock::System(), this);
     connect(readers_, &TServerReaders::ReadingReady, this, &TForm1::ApplyThreadReading);
     connect(readers_, &TServerReaders::LastTimeReady, this, &TForm1::ApplyLastTimeResult);
+    connect(readers_, &TServerReaders::ReadFailed, this, &TForm1::ApplyReadFailure);
 
     language_ = new TLanguageSwitcher(this, this);
     language_->BindLanguageCombo(ComboBoxLanguage);
@@ -413,6 +418,12 @@ bool TForm1::ServerModeSelected() const
     return TAccounts::Instance().snapshot().mode == TConnectionMode::Server;
 }
 
+void TForm1::SetClock(Clock *clock)
+{
+    clock_ = clock ? clock : &Clock::System();
+    readers_->SetClock(*clock_);
+}
+
 void TForm1::FormShow()
 {
     if (FormShowInProgress || AppClosing) return;
@@ -477,8 +488,7 @@ void TForm1::FormShowSettings()
     for (const char *name : {"ComboBoxTariff", "ComboBoxDistribution", "ComboBoxDistributionOperator",
                              "ComboBoxStrategy"})
         SetControlFontSize(FindControl<QWidget>(this, QLatin1String(name)), 10);
-    for (int i = 1; i <= 8; ++i)
-        SetControlFontSize(FindControl<QWidget>(this, QStringLiteral("RDNRelayCombo%1").arg(i)), 8);
+    for (QComboBox *relay : rdnConfig_->RelayCombos) SetControlFontSize(relay, 8);
 
     const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
     for (int n = 2; n <= 3; ++n) {
@@ -779,6 +789,7 @@ void TForm1::TabControl1Change()
     }
     if (tab == TabItemRDN) {
         language_->ApplyBilingualTexts();
+        rdnConfig_->UpdateRDNControlsEnabled();
         if (IsLoginOK) rdnTab_->Loader().ReloadRDNData();
     }
     if (tab == TabItem4) {
@@ -952,11 +963,43 @@ void TForm1::ApplyRDNPriceSource(int source)
     }
 }
 
-void TForm1::LoadRDNInverterContext(const QString &)
+void TForm1::LoadRDNInverterContext(const QString &inverterParameters)
 {
     // The plan tab's rules read the protocol from the OPTIONS tab: a read in flight would
     // overwrite it with an older text.
     optionsTab_->CancelInverterRead();
+    if (optionsTab_->FInvOptionsLogin != GetCurrentAccountLogin()) optionsTab_->ResetInverterAccountOptions();
+    optionsTab_->ComboINVProtocol->setCurrentIndex(-1);
+    if (!inverterParameters.isEmpty())
+        optionsTab_->ApplyInverterParameters(TAccounts::Instance().snapshot().current, inverterParameters);
+}
+
+int TForm1::RDNInverterProtocol() const
+{
+    return optionsTab_->ComboINVProtocol->currentIndex();
+}
+
+bool TForm1::RDNSrneReady() const
+{
+    return optionsTab_->Brand.FSrneReady;
+}
+
+bool TForm1::RDNTariffSwitchChecked() const
+{
+    for (const QCheckBox *box : {optionsTab_->CheckBoxTaryfa[0], optionsTab_->CheckBoxSell[0],
+                                 optionsTab_->CheckBoxTaryfa[1], optionsTab_->CheckBoxSell[1]}) {
+        if (box && box->isChecked()) return true;
+    }
+    return false;
+}
+
+int TForm1::RDNPriceSource() const
+{
+    auto checked = [this](const char *name) {
+        const auto *radio = FindControl<QRadioButton>(const_cast<TForm1 *>(this), QLatin1String(name));
+        return radio && radio->isChecked();
+    };
+    return PriceSourceNumber(checked("RadioRCE"), checked("RadioFixing1"), checked("RadioFixing2"), checked("RadioPstryk"));
 }
 
 void TForm1::ApplyThreadReading(const TThreadReading &reading)
@@ -990,6 +1033,20 @@ void TForm1::ApplyLastTimeResult(int account, const TLastTimeResult &result)
     emit AccountStatusApplied(account);
 }
 
+void TForm1::ApplyReadFailure(int account)
+{
+    if (AppClosing || account < 1 || account > 3) return;
+    // The failure holds every reader, so no account's values or status can be confirmed: all
+    // count as not connected until a last-data check says otherwise, and the failed account's
+    // values are no longer shown.
+    LiveData[account - 1].IsValid = false;
+    for (int n = 1; n <= 3; ++n) {
+        AccountConnected[n - 1] = false;
+        emit AccountStatusApplied(n);
+    }
+    emit LiveReadingApplied(account);
+}
+
 void TForm1::DropPendingWork()
 {
     CancelPendingRequests();
@@ -999,6 +1056,7 @@ void TForm1::DropPendingWork()
         request->reset();
     }
     rdnTab_->Loader().DropPendingWork();
+    rdnConfig_->DropPendingWork();
     FStartupChartTimer->stop();
     FStartupRetry.ClearRetry();
 }

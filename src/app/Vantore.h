@@ -4,6 +4,7 @@
 #include "charts/ChartsHost.h"
 #include "charts/RDNDataLoad.h"
 #include "common/BusyFlag.h"
+#include "charts/ui/RDNConfigSection.h"
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/BMSData.h"
@@ -70,7 +71,8 @@ class TForm1 : public QWidget,
                public IRecuperatorHost,
                public IUpdateHost,
                public IChartsHost,
-               public IDirectLinkTarget {
+               public IDirectLinkTarget,
+               public IRDNConfigHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -188,6 +190,8 @@ public:
     TOptionsTab *OptionsTab() const { return optionsTab_; }
     // The AI plan tab page with its data load and plan refresh.
     TRDNTab *RDNTab() const { return rdnTab_; }
+    // Its configuration half: settings, relay map, location and the save.
+    TRDNConfigSection *RDNConfig() const { return rdnConfig_; }
 
     // Cancels and drops the pending BMS read, host write, chart read and price read.
     void CancelPendingRequests();
@@ -220,6 +224,11 @@ public:
     TDatabaseConfig RDNDatabase() const override;
     void ApplyRDNPriceSource(int source) override;
     void LoadRDNInverterContext(const QString &inverterParameters) override;
+    // What the plan configuration reads from the OPTIONS and NRG tabs, found by name.
+    int RDNInverterProtocol() const override;
+    bool RDNSrneReady() const override;
+    bool RDNTariffSwitchChecked() const override;
+    int RDNPriceSource() const override;
 
     // --- direct mode ---
     std::array<TDirectAccountState, 3> Direct;
@@ -234,6 +243,7 @@ public:
     // Hand-overs of the server readers, on this thread.
     void ApplyThreadReading(const TThreadReading &reading);
     void ApplyLastTimeResult(int account, const TLastTimeResult &result);
+    void ApplyReadFailure(int account);
     TServerReaders &Readers() { return *readers_; }
 
     // --- accounts and cards ---
@@ -258,8 +268,9 @@ public:
 
     void TabControl1Change();
     void RestoreZoomedTab();
-    // Today's date of the show sequence comes from this clock (tests give a fake one).
-    void SetClock(Clock *clock) { clock_ = clock ? clock : &Clock::System(); }
+    // Today's date of the show sequence and the server readers' time come from this clock
+    // (tests give a fake one).
+    void SetClock(Clock *clock);
 
     // The update button: nothing while a check runs, the update window once one is ready,
     // else a new check.
@@ -344,6 +355,7 @@ private:
     void BuildOptionsTab();
     TRDNTab *rdnTab_ = nullptr;
     TDirectHelper *direct_ = nullptr;
+    TRDNConfigSection *rdnConfig_ = nullptr;
     Clock *clock_ = &Clock::System();
 };
 

@@ -1,6 +1,7 @@
 // ctest-labels: gui
 #include "common/AppConfig.h"
 #include "common/SecretStore.h"
+#include "monitoring/DBReadGuard.h"
 #include "monitoring/VTDataM.h"
 #include "app/AppWindows.h"
 #include "monitoring/ui/DataTab.h"
@@ -30,6 +31,8 @@ class TestWindowSet : public QObject {
 private slots:
     void init()
     {
+        // The readers' process-wide guard starts afresh: no hold or check left by another test.
+        TReadGuard::Instance().Reset();
         programEnds_ = 0;
         settingsDir_ = std::make_unique<QTemporaryDir>();
         // Showing the main window writes the start-up log; keep it out of the user's documents.
