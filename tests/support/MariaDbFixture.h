@@ -2,6 +2,7 @@
 // A fresh database on the MariaDB server that scripts/test.sh starts, made from db/schema.sql
 // and dropped again. Without a server the test is skipped, unless VANTOREL_REQUIRE_DB=1 asks
 // for it to fail instead.
+#include <QVariantMap>
 #include "common/AppConfig.h"
 
 #include <QSqlDatabase>
@@ -27,6 +28,8 @@ public:
     QSqlDatabase db() const;
     // Runs one statement on the test's connection; false with `why` on error.
     bool Exec(const QString &sql, QString *why = nullptr) const;
+    // The same with the values bound to the statement's :names.
+    bool Exec(const QString &sql, const QVariantMap &values, QString *why = nullptr) const;
 
     static bool Required();
     // The server's settings from the VANTOREL_TEST_DB_* variables; false when not set.
