@@ -2,12 +2,12 @@
 // A fresh database on the MariaDB server that scripts/test.sh starts, made from db/schema.sql
 // and dropped again. Without a server the test is skipped, unless VANTOREL_REQUIRE_DB=1 asks
 // for it to fail instead.
-#include <QVariantMap>
 #include "common/AppConfig.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QTest>
+#include <QVariantMap>
 
 namespace vantorel::test {
 
