@@ -398,6 +398,8 @@ void TForm1::WriteRegisters()
 {
     TAppWindows &windows = TAppWindows::Instance();
     WriteRegistersFromWindows(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
+    // The stored switches and counts decide which option controls are usable.
+    optionsTab_->updateEnableCheckboxes();
 }
 
 void TForm1::EndAfterStyleChange()
