@@ -784,8 +784,9 @@ void TForm1::TabControl1Change()
     }
     if (tab == TabItemRDN) {
         language_->ApplyBilingualTexts();
-        rdnConfig_->UpdateRDNControlsEnabled();
         if (IsLoginOK) rdnTab_->Loader().ReloadRDNData();
+        dataTab_->UpdateRDNLiveIndicators();
+        rdnConfig_->UpdateRDNControlsEnabled();
     }
     if (tab == TabItem4) {
         RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
