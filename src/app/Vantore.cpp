@@ -328,6 +328,7 @@ void TForm1::FormCreate()
     readers_ = new TServerReaders(TReadGuard::Instance(), Clock::System(), this);
     connect(readers_, &TServerReaders::ReadingReady, this, &TForm1::ApplyThreadReading);
     connect(readers_, &TServerReaders::LastTimeReady, this, &TForm1::ApplyLastTimeResult);
+    connect(readers_, &TServerReaders::ReadFailed, this, &TForm1::ApplyReadFailure);
 
     language_ = new TLanguageSwitcher(this, this);
     language_->BindLanguageCombo(ComboBoxLanguage);
@@ -417,6 +418,12 @@ void TForm1::showEvent(QShowEvent *event)
 bool TForm1::ServerModeSelected() const
 {
     return TAccounts::Instance().snapshot().mode == TConnectionMode::Server;
+}
+
+void TForm1::SetClock(Clock *clock)
+{
+    clock_ = clock ? clock : &Clock::System();
+    readers_->SetClock(*clock_);
 }
 
 void TForm1::FormShow()
@@ -1027,6 +1034,20 @@ void TForm1::ApplyLastTimeResult(int account, const TLastTimeResult &result)
     AccountConnected[account - 1] = result.connected;
     AccountLastDataText[account - 1] = result.timeText;
     emit AccountStatusApplied(account);
+}
+
+void TForm1::ApplyReadFailure(int account)
+{
+    if (AppClosing || account < 1 || account > 3) return;
+    // The failure holds every reader, so no account's values or status can be confirmed: all
+    // count as not connected until a last-data check says otherwise, and the failed account's
+    // values are no longer shown.
+    LiveData[account - 1].IsValid = false;
+    for (int n = 1; n <= 3; ++n) {
+        AccountConnected[n - 1] = false;
+        emit AccountStatusApplied(n);
+    }
+    emit LiveReadingApplied(account);
 }
 
 void TForm1::DropPendingWork()

@@ -243,6 +243,7 @@ public:
     // Hand-overs of the server readers, on this thread.
     void ApplyThreadReading(const TThreadReading &reading);
     void ApplyLastTimeResult(int account, const TLastTimeResult &result);
+    void ApplyReadFailure(int account);
     TServerReaders &Readers() { return *readers_; }
 
     // --- accounts and cards ---
@@ -267,8 +268,9 @@ public:
 
     void TabControl1Change();
     void RestoreZoomedTab();
-    // Today's date of the show sequence comes from this clock (tests give a fake one).
-    void SetClock(Clock *clock) { clock_ = clock ? clock : &Clock::System(); }
+    // Today's date of the show sequence and the server readers' time come from this clock
+    // (tests give a fake one).
+    void SetClock(Clock *clock);
 
     // The update button: nothing while a check runs, the update window once one is ready,
     // else a new check.

@@ -1,6 +1,7 @@
 // ctest-labels: gui
 #include "common/AppConfig.h"
 #include "common/SecretStore.h"
+#include "monitoring/DBReadGuard.h"
 #include "monitoring/VTDataM.h"
 #include "app/AppWindows.h"
 #include "monitoring/ui/PinForm.h"
@@ -33,6 +34,8 @@ class TestWindowSet : public QObject {
 private slots:
     void init()
     {
+        // The readers' process-wide guard starts afresh: no hold or check left by another test.
+        TReadGuard::Instance().Reset();
         programEnds_ = 0;
         TAccounts::Instance().Set(TAccountsSnapshot{});
         settingsDir_ = std::make_unique<QTemporaryDir>();
