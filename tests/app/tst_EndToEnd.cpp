@@ -222,7 +222,7 @@ private slots:
         QVERIFY(proxy.Start());
         TDatabaseConfig proxied = db_.config();
         proxied.port = proxy.Port();
-        windows_->DM->SetDbConfig(proxied);
+        program_->Windows().DM->SetDbConfig(proxied);
         LeapClock clock;
         Main()->SetClock(&clock);
         SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "500"});
