@@ -154,8 +154,6 @@ class TestEndToEnd : public QObject {
 private slots:
     void init()
     {
-        // The readers' process-wide guard starts afresh: no hold or check left by another test.
-        TReadGuard::Instance().Reset();
         VANTOREL_CREATE_TEST_DATABASE(db_);
         for (const char *row : {"(71001, 'demo0001', 'VantorelDemo1', 7)", "(71002, 'demo0002', 'VantorelDemo2', 7)"})
             QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_customers (EID, E_login, E_pass, VTR_Mod) VALUES %1").arg(row)));

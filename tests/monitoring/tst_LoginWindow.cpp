@@ -12,6 +12,7 @@
 #include "app/AppWindows.h"
 #include "monitoring/ui/PinForm.h"
 #include "app/Vantore.h"
+#include "settings/ui/NRGTab.h"
 #include "support/FakeClock.h"
 #include "support/FakeControllerHttp.h"
 #include "support/MariaDbFixture.h"
@@ -344,25 +345,38 @@ private slots:
         QVERIFY(ClickLogin());
         QVERIFY(Main()->isVisible());
         QCOMPARE(Main()->ChartsTab()->WeekDayToShow, weekDay);
-        // The day's prices are read off the window's thread; the test's server has none.
+        // The day's prices, the market price and the NRG settings are read off the window's
+        // thread; the test's server has no prices.
         QTRY_VERIFY(!Main()->ChartsTab()->FPriceRead);
+        QTRY_VERIFY(!Main()->NrgTab()->FNRGReadRequest);
+        QTRY_VERIFY(Log().contains(QStringLiteral("stage=market-price account=0 end")));
         QCOMPARE(Main()->rok, 2026);
         QStringList log = Log();
         QCOMPARE(log.removeAll(QStringLiteral("stage=rdn-price account=0 attempt=1 result=2")), 1);
+        // The market price stage ends when its read does: its attempt comes before its end.
+        const qsizetype marketAttempt = log.indexOf(QStringLiteral("stage=market-price account=0 attempt=1 result=2"));
+        QVERIFY(marketAttempt >= 0);
+        QVERIFY(marketAttempt < log.indexOf(QStringLiteral("stage=market-price account=0 end")));
+        log.removeAt(marketAttempt);
+        QCOMPARE(log.removeAll(QStringLiteral("stage=market-price account=0 end")), 1);
         QCOMPARE(log, QStringList{"stage=start account=1 begin"} + Stage("live", 1) + Stage("last-time", 1)
-                            + Stage("live", 2) + Stage("last-time", 2) + Stage("rdn-price", 0) + Stage("rdn-chart", 0)
-                            + Stage("selected-data", 1)
+                            + Stage("live", 2) + Stage("last-time", 2) + Stage("nrg", 1)
+                            + QStringList{"stage=market-price account=0 begin"} + Stage("rdn-price", 0)
+                            + Stage("rdn-chart", 0) + Stage("selected-data", 1)
                             + QStringList{QStringLiteral("stage=finish account=1 chart-result=%1").arg(chartRead ? int(chartResult) : 3)});
+        QCOMPARE(Main()->FMarketPriceResult, prNoData);
+        // The NRG read may have put its own line there meanwhile.
+        Main()->ShowStartupSummary();
         QVERIFY(windows_->DM->Timer1->isActive());
         QVERIFY(windows_->DM->ComTimer->isActive());
         const bool retried = chartResult == crBusy;
         QCOMPARE(Main()->FStartupChartTimer->isActive(), retried);
         QCOMPARE(chartReads, chartRead ? 1 : 0);
         QCOMPARE(Main()->Info_Label->text(),
-                 retried ? QStringLiteral("Odczyt wykresow odlozony: polaczenie zajete. Niedostepne dane: cen RDN. "
-                                          "Odczyt wykresow zostanie ponowiony.")
-                 : chartRead ? QStringLiteral("Wykresy odczytane. Niedostepne dane: cen RDN.")
-                             : QStringLiteral("Zalogowano. Niedostepne dane: cen RDN."));
+                 retried ? QStringLiteral("Odczyt wykresow odlozony: polaczenie zajete. Niedostepne dane: biezacej ceny "
+                                          "energii, cen RDN. Odczyt wykresow zostanie ponowiony.")
+                 : chartRead ? QStringLiteral("Wykresy odczytane. Niedostepne dane: biezacej ceny energii, cen RDN.")
+                             : QStringLiteral("Zalogowano. Niedostepne dane: biezacej ceny energii, cen RDN."));
         QCOMPARE(TAccounts::Instance().snapshot().current, 1);
         QVERIFY(Main()->RadioButtonOpE1->isChecked());
         QVERIFY(Main()->AccountCards->RectangleVTR[1]->isEnabled());

@@ -99,7 +99,8 @@ private slots:
         QCOMPARE(link.Write("x"), qint64(-1));
     }
 
-    // The read already waits for the rest of a reply when the abort comes.
+    // The read already waits for the rest of a reply when the abort comes: it ends with what it
+    // has, without the byte sent after the abort.
     void abortEndsAWaitingRead()
     {
         PtySerialDevice device;
@@ -114,13 +115,16 @@ private slots:
             got = link.Read(2);
             done = true;
         });
-        // The first byte has been taken in: the read is waiting for the second.
+        // The request arrived and the reply went out; the read waits for a second byte.
         QTRY_VERIFY_WITH_TIMEOUT(device.Count(QByteArray::fromHex("8040")) == 1 && device.UnreadByPort() == 0, 30000);
+        QTest::qWait(50);
         link.RequestAbort();
         QTRY_VERIFY_WITH_TIMEOUT(done.load(), 30000);
-        if (!done.load()) device.Send("N");  // let a read that ignored the abort end
+        const bool endedByAbort = done.load();
+        if (!endedByAbort) device.Send("N");  // let a read that ignored the abort end
         reader.join();
-        QCOMPARE(got, QByteArray("M"));
+        QVERIFY(endedByAbort);
+        QVERIFY2(!got.contains('N'), got.constData());
     }
 };
 

@@ -1,11 +1,13 @@
 #pragma once
 // The whole program's windows against a test database, with its own documents folder and local
-// settings (passwords in memory); the configuration it changed is put back when it goes.
+// settings (passwords in memory) and a fresh read guard; the configuration it changed is put back
+// when it goes.
 #include "app/AppWindows.h"
 #include "app/Vantore.h"
 #include "common/AppConfig.h"
 #include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
+#include "monitoring/DBReadGuard.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -16,6 +18,8 @@ class ProgramUnderTest {
 public:
     explicit ProgramUnderTest(const TDatabaseConfig &database) : saved_(TAppConfig::Current())
     {
+        // The readers' process-wide guard starts afresh: no hold or check left by another test.
+        TReadGuard::Instance().Reset();
         TAccounts::Instance().Set(TAccountsSnapshot{});
         TAppConfig config = saved_;
         config.documentsDir = dir_.path();
