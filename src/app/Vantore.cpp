@@ -349,6 +349,7 @@ void TForm1::BuildOptionsTab()
         Counts.stringCount[size_t(account - 1)] = strings;
     });
     connect(optionsTab_, &TOptionsTab::StoredChoiceChanged, this, &TForm1::WriteRegisters);
+    connect(optionsTab_, &TOptionsTab::BatteryTypeChanged, dataTab_, &TDataTab::SetCellBarRange);
     optionsSaveHost_ = std::make_unique<TOptionsSaveHostAdapter>(this);
     optionsSave_ = new TOptionsSave(optionsTab_, optionsSaveHost_.get(), this);
 }

@@ -9,11 +9,13 @@
 #include "monitoring/Accounts.h"
 #include "setup/ui/RegisterVT.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -209,6 +211,28 @@ private slots:
         QCOMPARE(store.ReadInteger("COMBO_CHART1"), std::optional<qint32>(4));
         // Storing is followed by the options look of the stored switches.
         QCOMPARE(qobject_cast<QGroupBox *>(main("GroupBox5"))->title(), QStringLiteral("BMS - brak rozpoznanego typu"));
+    }
+
+    // The cell bars take the range of the battery type, restored on show or chosen by the user.
+    void batteryTypeSetsTheCellBarRange()
+    {
+        windows_->Store().WriteInteger("Battery_TypeE1", 1);
+        windows_->FormLogin->show();
+        windows_->Form1->show();
+        TForm1 *f = windows_->Form1;
+        auto *type = f->findChild<QComboBox *>(QStringLiteral("ComboBatType"));
+        auto *bar = f->findChild<QProgressBar *>(QStringLiteral("ProgressBar16"));
+        QVERIFY(type && bar);
+        QCOMPARE(type->currentIndex(), 1);
+        QCOMPARE(std::pair(bar->minimum(), bar->maximum()), std::pair(300, 410));
+        // The choice is kept for the account chosen on the options tab.
+        auto *account1 = f->findChild<QAbstractButton *>(QStringLiteral("RadioButtonOpE1"));
+        QVERIFY(account1);
+        account1->setChecked(true);
+        type->setCurrentIndex(0);
+        emit type->activated(0);
+        QCOMPARE(std::pair(bar->minimum(), bar->maximum()), std::pair(260, 360));
+        QCOMPARE(windows_->Store().ReadInteger("Battery_TypeE1"), std::optional<qint32>(0));
     }
 
     void button13TogglesMasking()
