@@ -4,6 +4,8 @@
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/VTDataM.h"
 #include "app/AppWindows.h"
+#include "monitoring/ui/DataTab.h"
+#include "monitoring/ui/FlowPictures.h"
 #include "monitoring/ui/PinForm.h"
 #include "app/Vantore.h"
 #include "monitoring/Accounts.h"
@@ -110,6 +112,24 @@ private slots:
     }
 
     // The main window's first show applies the stored language to its captions.
+    // The login window gives the main window's grid the picture of the stored style.
+    void gridPictureFollowsTheStoredStyle_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<int>("item");
+        QTest::newRow("Light") << "Light" << 6;
+        QTest::newRow("Dark") << "Dark" << 5;
+        QTest::newRow("Air") << "Air" << 5;
+    }
+    void gridPictureFollowsTheStoredStyle()
+    {
+        QFETCH(QString, style);
+        QFETCH(int, item);
+        windows_->FormLogin->stylenam = style;
+        windows_->FormLogin->show();
+        QCOMPARE(windows_->Form1->DataTab()->ImageGrid->Image(), GridPicture(item));
+    }
+
     void storedLanguageAppliedOnShow()
     {
         windows_->Store().WriteInteger("Language", 1);
