@@ -357,8 +357,7 @@ void TDataTab::ApplyDataTabView(const TDataTabView &view, int account)
     labeloutputload->setText(v.outputLoad);
     labeloutputpower->setText(v.outputPower);
     if (view.valid) {
-        if (auto *card = FindControl<QLabel>(window_, QStringLiteral("LabelVTR%1Pow").arg(account)))
-            card->setText(v.outputPower);
+        if (QLabel *card = CardPowerLabel(account)) card->setText(v.outputPower);
     }
     for (std::size_t i = 0; i < 2; ++i) {
         inputCurrent_[i]->setText(v.inputCurrent[i]);
@@ -374,6 +373,17 @@ void TDataTab::ApplyDataTabView(const TDataTabView &view, int account)
     ImageSignal1->SetIcon(view.signal.icon);
     LabelRSSI1->setText(view.signal.text);
     emit InverterViewShown(v, view.valid);
+}
+
+QLabel *TDataTab::CardPowerLabel(int account)
+{
+    if (account < 1 || account > 3) return nullptr;
+    if (!cardPowerLooked_) {
+        for (int n = 1; n <= 3; ++n)
+            cardPower_[std::size_t(n - 1)] = FindControl<QLabel>(window_, QStringLiteral("LabelVTR%1Pow").arg(n));
+        cardPowerLooked_ = true;
+    }
+    return cardPower_[std::size_t(account - 1)];
 }
 
 void TDataTab::DisplaySignalStrength(int rssi)

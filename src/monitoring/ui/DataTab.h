@@ -99,8 +99,12 @@ private:
     TExpanderSource ExpanderSource(int account) const;
     bool DataTabShown() const;
     void ShowFlowLines(const TBMSData &reading, int account);
+    // The account card's power label, looked up at the first reading (the cards are the window's).
+    QLabel *CardPowerLabel(int account);
 
     QWidget *window_;
+    std::array<QPointer<QLabel>, 3> cardPower_{};
+    bool cardPowerLooked_ = false;
     TLiveState &state_;
     std::function<bool()> shown_;
     QPointer<QTimer> animTimer_;
