@@ -308,7 +308,7 @@ void TDataTab::UpdateDataTabFromCurrentVTR()
         state_.WiFiFirmwareVersion = reading.WiFiFirmwareVerText;
         state_.WiFiFlashMB = reading.WiFiFlashMB;
     }
-    ShowFlowLines(reading, n);
+    ShowFlowLines(reading, n, FlowPowersNow(reading));
 }
 
 void TDataTab::ApplyDataTabView(const TDataTabView &view, int account)
@@ -455,13 +455,20 @@ void TDataTab::LiveReadingApplied(int account)
     UpdateNRGAndRelaysFromVTR1();
 }
 
-void TDataTab::ShowFlowLines(const TBMSData &reading, int account)
+TFlowPowers TDataTab::FlowPowersNow(const TBMSData &reading)
 {
-    const TFlowPowers p = GetFlowPowers(reading, QDateTime::currentDateTime());
-    if (!IsGridCounted(reading, PhaseCount(account))) FlowOffsets.grid = 0;
+    // The time only decides whether a meter value is still fresh: the universal clock does, and
+    // unlike local time it asks nothing of the time zone files on every frame.
+    return GetFlowPowers(reading, QDateTime::currentDateTimeUtc());
+}
+
+void TDataTab::ShowFlowLines(const TBMSData &reading, int account, const TFlowPowers &p)
+{
+    const bool gridCounted = IsGridCounted(reading, PhaseCount(account));
+    if (!gridCounted) FlowOffsets.grid = 0;
     SkFlowPV->SetLine(PVLineState(p, FlowOffsets.pv));
     SkFlowOut->SetLine(OutLineState(p, FlowOffsets.out));
-    SkFlowGrid->SetLine(GridLineState(p, IsGridCounted(reading, PhaseCount(account)), FlowOffsets.grid));
+    SkFlowGrid->SetLine(GridLineState(p, gridCounted, FlowOffsets.grid));
     SkFlowBat->SetLine(BatLineState(p, FlowOffsets.bat));
 }
 
@@ -475,8 +482,9 @@ void TDataTab::TimerAnimTimer()
         return;
     const int n = TAccounts::Instance().snapshot().current;
     const TBMSData &reading = CurrentReading(n);
-    AdvanceFlowOffsets(FlowOffsets, GetFlowPowers(reading, QDateTime::currentDateTime()));
-    ShowFlowLines(reading, n);
+    const TFlowPowers powers = FlowPowersNow(reading);
+    AdvanceFlowOffsets(FlowOffsets, powers);
+    ShowFlowLines(reading, n, powers);
 }
 
 void TDataTab::AttachAnimationTimer(QTimer *timer)

@@ -22,6 +22,23 @@ QPen StrokePen(qreal width)
     return pen;
 }
 
+// How far from the line its glow and dots reach, in pixels (the glow's half width, the dots'
+// radius, and one for the antialiased edge).
+constexpr int kBandMargin = 6;
+
+// Every pixel a frame can change: the line's path widened by the band margin.
+QRegion Band(const QPainterPath &path, const QRect &bounds)
+{
+    QRegion band;
+    for (const QPolygonF &polygon : path.toSubpathPolygons()) {
+        for (qsizetype i = 1; i < polygon.size(); ++i) {
+            const QRectF segment = QRectF(polygon[i - 1], polygon[i]).normalized();
+            band += segment.adjusted(-kBandMargin, -kBandMargin, kBandMargin, kBandMargin).toAlignedRect();
+        }
+    }
+    return band & bounds;
+}
+
 // The dash starts at 2 - offset along the pattern, so the dashes travel as the offset grows.
 qreal DashPhase(float offset)
 {
@@ -64,7 +81,8 @@ QPainterPath FlowPath(const TFlowLineStyle &s, bool reverse)
 
 TFlowBox::TFlowBox(const QString &objectName, const TFlowLineStyle &style, const QRect &geometry, QWidget *parent)
     : QWidget(parent), style_(style), forward_(FlowPath(style, false)), reversed_(FlowPath(style, true)),
-      glowPen_(StrokePen(kGlowWidth)), linePen_(StrokePen(kLineWidth))
+      band_(Band(forward_, QRect(QPoint(0, 0), geometry.size()))), glowPen_(StrokePen(kGlowWidth)),
+      linePen_(StrokePen(kLineWidth))
 {
     setObjectName(objectName);
     setGeometry(geometry);
@@ -91,23 +109,41 @@ QColor TFlowBox::DotColour(const TFlowLineState &s)
 
 void TFlowBox::SetLine(const TFlowLineState &state)
 {
-    const bool changed = state.active != state_.active || state.reverse != state_.reverse
-                         || state.offset != state_.offset || state.colour != state_.colour;
+    const bool restyled = state.active != state_.active || state.reverse != state_.reverse || state.colour != state_.colour;
+    const bool moved = state.offset != state_.offset;
     state_ = state;
-    if (changed && isVisible()) update();
+    glowStale_ = glowStale_ || restyled;
+    if (!isVisible()) return;
+    if (restyled) update();
+    else if (moved) update(band_);
+}
+
+const QPixmap &TFlowBox::Glow()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!glowStale_ && glow_.devicePixelRatio() == ratio && glow_.deviceIndependentSize() == QSizeF(size()))
+        return glow_;
+    glow_ = QPixmap(size() * ratio);
+    glow_.setDevicePixelRatio(ratio);
+    glow_.fill(Qt::transparent);
+    QPainter painter(&glow_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    glowPen_.setColor(GlowColour(state_));
+    painter.setPen(glowPen_);
+    painter.drawPath(state_.reverse ? reversed_ : forward_);
+    glowStale_ = false;
+    return glow_;
 }
 
 void TFlowBox::paintEvent(QPaintEvent *)
 {
     ++paints_;
+    const QPixmap &glow = Glow();
     QPainter painter(this);
+    painter.drawPixmap(0, 0, glow);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     const QPainterPath &path = state_.reverse ? reversed_ : forward_;
-
-    glowPen_.setColor(GlowColour(state_));
-    painter.setPen(glowPen_);
-    painter.drawPath(path);
 
     linePen_.setColor(LineColour(state_));
     linePen_.setDashOffset(DashPhase(state_.offset) / kLineWidth);
