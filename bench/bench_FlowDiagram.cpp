@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 using namespace vantorel;
@@ -67,11 +68,15 @@ static void BM_FlowDiagramFrame(benchmark::State &state)
         tab.TimerAnimTimer();
         // The window's update request: paints the changed parts and hands them to the screen.
         QCoreApplication::sendPostedEvents();
+        // As in the program, the next frame comes 20 ms later, after the caches have cooled.
+        state.PauseTiming();
+        QThread::msleep(20);
+        state.ResumeTiming();
     }
     state.counters["flow line paints per frame"] =
         double(tab.SkFlowOut->PaintCount() - paintsBefore) / double(state.iterations());
 }
-BENCHMARK(BM_FlowDiagramFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlowDiagramFrame)->Unit(benchmark::kMicrosecond)->Iterations(250);
 
 int main(int argc, char **argv)
 {

@@ -226,6 +226,8 @@ QWidget *TDataTab::BuildFlowDiagram()
     RectangleDown = new QWidget(this);
     RectangleDown->setObjectName(QStringLiteral("RectangleDown"));
     RectangleDown->setFixedSize(340, 200);
+    // Opaque: a frame of the flow lines repaints the diagram's background only, not the page behind it.
+    RectangleDown->setAutoFillBackground(true);
     auto picture = [this](const char *name, const QString &text, const QRect &where) {
         QLabel *image = NewLabel(name, text, RectangleDown);
         image->setAlignment(Qt::AlignCenter);

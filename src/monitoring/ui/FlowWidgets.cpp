@@ -1,6 +1,7 @@
 #include "monitoring/ui/FlowWidgets.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace vantorel {
@@ -22,18 +23,23 @@ QPen StrokePen(qreal width)
     return pen;
 }
 
-// How far from the line its glow and dots reach, in pixels (the glow's half width, the dots'
-// radius, and one for the antialiased edge).
-constexpr int kBandMargin = 6;
+// How far from the line's centre its dashes reach, in pixels: half its width and one for the
+// antialiased edge. The dots reach their radius and one.
+constexpr int kLineMargin = 2;
+constexpr qreal kDotMargin = FlowDotRadius + 1;
 
-// Every pixel a frame can change: the line's path widened by the band margin.
-QRegion Band(const QPainterPath &path, const QRect &bounds)
+// The pixels the dashes can change: the path widened across each segment (not beyond the ends of
+// a straight one, so the line's end does not touch the picture it meets).
+QRegion LineBand(const QPainterPath &path, const QRect &bounds)
 {
     QRegion band;
     for (const QPolygonF &polygon : path.toSubpathPolygons()) {
         for (qsizetype i = 1; i < polygon.size(); ++i) {
             const QRectF segment = QRectF(polygon[i - 1], polygon[i]).normalized();
-            band += segment.adjusted(-kBandMargin, -kBandMargin, kBandMargin, kBandMargin).toAlignedRect();
+            const qreal across = kLineMargin;
+            const qreal dx = segment.width() == 0 || segment.height() != 0 ? across : 0;
+            const qreal dy = segment.height() == 0 || segment.width() != 0 ? across : 0;
+            band += segment.adjusted(-dx, -dy, dx, dy).toAlignedRect();
         }
     }
     return band & bounds;
@@ -81,7 +87,7 @@ QPainterPath FlowPath(const TFlowLineStyle &s, bool reverse)
 
 TFlowBox::TFlowBox(const QString &objectName, const TFlowLineStyle &style, const QRect &geometry, QWidget *parent)
     : QWidget(parent), style_(style), forward_(FlowPath(style, false)), reversed_(FlowPath(style, true)),
-      band_(Band(forward_, QRect(QPoint(0, 0), geometry.size()))), glowPen_(StrokePen(kGlowWidth)),
+      lineBand_(LineBand(forward_, QRect(QPoint(0, 0), geometry.size()))), glowPen_(StrokePen(kGlowWidth)),
       linePen_(StrokePen(kLineWidth))
 {
     setObjectName(objectName);
@@ -107,56 +113,82 @@ QColor TFlowBox::DotColour(const TFlowLineState &s)
     return QColor::fromRgba(s.active ? s.colour : FlowIdleDotColour);
 }
 
+int TFlowBox::Step(float offset)
+{
+    return std::clamp(int(offset), 0, int(FlowLineLength) - 1);
+}
+
 void TFlowBox::SetLine(const TFlowLineState &state)
 {
     const bool restyled = state.active != state_.active || state.reverse != state_.reverse || state.colour != state_.colour;
-    const bool moved = state.offset != state_.offset;
+    const int oldStep = Step(state_.offset);
+    const bool moved = Step(state.offset) != oldStep;
     state_ = state;
-    glowStale_ = glowStale_ || restyled;
+    if (restyled) frames_.clear();
     if (!isVisible()) return;
     if (restyled) update();
-    else if (moved) update(band_);
+    else if (moved) update(MovingRegion(oldStep, Step(state.offset)));
 }
 
-const QPixmap &TFlowBox::Glow()
+QRegion TFlowBox::DotsRegion(int step) const
+{
+    QRegion dots;
+    if (!state_.active) return dots;
+    for (int i = 0; i < FlowDotCount; ++i) {
+        const QPointF centre = FlowDotPoint(style_, state_.reverse, FlowDotPosition(float(step), i));
+        dots += QRectF(centre.x() - kDotMargin, centre.y() - kDotMargin, 2 * kDotMargin, 2 * kDotMargin).toAlignedRect();
+    }
+    return dots;
+}
+
+QRegion TFlowBox::MovingRegion(int fromStep, int toStep) const
+{
+    return (lineBand_ | DotsRegion(fromStep) | DotsRegion(toStep)) & rect();
+}
+
+const QPixmap &TFlowBox::Frame(int step)
 {
     const qreal ratio = devicePixelRatioF();
-    if (!glowStale_ && glow_.devicePixelRatio() == ratio && glow_.deviceIndependentSize() == QSizeF(size()))
-        return glow_;
-    glow_ = QPixmap(size() * ratio);
-    glow_.setDevicePixelRatio(ratio);
-    glow_.fill(Qt::transparent);
-    QPainter painter(&glow_);
+    if (!frames_.empty()
+        && (frames_.front().devicePixelRatio() != ratio || frames_.front().deviceIndependentSize() != QSizeF(size())))
+        frames_.clear();
+    if (frames_.empty()) frames_.resize(std::size_t(FlowLineLength));
+    QPixmap &frame = frames_[std::size_t(step)];
+    if (!frame.isNull()) return frame;
+
+    frame = QPixmap(size() * ratio);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const QPainterPath &path = state_.reverse ? reversed_ : forward_;
     glowPen_.setColor(GlowColour(state_));
     painter.setPen(glowPen_);
-    painter.drawPath(state_.reverse ? reversed_ : forward_);
-    glowStale_ = false;
-    return glow_;
+    painter.drawPath(path);
+
+    linePen_.setColor(LineColour(state_));
+    linePen_.setDashOffset(DashPhase(float(step)) / kLineWidth);
+    painter.setPen(linePen_);
+    painter.drawPath(path);
+
+    if (state_.active) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(DotColour(state_));
+        for (int i = 0; i < FlowDotCount; ++i) {
+            const QPointF centre = FlowDotPoint(style_, state_.reverse, FlowDotPosition(float(step), i));
+            painter.drawEllipse(centre, FlowDotRadius, FlowDotRadius);
+        }
+    }
+    return frame;
 }
 
 void TFlowBox::paintEvent(QPaintEvent *)
 {
     ++paints_;
-    const QPixmap &glow = Glow();
+    const QPixmap &frame = Frame(Step(state_.offset));
     QPainter painter(this);
-    painter.drawPixmap(0, 0, glow);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    const QPainterPath &path = state_.reverse ? reversed_ : forward_;
-
-    linePen_.setColor(LineColour(state_));
-    linePen_.setDashOffset(DashPhase(state_.offset) / kLineWidth);
-    painter.setPen(linePen_);
-    painter.drawPath(path);
-
-    if (!state_.active) return;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(DotColour(state_));
-    for (int i = 0; i < FlowDotCount; ++i) {
-        const QPointF centre = FlowDotPoint(style_, state_.reverse, FlowDotPosition(state_.offset, i));
-        painter.drawEllipse(centre, FlowDotRadius, FlowDotRadius);
-    }
+    painter.drawPixmap(0, 0, frame);
 }
 
 }  // namespace vantorel

@@ -1,7 +1,9 @@
 #pragma once
-// The four painted lines of the power-flow diagram. Each box keeps its paths, pens and the band
-// its line and dots can touch from its construction. A frame repaints that band only, and the
-// wide glow under the line is drawn once per colour into a picture that the frames copy.
+// The four painted lines of the power-flow diagram. A line is drawn at whole steps of its phase
+// (one drawing unit, a pixel): each of the 75 pictures of a line (glow, dashes and dots) is drawn
+// once for its colour and direction and kept, so a frame copies one picture into the pixels that
+// moved (the dashes' thin band, the dots' old and new places), and only when the line moved by a
+// whole step. The wide glow never moves: it is repainted only when the line changes colour.
 #include "monitoring/FlowRules.h"
 
 #include <QPainterPath>
@@ -9,6 +11,7 @@
 #include <QPixmap>
 #include <QRegion>
 #include <QWidget>
+#include <vector>
 
 namespace vantorel {
 
@@ -17,11 +20,12 @@ class TFlowBox : public QWidget {
 public:
     TFlowBox(const QString &objectName, const TFlowLineStyle &style, const QRect &geometry, QWidget *parent);
 
-    // Shows the line's state; repaints only when something changed and the box is visible, and
-    // when only the phase moved, only the band of the line.
+    // Shows the line's state; repaints only when what it shows changed and the box is visible,
+    // and when only the phase moved, only the band of the line.
     void SetLine(const TFlowLineState &state);
-    // What a frame that only moves the phase repaints.
-    const QRegion &MovingRegion() const { return band_; }
+    // What a frame that moves the phase from one step to another repaints: the dashes' band and
+    // the dots where they were and where they go.
+    QRegion MovingRegion(int fromStep, int toStep) const;
     const TFlowLineState &Line() const { return state_; }
     // Frames painted so far; the CPU measurement reports them.
     int PaintCount() const { return paints_; }
@@ -35,18 +39,20 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // The glow of the current state, drawn when its colour, direction or scale changed.
-    const QPixmap &Glow();
+    // The whole step of the phase a frame shows, 0 to 74.
+    static int Step(float offset);
+    QRegion DotsRegion(int step) const;
+    // The picture of the current state at a step, drawn when first needed.
+    const QPixmap &Frame(int step);
 
     TFlowLineStyle style_;
     TFlowLineState state_;
     QPainterPath forward_;
     QPainterPath reversed_;
-    QRegion band_;
+    QRegion lineBand_;
     QPen glowPen_;
     QPen linePen_;
-    QPixmap glow_;
-    bool glowStale_ = true;
+    std::vector<QPixmap> frames_;  // by step, for the current colour, direction and scale
     int paints_ = 0;
 };
 
