@@ -167,8 +167,9 @@ FROM (SELECT 70001 AS eid, 'demo0001' AS login, 0 AS seed UNION ALL SELECT 70002
       UNION ALL SELECT 70003, 'demo0003', 6) AS demo;
 DROP FUNCTION demo_cells;
 
--- Market prices: the current row (EP = 1) and one row per day from a week ago to tomorrow,
--- generated around today when the demo starts; 24 hourly values in PLN/MWh each.
+-- Market prices: the current row (EP = 1; its Eprice is the RCE price, "_" and a fallback value)
+-- and one row per day from a week ago to tomorrow, generated around today when the demo starts;
+-- 24 hourly values in PLN/MWh each.
 DROP FUNCTION IF EXISTS demo_prices;
 DELIMITER //
 CREATE FUNCTION demo_prices(day_offset INT, shift DOUBLE) RETURNS TEXT DETERMINISTIC
@@ -187,7 +188,7 @@ DELIMITER ;
 
 DELETE FROM vt_price;
 INSERT INTO vt_price (EP, Price_Date, Eprice, RDN_Avg, RDN_Fixing_1, RDN_Fixing_2)
-  SELECT 1, CURDATE(), '0.62', demo_prices(0, 0), demo_prices(0, -2.5), demo_prices(0, 4.1);
+  SELECT 1, CURDATE(), '441.20_430.00', demo_prices(0, 0), demo_prices(0, -2.5), demo_prices(0, 4.1);
 INSERT INTO vt_price (Price_Date, RDN_Avg, RDN_Fixing_1, RDN_Fixing_2)
   SELECT CURDATE() + INTERVAL d.o DAY, demo_prices(d.o, 0), demo_prices(d.o, -2.5), demo_prices(d.o, 4.1)
   FROM (SELECT -7 AS o UNION ALL SELECT -6 UNION ALL SELECT -5 UNION ALL SELECT -4 UNION ALL SELECT -3
@@ -208,6 +209,15 @@ UPDATE vt_parameters SET
   INV_Parameters = '010_020_040_..0000_0000_0000_0000_0000_0000_0000_0000_000048.0_44.0_56.4_54.0__060__100_0000000002_1000000000_54.0_0000FELI_1_050_020_0000000000000000000000000_0_00000001_3_2_1_0_0A_1_1_19_T_08ED_1606_3C_50_FF38_0A0E_19_14_01F4_0607_02_64_0000_1817_0A_05_8000_1__FL1000100000234021C01CC01B801F403E804B000000000000A0001_',
   BMS_Parameters = '28000_3650_3400_2800_3000_5760_5600_030_____________003_345_1_0___1_01_'
   WHERE e_login = 'demo0003' AND COALESCE(INV_Parameters, '') = '';
+-- Energy-management (NRG) settings as the demo controllers hold them: relays 1..3 and the
+-- 0..10 V output switched by thresholds, the sun sensor (demo0001) or the meter (demo0002) as
+-- data source.
+UPDATE vt_parameters SET vt_NRG = '0001_0002_0010_0000_0000_0000_0000_0000_0000_0000_0000_0100_0010_FFFF_FFFF_FFFF_01F4_05DC_0203_0320_003C_00F1_002D_0028_0064_09C4_012C_00FA_3_03E8_0000_0050_0014_020E_0100_0028_01E0_00FD_04B0_0BB8_0002_',
+  Energy_Price_Source = 1
+  WHERE e_login = 'demo0001' AND COALESCE(vt_NRG, '') = '';
+UPDATE vt_parameters SET vt_NRG = '0008_0000_0000_0000_0000_0000_0000_0000_0000_0000_0000_0000_0000_FFFF_FFFF_FFFF_0BB8_05DC_0203_0320_003C_00F1_002D_0028_0064_09C4_012C_00FA_4_03E8_0000_0050_0014_020E_0000_0028_01E0_00FD_04B0_0BB8_0002_',
+  Energy_Price_Source = 2
+  WHERE e_login = 'demo0002' AND COALESCE(vt_NRG, '') = '';
 
 -- The update server's version table: a newer application, two firmware files of family 7 and a
 -- Wi-Fi module version; scripts/run.sh serves the files from a local FTP server.

@@ -18,7 +18,7 @@ void Consume(const TBrandView &view, size_t &sink)
         if (!*list) continue;
         const TChoiceList &l = **list;
         if (l.index < -1 || l.index >= l.items.size()) __builtin_trap();
-        sink += size_t(l.SelectedText().size()) + size_t(l.SelectedCode() + 1);
+        sink += size_t(l.SelectedText().size()) + size_t(l.SelectedItemCode() + 1);
     }
     if (view.memo) sink += size_t(view.memo->join(QLatin1Char('\n')).size());
 }
@@ -35,7 +35,7 @@ TBrandTabValues ValuesFrom(const TBrandView &view, int protocol, const TBrandRea
     v.firmwareMajor = 7;
     if (view.mode) {
         v.modeIndex = view.mode->index;
-        v.modeCode = view.mode->SelectedCode();
+        v.modeCode = view.mode->SelectedItemCode();
     }
     if (view.priority) {
         v.priorityIndex = view.priority->index;

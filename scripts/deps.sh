@@ -16,6 +16,7 @@ packages=(
   python3-pyftpdlib
   libbenchmark-dev
   xvfb xauth
+  libjs-leaflet chromium
 )
 if [ "${VANTOREL_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)

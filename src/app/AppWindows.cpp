@@ -3,6 +3,7 @@
 #include "app/Vantore.h"
 #include "charts/ui/ChartEdit.h"
 #include "charts/ui/ChartsTab.h"
+#include "common/AppConfig.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
 #include "monitoring/ui/PinForm.h"
@@ -86,6 +87,7 @@ void TAppWindows::CreateAll()
     Create(FormWizzard);
     Form1->AttachDataModule(DM);
     FormUpdate->Attach(Form1, Form1->UpdateChecker, &store_);
+    FormUpdate->SetSsidSource(ConfiguredWiFiSsidSource(TAppConfig::Current().device.joinedNetwork));
     Form1->ChartsTab()->SetEditWindow(FormChartEdit);
     DM->Usb().SetIdentityDisplay(FormRegistering);
     connect(Form1->WifiGroup, &TWifiSetupGroup::ScanRequested, this, [this] {

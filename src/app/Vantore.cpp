@@ -28,6 +28,7 @@
 #include "platform/SerialPort.h"
 #include "setup/ui/WifiSetupGroup.h"
 #include "settings/ui/NRGLiveIndicators.h"
+#include "settings/ui/NRGTab.h"
 #include "settings/ui/OptionsSave.h"
 #include "settings/ui/RecuperatorTab.h"
 #include "settings/ui/OptionsTab.h"
@@ -38,6 +39,7 @@
 #include "setup/ui/Update_checkVT.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -76,7 +78,7 @@ public:
     explicit TOptionsHostAdapter(TForm1 *form) : form_(form) {}
     bool AppClosing() const override { return form_->AppClosing; }
     bool IsLoginOK() const override { return form_->IsLoginOK; }
-    bool NrgSaving() const override { return form_->FNRGSaving; }
+    bool NrgSaving() const override { return form_->NrgTab()->FNRGSaving; }
     TDatabaseConfig Database() const override { return MainDatabase(); }
     int FirmwareMajor(int account) const override
     {
@@ -113,6 +115,57 @@ public:
     void WriteRegisters() override { form_->WriteRegisters(); }
     void ShowMessageAsync(const QString &text) override { form_->ShowMessageAsync(text); }
     void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
+
+private:
+    TForm1 *form_;
+};
+
+// The energy tab's view of this window.
+class TNrgHostAdapter final : public INrgHost {
+public:
+    explicit TNrgHostAdapter(TForm1 *form) : form_(form) {}
+    bool AppClosing() const override { return form_->AppClosing; }
+    bool ServerLoginOK() const override
+    {
+        return form_->IsLoginOK && TAccounts::Instance().snapshot().mode == TConnectionMode::Server;
+    }
+    int CurrentAccount() const override { return TAccounts::Instance().snapshot().current; }
+    QString CurrentAccountLogin() const override { return form_->GetCurrentAccountLogin(); }
+    bool NrgTabShown() const override { return form_->TabControl1->currentWidget() == form_->TabItem5; }
+    TDatabaseConfig Database() const override { return MainDatabase(); }
+    int FirmwareVersion(int account) const override
+    {
+        return account >= 1 && account <= 3 ? form_->LiveData[size_t(account - 1)].FirmwareVerNum : 0;
+    }
+    void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
+    void ShowMessageAsync(const QString &text) override { form_->ShowMessageAsync(text); }
+    void NrgDataSourceApplied(int account, int dataFrom) override
+    {
+        if (account < 1 || account > 3) return;
+        form_->LiveData[size_t(account - 1)].NRGDataFrom = dataFrom;
+        form_->LiveData[size_t(account - 1)].MeterPowerValid = false;
+    }
+    void UpdateNRGAndRelaysFromVTR1() override { form_->DataTab()->UpdateNRGAndRelaysFromVTR1(); }
+    int EnergyPriceSource() const override { return form_->EnergyPriceSource; }
+    void SetEnergyPriceSource(int source) override { form_->EnergyPriceSource = source; }
+    void MarketPriceRead(TPriceReadResult result) override
+    {
+        form_->FMarketPriceResult = result;
+        form_->ShowStartupSummary();
+    }
+    TBusyFlag BusyFlag() const override { return form_->MYSQL_Busy; }
+    bool PollEnabled() const override
+    {
+        QTimer *poll = PollTimer();
+        return poll && poll->isActive();
+    }
+    void SetPollEnabled(bool enabled) override
+    {
+        if (QTimer *poll = PollTimer()) enabled ? poll->start() : poll->stop();
+    }
+    bool TabItemEnabled() const override { return form_->TabItem5->isEnabled(); }
+    void SetTabItemEnabled(bool enabled) override { form_->TabItem5->setEnabled(enabled); }
+    void WriteRegisters() override { form_->WriteRegisters(); }
 
 private:
     TForm1 *form_;
@@ -166,7 +219,9 @@ void TForm1::BuildFrame()
                             [this] { return TabControl1 && TabControl1->currentWidget() == TabItemData; });
     connect(this, &TForm1::LiveReadingApplied, dataTab_, &TDataTab::LiveReadingApplied);
     NrgLive = new TNRGLiveIndicators(TabItem5);
-    PageLayout(TabItem5)->addWidget(NrgLive);
+    nrgHost_ = std::make_unique<TNrgHostAdapter>(this);
+    nrgTab_ = new TNRGTab(nrgHost_.get(), NrgLive, TabItem5);
+    PageLayout(TabItem5)->addWidget(nrgTab_);
     RdnGauges = new TRDNLiveGauges(TabItemRDN);
     PageLayout(TabItemRDN)->addWidget(RdnGauges);
     connect(RdnGauges, &TRDNLiveGauges::SensorChanged, dataTab_, &TDataTab::RadioButtonRDNTempChange);
@@ -246,7 +301,10 @@ void TForm1::BuildAccountControls()
     cardsLayout->addStretch(1);
     connect(this, &TForm1::CurrentAccountShown, dataTab_, [this] {
         dataTab_->UpdateDataTabFromCurrentVTR();
-        if (TabControl1->currentWidget() == TabItem5) dataTab_->UpdateNRGAndRelaysFromVTR1();
+        if (TabControl1->currentWidget() == TabItem5) {
+            nrgTab_->Get_MYSQL_NRG_DATA();
+            dataTab_->UpdateNRGAndRelaysFromVTR1();
+        }
     });
     connect(AccountCards, &TAccountCards::CardClicked, this, &TForm1::RectangleVTRClick);
 
@@ -291,6 +349,7 @@ void TForm1::BuildOptionsTab()
         Counts.stringCount[size_t(account - 1)] = strings;
     });
     connect(optionsTab_, &TOptionsTab::StoredChoiceChanged, this, &TForm1::WriteRegisters);
+    connect(optionsTab_, &TOptionsTab::BatteryTypeChanged, dataTab_, &TDataTab::SetCellBarRange);
     optionsSaveHost_ = std::make_unique<TOptionsSaveHostAdapter>(this);
     optionsSave_ = new TOptionsSave(optionsTab_, optionsSaveHost_.get(), this);
 }
@@ -304,6 +363,9 @@ void TForm1::FormCreate()
     rdnTab_ = new TRDNTab(*this, FPlanTimer, TabItemRDN);
     TabItemRDN->layout()->addWidget(rdnTab_);
     rdnTab_->PlaceLiveGauges(RdnGauges);
+    rdnConfig_ = new TRDNConfigSection(*rdnTab_, *this, *this);
+    connect(rdnConfig_, &TRDNConfigSection::TargetWaterTempShown, dataTab_, &TDataTab::UpdateRDNLiveIndicators);
+    connect(optionsTab_, &TOptionsTab::InverterProtocolShown, rdnConfig_, &TRDNConfigSection::UpdateRDNControlsEnabled);
     // Another account shown while the plan tab is open: its plan is loaded.
     connect(this, &TForm1::CurrentAccountShown, rdnTab_, [this] {
         if (TabControl1->currentWidget() == TabItemRDN) rdnTab_->Loader().ReloadRDNData();
@@ -324,11 +386,15 @@ void TForm1::FormCreate()
     readers_ = new TServerReaders(TReadGuard::Instance(), Clock::System(), this);
     connect(readers_, &TServerReaders::ReadingReady, this, &TForm1::ApplyThreadReading);
     connect(readers_, &TServerReaders::LastTimeReady, this, &TForm1::ApplyLastTimeResult);
+    connect(readers_, &TServerReaders::ReadFailed, this, &TForm1::ApplyReadFailure);
 
     language_ = new TLanguageSwitcher(this, this);
     language_->BindLanguageCombo(ComboBoxLanguage);
     language_->SetWriteRegisters([this] { WriteRegisters(); });
-    language_->SetUpdateInverterModeLabels([this] { optionsTab_->UpdateInverterModeLabels(); });
+    language_->SetUpdateInverterModeLabels([this] {
+        optionsTab_->UpdateInverterModeLabels();
+        UpdateConnectionStatusFromCurrentVTR();  // the status line speaks the new language at once
+    });
     language_->ApplyBilingualTexts();
 
     WiFiFirmwareVersion = QStringLiteral("0.0.0");
@@ -413,6 +479,12 @@ bool TForm1::ServerModeSelected() const
     return TAccounts::Instance().snapshot().mode == TConnectionMode::Server;
 }
 
+void TForm1::SetClock(Clock *clock)
+{
+    clock_ = clock ? clock : &Clock::System();
+    readers_->SetClock(*clock_);
+}
+
 void TForm1::FormShow()
 {
     if (FormShowInProgress || AppClosing) return;
@@ -477,8 +549,7 @@ void TForm1::FormShowSettings()
     for (const char *name : {"ComboBoxTariff", "ComboBoxDistribution", "ComboBoxDistributionOperator",
                              "ComboBoxStrategy"})
         SetControlFontSize(FindControl<QWidget>(this, QLatin1String(name)), 10);
-    for (int i = 1; i <= 8; ++i)
-        SetControlFontSize(FindControl<QWidget>(this, QStringLiteral("RDNRelayCombo%1").arg(i)), 8);
+    for (QComboBox *relay : rdnConfig_->RelayCombos) SetControlFontSize(relay, 8);
 
     const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
     for (int n = 2; n <= 3; ++n) {
@@ -524,13 +595,14 @@ void TForm1::FormShowSettings()
 std::vector<TStartupStage> TForm1::ServerStartupStages()
 {
     return {
-        {QStringLiteral("live"), TStageAccounts::EachAvailable, [this](int n) { StartReader(n); }},
-        {QStringLiteral("last-time"), TStageAccounts::EachAvailable, [this](int n) { CheckLastTime(n); }},
-        // The energy settings ("nrg", current account) and the market price ("market-price",
-        // account 0) join here with their features.
+        {QStringLiteral("live"), TStageAccounts::EachAvailable, [this](int n) { StartReader(n); }, {}},
+        {QStringLiteral("last-time"), TStageAccounts::EachAvailable, [this](int n) { CheckLastTime(n); }, {}},
+        {QStringLiteral("nrg"), TStageAccounts::Current, [this](int) { nrgTab_->Get_MYSQL_NRG_DATA(); }, {}},
+        {QStringLiteral("market-price"), TStageAccounts::None, {},
+         [this](int, std::function<void()> finished) { nrgTab_->Get_MYSQL_Market_Price(std::move(finished)); }},
         {QStringLiteral("rdn-price"), TStageAccounts::None,
-         [this](int) { chartsTab_->Get_RDN_PriceData(clock_->Now().date()); }},
-        {QStringLiteral("rdn-chart"), TStageAccounts::None, [this](int) { chartsTab_->UpdateRDN_Chart(); }},
+         [this](int) { chartsTab_->Get_RDN_PriceData(clock_->Now().date()); }, {}},
+        {QStringLiteral("rdn-chart"), TStageAccounts::None, [this](int) { chartsTab_->UpdateRDN_Chart(); }, {}},
     };
 }
 
@@ -548,7 +620,8 @@ void TForm1::FormShowStages()
     for (const TStartupStage &stage : stages) {
         if (stage.accounts == TStageAccounts::EachAvailable) continue;
         const int account = stage.accounts == TStageAccounts::Current ? TAccounts::Instance().snapshot().current : 0;
-        StartupStep(stage.name, account, [&stage, account] { stage.run(account); });
+        if (stage.runDeferred) StartupStepDeferred(stage.name, account, stage.runDeferred);
+        else StartupStep(stage.name, account, [&stage, account] { stage.run(account); });
     }
 }
 
@@ -574,6 +647,19 @@ void TForm1::StartupStep(const QString &stage, int account, const std::function<
 {
     RunStartupStep(stage, account, procedure,
                    [this](const QString &failedStage, int failedAccount) { AddStartupIssue(failedStage, failedAccount); });
+}
+
+void TForm1::StartupStepDeferred(const QString &stage, int account,
+                                 const std::function<void(int, std::function<void()>)> &procedure)
+{
+    WriteStartupLog(stage, account, QStringLiteral("begin"));
+    auto finished = [stage, account] { WriteStartupLog(stage, account, QStringLiteral("end")); };
+    SafeInvoke([&] { procedure(account, finished); },
+               [this, stage, account, finished](const std::exception &e) {
+                   AddStartupIssue(stage, account);
+                   WriteStartupLog(stage, account, ExceptionText(e));
+                   finished();
+               });
 }
 
 void TForm1::AddStartupIssue(const QString &stage, int account)
@@ -675,7 +761,7 @@ QString TForm1::GetCurrentAccountLogin() const
 
 void TForm1::SetCurrentVTR(int account)
 {
-    if (FNRGSaving) return;
+    if (nrgTab_->FNRGSaving) return;
     optionsTab_->CancelBmsRead();
     TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
     const std::array<QRadioButton *, 3> radios{RadioButtonOpE1, RadioButtonOpE2, RadioButtonOpE3};
@@ -685,8 +771,11 @@ void TForm1::SetCurrentVTR(int account)
     }
     if (!accounts.IsAvailable(account)) return;
     optionsTab_->CancelInverterRead();
-    if (account != accounts.current) {
+    if (account != accounts.current || nrgTab_->FNRGLoadedLogin != accounts.CurrentLogin()) {
+        nrgTab_->ResetNrgTab();
         NrgLive->Read_Invert_Byte_Done = false;
+    }
+    if (account != accounts.current) {
         // Direct mode: the settings of the account now shown are read again.
         Direct[std::size_t(account - 1)].ClearLoaded();
     }
@@ -779,12 +868,17 @@ void TForm1::TabControl1Change()
     }
     if (tab == TabItemRDN) {
         language_->ApplyBilingualTexts();
+        rdnConfig_->UpdateRDNControlsEnabled();
         if (IsLoginOK) rdnTab_->Loader().ReloadRDNData();
     }
     if (tab == TabItem4) {
         RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
         optionsTab_->updateEnableCheckboxes();
         if (IsLoginOK) StartUpdateCheckAsync();
+    }
+    if (tab == TabItem5) {
+        nrgTab_->Get_MYSQL_NRG_DATA();
+        dataTab_->UpdateNRGAndRelaysFromVTR1();
     }
 
     if (tab == TabItemData) {
@@ -939,24 +1033,46 @@ TDatabaseConfig TForm1::RDNDatabase() const
 
 void TForm1::ApplyRDNPriceSource(int source)
 {
-    EnergyPriceSource = source;
-    // Set quietly: the NRG tab refreshes its price label once after a load, not per button.
-    const char *const names[] = {"RadioRCE", "RadioFixing1", "RadioFixing2", "RadioPstryk"};
-    for (int i = 0; i < 4; ++i) {
-        if (auto *radio = FindControl<QRadioButton>(this, QLatin1String(names[i]))) {
-            const QSignalBlocker quiet(radio);
-            radio->setAutoExclusive(false);
-            radio->setChecked(source == i + 1);
-            radio->setAutoExclusive(true);
-        }
-    }
+    nrgTab_->ApplyPriceSource(source);
 }
 
-void TForm1::LoadRDNInverterContext(const QString &)
+void TForm1::LoadRDNInverterContext(const QString &inverterParameters)
 {
     // The plan tab's rules read the protocol from the OPTIONS tab: a read in flight would
     // overwrite it with an older text.
     optionsTab_->CancelInverterRead();
+    if (optionsTab_->FInvOptionsLogin != GetCurrentAccountLogin()) optionsTab_->ResetInverterAccountOptions();
+    optionsTab_->ComboINVProtocol->setCurrentIndex(-1);
+    if (!inverterParameters.isEmpty())
+        optionsTab_->ApplyInverterParameters(TAccounts::Instance().snapshot().current, inverterParameters);
+}
+
+int TForm1::RDNInverterProtocol() const
+{
+    return optionsTab_->ComboINVProtocol->currentIndex();
+}
+
+bool TForm1::RDNSrneReady() const
+{
+    return optionsTab_->Brand.FSrneReady;
+}
+
+bool TForm1::RDNTariffSwitchChecked() const
+{
+    for (const QCheckBox *box : {optionsTab_->CheckBoxTaryfa[0], optionsTab_->CheckBoxSell[0],
+                                 optionsTab_->CheckBoxTaryfa[1], optionsTab_->CheckBoxSell[1]}) {
+        if (box && box->isChecked()) return true;
+    }
+    return false;
+}
+
+int TForm1::RDNPriceSource() const
+{
+    auto checked = [this](const char *name) {
+        const auto *radio = FindControl<QRadioButton>(const_cast<TForm1 *>(this), QLatin1String(name));
+        return radio && radio->isChecked();
+    };
+    return PriceSourceNumber(checked("RadioRCE"), checked("RadioFixing1"), checked("RadioFixing2"), checked("RadioPstryk"));
 }
 
 void TForm1::ApplyThreadReading(const TThreadReading &reading)
@@ -990,15 +1106,27 @@ void TForm1::ApplyLastTimeResult(int account, const TLastTimeResult &result)
     emit AccountStatusApplied(account);
 }
 
+void TForm1::ApplyReadFailure(int account)
+{
+    if (AppClosing || account < 1 || account > 3) return;
+    // The failure holds every reader, so no account's values or status can be confirmed: all
+    // count as not connected until a last-data check says otherwise, and the failed account's
+    // values are no longer shown.
+    LiveData[account - 1].IsValid = false;
+    for (int n = 1; n <= 3; ++n) {
+        AccountConnected[n - 1] = false;
+        emit AccountStatusApplied(n);
+    }
+    emit LiveReadingApplied(account);
+}
+
 void TForm1::DropPendingWork()
 {
     CancelPendingRequests();
     optionsTab_->CancelInverterRead();
-    for (TRequestRef *request : {&FNRGReadRequest}) {
-        if (*request) (*request)->Cancel();
-        request->reset();
-    }
+    nrgTab_->CancelNrgRead();
     rdnTab_->Loader().DropPendingWork();
+    rdnConfig_->DropPendingWork();
     FStartupChartTimer->stop();
     FStartupRetry.ClearRetry();
 }

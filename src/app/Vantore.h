@@ -4,6 +4,7 @@
 #include "charts/ChartsHost.h"
 #include "charts/RDNDataLoad.h"
 #include "common/BusyFlag.h"
+#include "charts/ui/RDNConfigSection.h"
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/BMSData.h"
@@ -41,6 +42,8 @@ class TLanguageSwitcher;
 class TStyleSwitcher;
 class TDataTab;
 class TNRGLiveIndicators;
+class TNRGTab;
+class TNrgHostAdapter;
 class TRDNLiveGauges;
 class TAccountCards;
 class TUpdateChecker;
@@ -56,10 +59,13 @@ class TWifiSetupGroup;
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
 // an account together), the current one, or none (account 0).
 enum class TStageAccounts { EachAvailable, Current, None };
+// A stage whose work ends later runs `runDeferred` instead: its "end" line is written when it
+// calls `finished`, so the log keeps the lines of its attempts between "begin" and "end".
 struct TStartupStage {
     QString name;
     TStageAccounts accounts = TStageAccounts::None;
     std::function<void(int account)> run;
+    std::function<void(int account, std::function<void()> finished)> runDeferred;
 };
 
 // The live state (readings, statuses, animation flags) is a base, handed to the pages that show it.
@@ -70,7 +76,8 @@ class TForm1 : public QWidget,
                public IRecuperatorHost,
                public IUpdateHost,
                public IChartsHost,
-               public IDirectLinkTarget {
+               public IDirectLinkTarget,
+               public IRDNConfigHost {
     Q_OBJECT
 public:
     explicit TForm1(QWidget *parent = nullptr);
@@ -125,8 +132,6 @@ public:
     int VTR_Mod = 0;
     int version_nr = 0;
     QString version_string;
-    // Pending asynchronous requests, one per kind.
-    TRequestRef FNRGReadRequest;
     QTimer *FPlanTimer = nullptr;
     QTimer *FStartupChartTimer = nullptr;
     QTimer *FBMSTimer = nullptr;
@@ -138,7 +143,6 @@ public:
     bool E1_BMS_Enabled = false, E2_BMS_Enabled = false, E3_BMS_Enabled = false;
     int Selected_Firmware_Row = 0;
     bool TO_JA = false;
-    bool FNRGSaving = false;
 
     // Start-up of one showing: outcomes, issues, summary and the chart read retry.
     TStartupRetry FStartupRetry;
@@ -188,6 +192,10 @@ public:
     TOptionsTab *OptionsTab() const { return optionsTab_; }
     // The AI plan tab page with its data load and plan refresh.
     TRDNTab *RDNTab() const { return rdnTab_; }
+    // Its configuration half: settings, relay map, location and the save.
+    TRDNConfigSection *RDNConfig() const { return rdnConfig_; }
+    // The energy (NRG) tab page: its settings read, save and market price.
+    TNRGTab *NrgTab() const { return nrgTab_; }
 
     // Cancels and drops the pending BMS read, host write, chart read and price read.
     void CancelPendingRequests();
@@ -220,6 +228,11 @@ public:
     TDatabaseConfig RDNDatabase() const override;
     void ApplyRDNPriceSource(int source) override;
     void LoadRDNInverterContext(const QString &inverterParameters) override;
+    // What the plan configuration reads from the OPTIONS and NRG tabs, found by name.
+    int RDNInverterProtocol() const override;
+    bool RDNSrneReady() const override;
+    bool RDNTariffSwitchChecked() const override;
+    int RDNPriceSource() const override;
 
     // --- direct mode ---
     std::array<TDirectAccountState, 3> Direct;
@@ -234,6 +247,7 @@ public:
     // Hand-overs of the server readers, on this thread.
     void ApplyThreadReading(const TThreadReading &reading);
     void ApplyLastTimeResult(int account, const TLastTimeResult &result);
+    void ApplyReadFailure(int account);
     TServerReaders &Readers() { return *readers_; }
 
     // --- accounts and cards ---
@@ -251,6 +265,9 @@ public:
     // The stages a server login runs when the window is shown, in order.
     std::vector<TStartupStage> ServerStartupStages();
     void StartupStep(const QString &stage, int account, const std::function<void()> &procedure) override;
+    // A stage that logs its "end" when the procedure calls the function it is handed.
+    void StartupStepDeferred(const QString &stage, int account,
+                             const std::function<void(int, std::function<void()>)> &procedure);
     void AddStartupIssue(const QString &stage, int account);
     void ShowStartupSummary();
     void StartupChartTimerTick();
@@ -258,8 +275,9 @@ public:
 
     void TabControl1Change();
     void RestoreZoomedTab();
-    // Today's date of the show sequence comes from this clock (tests give a fake one).
-    void SetClock(Clock *clock) { clock_ = clock ? clock : &Clock::System(); }
+    // Today's date of the show sequence and the server readers' time come from this clock
+    // (tests give a fake one).
+    void SetClock(Clock *clock);
 
     // The update button: nothing while a check runs, the update window once one is ready,
     // else a new check.
@@ -343,7 +361,10 @@ private:
     std::unique_ptr<TOptionsSaveHostAdapter> optionsSaveHost_;
     void BuildOptionsTab();
     TRDNTab *rdnTab_ = nullptr;
+    TNRGTab *nrgTab_ = nullptr;
+    std::unique_ptr<TNrgHostAdapter> nrgHost_;
     TDirectHelper *direct_ = nullptr;
+    TRDNConfigSection *rdnConfig_ = nullptr;
     Clock *clock_ = &Clock::System();
 };
 

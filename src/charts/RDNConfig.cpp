@@ -274,14 +274,6 @@ QString BuildConfigPayload(const QString &stored, const TRDNConfigControls &k)
     return AppendOptionsTail(p + further, k.Distribution, k.DistributionOperator);
 }
 
-QString PadPlanCommand(const QString &command)
-{
-    QString c = command;
-    if (c.size() < 8) c += QString(8 - c.size(), QLatin1Char('0'));
-    c[7] = QLatin1Char('1');
-    return c;
-}
-
 int PriceSourceNumber(bool rce, bool fixing1, bool fixing2, bool pstryk)
 {
     if (rce) return PriceSourceRCE;

@@ -111,8 +111,6 @@ QString StoredConfigPayload(const QString &storedText);
 // The new payload: the controls' fields, the stored payload's kept spans and further sections,
 // a zero plan snapshot and the options section. Raises CodecError below 196 stored characters.
 QString BuildConfigPayload(const QString &storedPayload, const TRDNConfigControls &controls);
-// The command flags of a plan save: padded with "0" to 8 characters, the 8th set to "1".
-QString PadPlanCommand(const QString &command);
 // The energy price source of the NRG tab's radio buttons.
 int PriceSourceNumber(bool rce, bool fixing1, bool fixing2, bool pstryk);
 

@@ -176,6 +176,14 @@ constexpr std::array<TBilingualRow, 62> kHints{{
     {"RDNRelayTextSS", "SPRZ. SZYBKO", "SELL FAST"},
 }};
 
+constexpr std::array<TWindowCaptionRow, 5> kWindowCaptions{{
+    {"Form1", {"LabelNrgTime1", "W godz:", "Time:"}},
+    {"Form1", {"LabelNrgTime2", "W godz:", "Time:"}},
+    {"FormUpdate", {"GroupBox1", "Nowe funkcje.", "New functions."}},
+    {"FormUpdate", {"Label4", "Nazwa pliku:", "File name:"}},
+    {"FormRegistering", {"ButtonRegister", "Rejestruj", "Register"}},
+}};
+
 constexpr std::array<const char *, 17> kConePolish{
     "Konfiguracja Wi-Fi została pomyślnie przesłana do urządzenia.",
     "",
@@ -242,6 +250,11 @@ std::span<const TBilingualRow> CaptionTable()
 std::span<const TBilingualRow> HintTable()
 {
     return kHints;
+}
+
+std::span<const TWindowCaptionRow> WindowCaptionTable()
+{
+    return kWindowCaptions;
 }
 
 QString BilingualHint(QStringView objectName)

@@ -44,6 +44,19 @@ struct TBilingualRow {
 std::span<const TBilingualRow> CaptionTable();
 // Texts of the AI plan host, kept as "Polish|English" hints.
 std::span<const TBilingualRow> HintTable();
+// A caption another window shows in both languages, set by the window's object name and the
+// control's, since the windows reuse control names such as Label1.
+struct TWindowCaptionRow {
+    const char *windowName;
+    TBilingualRow caption;
+
+    QString Window() const { return QString::fromLatin1(windowName); }
+};
+
+// Fixed bilingual captions outside the caption table: the main window's NRG time labels and
+// the captions of the other windows that depend on the language only.
+std::span<const TWindowCaptionRow> WindowCaptionTable();
+
 // The hint of a control of the plan host ("Polish|English"), empty when it has none.
 QString BilingualHint(QStringView objectName);
 

@@ -41,4 +41,16 @@ void TReadGuard::HoldReads(std::uint64_t nowMs)
     holdStart_ = nowMs;
 }
 
+void TReadGuard::Reset()
+{
+    QMutexLocker locker(&lock_);
+    for (auto &account : inFlight_) account[0] = account[1] = false;
+    for (int a = 0; a < 3; ++a) {
+        lastCheckStart_[a] = 0;
+        lastCheckKnown_[a] = false;
+    }
+    holdActive_ = false;
+    holdStart_ = 0;
+}
+
 }  // namespace vantorel

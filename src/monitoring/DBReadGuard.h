@@ -19,6 +19,8 @@ public:
     bool TryBeginRead(int account, int kind, std::uint64_t nowMs);
     void EndRead(int account, int kind);
     void HoldReads(std::uint64_t nowMs);
+    // Back to the state at start: nothing in flight, no check recorded, no hold.
+    void Reset();
 
 private:
     static bool InRange(int account, int kind)

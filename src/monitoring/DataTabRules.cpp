@@ -147,6 +147,11 @@ bool ApplyExpanderBMS(TBMSData &rec, int selected, const TExpanderSource &source
     return true;
 }
 
+TCellBarRange CellBarRange(int batteryType)
+{
+    return batteryType == 1 ? TCellBarRange{300, 410} : TCellBarRange{260, 360};
+}
+
 TBMSGroupView BuildBMSGroupView(const TBMSData &r, int selected, bool ok, const QString &statusText)
 {
     TBMSGroupView v;

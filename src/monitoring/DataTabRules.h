@@ -22,6 +22,15 @@ inline constexpr quint32 RelaySwitchColour = 0xFFFFA500;
 inline constexpr quint32 RelayNoSwitchColour = 0xFFD3D3D3;
 
 inline constexpr int DataTabCellCount = 16;
+
+// Range of the cell bars in hundredths of a volt for the battery type chosen on the options tab
+// (0 LifePo4, 1 Li-Ion), so that a full and an empty cell of that chemistry fill the bar.
+struct TCellBarRange {
+    int min = 0;
+    int max = 0;
+    bool operator==(const TCellBarRange &) const = default;
+};
+TCellBarRange CellBarRange(int batteryType);
 inline constexpr int RelayCount = 11;
 // The expansion BMS choices: 0 is the local BMS, 1..4 the modules 2..5.
 inline constexpr int ExpanderChoiceCount = 5;

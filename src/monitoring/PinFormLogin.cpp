@@ -90,10 +90,14 @@ TServerLoginResult CheckServerLogin(const TServerLoginInput &in, Clock &clock)
         clock.SleepMs(kWaitStepMs);
     }
 
-    static const QString kFirst = QStringLiteral(
-        "SELECT VTR_Mod FROM vt_customers WHERE BINARY E_login = :login AND E_pass = :pass LIMIT 1");
-    static const QString kOther = QStringLiteral(
-        "SELECT 1 FROM vt_customers WHERE BINARY E_login = :login AND E_pass = :pass LIMIT 1");
+    // The password compares as the exact UTF-8 bytes it was stored with: the column's own
+    // collation may ignore case and accents, and even utf8mb4_bin ignores trailing blanks.
+    // Converting first keeps an accented password matching whatever character set the column has.
+    static const QString kMatch = QStringLiteral(
+        " FROM vt_customers WHERE BINARY E_login = :login"
+        " AND CAST(CONVERT(E_pass USING utf8mb4) AS BINARY) = CAST(CONVERT(:pass USING utf8mb4) AS BINARY) LIMIT 1");
+    static const QString kFirst = QStringLiteral("SELECT VTR_Mod") + kMatch;
+    static const QString kOther = QStringLiteral("SELECT 1") + kMatch;
     const std::array<bool, 3> checked{true, in.account2On, in.account3On};
     for (int i = 0; i < 3; ++i) {
         if (!checked[i]) continue;

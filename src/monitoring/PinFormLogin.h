@@ -39,7 +39,7 @@ struct TServerLoginResult {
 };
 
 // Waits for the server on a connection of its own (500 ms apart, up to 10 s on `clock`), then
-// checks account 1 and the switched-on accounts 2 and 3; the login compares exactly.
+// checks account 1 and the switched-on accounts 2 and 3; login and password compare exactly.
 TServerLoginResult CheckServerLogin(const TServerLoginInput &in, Clock &clock);
 
 // The lines of the refused accounts, one per line, without a line break at the end; empty

@@ -59,7 +59,9 @@ TReadOutcome ReadLiveReading(const TLiveReadInputs &in, TReadGuard &guard, Clock
 
     const QString status = r.value(QStringLiteral("e_data")).toString();
     const int source = SourceFromNrgText(r.value(QStringLiteral("vt_NRG")).toString());
-    if (status.size() < 50) return TReadOutcome::NoData;
+    // A text too short to decode leaves the reading cleared: the window shows it as invalid
+    // instead of keeping the previous values.
+    if (status.size() < 50) return TReadOutcome::Read;
     ParseStatusFrame(status, in.account, source, in.decode, out.data);
     const QDateTime until = MeterValidUntil(r.value(QStringLiteral("meter_age")), clock.Now());
     if (until.isValid()) out.data.MeterValidUntil = until;
@@ -94,7 +96,7 @@ TReadOutcome ReadLastDataTime(int account, const QString &login, const TDatabase
 }
 
 TServerReaders::TServerReaders(TReadGuard &guard, Clock &clock, QObject *parent)
-    : QObject(parent), guard_(guard), clock_(clock)
+    : QObject(parent), guard_(guard), clock_(&clock)
 {
     qRegisterMetaType<TThreadReading>();
     qRegisterMetaType<TLastTimeResult>();
@@ -136,14 +138,26 @@ void HandOver(const QPointer<TServerReaders> &self, const std::shared_ptr<std::a
     });
 }
 
+// The outcome of one read: its result, or the failure itself, since the hold that follows a
+// failure refuses the later reads and so cannot tell the window anything.
+template <typename Emit>
+void HandOverOutcome(const QPointer<TServerReaders> &self, const std::shared_ptr<std::atomic<bool>> &closing,
+                     TReadOutcome outcome, int account, Emit emitResult)
+{
+    if (outcome == TReadOutcome::Read) HandOver(self, closing, emitResult);
+    else if (outcome == TReadOutcome::Failed)
+        HandOver(self, closing, [account](TServerReaders *r) { emit r->ReadFailed(account); });
+}
+
 void TServerReaders::StartLiveReading(const TLiveReadInputs &inputs)
 {
     if (closing_->load()) return;
     Launch(QThread::create([self = QPointer<TServerReaders>(this), closing = closing_, &guard = guard_,
-                            &clock = clock_, inputs] {
+                            &clock = *clock_, inputs] {
         TThreadReading reading;
-        if (ReadLiveReading(inputs, guard, clock, reading) != TReadOutcome::Read) return;
-        HandOver(self, closing, [reading](TServerReaders *r) { emit r->ReadingReady(reading); });
+        const TReadOutcome outcome = ReadLiveReading(inputs, guard, clock, reading);
+        HandOverOutcome(self, closing, outcome, inputs.account,
+                        [reading](TServerReaders *r) { emit r->ReadingReady(reading); });
     }));
 }
 
@@ -151,10 +165,11 @@ void TServerReaders::StartLastTimeCheck(int account, const QString &login, const
 {
     if (closing_->load() || account < 1 || account > 3) return;
     Launch(QThread::create([self = QPointer<TServerReaders>(this), closing = closing_, &guard = guard_,
-                            &clock = clock_, account, login, database] {
+                            &clock = *clock_, account, login, database] {
         TLastTimeResult result;
-        if (ReadLastDataTime(account, login, database, guard, clock, result) != TReadOutcome::Read) return;
-        HandOver(self, closing, [account, result](TServerReaders *r) { emit r->LastTimeReady(account, result); });
+        const TReadOutcome outcome = ReadLastDataTime(account, login, database, guard, clock, result);
+        HandOverOutcome(self, closing, outcome, account,
+                        [account, result](TServerReaders *r) { emit r->LastTimeReady(account, result); });
     }));
 }
 

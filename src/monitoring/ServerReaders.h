@@ -30,6 +30,7 @@ struct TThreadReading {
     bool expPresent = false;
 };
 
+// Read: the row was read; its reading is invalid when the status text is missing or too short.
 enum class TReadOutcome { NotStarted, NoData, Failed, Read };
 
 struct TLiveReadInputs {
@@ -61,18 +62,22 @@ public:
 
     // No result is handed over from now on; waits up to `waitMs` for running readers.
     bool Shutdown(int waitMs);
+    // The clock of the readers started from now on.
+    void SetClock(Clock &clock) { clock_ = &clock; }
     bool IsClosing() const { return closing_->load(); }
     int Running() const;
 
 signals:
     void ReadingReady(const vantorel::TThreadReading &reading);
     void LastTimeReady(int account, const vantorel::TLastTimeResult &result);
+    // A read of the account failed on the server (connection or statement): every reader is held.
+    void ReadFailed(int account);
 
 private:
     void Launch(QThread *thread);
 
     TReadGuard &guard_;
-    Clock &clock_;
+    Clock *clock_;
     // Shared with the threads, which may outlive this object when a shutdown times out.
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
     mutable QMutex mutex_;

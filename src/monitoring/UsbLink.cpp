@@ -97,7 +97,9 @@ TComResult UsbLinkCore::Com_Connect()
         if (state_.ilosc_rozl < 4) return Result(TComOutcome::PingMissed);
         SetPort(nullptr);
         state_.USB_Connected = false;
-        --state_.ComPortsCount;
+        // Forget the controller ports of the lost link altogether: only one of them was ever
+        // probed, so another one that stays listed must not count as "the same ports".
+        state_.ComPortsCount = 0;
         state_.ActiveComPort.clear();
         return Result(TComOutcome::LinkLost);
     }

@@ -29,8 +29,7 @@ TDM::TDM(QObject *parent) : QObject(parent), dbConfig_(TAppConfig::Current().dat
     const TDeviceConfig &device = TAppConfig::Current().device;
     std::shared_ptr<ISerialPortEnumerator> ports = std::make_shared<QtSerialPortEnumerator>();
     if (!device.serialPort.isEmpty()) ports = std::make_shared<ExtraPortEnumerator>(ports, device.serialPort);
-    if (device.joinedNetwork.isEmpty()) ssidSource_ = std::make_shared<SystemWiFiSsidSource>();
-    else ssidSource_ = std::make_shared<FixedWiFiSsidSource>(device.joinedNetwork);
+    ssidSource_ = ConfiguredWiFiSsidSource(device.joinedNetwork);
     usbLink_ = std::make_unique<UsbLink>(*deviceThread_, ports, ssidSource_, Clock::System(),
                                          device.host, quint16(device.port));
     connect(ComTimer, &QTimer::timeout, usbLink_.get(), &UsbLink::ComTimerTimer);

@@ -82,4 +82,10 @@ QString SystemWiFiSsidSource::GetCurrentWiFiSSID()
 #endif
 }
 
+std::shared_ptr<IWiFiSsidSource> ConfiguredWiFiSsidSource(const QString &joinedNetwork)
+{
+    if (joinedNetwork.isEmpty()) return std::make_shared<SystemWiFiSsidSource>();
+    return std::make_shared<FixedWiFiSsidSource>(joinedNetwork);
+}
+
 }  // namespace vantorel

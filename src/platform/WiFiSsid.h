@@ -4,6 +4,8 @@
 // joined.
 #include <QString>
 
+#include <memory>
+
 namespace vantorel {
 
 // What Windows answers when location access is off.
@@ -35,6 +37,9 @@ public:
 private:
     QString ssid_;
 };
+
+// The configured network when one is given (`device/joined_network`), else the system's answer.
+std::shared_ptr<IWiFiSsidSource> ConfiguredWiFiSsidSource(const QString &joinedNetwork);
 
 // Output of `nmcli -t -f active,ssid dev wifi`: the SSID of the line marked active.
 QString ParseNmcliActiveSsid(const QString &output);

@@ -121,7 +121,7 @@ struct TBrandTabValues {
     int firmwareMajor = 0;         // major firmware version of the current account
 
     int modeIndex = -1;      // ComboMode
-    int modeCode = -1;       // ComboMode.SelectedCode()
+    int modeCode = -1;       // ComboMode.SelectedItemCode()
     int priorityIndex = -1;  // ComboPriority
     QString priorityText;    // ComboPriority, selected text
     QString chargingCurrentText;  // ComboMaxChargingCurrent

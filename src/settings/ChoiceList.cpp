@@ -41,7 +41,7 @@ int TChoiceList::CodeAt(int i) const
     return (i >= 0 && i < items.size()) ? items.at(i).code : -1;
 }
 
-int TChoiceList::SelectedCode() const
+int TChoiceList::SelectedItemCode() const
 {
     return HasSelection() ? CodeAt(index) : -1;
 }

@@ -32,7 +32,7 @@ struct TChoiceList {
     QStringList Texts() const;
     bool HasSelection() const { return index >= 0 && index < items.size(); }
     QString SelectedText() const;  // empty when nothing is selected
-    int SelectedCode() const;      // -1 when nothing is selected or the item has no code
+    int SelectedItemCode() const;  // -1 when nothing is selected or the item has no code
     int IndexOf(QStringView text) const;
     int CodeAt(int i) const;
 

@@ -412,7 +412,7 @@ QString ModeField(const TChoiceList &list, const TInverterSettings &s, int goodW
 {
     const int p = s.protocolIndex;
     if (p == IP::GOOD) return QString::number(std::clamp(list.index, 0, goodWeMax), 16).toUpper();
-    if (p == IP::VOLT || (p == IP::SRNE && s.srneReady)) return QString::number(list.SelectedCode());
+    if (p == IP::VOLT || (p == IP::SRNE && s.srneReady)) return QString::number(list.SelectedItemCode());
     if (p == IP::MODS) return QString::number(list.index + 1);
     return QString::number(list.HasSelection() ? list.index : -1);
 }

@@ -45,6 +45,7 @@ struct TOptionsLook {
 QString BmsGroupCaption(bool bmsChecked, int bmsType, bool english);
 
 // The captions of the mode labels followed by the enabling of both groups, the brand updates
+// (UpdateHoymOptions, UpdateFoxOptions, UpdateJsdOptions, UpdateFelicityOptions, UpdateNeoOptions)
 // and the tariff sub-options, as the tab's update routines leave them.
 TOptionsLook ComputeOptionsLook(const TOptionsTabInput &in);
 

@@ -313,7 +313,7 @@ TPreparedText PrepareInverterWrite(const TInverterWriteInputs &in)
 {
     TInverterSettings s = in.settings;
     const int p = s.protocolIndex;
-    if (p == IP::VOLT && (s.mode.SelectedCode() < 0 || s.priority.SelectedCode() < 0)) {
+    if (p == IP::VOLT && (s.mode.SelectedItemCode() < 0 || s.priority.SelectedItemCode() < 0)) {
         return TPreparedText::Refuse(TBiText::Same(QStringLiteral("Select Volt/Must mode and charge priority first.")));
     }
     if (p == BrandProtocol::Felicity && !FelicityFirmwareSupported(in.tab.firmwareMajor)) {

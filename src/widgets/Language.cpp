@@ -3,6 +3,7 @@
 #include "widgets/ControlLookup.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,14 +16,30 @@ namespace vantorel {
 namespace {
 
 const char *const kHintProperty = "hint";
+const char *const kPairProperty = "bilingualCaption";
 
-void ApplyNrgTimeLabels(QWidget *root)
+// The fixed captions of the window named windowName for the controls under root.
+void ApplyWindowCaptions(QWidget *root, const QString &windowName)
 {
-    const QString text = L(QStringLiteral("W godz:"), QStringLiteral("Time:"));
-    for (const char *name : {"LabelNrgTime1", "LabelNrgTime2"}) {
-        for (QWidget *control : FindControls(root, QString::fromLatin1(name)))
+    for (const TWindowCaptionRow &row : WindowCaptionTable()) {
+        if (row.Window() != windowName)
+            continue;
+        const QString text = L(row.caption.Polish(), row.caption.English());
+        for (QWidget *control : FindControls(root, row.caption.Name()))
             SetControlCaption(control, text);
     }
+}
+
+void ApplyKeptPairs(QWidget *root)
+{
+    auto apply = [](QWidget *control) {
+        const TBiText pair = BilingualCaption(control);
+        if (!pair.IsEmpty())
+            SetControlCaption(control, L(pair));
+    };
+    apply(root);
+    for (QWidget *control : root->findChildren<QWidget *>())
+        apply(control);
 }
 
 void ApplyBilingualNode(QWidget *widget, bool english)
@@ -110,6 +127,36 @@ void ApplyBilingualTextsTo(QWidget *host, bool english)
         WalkDepthFirst(host, english);
 }
 
+void SetBilingualCaption(QWidget *control, const TBiText &text)
+{
+    if (!control)
+        return;
+    control->setProperty(kPairProperty, QStringList{text.pl, text.en});
+    SetControlCaption(control, L(text));
+}
+
+void SetPlainCaption(QWidget *control, const QString &text)
+{
+    if (!control)
+        return;
+    control->setProperty(kPairProperty, QVariant());
+    SetControlCaption(control, text);
+}
+
+TBiText BilingualCaption(const QWidget *control)
+{
+    const QStringList pair = control ? control->property(kPairProperty).toStringList() : QStringList();
+    return pair.size() == 2 ? TBiText{pair[0], pair[1]} : TBiText{};
+}
+
+void ApplyWindowLanguage(QWidget *window)
+{
+    if (!window)
+        return;
+    ApplyWindowCaptions(window, window->objectName());
+    ApplyKeptPairs(window);
+}
+
 TLanguageSwitcher::TLanguageSwitcher(QWidget *mainWindow, QObject *parent)
     : QObject(parent), m_main(mainWindow)
 {
@@ -144,7 +191,9 @@ void TLanguageSwitcher::ChangeLanguage()
 {
     if (!m_main)
         return;
-    ApplyNrgTimeLabels(m_main);
+    // Every window, shown or not: a hidden one shows what it last showed when it comes back.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        ApplyWindowLanguage(window);
     ApplyBilingualTexts();
     ApplyCaptionTable(m_main, LanguageState().Index());
     if (m_updateInverterModeLabels)
@@ -161,7 +210,9 @@ void TLanguageSwitcher::ApplyTo(QWidget *subtree)
 {
     if (!subtree)
         return;
-    ApplyNrgTimeLabels(subtree);
+    // A page of the main window, perhaps not placed in it yet.
+    ApplyWindowCaptions(subtree, m_main ? m_main->objectName() : subtree->window()->objectName());
+    ApplyKeptPairs(subtree);
     ApplyCaptionTable(subtree, LanguageState().Index());
     for (QWidget *host : FindControls(subtree, QStringLiteral("AIForecastHost")))
         ApplyBilingualTextsTo(host, IsEN());

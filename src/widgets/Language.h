@@ -1,7 +1,8 @@
 #pragma once
-// Switches the main window between Polish and English. The captions and the AI plan hints are
+// Switches the user interface between Polish and English. The captions and the AI plan hints are
 // applied by object name, so a control that is built after a change gets its text from
-// ApplyTo (or from the next change).
+// ApplyTo (or from the next change). Captions set with SetBilingualCaption keep both texts and
+// follow every change in every window; a window applies its fixed captions when it shows.
 #include "common/LanguageTables.h"
 
 #include <QObject>
@@ -23,6 +24,17 @@ void ApplyCaptionTable(QWidget *root, int languageIndex);
 // can be repeated. A control without a hint property takes its hint from the table.
 void ApplyBilingualTextsTo(QWidget *host, bool english);
 
+// A caption given in both languages: shown in the language of L and kept on the control, so
+// every later change shows it again in the new language.
+void SetBilingualCaption(QWidget *control, const TBiText &text);
+// A caption in no particular language (a name, a number, a device's text): drops a kept pair.
+void SetPlainCaption(QWidget *control, const QString &text);
+// The pair kept on a control; empty when it has none.
+TBiText BilingualCaption(const QWidget *control);
+// A window's fixed captions of WindowCaptionTable (matched by the window's object name) and
+// every kept pair under it, in the language of L.
+void ApplyWindowLanguage(QWidget *window);
+
 class TLanguageSwitcher : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +46,7 @@ public:
     void SetWriteRegisters(std::function<void()> writeRegisters);
     void SetUpdateInverterModeLabels(std::function<void()> update);
 
+    // The main window's captions, then every window's fixed captions and kept pairs.
     void ChangeLanguage();
     void ApplyBilingualTexts();
     // For a page or control built after the last change: its captions and the plan texts.

@@ -2,20 +2,27 @@
 // The program against a real server database and the controller simulator: log in through the
 // login window, watch the data tab and the cards follow the simulated controllers; with the demo
 // rows as scripts/run.sh loads them, the charts tab shows filled charts with today's prices.
+#include "app/AppWindows.h"
+#include "app/Vantore.h"
 #include "charts/ui/ChartsTab.h"
+#include "common/LanguageTables.h"
 #include "common/NumFmt.h"
 #include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
+#include "monitoring/DBReadGuard.h"
+#include "monitoring/ServerReaders.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
-#include "app/AppWindows.h"
+#include "monitoring/ui/DataTab.h"
+#include "monitoring/ui/FlowWidgets.h"
 #include "monitoring/ui/PinForm.h"
-#include "app/Vantore.h"
-#include "support/DemoDatabase.h"
-#include "common/LanguageTables.h"
 #include "settings/ui/OptionsTab.h"
+#include "support/DemoDatabase.h"
+#include "support/FakeClock.h"
 #include "support/MariaDbFixture.h"
+#include "support/ProgramUnderTest.h"
 #include "support/SimulatorProcess.h"
+#include "support/TcpProxy.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +37,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -38,14 +46,12 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 
     MariaDbFixture db_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TAppWindows> windows_;
-    TAppConfig savedConfig_;
+    std::unique_ptr<ProgramUnderTest> program_;
 
-    TForm1 *Main() const { return windows_->Form1; }
-    TFormLogin *Login() const { return windows_->FormLogin; }
+    TForm1 *Main() const { return program_->Main(); }
+    TFormLogin *Login() const { return program_->Windows().FormLogin; }
 
-    TChartsTab *Charts() const { return windows_->Form1->ChartsTab(); }
+    TChartsTab *Charts() const { return Main()->ChartsTab(); }
 
     // The simulator's line for the status text the program decoded, if it printed one.
     static std::optional<QJsonObject> LineFor(SimProcess &sim, const QString &eData)
@@ -89,6 +95,34 @@ class TestEndToEnd : public QObject {
         QVERIFY(Main()->IsLoginOK);
     }
 
+    QLabel *Label(const char *name) const
+    {
+        auto *label = Main()->findChild<QLabel *>(QLatin1String(name));
+        if (!label) qFatal("no label %s", name);
+        return label;
+    }
+
+    // The data tab and the card of account 1 show no values.
+    bool ShowsNoReading() const
+    {
+        const TDataTab *tab = Main()->DataTab();
+        return Label("LabelMainVoltage")->text() == "--" && Label("labeloutputpower")->text() == "--"
+               && Main()->AccountCards->SocLabel[0]->text() == "--%" && !tab->SkFlowPV->Line().active
+               && !tab->SkFlowOut->Line().active && !tab->SkFlowBat->Line().active;
+    }
+
+    // A value of the simulator as the window writes it: fixed decimals with a decimal comma.
+    static QString Shown(const QJsonObject &line, const char *key, int decimals)
+    {
+        return QString::number(line.value(QLatin1String(key)).toDouble(), 'f', decimals).replace('.', ',');
+    }
+    // The simulator's line for the account's current reading.
+    QJsonObject CurrentLine(SimProcess &sim, int account)
+    {
+        const auto line = LineFor(sim, Main()->LiveData[account - 1].ADATA);
+        return line ? *line : QJsonObject{};
+    }
+
     QString InverterReport()
     {
         QSqlQuery q(db_.db());
@@ -118,8 +152,6 @@ class TestEndToEnd : public QObject {
     }
 
 private slots:
-    void initTestCase() { savedConfig_ = TAppConfig::Current(); }
-
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
@@ -127,24 +159,10 @@ private slots:
             QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_customers (EID, E_login, E_pass, VTR_Mod) VALUES %1").arg(row)));
         QVERIFY(db_.Exec("INSERT INTO vt_data (EID, e_login, F_ver) VALUES (71001,'demo0001',''), (71002,'demo0002','')"));
         QVERIFY(db_.Exec("INSERT INTO vt_parameters (EID, e_login) VALUES (71001,'demo0001'), (71002,'demo0002')"));
-        TAccounts::Instance().Set(TAccountsSnapshot{});
-        dir_ = std::make_unique<QTemporaryDir>();
-        TAppConfig config = savedConfig_;
-        config.documentsDir = dir_->path();
-        config.database = db_.config();
-        TAppConfig::SetCurrent(config);
-        windows_ = std::make_unique<TAppWindows>(
-            TSettingsStore(std::make_shared<TMemorySecretStore>(), dir_->filePath("settings")));
-        windows_->SetEndProgram([] {});
-        windows_->CreateAll();
-        Main()->SetMessagePresenter([](const QString &) {});
+        program_ = std::make_unique<ProgramUnderTest>(db_.config());
     }
 
-    void cleanup()
-    {
-        windows_.reset();
-        TAppConfig::SetCurrent(savedConfig_);
-    }
+    void cleanup() { program_.reset(); }
 
     void liveDataFollowsTheControllers()
     {
@@ -161,13 +179,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].IsValid && Main()->LiveData[1].IsValid, 15000);
         CompareWithSimulator(sim, 1, "demo0001");
         CompareWithSimulator(sim, 2, "demo0002");
-        for (int account : {1, 2}) {
-            const TBMSData &r = Main()->LiveData[account - 1];
-            QCOMPARE(Main()->AccountCards->SocLabel[account - 1]->text(), NumFmt::Format(r.SOC, 1) + "%");
-        }
+        for (int account : {1, 2})
+            QCOMPARE(Main()->AccountCards->SocLabel[account - 1]->text(), Shown(CurrentLine(sim, account), "soc", 1) + "%");
         auto *mainVoltage = Main()->findChild<QLabel *>("LabelMainVoltage");
         QVERIFY(mainVoltage);
-        QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), NumFmt::Format(Main()->LiveData[0].Voltage, 2) + "V", 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), Shown(CurrentLine(sim, 1), "bmsVoltage", 2) + "V", 5000);
 
         // With VANTOREL_SCREENSHOT set, the window as it looks now goes to that file (docs/).
         const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT");
@@ -184,7 +200,7 @@ private slots:
         // Switching the current account switches the tab.
         Main()->SetCurrentVTR(2);
         QCOMPARE(TAccounts::Instance().snapshot().current, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), NumFmt::Format(Main()->LiveData[1].Voltage, 2) + "V", 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), Shown(CurrentLine(sim, 2), "bmsVoltage", 2) + "V", 5000);
         QTRY_VERIFY_WITH_TIMEOUT(LineFor(sim, Main()->LiveData[1].ADATA).has_value(), 5000);
 
         // Connected while the controller reports; once it stops and its last report is over 60 s
@@ -196,10 +212,65 @@ private slots:
         QCOMPARE(Main()->AccountCards->LabelIsConnected->text(), QStringLiteral("Nie Polaczono"));
     }
 
+    // The program's server goes away while the data tab polls and comes back; the simulator
+    // keeps writing to it directly all the while.
+    void serverOutageAndReturn()
+    {
+        TcpProxy proxy(db_.config().port);
+        QVERIFY(proxy.Start());
+        TDatabaseConfig proxied = db_.config();
+        proxied.port = proxy.Port();
+        program_->Windows().DM->SetDbConfig(proxied);
+        LeapClock clock;
+        Main()->SetClock(&clock);
+        SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "500"});
+        QVERIFY(sim.started());
+        QTRY_VERIFY_WITH_TIMEOUT(sim.countWhere("login", "demo0001") > 0, 10000);
+        LogIn(false);
+        if (QTest::currentTestFailed()) return;
+        Main()->TabControl1->setCurrentWidget(Main()->TabItemData);
+        auto *state = Main()->AccountCards->LabelIsConnected;
+        QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("Polaczono"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].IsValid && !ShowsNoReading(), 15000);
+
+        // The server stops answering: the readers wait on it, the window goes on working.
+        int ticksWhileReading = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (Main()->Readers().Running() > 0) ++ticksWhileReading;
+        });
+        ticker.start(20);
+        proxy.SetReplyDelayMs(600000);
+        const int accepted = proxy.Accepted();
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.Accepted() > accepted, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticksWhileReading >= 3, 15000);
+
+        // Then it is gone: within a poll or two the status says so and no stale value is shown.
+        proxy.Stop();
+        QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("Nie Polaczono"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ShowsNoReading(), 15000);
+        QVERIFY(!Main()->AccountConnected[1] && !Main()->AccountConnected[2]);
+        // Every read that reached the server has failed by now; later ones are held.
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->Readers().Running(), 0, 15000);
+
+        // It comes back; once the readers' hold has run out, live values and the status return.
+        proxy.SetReplyDelayMs(0);
+        QVERIFY(proxy.Start());
+        clock.Leap(TReadGuard::HoldMs);
+        QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("Polaczono"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].IsValid && !ShowsNoReading(), 20000);
+        CompareWithSimulator(sim, 1, "demo0001");
+
+        // A row whose status text is empty shows no values, not the previous reading.
+        sim.stop();
+        QVERIFY(db_.Exec("UPDATE vt_data SET e_data = '' WHERE e_login = 'demo0001'"));
+        QTRY_VERIFY_WITH_TIMEOUT(!Main()->LiveData[0].IsValid && ShowsNoReading(), 15000);
+    }
+
     void demoRowsFillTheChartsTab()
     {
         QVERIFY(BuildDemoDatabase(db_.config()));  // only the demo's own rows
-        TFormLogin *login = windows_->FormLogin;
+        TFormLogin *login = Login();
         login->show();
         login->EditULogin[0]->setText("demo0001");
         login->EditUPassword[0]->setText("VantorelDemo1");

@@ -1,13 +1,10 @@
 // ctest-labels: e2e db gui
 // Three accounts against the simulator: on the data tab every card follows its own controller;
 // on another tab only the current account is read.
-#include "app/AppWindows.h"
-#include "app/Vantore.h"
-#include "common/SecretStore.h"
-#include "monitoring/Accounts.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/PinForm.h"
 #include "support/MariaDbFixture.h"
+#include "support/ProgramUnderTest.h"
 #include "support/SimulatorProcess.h"
 
 #include <QCheckBox>
@@ -15,7 +12,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -43,11 +39,9 @@ class TestLiveCards : public QObject {
     Q_OBJECT
 
     MariaDbFixture db_;
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TAppWindows> windows_;
-    TAppConfig savedConfig_;
+    std::unique_ptr<ProgramUnderTest> program_;
 
-    TForm1 *Main() const { return windows_->Form1; }
+    TForm1 *Main() const { return program_->Main(); }
     QString Shown(int account) const { return Main()->LiveData[account - 1].ADATA; }
 
     // One more status text for every login, written at once.
@@ -62,8 +56,6 @@ class TestLiveCards : public QObject {
     }
 
 private slots:
-    void initTestCase() { savedConfig_ = TAppConfig::Current(); }
-
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
@@ -73,29 +65,15 @@ private slots:
             QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_data (EID, e_login, F_ver) VALUES (7200%1, 'demo000%1', '')").arg(n)));
             QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_parameters (EID, e_login) VALUES (7200%1, 'demo000%1')").arg(n)));
         }
-        TAccounts::Instance().Set(TAccountsSnapshot{});
-        dir_ = std::make_unique<QTemporaryDir>();
-        TAppConfig config = savedConfig_;
-        config.documentsDir = dir_->path();
-        config.database = db_.config();
-        TAppConfig::SetCurrent(config);
-        windows_ = std::make_unique<TAppWindows>(
-            TSettingsStore(std::make_shared<TMemorySecretStore>(), dir_->filePath("settings")));
-        windows_->SetEndProgram([] {});
-        windows_->CreateAll();
-        Main()->SetMessagePresenter([](const QString &) {});
+        program_ = std::make_unique<ProgramUnderTest>(db_.config());
     }
 
-    void cleanup()
-    {
-        windows_.reset();
-        TAppConfig::SetCurrent(savedConfig_);
-    }
+    void cleanup() { program_.reset(); }
 
     void everyCardIsLiveOnlyOnTheDataTab()
     {
         QVERIFY(!WriteOnce().contains(QString()));
-        TFormLogin *login = windows_->FormLogin;
+        TFormLogin *login = program_->Windows().FormLogin;
         login->show();
         login->CheckBoxVantore2->setChecked(true);
         login->CheckBoxVantore3->setChecked(true);
@@ -112,7 +90,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Shown(1).isEmpty() && !Shown(2).isEmpty() && !Shown(3).isEmpty(), 15000);
 
         // New texts on the server: each card has its own within two ticks of the poll timer.
-        QSignalSpy ticks(windows_->DM->Timer1, &QTimer::timeout);
+        QSignalSpy ticks(program_->Windows().DM->Timer1, &QTimer::timeout);
         const QStringList fresh = WriteOnce();
         QVERIFY(!fresh.contains(QString()));
         QTRY_VERIFY_WITH_TIMEOUT(Shown(1) == fresh[0] && Shown(2) == fresh[1] && Shown(3) == fresh[2], 15000);

@@ -21,6 +21,8 @@
 #include "setup/ui/Wizzard.h"
 #include "support/FakeSetupController.h"
 #include "support/MariaDbFixture.h"
+#include "support/MessageBoxes.h"
+#include "support/Screenshot.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -37,24 +39,6 @@
 
 using namespace vantorel;
 using namespace vantorel::test;
-
-namespace {
-
-// The texts of the message boxes open now, closing them. The test's folder has no style files,
-// so the windows that load their style say so; those notes are left out.
-QStringList TakeMessages()
-{
-    QStringList texts;
-    for (QWidget *w : QApplication::allWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-            if (!box->text().startsWith(QStringLiteral("Nie znaleziono pliku stylu"))) texts << box->text();
-            box->close();
-        }
-    }
-    return texts;
-}
-
-}  // namespace
 
 class tst_SetupWalk : public QObject {
     Q_OBJECT
@@ -86,15 +70,6 @@ class tst_SetupWalk : public QObject {
     }
 
     void Next() { wizard()->Button2->click(); }
-
-    // With VANTOREL_SCREENSHOT_DIR set, the window as it looks now goes to that folder (docs/).
-    static void Shoot(QWidget *window, const char *file)
-    {
-        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
-        if (dir.isEmpty()) return;
-        QTest::qWait(300);
-        QVERIFY(window->grab().save(QDir(dir).filePath(QLatin1String(file))));
-    }
 
 private slots:
     void initTestCase() { savedConfig_ = TAppConfig::Current(); }
@@ -141,7 +116,6 @@ private slots:
         wizard()->Editemail->setText(QStringLiteral("  me@example.pl "));
         wizard()->EditINV_model->setText(QStringLiteral("Deye"));
         wizard()->EditBMS_Model->setText(QStringLiteral("Pylontech"));
-        Shoot(wizard(), "wizard.png");
         Next();
         QTRY_COMPARE_WITH_TIMEOUT(wizard()->Step(), TWizardStep::wsWifi, 10000);
         QSqlQuery q(db_.db());
@@ -406,7 +380,7 @@ private slots:
         reg->EditINV_model->setText(QStringLiteral("Deye"));
         reg->EditBMS_Model->setText(QStringLiteral("Pylontech"));
         TakeMessages();
-        Shoot(reg, "registration.png");
+        QVERIFY(SaveScreenshotIfAsked(reg, "registration.png"));
         QSignalSpy finished(reg, &TFormRegistering::RegistrationFinished);
         reg->ButtonRegister->click();
         QVERIFY(reg->ProgressRegistering->isVisible());

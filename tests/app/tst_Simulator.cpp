@@ -1,11 +1,26 @@
-// ctest-labels: db
+// ctest-labels: db device
 // The controller simulator as a program: what it writes into a controller's rows, checked
-// field by field against the status text layout, and how it answers the command flags.
+// field by field against the status text layout, and how it answers the command flags; its
+// device side (serial link on its pty, access point, upload ports) against the program's own
+// device clients.
 #include "settings/BMSParamText.h"
 #include "settings/InverterParamText.h"
 #include "common/JsonMembers.h"
 #include "monitoring/DirectLiveJson.h"
+#include "common/Clock.h"
+#include "monitoring/UsbLink.h"
+#include "platform/QtSerialPortLink.h"
+#include "setup/FirmwareUploadJob.h"
+#include "setup/FirmwareUploadV2.h"
+#include "setup/MainWifiSetup.h"
+#include "setup/PINCode.h"
+#include "setup/UsbWiFiInfo.h"
+#include "setup/WiFiScanClient.h"
+#include "setup/WizardDeviceClient.h"
+#include "setup/WizardWifiConfig.h"
 #include "support/MariaDbFixture.h"
+#include "support/PtySerialDevice.h"
+#include "support/UpdateFixtures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,8 +35,11 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 
 using namespace vantorel;
@@ -89,6 +107,35 @@ THttpAnswer Get(quint16 port, const QString &target)
     return a;
 }
 int Tenths(double v) { return int(std::lround(v * 10)); }
+
+// The device side alone, every part on a free port.
+const QStringList DeviceArgs = {"--serial-pty", "--device-port", "0", "--upload-port", "0", "--status-port", "0"};
+
+// The first line whose `key` is `value`, waiting up to 20 s for it; empty when none came.
+QJsonObject WaitForLine(SimProcess &sim, const QString &key, const QJsonValue &value)
+{
+    QDeadlineTimer deadline(20000);
+    do {
+        const QList<QJsonObject> found = sim.linesWhere(key, value);
+        if (!found.isEmpty()) return found.first();
+        QTest::qWait(20);
+    } while (!deadline.hasExpired());
+    return {};
+}
+
+// What the upload job shows.
+class UploadView final : public IUploadJobView {
+public:
+    void SetStatus(const TBiText &) override {}
+    void SetTransfer(int chunk, int, const TBiText &) override { transfer << chunk; }
+    void SetProgramming(int percent, const TBiText &) override { programming << percent; }
+    void ShowMessage(const TBiText &t) override { messages << t.en; }
+    void AskLocationPermission() override {}
+    void SetInfo(const TBiText &) override {}
+
+    QStringList messages;
+    QList<int> transfer, programming;
+};
 
 }  // namespace
 
@@ -312,6 +359,10 @@ private slots:
         QTest::newRow("HTTP port 0") << db + QStringList{"--login", "a", "--http-port", "0"};
         QTest::newRow("more HTTP ports than logins")
             << db + QStringList{"--login", "a", "--http-port", "18081", "--http-port", "18082"};
+        QTest::newRow("device port out of range") << QStringList{"--device-port", "70000"};
+        QTest::newRow("upload port not a number") << QStringList{"--upload-port", "x"};
+        QTest::newRow("device EID 0") << QStringList{"--serial-pty", "--device-eid", "0"};
+        QTest::newRow("device side once") << QStringList{"--serial-pty", "--once"};
     }
     void refusesBadArguments()
     {
@@ -461,6 +512,132 @@ private slots:
         setCommand("demo0001", "0000000000000001");  // an update flag the simulator leaves alone
         setCommand("demo0001", "1000000000000001");
         QTRY_COMPARE_WITH_TIMEOUT(parameter("demo0001", "e_command"), QString("0000000000000001"), 20000);
+    }
+
+    // The serial link as the port timer, the wizard, the Configure button, the module type
+    // query and the PIN change use it; no password ever reaches the simulator's log.
+    void deviceOverUsb()
+    {
+        SimProcess sim(DeviceArgs + QStringList{"--device-eid", "81234"});
+        const QString path = WaitForLine(sim, "device", "ready")["serialPort"].toString();
+        QVERIFY2(path.startsWith("/dev/pts/"), qPrintable(path));
+        const TWizardIdentity identity{81234, 7, 120, 0x010402};
+
+        UsbLinkCore link(std::make_shared<ExtraPortEnumerator>(std::make_shared<FakeSerialPortEnumerator>(), path),
+                         UsbLinkCore::QtPortOpener());
+        const TComResult up = link.Com_Connect();
+        QCOMPARE(up.outcome, TComOutcome::Connected);
+        QCOMPARE(up.identity, identity);
+        QCOMPARE(link.Com_Connect().outcome, TComOutcome::PingAnswered);
+        link.Close();
+
+        QtSerialPortLink port;
+        QVERIFY2(port.Open(path), qPrintable(port.ErrorText()));
+        Clock &clock = Clock::System();
+        TMainWifiInput staticInput{"Biuro-5G", "office-pass1", "192.168.1.50", "192.168.1.1", true, true};
+        try {
+            QCOMPARE(ReadIdentityOverUsb(&port, clock), identity);
+            ConfigureWifiOverUsb(UsbCallsOn(&port, clock), "HomeNet", "secret123", identity.EID);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        const TMainWifiOutcome configured = ConfigureMainWifiOverUsb(port, staticInput, clock);
+        QVERIFY2(configured.ok, qPrintable(configured.status.en));
+        QVERIFY(configured.showConfigInfo);
+        try {
+            const QString type = ReadWiFiModuleType(port, clock);
+            QVERIFY2(type.startsWith("AT version:") && type.endsWith("(WROOM-32)"), qPrintable(type));
+            QVERIFY(type.size() > 60);  // more than two frames
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(ChangePin(port, "1234", "5678", "5678"), TPinReply::Changed);
+        QCOMPARE(ChangePin(port, "1234", "4321", "4321"), TPinReply::Refused);  // it is 5678 now
+        QCOMPARE(ChangePin(port, "5678", "4321", "4321"), TPinReply::Changed);
+
+        QTRY_COMPARE_WITH_TIMEOUT(sim.countWhere("request", "pin"), 3, 10000);
+        const QList<QJsonObject> wifi = sim.linesWhere("request", "wifi");
+        QCOMPARE(wifi.size(), 2);
+        QCOMPARE(wifi[0]["ssid"].toString(), QStringLiteral("HomeNet"));
+        QCOMPARE(wifi[0]["addressing"].toString(), QStringLiteral("automatic"));
+        QCOMPARE(wifi[1]["ssid"].toString(), QStringLiteral("Biuro-5G"));
+        QCOMPARE(wifi[1]["ip"].toString(), QStringLiteral("192.168.1.50"));
+        const QList<QJsonObject> pins = sim.linesWhere("request", "pin");
+        QCOMPARE(pins[1]["changed"].toBool(), false);
+        QVERIFY(!sim.output().contains("secret123"));
+        QVERIFY(!sim.output().contains("office-pass1"));
+    }
+
+    // The access point as the port timer, the wizard, the Configure button and the scan use it.
+    void deviceOverAccessPoint()
+    {
+        SimProcess sim(DeviceArgs);
+        const QJsonObject at = WaitForLine(sim, "device", "ready");
+        const QString host = QStringLiteral("127.0.0.1");
+        const quint16 port = quint16(at["devicePort"].toInt());
+        QVERIFY(port != 0);
+        Clock &clock = Clock::System();
+        try {
+            const TWizardIdentity identity = ReadIdentityOverWifi(host, port, clock);
+            QCOMPARE(identity, (TWizardIdentity{70010, 7, 120, 0x010402}));
+            ConfigureWifiOverAccessPoint(AccessPointCalls(clock), "HomeNet", QString(), identity.EID, host, port);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        const TMainWifiOutcome configured = ConfigureMainWifiOverAccessPoint(
+            {host, port}, {"Biuro-5G", "office-pass1", "10.0.0.9", "10.0.0.1", false, true}, clock);
+        QVERIFY2(configured.ok, qPrintable(configured.status.en));
+
+        TWiFiScanWorker scan(host, port, clock);
+        scan.start();
+        QVERIFY(scan.wait(30000));
+        QVERIFY2(scan.ErrorText.isEmpty(), qPrintable(scan.ErrorText));
+        QStringList seen;
+        for (const TScannedNetwork &n : scan.Networks) seen << n.SSID + "/" + AuthModeName(n.Auth);
+        QCOMPARE(seen, QStringList({"Dom_Kowalskich/WPA2-PSK", "HomeNet/WPA/WPA2", "/WPA2-PSK",
+                                    "Kawiarnia Open/OPEN", "Biuro-5G/WPA2/WPA3"}));
+
+        // A request it does not know: the controller hangs up.
+        QTcpSocket raw;
+        raw.connectToHost(host, port);
+        QVERIFY(raw.waitForConnected(5000));
+        raw.write("HELO");
+        QVERIFY(raw.waitForDisconnected(5000));
+
+        QTRY_COMPARE_WITH_TIMEOUT(sim.countWhere("request", "wifi"), 2, 10000);
+        QCOMPARE(sim.linesWhere("request", "wifi")[1]["addressing"].toString(), QStringLiteral("automatic"));
+        QVERIFY(!sim.output().contains("office-pass1"));
+    }
+
+    // The update window's upload job sends a firmware file to the simulated Wi-Fi module, which
+    // holds exactly the file's bytes and reports its programming to the end.
+    void firmwareUploadToTheModule()
+    {
+        SimProcess sim(DeviceArgs);
+        const QJsonObject at = WaitForLine(sim, "device", "ready");
+        QTemporaryDir dir;
+        const QString file = dir.filePath("VT_7121.hex");
+        const QByteArray image = HexImage(100);  // 4.5 KB: 18 blocks, the last one short
+        QVERIFY(WriteFile(file, image));
+        TDeviceConfig device;
+        device.host = QStringLiteral("127.0.0.1");
+        device.port = at["devicePort"].toInt();
+        device.uploadPort = at["uploadPort"].toInt();
+        device.statusPort = at["statusPort"].toInt();
+        FixedWiFiSsidSource ssid(QString::fromLatin1(kConfigAccessPointSsid));
+        UploadView view;
+        std::atomic<bool> uncertain{false};
+        TFirmwareUploadJob job(device, ssid, Clock::System(), view, uncertain);
+        QCOMPARE(job.Run(file), TUploadOutcome::Success);
+        QVERIFY(!uncertain.load());
+        QCOMPARE(view.messages, QStringList{"Update completed successfully. The device has been restarted."});
+        QCOMPARE(view.transfer.last(), int((image.size() + 255) / 256));
+        QCOMPARE(view.programming.last(), 100);
+
+        const QJsonObject received = WaitForLine(sim, "device", "upload");
+        QCOMPARE(received["bytes"].toInt(), int(image.size()));
+        QCOMPARE(received["crc32"].toString(), QString::number(Crc32(image), 16).rightJustified(8, '0'));
+        QTRY_COMPARE_WITH_TIMEOUT(sim.countWhere("programmed", true), 1, 10000);
     }
 };
 

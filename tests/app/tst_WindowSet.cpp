@@ -1,14 +1,17 @@
 // ctest-labels: gui
 #include "common/AppConfig.h"
 #include "common/SecretStore.h"
+#include "monitoring/DBReadGuard.h"
 #include "monitoring/VTDataM.h"
 #include "app/AppWindows.h"
 #include "monitoring/ui/PinForm.h"
 #include "app/Vantore.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -28,6 +31,8 @@ class TestWindowSet : public QObject {
 private slots:
     void init()
     {
+        // The readers' process-wide guard starts afresh: no hold or check left by another test.
+        TReadGuard::Instance().Reset();
         programEnds_ = 0;
         settingsDir_ = std::make_unique<QTemporaryDir>();
         // Showing the main window writes the start-up log; keep it out of the user's documents.
@@ -114,6 +119,28 @@ private slots:
         emit f->ComboBoxLanguage->activated(0);
         QCOMPARE(f->TabControl1->tabText(0), QStringLiteral("WYKRESY"));
         QCOMPARE(windows_->Store().ReadInteger("Language"), std::optional<qint32>(0));
+    }
+
+    // The cell bars take the range of the battery type, restored on show or chosen by the user.
+    void batteryTypeSetsTheCellBarRange()
+    {
+        windows_->Store().WriteInteger("Battery_TypeE1", 1);
+        windows_->FormLogin->show();
+        windows_->Form1->show();
+        TForm1 *f = windows_->Form1;
+        auto *type = f->findChild<QComboBox *>(QStringLiteral("ComboBatType"));
+        auto *bar = f->findChild<QProgressBar *>(QStringLiteral("ProgressBar16"));
+        QVERIFY(type && bar);
+        QCOMPARE(type->currentIndex(), 1);
+        QCOMPARE(std::pair(bar->minimum(), bar->maximum()), std::pair(300, 410));
+        // The choice is kept for the account chosen on the options tab.
+        auto *account1 = f->findChild<QAbstractButton *>(QStringLiteral("RadioButtonOpE1"));
+        QVERIFY(account1);
+        account1->setChecked(true);
+        type->setCurrentIndex(0);
+        emit type->activated(0);
+        QCOMPARE(std::pair(bar->minimum(), bar->maximum()), std::pair(260, 360));
+        QCOMPARE(windows_->Store().ReadInteger("Battery_TypeE1"), std::optional<qint32>(0));
     }
 
     void button13TogglesMasking()

@@ -288,22 +288,6 @@ private slots:
         QCOMPARE(got, message);
     }
 
-    void command_data()
-    {
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<QString>("saved");
-        QTest::newRow("short") << "0101" << "01010001";
-        QTest::newRow("empty") << "" << "00000001";
-        QTest::newRow("sixteen zeros") << "0000000000000000" << "0000000100000000";
-        QTest::newRow("nine") << "123456789" << "123456719";
-    }
-    void command()
-    {
-        QFETCH(QString, stored);
-        QFETCH(QString, saved);
-        QCOMPARE(PadPlanCommand(stored), saved);
-    }
-
     void priceSource()
     {
         QCOMPARE(PriceSourceNumber(true, false, false, false), 1);

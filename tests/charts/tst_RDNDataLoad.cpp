@@ -4,11 +4,10 @@
 #include "common/Clock.h"
 #include "support/FakeRDNHost.h"
 #include "support/MariaDbFixture.h"
+#include "support/StalledServer.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -48,20 +47,6 @@ public:
     {
         ++weatherShown;
         weather = w;
-    }
-};
-
-// A listener that takes connections and never says a word: a stalled server.
-class StalledServer : public QTcpServer {
-public:
-    QList<QTcpSocket *> held;
-
-protected:
-    void incomingConnection(qintptr handle) override
-    {
-        auto *socket = new QTcpSocket(this);
-        socket->setSocketDescriptor(handle);
-        held << socket;
     }
 };
 
@@ -343,7 +328,7 @@ private slots:
 
     void stalledServerNeverBlocks()
     {
-        StalledServer stalled;
+        test::StalledServer stalled;
         QVERIFY(stalled.listen(QHostAddress::LocalHost));
         host_.db.port = stalled.serverPort();
         bool ticked = false;

@@ -1,9 +1,9 @@
 // ctest-labels: gui db
-#include "DemoPlan.h"
 #include "charts/ui/MobilePlanDetails.h"
 #include "charts/ui/RDNTab.h"
 #include "support/FakeRDNHost.h"
 #include "support/MariaDbFixture.h"
+#include "support/PlanAccounts.h"
 
 #include <QApplication>
 #include <QChart>
@@ -68,13 +68,8 @@ private slots:
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
-        for (int i = 1; i <= 2; ++i) {
-            QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_customers (EID,E_login,VTR_Mod) VALUES (7000%1,'demo000%1',7)").arg(i)));
-            QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_parameters (EID,e_login) VALUES (7000%1,'demo000%1')").arg(i)));
-        }
-        QSqlDatabase db = db_.db();
         QString why;
-        QVERIFY2(demo::WriteDemoPlan(db, "demo0001", QDateTime::currentDateTime(), 0, &why), qPrintable(why));
+        QVERIFY2(test::AddPlanAccounts(db_, &why), qPrintable(why));
         host_ = test::FakeRDNHost{};
         host_.db = db_.config();
         host_.state = {true, false, true, true, 1, QStringLiteral("demo0001")};

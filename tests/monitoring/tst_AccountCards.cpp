@@ -3,6 +3,7 @@
 #include "common/LanguageTables.h"
 #include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
+#include "monitoring/DBReadGuard.h"
 #include "monitoring/ServerReaders.h"
 #include "monitoring/StartupLog.h"
 #include "monitoring/VTDataM.h"
@@ -51,6 +52,8 @@ private slots:
     void initTestCase() { savedConfig_ = TAppConfig::Current(); }
     void init()
     {
+        // The readers' process-wide guard starts afresh: no hold or check left by another test.
+        TReadGuard::Instance().Reset();
         LanguageState().SetIndex(0);
         TAccounts::Instance().Set(TAccountsSnapshot{});
         dir_ = std::make_unique<QTemporaryDir>();

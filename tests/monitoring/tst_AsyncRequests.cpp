@@ -6,6 +6,7 @@
 #include "monitoring/NRGAsyncRead.h"
 #include "support/HookClock.h"
 #include "support/MariaDbFixture.h"
+#include "support/TcpProxy.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -79,7 +80,7 @@ private slots:
     void failedReadReportsError()
     {
         TDatabaseConfig closed = db_.config();
-        closed.port = 1;  // nothing listens there
+        closed.port = ClosedLoopbackPort();
         bool done = false;
         QString error;
         BeginBMSParametersRead(closed, &receiver_, "Anna", [&](const QString &, const QString &e) {
@@ -267,7 +268,7 @@ private slots:
     void chartWithNoAccountNeverConnects()
     {
         TDatabaseConfig closed = db_.config();
-        closed.port = 1;
+        closed.port = ClosedLoopbackPort();
         TChartSelection s;
         s.Day = 1;
         bool done = false;

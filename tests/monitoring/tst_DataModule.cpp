@@ -2,6 +2,7 @@
 #include "monitoring/VTDataM.h"
 #include "support/FakeClock.h"
 #include "support/MariaDbFixture.h"
+#include "support/TcpProxy.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -91,7 +92,7 @@ private slots:
     {
         TDM dm;
         TDatabaseConfig closed;
-        closed.port = 1;
+        closed.port = ClosedLoopbackPort();
         dm.SetDbConfig(closed);
         FakeClock clock;
         QStringList log;

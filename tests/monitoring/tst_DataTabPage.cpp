@@ -1,6 +1,7 @@
 // ctest-labels: gui
 #include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
+#include "monitoring/DBReadGuard.h"
 #include "monitoring/ServerReaders.h"
 #include "monitoring/VTDataM.h"
 #include "app/AppWindows.h"
@@ -119,6 +120,8 @@ class TestDataTabPage : public QObject {
 private slots:
     void init()
     {
+        // The readers' process-wide guard starts afresh: no hold or check left by another test.
+        TReadGuard::Instance().Reset();
         TAccountsSnapshot accounts;
         accounts.mode = TConnectionMode::Server;
         accounts.available = {true, true, false};

@@ -137,6 +137,23 @@ private slots:
         QCOMPARE(b.balancing, QStringLiteral("CLOSED"));
     }
 
+    void cellBarRange_data()
+    {
+        QTest::addColumn<int>("batteryType");
+        QTest::addColumn<int>("min");
+        QTest::addColumn<int>("max");
+        QTest::newRow("LifePo4") << 0 << 260 << 360;
+        QTest::newRow("Li-Ion") << 1 << 300 << 410;
+        QTest::newRow("nothing chosen") << -1 << 260 << 360;
+    }
+    void cellBarRange()
+    {
+        QFETCH(int, batteryType);
+        QFETCH(int, min);
+        QFETCH(int, max);
+        QCOMPARE(CellBarRange(batteryType), (TCellBarRange{min, max}));
+    }
+
     void socOutsideRange_data()
     {
         QTest::addColumn<double>("soc");

@@ -216,6 +216,37 @@ private slots:
         QCOMPARE(dialogLabel->text(), QStringLiteral("Username"));
     }
 
+    // A caption kept in both languages follows every change in any window until a plain text
+    // replaces it; a window's fixed captions go by the window's name.
+    void keptPairsFollowInEveryWindow()
+    {
+        TMainFixture f;
+        QWidget other;
+        other.setObjectName("FormUpdate");
+        auto *status = new QLabel(&other);
+        auto *plain = new QLabel(&other);
+        auto *fileName = new QLabel(kDesign, &other);
+        fileName->setObjectName("Label4");
+        auto *mainLabel4 = new QLabel(kDesign, f.window.get());
+        mainLabel4->setObjectName("Label4");  // not a fixed caption of the main window
+        SetBilingualCaption(status, {"Skanowanie anulowane.", "Scan cancelled."});
+        SetBilingualCaption(plain, {"Wybierz", "Choose"});
+        SetPlainCaption(plain, "MyNetwork");
+        QCOMPARE(status->text(), QStringLiteral("Skanowanie anulowane."));
+
+        TLanguageSwitcher switcher(f.window.get());
+        switcher.BindLanguageCombo();
+        for (const bool english : {true, false, true}) {
+            f.language->setCurrentIndex(english ? 1 : 0);
+            switcher.ChangeLanguage();
+            QCOMPARE(status->text(), english ? QStringLiteral("Scan cancelled.") : QStringLiteral("Skanowanie anulowane."));
+            QCOMPARE(fileName->text(), english ? QStringLiteral("File name:") : QStringLiteral("Nazwa pliku:"));
+            QCOMPARE(plain->text(), QStringLiteral("MyNetwork"));
+            QCOMPARE(mainLabel4->text(), kDesign);
+        }
+        QVERIFY(BilingualCaption(plain).IsEmpty());
+    }
+
     void controlBuiltLaterGetsItsCaption()
     {
         TMainFixture f;

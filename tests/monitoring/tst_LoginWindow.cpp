@@ -4,6 +4,7 @@
 #include "common/LanguageTables.h"
 #include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
+#include "monitoring/DBReadGuard.h"
 #include "monitoring/StartupLog.h"
 #include "monitoring/ServerReaders.h"
 #include "monitoring/VTDataM.h"
@@ -11,6 +12,7 @@
 #include "app/AppWindows.h"
 #include "monitoring/ui/PinForm.h"
 #include "app/Vantore.h"
+#include "settings/ui/NRGTab.h"
 #include "support/FakeClock.h"
 #include "support/FakeControllerHttp.h"
 #include "support/MariaDbFixture.h"
@@ -137,9 +139,12 @@ private slots:
     void initTestCase() { savedConfig_ = TAppConfig::Current(); }
     void init()
     {
+        // The readers' process-wide guard starts afresh: no hold or check left by another test.
+        TReadGuard::Instance().Reset();
         VANTOREL_CREATE_TEST_DATABASE(db_);
         QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_customers (EID, E_login, E_pass, VTR_Mod) VALUES "
-                                        "(1, 'Anna', 'pw1', 7), (2, 'anna', 'pw2', 3), (3, 'Ola', '', 1)")));
+                                        "(1, 'Anna', 'pw1', 7), (2, 'anna', 'pw2', 3), (3, 'Ola', '', 1), "
+                                        "(4, 'demo0001', 'VantorelDemo1', 7), (5, 'Zofia', 'Hasło-Żółć', 2)")));
         LanguageState().SetIndex(0);
         TAccounts::Instance().Set(TAccountsSnapshot{});
         messages_.clear();
@@ -259,6 +264,64 @@ private slots:
         QVERIFY(Main()->IsLoginOK);
     }
 
+    // The server's column compares without case, accents or trailing blanks; the login must not.
+    void passwordIsExact_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QStringList>("setup");
+        QTest::newRow("exact") << "demo0001" << "VantorelDemo1" << true << QStringList();
+        QTest::newRow("other case") << "demo0001" << "vantoreldemo1" << false << QStringList();
+        QTest::newRow("upper case, trailing blanks") << "demo0001" << "VANTORELDEMO1   " << false << QStringList();
+        QTest::newRow("trailing blank") << "demo0001" << "VantorelDemo1 " << false << QStringList();
+        QTest::newRow("accents added") << "demo0001" << "VäntörelDemo1" << false << QStringList();
+        QTest::newRow("empty") << "demo0001" << "" << false << QStringList();
+        QTest::newRow("exact with accents") << "Zofia" << "Hasło-Żółć" << true << QStringList();
+        QTest::newRow("accents dropped") << "Zofia" << "Haslo-Zolc" << false << QStringList();
+        QTest::newRow("accents in other case") << "Zofia" << "HASŁO-ŻÓŁĆ" << false << QStringList();
+        // A server may give the column another character set and a binary collation that pads.
+        const QStringList latin1{"DELETE FROM vt_customers WHERE EID = 5",
+                                 "ALTER TABLE vt_customers MODIFY E_pass VARCHAR(128) CHARACTER SET latin1 "
+                                 "COLLATE latin1_swedish_ci NOT NULL DEFAULT ''",
+                                 "INSERT INTO vt_customers (EID, E_login, E_pass) VALUES (5, 'Zofia', 'Grüße-Köln')"};
+        const QStringList bin{"ALTER TABLE vt_customers MODIFY E_pass VARCHAR(128) COLLATE utf8mb4_bin NOT NULL"};
+        QTest::newRow("latin1 column, exact with accents") << "Zofia" << "Grüße-Köln" << true << latin1;
+        QTest::newRow("latin1 column, accents dropped") << "Zofia" << "Grusse-Koln" << false << latin1;
+        QTest::newRow("binary column, trailing blank") << "demo0001" << "VantorelDemo1 " << false << bin;
+        QTest::newRow("binary column, exact with accents") << "Zofia" << "Hasło-Żółć" << true << bin;
+    }
+    void passwordIsExact()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        QFETCH(QStringList, setup);
+        for (const QString &statement : setup) QVERIFY(db_.Exec(statement));
+        Type(login, password);
+        QVERIFY(ClickLogin());
+        QCOMPARE(Main()->IsLoginOK, accepted);
+        QCOMPARE(Available(), (Flags{accepted, 0, 0}));
+        QCOMPARE(messages_, accepted ? QStringList()
+                                     : QStringList{QStringLiteral("Login 1 lub hasło nie zostały znalezione. Spróbuj ponownie.")});
+        if (accepted) QVERIFY(Main()->Readers().Shutdown(15000));
+    }
+
+    // Connected, but the check itself fails: a server error, not a refused account.
+    void failingCheckIsAServerError()
+    {
+        QVERIFY(db_.Exec("RENAME TABLE vt_customers TO vt_customers_gone"));
+        Type(QStringLiteral("Anna"), QStringLiteral("pw1"));
+        QVERIFY(ClickLogin());
+        QCOMPARE(messages_, QStringList{QStringLiteral("Błąd połączenia z serwerem. Sprawdź połączenie z internetem "
+                                                       "i spróbuj ponownie.")});
+        QCOMPARE(Available(), (Flags{0, 0, 0}));
+        QVERIFY(!Main()->IsLoginOK);
+        QVERIFY(!Main()->isVisible());
+        QVERIFY(Login()->Button1->isEnabled());
+        QCOMPARE(Login()->Label1->text(), QStringLiteral("Vantorel – logowanie użytkownika"));
+    }
+
     void successStoresAccountsPasswordsOutsideTheFile()
     {
         Type(QStringLiteral("Anna"), QStringLiteral("pw1"), true, QStringLiteral("anna"), QStringLiteral("pw2"));
@@ -351,25 +414,38 @@ private slots:
         QVERIFY(ClickLogin());
         QVERIFY(Main()->isVisible());
         QCOMPARE(Main()->ChartsTab()->WeekDayToShow, weekDay);
-        // The day's prices are read off the window's thread; the test's server has none.
+        // The day's prices, the market price and the NRG settings are read off the window's
+        // thread; the test's server has no prices.
         QTRY_VERIFY(!Main()->ChartsTab()->FPriceRead);
+        QTRY_VERIFY(!Main()->NrgTab()->FNRGReadRequest);
+        QTRY_VERIFY(Log().contains(QStringLiteral("stage=market-price account=0 end")));
         QCOMPARE(Main()->rok, 2026);
         QStringList log = Log();
         QCOMPARE(log.removeAll(QStringLiteral("stage=rdn-price account=0 attempt=1 result=2")), 1);
+        // The market price stage ends when its read does: its attempt comes before its end.
+        const qsizetype marketAttempt = log.indexOf(QStringLiteral("stage=market-price account=0 attempt=1 result=2"));
+        QVERIFY(marketAttempt >= 0);
+        QVERIFY(marketAttempt < log.indexOf(QStringLiteral("stage=market-price account=0 end")));
+        log.removeAt(marketAttempt);
+        QCOMPARE(log.removeAll(QStringLiteral("stage=market-price account=0 end")), 1);
         QCOMPARE(log, QStringList{"stage=start account=1 begin"} + Stage("live", 1) + Stage("last-time", 1)
-                            + Stage("live", 2) + Stage("last-time", 2) + Stage("rdn-price", 0) + Stage("rdn-chart", 0)
-                            + Stage("selected-data", 1)
+                            + Stage("live", 2) + Stage("last-time", 2) + Stage("nrg", 1)
+                            + QStringList{"stage=market-price account=0 begin"} + Stage("rdn-price", 0)
+                            + Stage("rdn-chart", 0) + Stage("selected-data", 1)
                             + QStringList{QStringLiteral("stage=finish account=1 chart-result=%1").arg(chartRead ? int(chartResult) : 3)});
+        QCOMPARE(Main()->FMarketPriceResult, prNoData);
+        // The NRG read may have put its own line there meanwhile.
+        Main()->ShowStartupSummary();
         QVERIFY(windows_->DM->Timer1->isActive());
         QVERIFY(windows_->DM->ComTimer->isActive());
         const bool retried = chartResult == crBusy;
         QCOMPARE(Main()->FStartupChartTimer->isActive(), retried);
         QCOMPARE(chartReads, chartRead ? 1 : 0);
         QCOMPARE(Main()->Info_Label->text(),
-                 retried ? QStringLiteral("Odczyt wykresow odlozony: polaczenie zajete. Niedostepne dane: cen RDN. "
-                                          "Odczyt wykresow zostanie ponowiony.")
-                 : chartRead ? QStringLiteral("Wykresy odczytane. Niedostepne dane: cen RDN.")
-                             : QStringLiteral("Zalogowano. Niedostepne dane: cen RDN."));
+                 retried ? QStringLiteral("Odczyt wykresow odlozony: polaczenie zajete. Niedostepne dane: biezacej ceny "
+                                          "energii, cen RDN. Odczyt wykresow zostanie ponowiony.")
+                 : chartRead ? QStringLiteral("Wykresy odczytane. Niedostepne dane: biezacej ceny energii, cen RDN.")
+                             : QStringLiteral("Zalogowano. Niedostepne dane: biezacej ceny energii, cen RDN."));
         QCOMPARE(TAccounts::Instance().snapshot().current, 1);
         QVERIFY(Main()->RadioButtonOpE1->isChecked());
         QVERIFY(Main()->AccountCards->RectangleVTR[1]->isEnabled());

@@ -1,6 +1,7 @@
 // ctest-labels: db
 #include "monitoring/MyReadIsolation.h"
 #include "support/MariaDbFixture.h"
+#include "support/TcpProxy.h"
 
 #include <QTest>
 
@@ -56,7 +57,7 @@ private slots:
     void failedAfterTwoAttempts()
     {
         TDatabaseConfig closed = db_.config();
-        closed.port = 1;
+        closed.port = ClosedLoopbackPort();
         TPriceRow row;
         QStringList lines;
         QCOMPARE(ReadPriceRow(closed, true, QDateTime(), row, [&](const QString &l) { lines << l; }), prFailed);

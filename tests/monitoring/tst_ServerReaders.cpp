@@ -4,11 +4,14 @@
 #include "monitoring/ServerReaders.h"
 #include "support/FakeClock.h"
 #include "support/MariaDbFixture.h"
+#include "support/TcpProxy.h"
 
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTest>
 #include <QThreadPool>
+
+#include <ctime>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -40,6 +43,14 @@ class TestServerReaders : public QObject {
     }
 
 private slots:
+    // This program runs 5:45 ahead of UTC, unlike any test server, without changing the server.
+    void initTestCase()
+    {
+        qputenv("TZ", "VTZ-05:45");
+        tzset();
+        QCOMPARE(QDateTime(QDate(2026, 6, 15), QTime(10, 0), Qt::UTC).toLocalTime().time(), QTime(15, 45));
+    }
+
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
@@ -87,30 +98,44 @@ private slots:
         QVERIFY(r.data.MeterValidUntil.isNull());
     }
 
-    void nothingHandedOver_data()
+    void readOutcomes_data()
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("login");
         QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("valid");
         QTest::addColumn<bool>("holds");
-        QTest::newRow("empty login") << "" << "  " << int(TReadOutcome::NotStarted) << false;
-        QTest::newRow("no row") << "" << "Other" << int(TReadOutcome::NoData) << false;
-        QTest::newRow("login in other case") << "" << "anna" << int(TReadOutcome::NoData) << false;
+        QTest::newRow("empty login") << "" << "  " << int(TReadOutcome::NotStarted) << false << false;
+        QTest::newRow("no row") << "" << "Other" << int(TReadOutcome::NoData) << false << false;
+        QTest::newRow("login in other case") << "" << "anna" << int(TReadOutcome::NoData) << false << false;
+        // Read, but shown as no values rather than leaving the previous reading up.
         QTest::newRow("short status text") << "UPDATE vt_data SET e_data = REPEAT('0', 49)" << "Anna"
-                                           << int(TReadOutcome::NoData) << false;
-        QTest::newRow("statement fails") << "DROP TABLE vt_parameters" << "Anna" << int(TReadOutcome::Failed) << true;
+                                           << int(TReadOutcome::Read) << false << false;
+        QTest::newRow("empty status text") << "UPDATE vt_data SET e_data = ''" << "Anna" << int(TReadOutcome::Read)
+                                           << false << false;
+        QTest::newRow("no status text") << "UPDATE vt_data SET e_data = NULL" << "Anna" << int(TReadOutcome::Read)
+                                        << false << false;
+        QTest::newRow("statement fails") << "DROP TABLE vt_parameters" << "Anna" << int(TReadOutcome::Failed)
+                                         << false << true;
     }
-    void nothingHandedOver()
+    void readOutcomes()
     {
         QFETCH(QString, setup);
         QFETCH(QString, login);
         QFETCH(int, outcome);
+        QFETCH(bool, valid);
         QFETCH(bool, holds);
         if (!setup.isEmpty()) QVERIFY(db_.Exec(setup));
         TReadGuard guard;
         FakeClock clock;
         TThreadReading r;
+        r.data.IsValid = true;
         QCOMPARE(int(ReadLiveReading(Inputs(login), guard, clock, r)), outcome);
+        if (outcome == int(TReadOutcome::Read)) {
+            QCOMPARE(r.data.IsValid, valid);
+            QCOMPARE(r.account, 2);
+            QCOMPARE(r.expRecords[0], QStringLiteral("B2"));
+        }
         // A failure holds every reader for 30 s; the other outcomes hold nothing.
         QCOMPARE(!guard.TryBeginRead(1, rkLastDataCheck, clock.MonotonicMs() + 29999), holds);
     }
@@ -129,10 +154,13 @@ private slots:
         QFETCH(int, ageSeconds);
         QFETCH(bool, connected);
         QFETCH(qint64, diff);
-        // The server runs two hours ahead of UTC; the reader must get the time in UTC from it.
-        QVERIFY(db_.Exec("SET GLOBAL time_zone = '+02:00'"));
+        // The row's time is in the server's time zone, which differs from this program's (see
+        // initTestCase); the reader must get the time in UTC from the server.
+        QSqlQuery offset(db_.db());
+        QVERIFY(offset.exec("SELECT TIMESTAMPDIFF(MINUTE, UTC_TIMESTAMP(), NOW())") && offset.next());
+        const int serverOffsetSeconds = offset.value(0).toInt() * 60;
         const QDateTime nowUtc(QDate(2026, 6, 15), QTime(10, 0), Qt::UTC);
-        const QDateTime tmxServer = nowUtc.addSecs(-ageSeconds).toOffsetFromUtc(7200);
+        const QDateTime tmxServer = nowUtc.addSecs(-ageSeconds).toOffsetFromUtc(serverOffsetSeconds);
         QSqlQuery q(db_.db());
         q.prepare("UPDATE vt_data SET tmx = :t");
         q.bindValue(":t", tmxServer.toString("yyyy-MM-dd HH:mm:ss"));
@@ -140,21 +168,36 @@ private slots:
         TReadGuard guard;
         FakeClock clock(nowUtc.toLocalTime());
         TLastTimeResult r;
-        const TReadOutcome outcome = ReadLastDataTime(1, "Anna", db_.config(), guard, clock, r);
-        QVERIFY(db_.Exec("SET GLOBAL time_zone = SYSTEM"));
-        QCOMPARE(outcome, TReadOutcome::Read);
+        QCOMPARE(ReadLastDataTime(1, "Anna", db_.config(), guard, clock, r), TReadOutcome::Read);
         QCOMPARE(r.connected, connected);
         QCOMPARE(r.secondsDiff, diff);
         QCOMPARE(r.dataTime, nowUtc.addSecs(-ageSeconds).toLocalTime());
     }
 
-    void lastDataCheckWithoutTime()
+    void lastDataCheckWithoutResult_data()
     {
-        QVERIFY(db_.Exec("UPDATE vt_data SET tmx = NULL"));
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("no time") << "UPDATE vt_data SET tmx = NULL" << int(TReadOutcome::NoData) << false;
+        QTest::newRow("statement fails") << "RENAME TABLE vt_data TO vt_data_gone" << int(TReadOutcome::Failed)
+                                         << true;
+    }
+    void lastDataCheckWithoutResult()
+    {
+        QFETCH(QString, setup);
+        QFETCH(int, outcome);
+        QFETCH(bool, holds);
+        QVERIFY(db_.Exec(setup));
         TReadGuard guard;
         FakeClock clock;
         TLastTimeResult r;
-        QCOMPARE(ReadLastDataTime(1, "Anna", db_.config(), guard, clock, r), TReadOutcome::NoData);
+        QCOMPARE(int(ReadLastDataTime(1, "Anna", db_.config(), guard, clock, r)), outcome);
+        QVERIFY(!r.ok);
+        // A failure holds every reader for 30 s, no longer; an empty answer holds nothing.
+        QCOMPARE(!guard.TryBeginRead(2, rkLiveReading, clock.MonotonicMs() + TReadGuard::HoldMs - 1), holds);
+        guard.EndRead(2, rkLiveReading);
+        QVERIFY(guard.TryBeginRead(2, rkLiveReading, clock.MonotonicMs() + TReadGuard::HoldMs));
     }
 
     void readersDeliverOnMainThread()
@@ -173,29 +216,75 @@ private slots:
         QTRY_COMPARE(readers.Running(), 0);
     }
 
-    // A server that accepts and never answers keeps both reads in flight while the program closes.
+    // The failure itself reaches the window: the hold that follows refuses every later read.
+    void failuresAreHandedOver_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("live reading, statement fails") << true << "DROP TABLE vt_parameters";
+        QTest::newRow("live reading, no server") << true << "";
+        QTest::newRow("last-data check, statement fails") << false << "RENAME TABLE vt_data TO vt_data_gone";
+        QTest::newRow("last-data check, no server") << false << "";
+    }
+    void failuresAreHandedOver()
+    {
+        QFETCH(bool, live);
+        QFETCH(QString, setup);
+        TDatabaseConfig config = db_.config();
+        if (setup.isEmpty()) config.port = ClosedLoopbackPort();
+        else QVERIFY(db_.Exec(setup));
+        TReadGuard guard;
+        TServerReaders readers(guard, Clock::System());
+        QList<int> failed;
+        int results = 0;
+        connect(&readers, &TServerReaders::ReadFailed, this, [&](int account) { failed << account; });
+        connect(&readers, &TServerReaders::ReadingReady, this, [&] { ++results; });
+        connect(&readers, &TServerReaders::LastTimeReady, this, [&] { ++results; });
+        if (live) {
+            TLiveReadInputs in = Inputs();
+            in.database = config;
+            readers.StartLiveReading(in);
+        } else {
+            readers.StartLastTimeCheck(3, "Anna", config);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(failed, QList<int>{live ? 2 : 3}, 15000);
+        QTRY_COMPARE(readers.Running(), 0);
+        QCOMPARE(results, 0);
+    }
+
+    // A slow server lets the reads succeed only after closing began: nothing is handed over,
+    // and Shutdown returns only once no reader runs any more.
     void closingWhileReadsAreInFlight()
     {
-        QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost));
-        TDatabaseConfig stuck = db_.config();
-        stuck.port = silent.serverPort();
+        QVERIFY(db_.Exec("UPDATE vt_data SET bms4_data = 'ROW-AFTER-CLOSING'"));
+        TcpProxy slow(db_.config().port);
+        QVERIFY(slow.Start());
+        slow.SetReplyDelayMs(300);
+        TDatabaseConfig config = db_.config();
+        config.port = slow.Port();
         TReadGuard guard;
         int delivered = 0;
         auto readers = std::make_unique<TServerReaders>(guard, Clock::System());
         auto receiver = std::make_unique<QObject>();
         connect(readers.get(), &TServerReaders::ReadingReady, this, [&] { ++delivered; });
+        connect(readers.get(), &TServerReaders::LastTimeReady, this, [&] { ++delivered; });
+        connect(readers.get(), &TServerReaders::ReadFailed, this, [&] { ++delivered; });
         TLiveReadInputs in = Inputs();
-        in.database = stuck;
+        in.database = config;
         readers->StartLiveReading(in);
-        BeginInverterRead(stuck, receiver.get(), "Anna", [&](const QString &, const QString &) { ++delivered; });
-        QTest::qWait(200);
-        QCOMPARE(readers->Running(), 1);
+        readers->StartLastTimeCheck(3, "Anna", config);
+        BeginInverterRead(config, receiver.get(), "Anna", [&](const QString &, const QString &) { ++delivered; });
         receiver.reset();
-        QVERIFY(readers->Shutdown(15000));
-        readers.reset();
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(15000));
-        QTest::qWait(100);
+        QVERIFY(readers->Shutdown(60000));
+        // Both reads have ended and released the guard.
+        const std::uint64_t now = std::uint64_t(Clock::System().MonotonicMs());
+        QVERIFY(guard.TryBeginRead(2, rkLiveReading, now));
+        QVERIFY(guard.TryBeginRead(3, rkLastDataCheck, now + TReadGuard::LastCheckIntervalMs));
+        // The row did come back: the reading succeeded, after closing began.
+        QVERIFY(slow.ServerBytes().contains("ROW-AFTER-CLOSING"));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         QCOMPARE(delivered, 0);
     }
 };

@@ -1,5 +1,6 @@
 // ctest-labels: gui
 #include "monitoring/DataTabRules.h"
+#include "settings/NrgTabRules.h"
 #include "widgets/LiveIndicators.h"
 #include "widgets/Styles.h"
 
@@ -147,7 +148,8 @@ TShownColours Shown(QWidget *window, QLabel *label)
 const QList<quint32> &LiveTextColours()
 {
     static const QList<quint32> colours{CellLowestColour,  CellHighestColour, CellPlainColour,  GridNormalColour,
-                                        GridHighColour,    GridTooHighColour, RelaySwitchColour, RelayNoSwitchColour};
+                                        GridHighColour,    GridTooHighColour, RelaySwitchColour, RelayNoSwitchColour,
+                                        PriceHighColour,   PriceLowColour,    PriceNegativeColour};
     return colours;
 }
 

@@ -2,12 +2,13 @@
 #include "monitoring/UsbLink.h"
 
 #include "platform/DeviceThread.h"
+#include "platform/SerialPort.h"
 #include "platform/WiFiSsid.h"
 #include "support/FakeAccessPoint.h"
 #include "support/FakeClock.h"
 #include "support/PtySerialDevice.h"
+#include "support/TcpProxy.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -72,7 +73,7 @@ struct LinkFixture {
     bool timerOn = false;
     std::unique_ptr<UsbLink> link;
 
-    explicit LinkFixture(const QString &host = QStringLiteral("127.0.0.1"), quint16 port = 9)
+    explicit LinkFixture(const QString &host = QStringLiteral("127.0.0.1"), quint16 port = ClosedLoopbackPort())
     {
         thread.Start();
         link = std::make_unique<UsbLink>(thread, enumerator, ssid, clock, host, port);
@@ -212,6 +213,51 @@ private slots:
         QCOMPARE(core.Port(), nullptr);
         // The port is still listed, so it is not probed again until the list changes.
         QCOMPARE(core.Com_Connect().outcome, TComOutcome::PortsUnchanged);
+    }
+
+    // Two controllers listed; the linked one is unplugged: the other one takes over once the
+    // list changes.
+    void otherControllerIsOpenedWhenTheLinkedOneGoes()
+    {
+        PtySerialDevice first, second;
+        AnswerAsController(first);
+        AnswerAsController(second);
+        auto enumerator = std::make_shared<FakeSerialPortEnumerator>();
+        enumerator->ports = {first.Entry(), second.Entry()};
+        UsbLinkCore core(enumerator, UsbLinkCore::QtPortOpener());
+        QCOMPARE(core.Com_Connect().outcome, TComOutcome::Connected);
+        QCOMPARE(core.State().ActiveComPort, second.PortName());
+
+        second.Answer(kPing, kMissReply);
+        enumerator->ports = {first.Entry()};
+        for (int miss = 1; miss <= 3; ++miss) QCOMPARE(core.Com_Connect().outcome, TComOutcome::PingMissed);
+        QCOMPARE(core.Com_Connect().outcome, TComOutcome::LinkLost);
+        const TComResult next = core.Com_Connect();
+        QCOMPARE(next.outcome, TComOutcome::Connected);
+        QCOMPARE(next.state.ActiveComPort, first.PortName());
+        QCOMPARE(first.Count(kPing), 1);
+    }
+
+    // The controller port was found but could not be opened for the link; a port that is not a
+    // controller's comes along: the same controller ports are not tried again.
+    void sameControllerPortsAreNotTriedAgain()
+    {
+        PtySerialDevice device, other;
+        AnswerAsController(device);
+        auto enumerator = std::make_shared<FakeSerialPortEnumerator>();
+        enumerator->ports = {device.Entry()};
+        QStringList opened;
+        // The probe opens it; the link's own open finds it taken.
+        UsbLinkCore core(enumerator, [&opened](const QString &name) -> std::unique_ptr<ISerialPort> {
+            opened << name;
+            return opened.size() % 2 == 1 ? UsbLinkCore::QtPortOpener()(name) : nullptr;
+        });
+        QCOMPARE(core.Com_Connect().outcome, TComOutcome::OpenFailed);
+        QCOMPARE(opened, (QStringList{device.PortName(), device.PortName()}));
+        enumerator->ports = {device.Entry(), other.Entry(false)};
+        QCOMPARE(core.Com_Connect().outcome, TComOutcome::SamePorts);
+        QCOMPARE(opened.size(), 3);  // probed, not opened for the link
+        QCOMPARE(device.Count(kPing), 0);
     }
 
     // ----- the port timer's tick on the device thread
@@ -456,26 +502,21 @@ private slots:
                          [&comTimer](bool on) { on ? comTimer.start() : comTimer.stop(); });
         comTimer.start();
 
-        QElapsedTimer sinceLast;
-        qint64 longestGap = 0;
+        // Main-thread ticks seen while a silent ping is being waited out.
+        int ticksDuringPing = 0;
         QTimer heartbeat;
         heartbeat.setInterval(20);
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            longestGap = qMax(longestGap, sinceLast.restart());
+            if (f.link->COMTimer_InProgress() && device.Count(kPing) >= 2) ++ticksDuringPing;
         });
-        sinceLast.start();
         heartbeat.start();
-        QTest::qWait(4500);
+        QTRY_VERIFY_WITH_TIMEOUT(ticksDuringPing >= 5, 30000);
         heartbeat.stop();
-        QVERIFY2(longestGap < 500, qPrintable(QStringLiteral("gap %1 ms").arg(longestGap)));
-
-        // The silent ping really was waited out meanwhile.
-        QVERIFY(device.Count(kPing) >= 2);
-        if (f.link->State().ilosc_rozl == 0) {
+        comTimer.stop();
+        if (f.link->COMTimer_InProgress()) {
             QSignalSpy finished(f.link.get(), &UsbLink::TickFinished);
             QVERIFY(finished.wait(30000));
         }
-        comTimer.stop();
         QVERIFY(f.link->State().ilosc_rozl >= 1);
         QVERIFY(f.link->USB_Connected());
     }

@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QDeadlineTimer>
 #include <QThread>
 
 #include <atomic>
@@ -44,15 +45,41 @@ private slots:
     {
         DeviceThread device;
         device.Start();
-        std::atomic_bool ran{false};
+        std::atomic_bool release{false};
         bool called = false;
         auto receiver = std::make_unique<QObject>();
-        QObject *raw = receiver.get();
-        device.Submit([] { QThread::msleep(100); });
-        device.Submit<int>([&ran] { ran = true; return 1; }, raw, [&called](int) { called = true; });
+        device.Submit([&release] { WaitFor(release); });
+        device.Submit<int>([] { return 1; }, receiver.get(), [&called](int) { called = true; });
         receiver.reset();
-        QTRY_VERIFY(ran.load());
-        QTest::qWait(100);
+        release = true;
+        // Results come back in order: once the next one is here, the dropped one would have been.
+        QObject later;
+        bool laterCalled = false;
+        device.Submit<int>([] { return 2; }, &later, [&laterCalled](int) { laterCalled = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(laterCalled, 30000);
+        QVERIFY(!called);
+    }
+
+    void noResultOnceStoppingBegan()
+    {
+        DeviceThread device;
+        device.Start();
+        QObject receiver;
+        std::atomic_bool started{false};
+        bool called = false;
+        device.Submit<int>(
+            [&] {
+                started = true;
+                // The exchange ends only after the stop began, as a slow device would.
+                while (!device.IsStopping()) QThread::msleep(1);
+                return 1;
+            },
+            &receiver, [&called](int) { called = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(started.load(), 30000);
+        QVERIFY(device.Stop(30000));
+        // Anything the job posted before the thread ended is delivered now.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
         QVERIFY(!called);
     }
 
@@ -67,17 +94,31 @@ private slots:
         QTRY_COMPARE(done.load(), 1);
 
         std::atomic_bool started{false};
-        device.Submit([&] { started = true; QThread::msleep(100); ++done; });
+        std::atomic_bool release{false};
+        device.Submit([&] {
+            started = true;
+            WaitFor(release);
+            ++done;
+        });
         device.Submit([&done] { ++done; });
         std::atomic_bool cleaned{false};
         device.SubmitCleanup([&cleaned, &device] { cleaned = device.IsCurrentThread(); });
-        QTRY_VERIFY(started.load());
-        QVERIFY(device.Stop());
-        QCOMPARE(done.load(), 2);  // the running job finished, the queued one never ran
+        QTRY_VERIFY_WITH_TIMEOUT(started.load(), 30000);
+        // Stopping has begun while a job still runs: a job submitted now must not run either.
+        QVERIFY(!device.Stop(0));
+        device.Submit([&done] { done += 100; });
+        release = true;
+        QVERIFY(device.Stop(30000));
+        QCOMPARE(done.load(), 2);  // the running job finished, the queued ones never ran
         QVERIFY(cleaned.load());
-        device.Submit([&done] { ++done; });
-        QTest::qWait(50);
-        QCOMPARE(done.load(), 2);
+    }
+
+private:
+    // A job held until the test lets it go (or a generous bound passes).
+    static void WaitFor(const std::atomic_bool &release)
+    {
+        QDeadlineTimer bound(60000);
+        while (!release.load() && !bound.hasExpired()) QThread::msleep(1);
     }
 };
 

@@ -2,8 +2,10 @@
 #include "platform/QtSerialPortLink.h"
 #include "support/PtySerialDevice.h"
 
-#include <QElapsedTimer>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -18,6 +20,9 @@ private slots:
         QtSerialPortLink link;
         QVERIFY2(link.Open(device.PortName()), qPrintable(link.ErrorText()));
         QVERIFY(link.IsOpen());
+        // Even parity shows only where the system's ptys keep a parity at all.
+        QCOMPARE(device.LineSettings(),
+                 PtySerialDevice::HoldsParity() ? QStringLiteral("115200 8E1") : QStringLiteral("115200 8N1"));
         link.Close();
         QVERIFY(!link.IsOpen());
     }
@@ -83,7 +88,7 @@ private slots:
         QCOMPARE(link.Read(2), QByteArray("MN"));
     }
 
-    void abortEndsAWaitingRead()
+    void abortBeforeAReadEndsItAtOnce()
     {
         PtySerialDevice device;
         QtSerialPortLink link;
@@ -92,6 +97,34 @@ private slots:
         link.RequestAbort();
         QCOMPARE(link.Read(2), QByteArray());
         QCOMPARE(link.Write("x"), qint64(-1));
+    }
+
+    // The read already waits for the rest of a reply when the abort comes: it ends with what it
+    // has, without the byte sent after the abort.
+    void abortEndsAWaitingRead()
+    {
+        PtySerialDevice device;
+        device.Answer(QByteArray::fromHex("8040"), "M");
+        QtSerialPortLink link;
+        QVERIFY(link.Open(device.PortName()));
+        link.SetTimeouts({0, 0, 0, 0, 1000});  // no time-out at all: would wait for ever
+        std::atomic_bool done{false};
+        QByteArray got;
+        std::thread reader([&] {
+            link.Write(QByteArray::fromHex("8040"));
+            got = link.Read(2);
+            done = true;
+        });
+        // The request arrived and the reply went out; the read waits for a second byte.
+        QTRY_VERIFY_WITH_TIMEOUT(device.Count(QByteArray::fromHex("8040")) == 1 && device.UnreadByPort() == 0, 30000);
+        QTest::qWait(50);
+        link.RequestAbort();
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 30000);
+        const bool endedByAbort = done.load();
+        if (!endedByAbort) device.Send("N");  // let a read that ignored the abort end
+        reader.join();
+        QVERIFY(endedByAbort);
+        QVERIFY2(!got.contains('N'), got.constData());
     }
 };
 

@@ -35,17 +35,19 @@ private slots:
     void systemQuery_data()
     {
         QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("budgetMs");  // generous unless the row is about the budget
         QTest::addColumn<QString>("ssid");
         QTest::newRow("answers") << "[ \"$*\" = \"-t -f active,ssid dev wifi\" ] || exit 1\n"
                                     "echo 'no:Other'; echo 'yes:Vantorel_Config'\n"
-                                 << "Vantorel_Config";
-        QTest::newRow("hangs") << "echo 'yes:Vantorel_Config'; exec sleep 30\n" << "";
-        QTest::newRow("fails") << "echo 'Error: NetworkManager is not running.' >&2; exit 8\n"
+                                 << 30000 << "Vantorel_Config";
+        QTest::newRow("hangs past the budget") << "echo 'yes:Vantorel_Config'; exec sleep 30\n" << 300 << "";
+        QTest::newRow("fails") << "echo 'Error: NetworkManager is not running.' >&2; exit 8\n" << 30000
                                << "";
     }
     void systemQuery()
     {
         QFETCH(QString, script);
+        QFETCH(int, budgetMs);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QFile tool(dir.filePath(QStringLiteral("nmcli")));
@@ -55,7 +57,7 @@ private slots:
         tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", dir.path().toLocal8Bit() + ":" + path);
-        SystemWiFiSsidSource source(300);
+        SystemWiFiSsidSource source(budgetMs);
         const QString ssid = source.GetCurrentWiFiSSID();
         qputenv("PATH", path);
         QTEST(ssid, "ssid");

@@ -67,15 +67,15 @@ private slots:
         list.SelectItemByCode(code);
         QCOMPARE(list.index, selected);
         QCOMPARE(list.Texts(), texts);
-        QCOMPARE(list.SelectedCode(), selected < 0 ? -1 : code);
+        QCOMPARE(list.SelectedItemCode(), selected < 0 ? -1 : code);
     }
 
     void selectedItemCodeWithoutCodes()
     {
         TChoiceList plain = TChoiceList::Of({"a", "b"}, 1);
-        QCOMPARE(plain.SelectedCode(), -1);
+        QCOMPARE(plain.SelectedItemCode(), -1);
         plain.index = -1;
-        QCOMPARE(plain.SelectedCode(), -1);
+        QCOMPARE(plain.SelectedItemCode(), -1);
         QCOMPARE(plain.SelectedText(), QString());
     }
 

@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(view.fullReturn->SelectedText(), QString("150,00"));
 
         QCOMPARE(view.mode->Texts(), QStringList({"Self use", "Off grid", "Buy", "Sell"}));
-        QCOMPARE(view.mode->SelectedCode(), 4);
+        QCOMPARE(view.mode->SelectedItemCode(), 4);
         QCOMPARE(view.priority->items.size(), 91);
         QCOMPARE(view.priority->SelectedText(), QString("80"));
         QCOMPARE(*view.chargingCurrentPick, QString("99"));

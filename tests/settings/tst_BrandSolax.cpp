@@ -86,9 +86,9 @@ private slots:
         QCOMPARE(view.mode->Texts(), QStringList({"Self use", "Back up", "Manual", "Peak shaving",
                                                   "Feed in", "Unknown 0x00AA"}));
         QCOMPARE(view.mode->index, 5);
-        QCOMPARE(view.mode->SelectedCode(), 170);
+        QCOMPARE(view.mode->SelectedItemCode(), 170);
         QCOMPARE(view.priority->SelectedText(), QString("ON"));
-        QCOMPARE(view.priority->SelectedCode(), 161);
+        QCOMPARE(view.priority->SelectedItemCode(), 161);
         QCOMPARE(view.chargingCurrent->items.size(), 351);
         QCOMPARE(view.chargingCurrent->items.last().text, QString("350,0"));
         QCOMPARE(view.chargingCurrent->index, 50);

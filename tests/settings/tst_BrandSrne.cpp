@@ -55,11 +55,11 @@ private slots:
         const TBrandView view = ReadSrneOptions(QString("ab_SR2_0001000101310e10X"), s);
         QCOMPARE(view.mode->Texts(), QStringList({"SOL - Solar first", "UTI - Utility first",
                                                   "SBU - Solar / Battery / Utility"}));
-        QCOMPARE(view.mode->SelectedCode(), 1);
+        QCOMPARE(view.mode->SelectedItemCode(), 1);
         QCOMPARE(view.mode->index, 1);
         QCOMPARE(view.priority->Texts(), QStringList({"SNU - PV + Utility", "OSO - PV only", "Code 1"}));
         QCOMPARE(view.priority->index, 2);
-        QCOMPARE(view.priority->SelectedCode(), 1);
+        QCOMPARE(view.priority->SelectedItemCode(), 1);
         QCOMPARE(view.chargingCurrent->Texts(), SrneCurrents());
         QCOMPARE(view.chargingCurrent->SelectedText(), QString("30"));
         QCOMPARE(view.utilityCurrent->items.size(), 28);
@@ -92,10 +92,10 @@ private slots:
         TChoiceList priority = TChoiceList::Of({"old"}, 0);
         FillSrneCodeLists(mode, priority, modeCode, priorityCode);
         QCOMPARE(mode.SelectedText(), modeText);
-        QCOMPARE(mode.SelectedCode(), modeCode);
+        QCOMPARE(mode.SelectedItemCode(), modeCode);
         QCOMPARE(priority.Texts(), priorityTexts);
         QCOMPARE(priority.index, prioritySelected);
-        QCOMPARE(priority.SelectedCode(), priorityCode);
+        QCOMPARE(priority.SelectedItemCode(), priorityCode);
     }
 };
 

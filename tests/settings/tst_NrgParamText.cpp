@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(s.ifOption14, QString("30"));
         QCOMPARE(s.ifOption15, QString("52,6"));
         QVERIFY(s.out010MaxCurrent && s.out010MinVoltage && s.out010MaxGridVoltage);
-        QCOMPARE(s.out010DataFrom, -1);  // low byte 2 is no item
+        QCOMPARE(s.out010DataFrom, 0);  // low byte 2 is no item: the first one
         QCOMPARE(s.out010MaxCurrentValue, QString("-2"));
         QCOMPARE(s.out010MinVoltageValue, QString("53,0"));
         QCOMPARE(s.out010MaxGridVoltageValue, QString("0"));  // 601 is above 600

@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 
 #include <QMutex>
+#include <atomic>
 
 namespace vantorel::test {
 
@@ -49,6 +50,19 @@ private:
     qint64 monotonicMs_ = 0;
     qint64 slept_ = 0;
     QDateTime now_;
+};
+
+// The real clock, except that the monotonic time can be moved ahead: a wait measured on it ends
+// at once, while times of day stay comparable with a real server's.
+class LeapClock final : public Clock {
+public:
+    qint64 MonotonicMs() const override { return Clock::System().MonotonicMs() + leapMs_.load(); }
+    QDateTime Now() const override { return Clock::System().Now(); }
+    void SleepMs(int ms) override { Clock::System().SleepMs(ms); }
+    void Leap(qint64 ms) { leapMs_ += ms; }
+
+private:
+    std::atomic<qint64> leapMs_{0};
 };
 
 }  // namespace vantorel::test

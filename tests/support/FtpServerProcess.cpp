@@ -1,7 +1,6 @@
 #include "support/FtpServerProcess.h"
 
 #include <QProcessEnvironment>
-#include <QTcpServer>
 
 namespace vantorel::test {
 
@@ -63,13 +62,6 @@ TUpdateServerConfig FtpServerProcess::Config() const
     c.user = QStringLiteral("vantorel");
     c.password = kPassword;
     return c;
-}
-
-quint16 ClosedLoopbackPort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
 }
 
 }  // namespace vantorel::test

@@ -2,6 +2,7 @@
 // The update file server (tools/ftp/update_server.py, pyftpdlib) on 127.0.0.1 and an ephemeral
 // port, serving a folder of the test; stopped when the object goes.
 #include "common/AppConfig.h"
+#include "support/TcpProxy.h"  // ClosedLoopbackPort, which the FTP tests use
 
 #include <QProcess>
 #include <QStringList>
@@ -26,8 +27,5 @@ private:
     QProcess p_;
     quint16 port_ = 0;
 };
-
-// A port on 127.0.0.1 where nothing listens (for "server down").
-quint16 ClosedLoopbackPort();
 
 }  // namespace vantorel::test

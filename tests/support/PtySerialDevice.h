@@ -35,9 +35,19 @@ public:
         script_.AnswerOnce(request, {reply});
     }
     int Count(const QByteArray &request) const { return script_.Count(request); }
+    // Sends bytes to the port unasked.
+    void Send(const QByteArray &bytes);
+    // Bytes sent to the port that its user has not taken in yet.
+    int UnreadByPort() const;
+    // The line as the port's user set it, e.g. "115200 8E1", with " rtscts" for hardware flow
+    // control.
+    QString LineSettings() const;
+    // Whether this system's ptys keep a parity setting at all (some kernels refuse it).
+    static bool HoldsParity();
 
 private:
     void Run();
+    void WriteAll(const QByteArray &bytes);
 
     int master_ = -1;
     int slave_ = -1;  // held open so the master never sees a hang-up between opens

@@ -30,6 +30,11 @@ SimProcess::SimProcess(const TDatabaseConfig &config, const QStringList &args)
     p_.start(kSimulatorPath, SimulatorDbArgs(config) + args);
 }
 
+SimProcess::SimProcess(const QStringList &args)
+{
+    p_.start(kSimulatorPath, args);
+}
+
 SimProcess::~SimProcess()
 {
     stop();
@@ -48,17 +53,29 @@ void SimProcess::stop()
     p_.waitForFinished(5000);
 }
 
-QList<QJsonObject> SimProcess::lines()
+QByteArray SimProcess::output()
 {
     out_ += p_.readAllStandardOutput();
-    return JsonLines(out_);
+    return out_;
+}
+
+QList<QJsonObject> SimProcess::lines()
+{
+    return JsonLines(output());
+}
+
+QList<QJsonObject> SimProcess::linesWhere(const QString &key, const QJsonValue &value)
+{
+    QList<QJsonObject> found;
+    for (const QJsonObject &o : lines()) {
+        if (o.value(key) == value) found << o;
+    }
+    return found;
 }
 
 int SimProcess::countWhere(const QString &key, const QJsonValue &value)
 {
-    int n = 0;
-    for (const QJsonObject &o : lines()) n += o.value(key) == value ? 1 : 0;
-    return n;
+    return int(linesWhere(key, value).size());
 }
 
 SimRunResult RunSimulator(const QStringList &args, const QString &password)

@@ -21,6 +21,8 @@ QList<QJsonObject> JsonLines(const QByteArray &out);
 class SimProcess {
 public:
     SimProcess(const TDatabaseConfig &config, const QStringList &args);
+    // Without a database: only the device side the arguments ask for.
+    explicit SimProcess(const QStringList &args);
     ~SimProcess();
     SimProcess(const SimProcess &) = delete;
     SimProcess &operator=(const SimProcess &) = delete;
@@ -30,6 +32,10 @@ public:
     // Every JSON line printed so far.
     QList<QJsonObject> lines();
     int countWhere(const QString &key, const QJsonValue &value);
+    // The lines whose `key` is `value`.
+    QList<QJsonObject> linesWhere(const QString &key, const QJsonValue &value);
+    // Everything printed so far, as printed.
+    QByteArray output();
 
 private:
     QProcess p_;

@@ -1,9 +1,13 @@
 // vantorel_sim: plays Vantorel controllers against the server database for the demo and the
 // end-to-end tests. See --help.
 #include "SimController.h"
+#include "SimDevice.h"
+#include "SimReport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <atomic>
 #include <csignal>
@@ -35,6 +39,40 @@ bool ParsePositive(const QString &text, int minimum, int &out)
     return true;
 }
 
+// A listening port of the device side and where its value goes.
+struct TPortOption {
+    TPortOption(const char *name, const char *what, int *out)
+        : option(QString::fromLatin1(name),
+                 QStringLiteral("Device: %1 on 127.0.0.1 and this port (0: any free one).").arg(QLatin1String(what)),
+                 QStringLiteral("P")),
+          target(out)
+    {
+    }
+    QCommandLineOption option;
+    int *target;
+};
+
+// A port option: absent -1, else 0 (any free port) .. 65535.
+bool ParsePortOption(const QCommandLineParser &p, const QCommandLineOption &option, int &out)
+{
+    if (!p.isSet(option)) return true;
+    int v = 0;
+    if (!ParsePositive(p.value(option), 0, v) || v > 65535) return false;
+    out = v;
+    return true;
+}
+
+// Only the device side: serve it until a signal comes.
+int RunDeviceOnly()
+{
+    while (!g_stop.load()) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -53,7 +91,9 @@ int main(int argc, char *argv[])
     p.setApplicationDescription(QStringLiteral(
         "Plays one controller per login: writes a status report into vt_data every interval "
         "and answers the command flags in vt_parameters; with --http-port also answers the "
-        "controller's HTTP interface of direct mode. Prints one JSON line per write."));
+        "controller's HTTP interface of direct mode; with the device options also its USB serial "
+        "link on a pseudo-terminal, its configuration access point and its Wi-Fi module's upload "
+        "ports on 127.0.0.1 (then no --login is needed). Prints one JSON line per write."));
     p.addHelpOption();
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Database host."),
                                   QStringLiteral("H"), QStringLiteral("127.0.0.1"));
@@ -92,8 +132,22 @@ int main(int argc, char *argv[])
         QStringLiteral("Direct mode: serve the controller's HTTP interface of the login at the same "
                        "place in the --login list on 127.0.0.1 and this port (repeatable)."),
         QStringLiteral("P"));
+    const QCommandLineOption serialPty(
+        QStringLiteral("serial-pty"),
+        QStringLiteral("Device: play the controller's USB serial link on a new pseudo-terminal."));
+    TSimDeviceOptions device;
+    const TPortOption devicePorts[] = {
+        {"device-port", "the configuration access point", &device.accessPointPort},
+        {"upload-port", "the Wi-Fi module's firmware upload", &device.uploadPort},
+        {"status-port", "the Wi-Fi module's upload status", &device.statusPort},
+    };
+    const QCommandLineOption deviceEid(
+        QStringLiteral("device-eid"),
+        QStringLiteral("Device: the EID the controller reports (default 70010, not registered in the demo)."),
+        QStringLiteral("EID"));
     p.addOptions({host, port, database, user, passwordEnv, login, interval, answer, answerDelay,
-                  expansion, once, httpPort});
+                  expansion, once, httpPort, serialPty, deviceEid});
+    for (const TPortOption &d : devicePorts) p.addOption(d.option);
     if (!p.parse(QCoreApplication::arguments())) return UsageError(p.errorText());
     if (p.isSet(QStringLiteral("help"))) {
         std::fputs(qPrintable(p.helpText()), stdout);
@@ -102,14 +156,28 @@ int main(int argc, char *argv[])
     if (!p.positionalArguments().isEmpty())
         return UsageError(QStringLiteral("unexpected argument: ") + p.positionalArguments().first());
 
+    device.serialPty = p.isSet(serialPty);
+    for (const TPortOption &d : devicePorts) {
+        if (!ParsePortOption(p, d.option, *d.target))
+            return UsageError(QStringLiteral("--%1 must be 0..65535").arg(d.option.names().first()));
+    }
+    if (p.isSet(deviceEid)) {
+        bool ok = false;
+        device.profile.identity.eid = p.value(deviceEid).toInt(&ok);
+        if (!ok || device.profile.identity.eid == 0)
+            return UsageError(QStringLiteral("--device-eid must be a whole number other than 0"));
+    }
+    const bool deviceOnly = device.Any() && !p.isSet(login);
+    if (deviceOnly && p.isSet(once)) return UsageError(QStringLiteral("--once needs a --login"));
+
     TSimOptions o;
     o.db.host = p.value(host);
     if (!ParsePositive(p.value(port), 1, o.db.port) || o.db.port > 65535)
         return UsageError(QStringLiteral("--port must be 1..65535"));
     o.db.database = p.value(database);
     o.db.user = p.value(user);
-    if (o.db.database.isEmpty()) return UsageError(QStringLiteral("--database is required"));
-    if (o.db.user.isEmpty()) return UsageError(QStringLiteral("--user is required"));
+    if (!deviceOnly && o.db.database.isEmpty()) return UsageError(QStringLiteral("--database is required"));
+    if (!deviceOnly && o.db.user.isEmpty()) return UsageError(QStringLiteral("--user is required"));
     if (p.isSet(passwordEnv)) {
         const QString var = p.value(passwordEnv);
         if (!qEnvironmentVariableIsSet(qPrintable(var)))
@@ -117,7 +185,8 @@ int main(int argc, char *argv[])
         o.db.password = qEnvironmentVariable(qPrintable(var));
     }
     o.logins = p.values(login);
-    if (o.logins.isEmpty()) return UsageError(QStringLiteral("at least one --login is required"));
+    if (o.logins.isEmpty() && !deviceOnly)
+        return UsageError(QStringLiteral("at least one --login is required"));
     for (const QString &l : o.logins) {
         if (l.isEmpty()) return UsageError(QStringLiteral("--login must not be empty"));
     }
@@ -148,7 +217,20 @@ int main(int argc, char *argv[])
     if (o.once) return controller.RunOnce();
     QString why;
     if (!controller.StartHttp(&why)) return UsageError(why);
+    TSimDeviceThread deviceThread(device);
+    if (device.Any()) {
+        TSimDeviceAddresses at;
+        if (!deviceThread.Open(at, &why)) return UsageError(why);
+        // The first line says where the device side is reached: what the program's settings name.
+        QJsonObject ready{{"device", "ready"}};
+        if (device.serialPty) ready["serialPort"] = at.serialPort;
+        if (device.accessPointPort >= 0) ready["devicePort"] = at.accessPointPort;
+        if (device.uploadPort >= 0) ready["uploadPort"] = at.uploadPort;
+        if (device.statusPort >= 0) ready["statusPort"] = at.statusPort;
+        ready["eid"] = device.profile.identity.eid;
+        PrintJsonLine(ready);
+    }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    return controller.RunLoop(g_stop);
+    return deviceOnly ? RunDeviceOnly() : controller.RunLoop(g_stop);
 }

@@ -42,6 +42,10 @@ TRDNLiveGauges::TRDNLiveGauges(QWidget *parent) : QWidget(parent)
     LblTempValue->setObjectName(QStringLiteral("LblTempValue"));
     grid->addWidget(LblSOCValue, 1, 0, Qt::AlignCenter);
     grid->addWidget(LblTempValue, 1, 1, Qt::AlignCenter);
+    // The scale's top: the plan's target water temperature.
+    LblTempMax = new QLabel(QStringLiteral("60"), this);
+    LblTempMax->setObjectName(QStringLiteral("LblTempMax"));
+    grid->addWidget(LblTempMax, 1, 1, Qt::AlignRight | Qt::AlignBottom);
     auto *sensors = new QHBoxLayout;
     for (int t = 1; t <= 3; ++t) {
         auto *button = new QRadioButton(QStringLiteral("T%1").arg(t), this);

@@ -24,6 +24,7 @@ public:
     TArcGauge *ArcSOCValue = nullptr;
     QLabel *LblTempValue = nullptr;
     TArcGauge *ArcTempValue = nullptr;
+    QLabel *LblTempMax = nullptr;
     std::array<QRadioButton *, 3> RadioButtonT{};  // T1..T3
 
     // The chosen sensor, 1..3.

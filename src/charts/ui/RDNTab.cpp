@@ -1,6 +1,7 @@
 #include "charts/ui/RDNTab.h"
 
 #include "charts/PlanHover.h"
+#include "common/LanguageTables.h"
 #include "charts/ui/MobilePlanDetails.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/WindowSetup.h"
@@ -316,20 +317,20 @@ QWidget *TRDNTab::BuildFigures()
     grid->addWidget(HintLabel(QStringLiteral("AIKpiTodayHeader"), QStringLiteral("DZIS|TODAY"), card), 0, 1);
     grid->addWidget(HintLabel(QStringLiteral("AIKpiTomorrowHeader"), QStringLiteral("JUTRO|TOMORROW"), card), 0, 2);
     struct Row {
-        const char *label, *hint, *today, *tomorrow;
+        const char *label, *today, *tomorrow;
     };
     const Row rows[] = {
-        {"AIKpiPVLabel", "PV (kWh)|PV (kWh)", "AIKpiPVValue", "AIKpiPVTomorrowValue"},
-        {"AIKpiUsageLabel", "Zuzycie (kWh)|Usage (kWh)", "AIKpiUsageValue", "AIKpiUsageTomorrowValue"},
-        {"AIKpiImportLabel", "Kupno siec (kWh)|Grid purchase (kWh)", "AIKpiImportValue", "AIKpiImportTomorrowValue"},
-        {"AIKpiExportLabel", "CWU pozostalo (kWh)|Hot water remaining (kWh)", "AIKpiExportValue",
-         "AIKpiHeaterTomorrowValue"},
-        {"AIKpiAutonomyLabel", "Depozyt (PLN)|Deposit (PLN)", "AIKpiAutonomyValue", "AIKpiDepositTomorrowValue"},
-        {"AIKpiSavingsLabel", "Oszczednosc|Savings", "AIKpiSavingsValue", "AIKpiSavingsTomorrowValue"},
+        {"AIKpiPVLabel", "AIKpiPVValue", "AIKpiPVTomorrowValue"},
+        {"AIKpiUsageLabel", "AIKpiUsageValue", "AIKpiUsageTomorrowValue"},
+        {"AIKpiImportLabel", "AIKpiImportValue", "AIKpiImportTomorrowValue"},
+        {"AIKpiExportLabel", "AIKpiExportValue", "AIKpiHeaterTomorrowValue"},
+        {"AIKpiAutonomyLabel", "AIKpiAutonomyValue", "AIKpiDepositTomorrowValue"},
+        {"AIKpiSavingsLabel", "AIKpiSavingsValue", "AIKpiSavingsTomorrowValue"},
     };
     int r = 1;
     for (const Row &row : rows) {
-        grid->addWidget(HintLabel(QLatin1String(row.label), QString::fromUtf8(row.hint), card), r, 0);
+        const QString label = QLatin1String(row.label);
+        grid->addWidget(HintLabel(label, BilingualHint(label), card), r, 0);
         grid->addWidget(ValueLabel(QLatin1String(row.today), card), r, 1);
         grid->addWidget(ValueLabel(QLatin1String(row.tomorrow), card), r, 2);
         ++r;

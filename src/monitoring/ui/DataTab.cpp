@@ -33,9 +33,6 @@ constexpr std::array<const char *, DataTabCellCount> kCellNumberNames{
     "Label54", "Label131", "Label55", "Label135", "Label56", "Label152", "Label57", "Label153",
     "Label58", "Label154", "Label93", "Label155", "Label127", "Label156", "Label129", "Label157"};
 
-constexpr int kCellBarMin = 250;  // 2,50 V
-constexpr int kCellBarMax = 430;  // 4,30 V
-
 QLabel *NewLabel(const char *name, const QString &text, QWidget *parent)
 {
     return vantorel::NewLabel(QString::fromLatin1(name), text, parent);
@@ -168,7 +165,7 @@ void TDataTab::BuildPage()
         cellValue_[k] = NewLabel(QStringLiteral("LabelBat%1").arg(i + 1), QString(), GroupBox3);
         cellBar_[k] = new QProgressBar(GroupBox3);
         cellBar_[k]->setObjectName(QStringLiteral("ProgressBar%1").arg(i + 1));
-        cellBar_[k]->setRange(kCellBarMin, kCellBarMax);
+        cellBar_[k]->setRange(CellBarRange(0).min, CellBarRange(0).max);
         cellBar_[k]->setTextVisible(false);
         cellBar_[k]->setFixedHeight(8);
         cellBalance_[k] = new TCircle(QStringLiteral("Circle%1").arg(i + 1), 0xFFFFA500, GroupBox3);
@@ -386,6 +383,12 @@ QLabel *TDataTab::CardPowerLabel(int account)
         cardPowerLooked_ = true;
     }
     return cardPower_[std::size_t(account - 1)];
+}
+
+void TDataTab::SetCellBarRange(int batteryType)
+{
+    const TCellBarRange range = CellBarRange(batteryType);
+    for (QProgressBar *bar : cellBar_) bar->setRange(range.min, range.max);
 }
 
 void TDataTab::DisplaySignalStrength(int rssi)

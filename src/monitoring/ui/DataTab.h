@@ -62,6 +62,8 @@ public:
     void ApplyFirmwareCompatibilityFromVTR1();
     void UpdateRDNLiveIndicators();
     void DisplaySignalStrength(int rssi);
+    // The cell bars' range follows the battery type chosen on the options tab.
+    void SetCellBarRange(int batteryType);
     // Replaces the BMS part of rec by the current account's chosen expansion BMS.
     bool ApplyExpanderBMS(TBMSData &rec, QString &statusText) const;
     void BMSSelectionChanged(int index);

@@ -7,6 +7,7 @@
 #include "common/LocalSettings.h"
 #include "monitoring/ui/LoginHost.h"
 #include "widgets/ControlLookup.h"
+#include "widgets/Language.h"
 #include "widgets/SettingsBinding.h"
 #include "widgets/Styles.h"
 #include "widgets/WindowSetup.h"
@@ -30,9 +31,9 @@ namespace vantorel {
 
 namespace {
 
-QString DefaultTitle()
+TBiText DefaultTitle()
 {
-    return L(QStringLiteral("Vantorel – logowanie użytkownika"), QStringLiteral("Vantorel Account User Login"));
+    return {QStringLiteral("Vantorel – logowanie użytkownika"), QStringLiteral("Vantorel Account User Login")};
 }
 
 ILoginHost &Host()
@@ -404,7 +405,7 @@ void TFormLogin::ShowMessage(const QString &text)
 
 void TFormLogin::RestoreTitle()
 {
-    Label1->setText(DefaultTitle());
+    SetBilingualCaption(Label1, DefaultTitle());
 }
 
 void TFormLogin::EndLogin()
@@ -446,7 +447,7 @@ void TFormLogin::Login_ServerMode()
     SettleSwitches(in.logins, in.passwords);
     in.account2On = CheckBoxVantore2->isChecked();
     in.account3On = CheckBoxVantore3->isChecked();
-    Label1->setText(L(QStringLiteral("Łączenie... Proszę czekać..."), QStringLiteral("Connecting... Please wait...")));
+    SetBilingualCaption(Label1, {QStringLiteral("Łączenie... Proszę czekać..."), QStringLiteral("Connecting... Please wait...")});
 
     if (HasEqualLogins(in.logins)) {
         ShowMessage(L(QStringLiteral("Loginy nie mogą być takie same. Użyj różnych loginów."),
@@ -468,7 +469,7 @@ void TFormLogin::FinishServerLogin(const TServerLoginInput &in, const TServerLog
 {
     using Outcome = TServerLoginResult::Outcome;
     if (result.outcome == Outcome::TimedOut) {
-        Label1->setText(L(QStringLiteral("Przekroczono czas połączenia."), QStringLiteral("Connection timed out.")));
+        SetBilingualCaption(Label1, {QStringLiteral("Przekroczono czas połączenia."), QStringLiteral("Connection timed out.")});
         EndLogin();
         return;
     }
@@ -519,8 +520,8 @@ void TFormLogin::Login_DirectMode()
     SettleSwitches(logins, passwords);
     const bool on2 = CheckBoxVantore2->isChecked();
     const bool on3 = CheckBoxVantore3->isChecked();
-    Label1->setText(L(QStringLiteral("Łączenie lokalne... Proszę czekać..."),
-                      QStringLiteral("Direct connection... Please wait...")));
+    SetBilingualCaption(Label1, {QStringLiteral("Łączenie lokalne... Proszę czekać..."),
+                      QStringLiteral("Direct connection... Please wait...")});
     FD1 = logins[0], FDP1 = passwords[0], FD2 = logins[1], FDP2 = passwords[1], FD3 = logins[2];
     FDP3 = passwords[2];
     WriteDirectLogin(Host().Store(), {logins, passwords}, on2, on3, ports);

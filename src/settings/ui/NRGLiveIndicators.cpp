@@ -29,58 +29,47 @@ TNRGLiveIndicators::TNRGLiveIndicators(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("NRGLiveIndicators"));
     auto *layout = new QVBoxLayout(this);
 
-    auto *totals = new QGroupBox(QStringLiteral("Dane z pomiaru energii"), this);
-    totals->setObjectName(QStringLiteral("GroupBox10"));
-    auto *totalsGrid = new QGridLayout(totals);
-    totalsGrid->addWidget(NewLabel("Label120", QStringLiteral("Energia Wejśćiowa"), totals), 0, 0);
-    totalsGrid->addWidget(LabelTotalEIN = NewLabel("LabelTotalEIN", QStringLiteral("0 W"), totals), 0, 1);
-    totalsGrid->addWidget(NewLabel("Label121", QStringLiteral("Energia Wyjśćiowa"), totals), 1, 0);
-    totalsGrid->addWidget(LabelTotalEOUT = NewLabel("LabelTotalEOUT", QStringLiteral("0 W"), totals), 1, 1);
-    totalsGrid->addWidget(NewLabel("Label122", QStringLiteral("Nadprodukcja"), totals), 2, 0);
-    totalsGrid->addWidget(Labelexcess = NewLabel("Labelexcess", QStringLiteral("0 W"), totals), 2, 1);
-    layout->addWidget(totals);
+    GroupBox10 = new QGroupBox(QStringLiteral("Dane z pomiaru energii"), this);
+    GroupBox10->setObjectName(QStringLiteral("GroupBox10"));
+    TotalsGrid = new QGridLayout(GroupBox10);
+    TotalsGrid->addWidget(NewLabel("Label120", QStringLiteral("Energia Wejśćiowa"), GroupBox10), 0, 0);
+    TotalsGrid->addWidget(LabelTotalEIN = NewLabel("LabelTotalEIN", QStringLiteral("0 W"), GroupBox10), 0, 1);
+    TotalsGrid->addWidget(NewLabel("Label121", QStringLiteral("Energia Wyjśćiowa"), GroupBox10), 1, 0);
+    TotalsGrid->addWidget(LabelTotalEOUT = NewLabel("LabelTotalEOUT", QStringLiteral("0 W"), GroupBox10), 1, 1);
+    TotalsGrid->addWidget(NewLabel("Label122", QStringLiteral("Nadprodukcja"), GroupBox10), 2, 0);
+    TotalsGrid->addWidget(Labelexcess = NewLabel("Labelexcess", QStringLiteral("0 W"), GroupBox10), 2, 1);
+    layout->addWidget(GroupBox10);
 
-    auto *relays = new QWidget(this);
-    relays->setObjectName(QStringLiteral("NRGRelayRows"));
-    auto *relayGrid = new QGridLayout(relays);
-    relayGrid->setContentsMargins(0, 0, 0, 0);
-    for (int r = 1; r <= RelayCount; ++r) {
-        const std::size_t i = std::size_t(r - 1);
-        LabelRel[i] = new QLabel(QStringLiteral("REL %1").arg(r), relays);
-        LabelRel[i]->setObjectName(QStringLiteral("LabelRel%1").arg(r));
-        CircleRel[i] = new TCircle(QStringLiteral("CircleRel%1").arg(r), RelayOffFill, relays);
-        CheckBoxInvertRelay[i] = new QCheckBox(QStringLiteral("INV"), relays);
-        CheckBoxInvertRelay[i]->setObjectName(QStringLiteral("CheckBoxInvertRelay%1").arg(r));
-        relayGrid->addWidget(LabelRel[i], r - 1, 0);
-        relayGrid->addWidget(CircleRel[i], r - 1, 1);
-        relayGrid->addWidget(CheckBoxInvertRelay[i], r - 1, 2);
-    }
-    relayGrid->addWidget(NewLabel("Label118", QStringLiteral("WYJ Aktywnego Balansera"), relays), RelayCount, 0);
-    CircleActiveBalance = new TCircle(QStringLiteral("CircleActiveBalance"), RelayOffFill, relays);
-    relayGrid->addWidget(CircleActiveBalance, RelayCount, 1);
-    CheckBoxActiveBalSOC_I = new QCheckBox(QStringLiteral("INV"), relays);
-    CheckBoxActiveBalSOC_I->setObjectName(QStringLiteral("CheckBoxActiveBalSOC_I"));
-    relayGrid->addWidget(CheckBoxActiveBalSOC_I, RelayCount, 2);
-    layout->addWidget(relays);
-
-    auto *row = new QHBoxLayout;
-    TrackBar2 = new QSlider(Qt::Horizontal, this);
-    TrackBar2->setObjectName(QStringLiteral("TrackBar2"));
-    TrackBar2->setRange(0, 1000);
-    TrackBar2->setEnabled(false);
-    row->addWidget(TrackBar2, 1);
+    auto *temperatures = new QHBoxLayout;
     for (int t = 1; t <= 4; ++t) {
         labelNRGTemp[std::size_t(t - 1)] = new QLabel(QStringLiteral("T%1: --").arg(t), this);
         labelNRGTemp[std::size_t(t - 1)]->setObjectName(QStringLiteral("labelNRGTemp%1").arg(t));
-        row->addWidget(labelNRGTemp[std::size_t(t - 1)]);
+        temperatures->addWidget(labelNRGTemp[std::size_t(t - 1)]);
     }
-    layout->addLayout(row);
+    layout->addLayout(temperatures);
+
+    // Placed by the page: one column per relay in its grid, the slider in the 0..10 V group.
+    for (int r = 1; r <= RelayCount; ++r) {
+        const std::size_t i = std::size_t(r - 1);
+        LabelRel[i] = vantorel::NewLabel(QStringLiteral("LabelRel%1").arg(r), QString::number(r), this);
+        LabelRel[i]->setAlignment(Qt::AlignCenter);
+        CircleRel[i] = new TCircle(QStringLiteral("CircleRel%1").arg(r), RelayOffFill, this);
+        CheckBoxInvertRelay[i] = new QCheckBox(this);
+        CheckBoxInvertRelay[i]->setObjectName(QStringLiteral("CheckBoxInvertRelay%1").arg(r));
+    }
+    Label118 = NewLabel("Label118", QStringLiteral("WYJ Aktywnego Balansera"), this);
+    CircleActiveBalance = new TCircle(QStringLiteral("CircleActiveBalance"), RelayOffFill, this);
+    CheckBoxActiveBalSOC_I = new QCheckBox(QStringLiteral("I"), this);
+    CheckBoxActiveBalSOC_I->setObjectName(QStringLiteral("CheckBoxActiveBalSOC_I"));
+
+    TrackBar2 = new QSlider(Qt::Horizontal, this);
+    TrackBar2->setObjectName(QStringLiteral("TrackBar2"));
+    TrackBar2->setRange(0, 3000);
+    TrackBar2->setEnabled(false);
 
     Button3 = new QPushButton(QStringLiteral("Zapisz"), this);
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setEnabled(false);
-    layout->addWidget(Button3);
-    layout->addStretch(1);
 }
 
 void TNRGLiveIndicators::ShowInverterView(const TInverterView &view, bool valid)

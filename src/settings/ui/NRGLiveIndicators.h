@@ -1,7 +1,9 @@
 #pragma once
 // The live part of the NRG tab: the energy totals, the relay outputs with their inversion boxes,
 // the active balancer output, the SSV slider and the energy manager's temperatures. The live
-// view fills it from the current reading; the NRG tab's editors sit around it.
+// view fills it from the current reading. It lays out the totals group and the temperatures;
+// the NRG tab page places the relay parts, TrackBar2 and Button3 in its own rows
+// (PlaceLiveIndicators).
 #include "monitoring/BMSData.h"
 #include "monitoring/DataTabRules.h"
 
@@ -9,6 +11,8 @@
 #include <array>
 
 class QCheckBox;
+class QGridLayout;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -25,6 +29,9 @@ public:
     QLabel *LabelTotalEIN = nullptr;
     QLabel *LabelTotalEOUT = nullptr;
     QLabel *Labelexcess = nullptr;
+    QGroupBox *GroupBox10 = nullptr;
+    QGridLayout *TotalsGrid = nullptr;  // the page adds the data source and meter address rows
+    QLabel *Label118 = nullptr;
     std::array<QLabel *, 11> LabelRel{};  // relays 1..11 at 0..10
     std::array<TCircle *, 11> CircleRel{};
     std::array<QCheckBox *, 11> CheckBoxInvertRelay{};

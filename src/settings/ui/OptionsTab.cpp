@@ -336,10 +336,9 @@ void TOptionsTab::ConnectHandlers()
             Tarifs_checkboxes_Update();
         });
     }
-    connect(ComboBatType, &QComboBox::activated, this, [this] {
-        ComboBatTypeChange();
-        emit StoredChoiceChanged();
-    });
+    // The cell bars follow a type restored by code too; only the user's choice is stored.
+    connect(ComboBatType, &QComboBox::currentIndexChanged, this, &TOptionsTab::ComboBatTypeChange);
+    connect(ComboBatType, &QComboBox::activated, this, &TOptionsTab::StoredChoiceChanged);
     connect(ComboPhaseCount, &QComboBox::activated, this, &TOptionsTab::ComboPhaseCountClosePopup);
     connect(ComboStringCount, &QComboBox::activated, this, &TOptionsTab::ComboStringCountClosePopup);
 }
@@ -439,7 +438,6 @@ void TOptionsTab::UpdateInverterModeLabels()
 void TOptionsTab::updateEnableCheckboxes()
 {
     ApplyLook(ComputeOptionsLook(LookInput()));
-    emit CellCountShown(NumFmt::ParseInt(EditCellCount->text()).value_or(16));
 }
 
 void TOptionsTab::UpdateTariffControls()
@@ -529,7 +527,6 @@ void TOptionsTab::ComboPhaseCountClosePopup()
 void TOptionsTab::ComboStringCountClosePopup()
 {
     ComboPhaseCountClosePopup();
-    emit StringCountShown(ComboStringCount->currentIndex() == 1 ? 2 : 1);
 }
 
 // --- values --------------------------------------------------------------------------------
@@ -697,7 +694,7 @@ TBrandTabValues TOptionsTab::CollectBrandTabValues() const
     v.invVoltageItem = Combo_INV_Voltage->currentIndex();
     v.firmwareMajor = host_ ? host_->FirmwareMajor(accounts.current) : 0;
     v.modeIndex = ComboMode->currentIndex();
-    v.modeCode = ListOf(ComboMode).SelectedCode();
+    v.modeCode = ListOf(ComboMode).SelectedItemCode();
     v.priorityIndex = ComboPriority->currentIndex();
     v.priorityText = ComboPriority->currentText();
     v.chargingCurrentText = ComboMaxChargingCurrent->currentText();
@@ -965,8 +962,8 @@ TInverterOptionsState TOptionsTab::CaptureInverterOptions() const
     }
     state.brand = Brand;
     if (Brand.FSrneReady) {
-        state.srneModeCode = ListOf(ComboMode).SelectedCode();
-        state.srnePriorityCode = ListOf(ComboPriority).SelectedCode();
+        state.srneModeCode = ListOf(ComboMode).SelectedItemCode();
+        state.srnePriorityCode = ListOf(ComboPriority).SelectedItemCode();
     }
     return state;
 }

@@ -188,10 +188,8 @@ signals:
     // Per-account switches and counts of the account applied or edited.
     void AccountSwitchesChanged(int account, bool inverter, bool bms, bool generator);
     void AccountCountsChanged(int account, int phases, int strings);
-    // DATA tab: the cell bars follow this cell count and range; the PV string labels.
-    void CellCountShown(int cellCount);
+    // DATA tab: the cell bars' range follows the battery type (0 LifePo4, 1 Li-Ion).
     void BatteryTypeChanged(int batteryType);
-    void StringCountShown(int strings);
     // A choice the local settings store keeps was made by the user.
     void StoredChoiceChanged();
 

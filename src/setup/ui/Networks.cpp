@@ -6,6 +6,7 @@
 #include "setup/SetupHost.h"
 #include "setup/SetupTasks.h"
 #include "setup/WiFiScanClient.h"
+#include "widgets/Language.h"
 #include "widgets/Styles.h"
 #include "widgets/WindowSetup.h"
 
@@ -95,9 +96,9 @@ void TFormNetworks::BuildControls()
             [this](int row) { if (!FScanning) SelectNetworkRow(row); });
 }
 
-QString TFormNetworks::Text(const char *pl, const char *en) const
+void TFormNetworks::ShowStatus(const char *pl, const char *en)
 {
-    return L(QString::fromUtf8(pl), QString::fromUtf8(en));
+    SetBilingualCaption(LabelNet, {QString::fromUtf8(pl), QString::fromUtf8(en)});
 }
 
 void TFormNetworks::showEvent(QShowEvent *event)
@@ -123,7 +124,7 @@ void TFormNetworks::ButtonScanClick()
     if (!host_) return;
     const TDeviceBusyFlags busy = host_->BusyFlags();
     if (busy.connectingInProgress || busy.comTimerInProgress || busy.wifiTypeInProgress) {
-        LabelNet->setText(Text("Trwa komunikacja z urządzeniem. Spróbuj ponownie.", "Device communication in progress. Please retry."));
+        ShowStatus("Trwa komunikacja z urządzeniem. Spróbuj ponownie.", "Device communication in progress. Please retry.");
         return;
     }
     // The network name query may take seconds: the scan holds the device while it is asked.
@@ -140,14 +141,14 @@ void TFormNetworks::ButtonScanClick()
         [self = this](std::optional<bool> joined) {
             if (self->FCancelRequested) {
                 self->EndScan();
-                self->LabelNet->setText(self->Text("Skanowanie anulowane.", "Scan cancelled."));
+                self->ShowStatus("Skanowanie anulowane.", "Scan cancelled.");
                 emit self->ScanFinished();
                 return;
             }
             if (!joined.value_or(false)) {
                 self->EndScan();
-                self->LabelNet->setText(self->Text("Połącz z Vantorel_Config i zezwól na odczyt sieci Wi-Fi.",
-                                                   "Connect to Vantorel_Config and allow Wi-Fi network access."));
+                self->ShowStatus("Połącz z Vantorel_Config i zezwól na odczyt sieci Wi-Fi.",
+                                                   "Connect to Vantorel_Config and allow Wi-Fi network access.");
                 emit self->ScanFinished();
                 return;
             }
@@ -159,7 +160,7 @@ void TFormNetworks::StartWorker()
 {
     delete FWorker;
     FWorker = nullptr;
-    LabelNet->setText(Text("Wyszukiwanie sieci Wi-Fi…", "Searching for Wi-Fi networks…"));
+    ShowStatus("Wyszukiwanie sieci Wi-Fi…", "Searching for Wi-Fi networks…");
     const TDeviceConfig &device = TAppConfig::Current().device;
     FWorker = new TWiFiScanWorker(device.host, quint16(device.port), Clock::System());
     connect(FWorker, &QThread::finished, this, &TFormNetworks::WorkerTerminated);
@@ -182,13 +183,13 @@ void TFormNetworks::WorkerTerminated()
     EndScan();
     if (!FWorker) return;
     if (FWorker->Cancelled) {
-        LabelNet->setText(Text("Skanowanie anulowane.", "Scan cancelled."));
+        ShowStatus("Skanowanie anulowane.", "Scan cancelled.");
     } else if (FWorker->ErrorText == QLatin1String("Scan timed out")) {
-        LabelNet->setText(Text("Brak odpowiedzi urządzenia. Sprawdź połączenie i aktualizację firmware Pontalink.",
-                               "No device response. Check the connection and Pontalink firmware update."));
+        ShowStatus("Brak odpowiedzi urządzenia. Sprawdź połączenie i aktualizację firmware Pontalink.",
+                               "No device response. Check the connection and Pontalink firmware update.");
     } else if (!FWorker->ErrorText.isEmpty()) {
-        LabelNet->setText(Text("Skanowanie nieudane. Sprawdź połączenie i firmware urządzenia.",
-                               "Scan failed. Check the connection and device firmware."));
+        ShowStatus("Skanowanie nieudane. Sprawdź połączenie i firmware urządzenia.",
+                               "Scan failed. Check the connection and device firmware.");
         LabelNet->setToolTip(FWorker->ErrorText);
     } else {
         FNetworks = FWorker->Networks;
@@ -203,8 +204,10 @@ void TFormNetworks::WorkerTerminated()
         StringGrid1->setCurrentCell(-1, -1);
         FSelectedRow = -1;
         ButtonConnect->setEnabled(false);
-        LabelNet->setText(FNetworks.isEmpty() ? Text("Nie znaleziono sieci Wi-Fi.", "No Wi-Fi networks found.")
-                                              : Text("Wybierz sieć z listy.", "Select a network from the list."));
+        if (FNetworks.isEmpty())
+            ShowStatus("Nie znaleziono sieci Wi-Fi.", "No Wi-Fi networks found.");
+        else
+            ShowStatus("Wybierz sieć z listy.", "Select a network from the list.");
     }
     emit ScanFinished();
 }
@@ -219,9 +222,11 @@ void TFormNetworks::SelectNetworkRow(int row)
     const QString ssid = FNetworks[row].SSID;
     const bool supported = IsSupportedSSID(ssid);
     ButtonConnect->setEnabled(supported);
-    LabelNet->setText(supported ? ssid
-                                : Text("Ta nazwa sieci nie jest obsługiwana przez obecną konfigurację urządzenia.",
-                                       "This network name is not supported by the current device configuration."));
+    if (supported)
+        SetPlainCaption(LabelNet, ssid);
+    else
+        ShowStatus("Ta nazwa sieci nie jest obsługiwana przez obecną konfigurację urządzenia.",
+                   "This network name is not supported by the current device configuration.");
 }
 
 void TFormNetworks::ButtonConnectClick()
@@ -243,7 +248,7 @@ void TFormNetworks::ButtonCancelClick()
     if (FScanning) {
         FCancelRequested = true;
         if (FWorker) FWorker->requestInterruption();
-        LabelNet->setText(Text("Kończenie skanowania…", "Finishing the current scan…"));
+        ShowStatus("Kończenie skanowania…", "Finishing the current scan…");
     }
     hide();
 }

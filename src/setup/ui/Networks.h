@@ -48,7 +48,8 @@ private:
     void EndScan();
     void WorkerTerminated();
     void ClearList();
-    QString Text(const char *pl, const char *en) const;
+    // The status line in both languages, so a language change reaches it.
+    void ShowStatus(const char *pl, const char *en);
 
     ISetupHost *host_ = nullptr;
     TWiFiScanWorker *FWorker = nullptr;

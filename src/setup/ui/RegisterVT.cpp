@@ -6,6 +6,7 @@
 #include "setup/RegistrationRules.h"
 #include "setup/SetupHost.h"
 #include "setup/SetupTasks.h"
+#include "widgets/Language.h"
 #include "widgets/Styles.h"
 #include "widgets/WindowSetup.h"
 
@@ -210,41 +211,42 @@ void TFormRegistering::FormShow()
     ISetupHost *host = Host();
     if (!host) return;
     const bool server = host->ServerMode();
-    const bool english = IsEN();
     ClearDeviceIdentity();
+    ApplyWindowLanguage(this);
+    // The texts keep both languages, so a language change while the window is open reaches them.
     if (!server) {
-        Labels[8]->clear();
-        Labels[9]->clear();
-        ButtonRegister->setText(english ? QStringLiteral("Register") : QStringLiteral("Rejestruj"));
-        Labels[7]->setText(english ? QStringLiteral("Direct mode does not require account registration. Return to the login window.")
-                                   : QStringLiteral("Tryb Direct nie wymaga rejestracji konta. Wroc do okna logowania."));
+        SetPlainCaption(Labels[8], QString());
+        SetPlainCaption(Labels[9], QString());
+        SetBilingualCaption(Labels[7], {QStringLiteral("Tryb Direct nie wymaga rejestracji konta. Wroc do okna logowania."),
+                                        QStringLiteral("Direct mode does not require account registration. Return to the login window.")});
     } else {
         Labels[0]->setText(QStringLiteral("Username"));
         Labels[3]->setText(QStringLiteral("Email"));
         for (QWidget *w : std::initializer_list<QWidget *>{Labels[4], Labels[5], EditINV_model, EditBMS_Model}) w->show();
         if (host->Usb().USB_Connected()) SetDeviceIdentity(host->Usb().EID(), host->Usb().VTR_Mod());
-        ButtonRegister->setText(english ? QStringLiteral("Register") : QStringLiteral("Rejestruj"));
-        Labels[7]->setText(english
-                               ? QStringLiteral("To create an account, the Vantorel device must be connected to the USB port or to "
-                                                "the Vantorel Config Wi-Fi network. If you do not see the EID number, it means "
-                                                "that Vantorel is not recognized via USB and is not connected to the Vantorel "
-                                                "Config network.")
-                               : QStringLiteral("Aby utworzyc konto, urzadzenie Vantorel musi byc podlaczone do portu USB lub do "
-                                                "sieci Wi-Fi Vantorel Config. Jesli nie widzisz numeru EID, oznacza to, ze "
-                                                "Vantorel nie jest rozpoznany przez USB i nie jest polaczony z siecia Vantorel "
-                                                "Config."));
-        Labels[8]->setText(english ? QStringLiteral("2. A lost password can be reset by writing to Vantorel support from the "
-                                                    "e-mail address used for registration and giving the EID; all data will "
-                                                    "be lost.")
-                                   : QStringLiteral("2. Utracone haslo mozna zresetowac, piszac do pomocy technicznej Vantorel z "
-                                                    "adresu e-mail podanego przy rejestracji i podajac EID; wszystkie dane "
-                                                    "zostana utracone."));
-        Labels[9]->setText(english ? QStringLiteral("3. The EID number identifies your Vantorel device. After registration, the "
-                                                    "device will be digitally assigned to the user. By registering the device, "
-                                                    "the user agrees to waive the possibility of returning it.")
-                                   : QStringLiteral("3. Numer EID to identyfikator Twojego urzadzenia Vantorel. Po zarejestrowaniu "
-                                                    "urzadzenie zostanie cyfrowo przypisane do uzytkownika. Rejestrujac "
-                                                    "urzadzenie, uzytkownik zgadza sie na utrate mozliwosci jego zwrotu."));
+        SetBilingualCaption(Labels[7],
+                            {QStringLiteral("Aby utworzyc konto, urzadzenie Vantorel musi byc podlaczone do portu USB lub do "
+                                            "sieci Wi-Fi Vantorel Config. Jesli nie widzisz numeru EID, oznacza to, ze "
+                                            "Vantorel nie jest rozpoznany przez USB i nie jest polaczony z siecia Vantorel "
+                                            "Config."),
+                             QStringLiteral("To create an account, the Vantorel device must be connected to the USB port or to "
+                                            "the Vantorel Config Wi-Fi network. If you do not see the EID number, it means "
+                                            "that Vantorel is not recognized via USB and is not connected to the Vantorel "
+                                            "Config network.")});
+        SetBilingualCaption(Labels[8],
+                            {QStringLiteral("2. Utracone haslo mozna zresetowac, piszac do pomocy technicznej Vantorel z "
+                                            "adresu e-mail podanego przy rejestracji i podajac EID; wszystkie dane "
+                                            "zostana utracone."),
+                             QStringLiteral("2. A lost password can be reset by writing to Vantorel support from the "
+                                            "e-mail address used for registration and giving the EID; all data will "
+                                            "be lost.")});
+        SetBilingualCaption(Labels[9],
+                            {QStringLiteral("3. Numer EID to identyfikator Twojego urzadzenia Vantorel. Po zarejestrowaniu "
+                                            "urzadzenie zostanie cyfrowo przypisane do uzytkownika. Rejestrujac "
+                                            "urzadzenie, uzytkownik zgadza sie na utrate mozliwosci jego zwrotu."),
+                             QStringLiteral("3. The EID number identifies your Vantorel device. After registration, the "
+                                            "device will be digitally assigned to the user. By registering the device, "
+                                            "the user agrees to waive the possibility of returning it.")});
     }
     LoadLoginStyle(DefaultStylesFolder(), host->StyleName());
     host->Usb().ResetEIDRetry();

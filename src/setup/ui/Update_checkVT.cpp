@@ -11,6 +11,7 @@
 #include "setup/UpdateChecker.h"
 #include "setup/UpdateFlags.h"
 #include "setup/UpdateRules.h"
+#include "widgets/Language.h"
 #include "widgets/WindowSetup.h"
 
 #include <QDesktopServices>
@@ -82,21 +83,21 @@ public:
     }
     void SetStatus(const TBiText &t) override
     {
-        PostToReceiver(window_, [t](TFormUpdate *w) { w->LabelFirmware->setText(L(t)); });
+        PostToReceiver(window_, [t](TFormUpdate *w) { SetBilingualCaption(w->LabelFirmware, t); });
     }
     void SetTransfer(int chunk, int chunks, const TBiText &t) override
     {
         PostToReceiver(window_, [=](TFormUpdate *w) {
             w->ProgressBarFirmware->setMaximum(qMax(1, chunks));
             w->ProgressBarFirmware->setValue(chunk);
-            if (!t.IsEmpty()) w->Labelproc->setText(L(t));
+            if (!t.IsEmpty()) SetBilingualCaption(w->Labelproc, t);
         });
     }
     void SetProgramming(int percent, const TBiText &t) override
     {
         PostToReceiver(window_, [=](TFormUpdate *w) {
             w->ProgressBarFirmware2->setValue(percent);
-            if (!t.IsEmpty()) w->Labelproc2->setText(L(t));
+            if (!t.IsEmpty()) SetBilingualCaption(w->Labelproc2, t);
         });
     }
     void ShowMessage(const TBiText &t) override
@@ -374,25 +375,24 @@ void TFormUpdate::FormShow()
     if (store_) ApplyFData(LoadFData(*store_), s.loginOK, s.liveFirmwareVer, view_);
     Label2->setText(view_.newFunctions);
     FillFirmwareGrid(false);
-    GroupBox1->setTitle(L(QStringLiteral("Nowe funkcje."), QStringLiteral("New functions.")));
-    Label4->setText(L(QStringLiteral("Nazwa pliku:"), QStringLiteral("File name:")));
+    ApplyWindowLanguage(this);
 
     const TFirmwareAvailability availability = FirmwareAvailability(view_.firmwareVer);
     if (!availability.gridEnabled) StringGrid1->setEnabled(false);
-    if (!availability.text.IsEmpty()) LabelFirmware->setText(L(availability.text));
+    if (!availability.text.IsEmpty()) SetBilingualCaption(LabelFirmware, availability.text);
 
     const TAppVersionLine line = AppVersionLine(s.versionNr, view_.info.newver, view_.info.vername_tmp, s.versionString);
-    Label1->setText(L(line.text));
+    SetBilingualCaption(Label1, line.text);
     Button1->setEnabled(line.downloadEnabled);
 
-    Label3->setText(L(CurrentFirmwareText(view_.firmwareVer)));
+    SetBilingualCaption(Label3, CurrentFirmwareText(view_.firmwareVer));
     SetColour(Label3, CurrentFirmwareColour(view_.firmwareVer, view_.info.FirmVNum[0]));
     if (!s.loginOK) {
         Button_ConfigON->setEnabled(false);
         Button_ConfigOFF->setEnabled(false);
     }
-    LabelWiFiFirmwareVersion->setText(
-        L(WiFiFirmwareText(WiFiVersionWithFlash(view_.wifiFirmwareVersion, view_.wifiFlashMB))));
+    SetBilingualCaption(LabelWiFiFirmwareVersion,
+                        WiFiFirmwareText(WiFiVersionWithFlash(view_.wifiFirmwareVersion, view_.wifiFlashMB)));
     SetColour(LabelWiFiFirmwareVersion, WiFiFirmwareColour(view_.wifiFirmwareVersion, view_.info.ESP_ver));
 
     // The network name and the configuration flags take a process and a server round trip.
@@ -480,7 +480,7 @@ void TFormUpdate::Button3Click()
 
 void TFormUpdate::ChooseLocalFile(const QString &path)
 {
-    LabelFirmware->setText(L(FirmwareChoiceText(QFileInfo(path).fileName())));
+    SetBilingualCaption(LabelFirmware, FirmwareChoiceText(QFileInfo(path).fileName()));
     ButtonDF->setEnabled(true);
     Firmware_other_File_Is_Checked = true;
     localfile = path;
@@ -495,7 +495,7 @@ void TFormUpdate::StringGrid1SelectCell(int row)
     ButtonDF->setEnabled(true);
     Firmware_other_File_Is_Checked = false;
     Selected_Firmware_Row = row;
-    LabelFirmware->setText(L(FirmwareChoiceText(version)));
+    SetBilingualCaption(LabelFirmware, FirmwareChoiceText(version));
 }
 
 void TFormUpdate::ButtonDFClick()
@@ -589,7 +589,7 @@ void TFormUpdate::StringGrid2SelectCell(int row)
 {
     const TEspChoice choice = EspChoice(Cell(StringGrid2, row, 0), view_.wifiFirmwareVersion);
     if (choice.enable) ButtonEF->setEnabled(true);
-    if (!choice.text.IsEmpty()) LabelESPFirmware->setText(L(choice.text));
+    if (!choice.text.IsEmpty()) SetBilingualCaption(LabelESPFirmware, choice.text);
 }
 
 void TFormUpdate::ButtonEFClick()
@@ -605,28 +605,29 @@ void TFormUpdate::ButtonEFClick()
         QString error;
         const TWiFiUpdateEnd end = RunWiFiModuleUpdate(database, login, *clock, [self](int left) {
             PostToReceiver(self, [left](TFormUpdate *w) {
-                w->LabelESPFirmware->setText(L(QStringLiteral("Aktualizowanie... Proszę czekać: %1 s").arg(left),
-                                               QStringLiteral("Uploading... Please wait: %1 s").arg(left)));
+                SetBilingualCaption(w->LabelESPFirmware, {QStringLiteral("Aktualizowanie... Proszę czekać: %1 s").arg(left),
+                                                          QStringLiteral("Uploading... Please wait: %1 s").arg(left)});
             });
         }, error);
         PostToReceiver(self, [end, error, login](TFormUpdate *w) {
             switch (end) {
             case TWiFiUpdateEnd::Done:
-                w->LabelESPFirmware->setText(L(QStringLiteral("Aktualizacja zakończona OK!"), QStringLiteral("Update completed OK!")));
+                SetBilingualCaption(w->LabelESPFirmware, {QStringLiteral("Aktualizacja zakończona OK!"), QStringLiteral("Update completed OK!")});
                 break;
             case TWiFiUpdateEnd::Failed:
-                w->LabelESPFirmware->setText(L(QStringLiteral("Niepowodzenie aktualizacji!"), QStringLiteral("Update failed!")));
+                SetBilingualCaption(w->LabelESPFirmware, {QStringLiteral("Niepowodzenie aktualizacji!"), QStringLiteral("Update failed!")});
                 break;
             case TWiFiUpdateEnd::TimedOut:
-                w->LabelESPFirmware->setText(QStringLiteral("Timeout - brak odpowiedzi!"));
+                SetPlainCaption(w->LabelESPFirmware, QStringLiteral("Timeout - brak odpowiedzi!"));
                 break;
             case TWiFiUpdateEnd::NotWritten: {
-                const QString why = error.isEmpty()
-                    ? L(QStringLiteral("Brak wpisu vt_parameters dla konta ") + login + QLatin1Char('.'),
-                        QStringLiteral("No vt_parameters row for account ") + login + QLatin1Char('.'))
-                    : error;
-                w->LabelESPFirmware->setText(L(QStringLiteral("Nie zlecono aktualizacji: "), QStringLiteral("Update not ordered: ")) + why);
-                w->Message(why);
+                const TBiText why = error.isEmpty()
+                    ? TBiText{QStringLiteral("Brak wpisu vt_parameters dla konta ") + login + QLatin1Char('.'),
+                              QStringLiteral("No vt_parameters row for account ") + login + QLatin1Char('.')}
+                    : TBiText::Same(error);
+                SetBilingualCaption(w->LabelESPFirmware, {QStringLiteral("Nie zlecono aktualizacji: ") + why.pl,
+                                                          QStringLiteral("Update not ordered: ") + why.en});
+                w->Message(L(why));
                 break;
             }
             }

@@ -1,0 +1,148 @@
+#include "charts/RDNConfigSave.h"
+
+#include "charts/CodecError.h"
+#include "charts/PlanPackets.h"
+#include "common/Clock.h"
+#include "common/LanguageTables.h"
+#include "settings/CommandFlags.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <memory>
+
+namespace vantorel {
+
+namespace {
+
+// MySQL's "Unknown column": the only failure that the update without the price source mends.
+const QString UnknownColumn = QStringLiteral("1054");
+
+struct SaveError {
+    QString message;
+};
+
+[[noreturn]] void Fail(const QSqlQuery &q)
+{
+    throw SaveError{SqlErrorText(q.lastError())};
+}
+
+QString UpdateStatement(bool withPriceSource)
+{
+    // Fixed text: every value is bound. The stored text is compared byte for byte, so a change
+    // of case or of trailing blanks also counts as somebody else's change.
+    return QStringLiteral("UPDATE vt_parameters SET RDN_Data_Config=:config, e_command=%1%2 "
+                          "WHERE BINARY e_login=:login AND (BINARY RDN_Data_Config=:expected "
+                          "OR (RDN_Data_Config IS NULL AND :expected_empty=''))")
+        .arg(PlanCommandExpression(),
+             withPriceSource ? QStringLiteral(", Energy_Price_Source=:price_source") : QString());
+}
+
+// A statement that failed to prepare leaves its query unusable, so each try has its own.
+std::unique_ptr<QSqlQuery> ExecUpdate(QSqlDatabase &db, bool withPriceSource, const TRDNSaveInput &input,
+                                      const QString &packet, const QString &expected)
+{
+    auto q = std::make_unique<QSqlQuery>(db);
+    q->prepare(UpdateStatement(withPriceSource));
+    q->bindValue(QStringLiteral(":config"), packet);
+    if (withPriceSource) q->bindValue(QStringLiteral(":price_source"), input.PriceSource);
+    q->bindValue(QStringLiteral(":login"), input.Login);
+    q->bindValue(QStringLiteral(":expected"), expected);
+    q->bindValue(QStringLiteral(":expected_empty"), expected);
+    q->exec();
+    return q;
+}
+
+QString Save(QSqlDatabase &db, const TRDNSaveInput &input, const Clock &clock)
+{
+    if (!db.open()) throw SaveError{QStringLiteral("brak połączenia z bazą")};
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT RDN_Data_Config FROM vt_parameters WHERE BINARY e_login=:login"));
+    q.bindValue(QStringLiteral(":login"), input.Login);
+    if (!q.exec()) Fail(q);
+    if (!q.next()) throw SaveError{QStringLiteral("brak rekordu użytkownika")};
+    // NULL reads as empty; a null QString would be bound as NULL, which matches nothing.
+    QString expected = q.value(0).toString();
+    if (expected.isNull()) expected = QStringLiteral("");
+    q.finish();
+
+    const QString payload = BuildConfigPayload(StoredConfigPayload(expected), input.Controls);
+    const QString packet = BuildPacket(PacketType::Config, payload, clock);
+    if (packet.isEmpty()) throw SaveError{QStringLiteral("nieprawidłowa długość pakietu 01")};
+
+    if (!db.transaction()) throw SaveError{SqlErrorText(db.lastError())};
+    try {
+        auto update = ExecUpdate(db, true, input, packet, expected);
+        if (update->lastError().isValid()) {
+            if (update->lastError().nativeErrorCode() != UnknownColumn) Fail(*update);
+            update = ExecUpdate(db, false, input, packet, expected);
+            if (update->lastError().isValid()) Fail(*update);
+        }
+        if (update->numRowsAffected() != 1) throw SaveError{QStringLiteral("konfiguracja nie została zaktualizowana")};
+        q.prepare(QStringLiteral("INSERT INTO vt_forecast_queue (e_login, request_id, ready_at) "
+                                 "VALUES (:login, UUID(), NOW(6)) "
+                                 "ON DUPLICATE KEY UPDATE request_id=UUID(), ready_at=LEAST(ready_at,NOW(6))"));
+        q.bindValue(QStringLiteral(":login"), input.Login);
+        if (!q.exec()) Fail(q);
+        if (!db.commit()) throw SaveError{SqlErrorText(db.lastError())};
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    return packet;
+}
+
+}  // namespace
+
+QString PlanCommandExpression()
+{
+    // The job's character raised on the server's own value; a shorter value is padded up to it.
+    const int at = CommandFlagPosition(TCommandJob::NrgAndPlan);
+    return QStringLiteral("IF(CHAR_LENGTH(COALESCE(e_command,''))<%1, CONCAT(RPAD(COALESCE(e_command,''),%2,'0'),'1'), "
+                          "INSERT(e_command,%1,1,'1'))")
+        .arg(at)
+        .arg(at - 1);
+}
+
+TRequestRef BeginRDNConfigSave(const TDatabaseConfig &source, QObject *receiver, const TRDNSaveInput &input,
+                               TRDNSaveCompleted completed, const Clock *clock)
+{
+    auto request = std::make_shared<TRequest>();
+    const Clock *useClock = clock ? clock : &Clock::System();
+    RunRequestTask(source, receiver, request, [input, completed, useClock](QSqlDatabase &db) {
+        QString packet, error;
+        try {
+            packet = Save(db, input, *useClock);
+        } catch (const SaveError &e) {
+            error = e.message;
+        } catch (const CodecError &e) {
+            error = e.message();
+        }
+        return std::function<void()>([completed, packet, error] { completed(packet, error); });
+    });
+    return request;
+}
+
+QString RDNSavingText()
+{
+    return L(QStringLiteral("Zapisywanie konfiguracji..."), QStringLiteral("Saving configuration..."));
+}
+
+QString RDNSavedText(const QDateTime &now)
+{
+    return L(QStringLiteral("Konfiguracja zapisana: "), QStringLiteral("Configuration saved: "))
+           + now.toString(QStringLiteral("dd.MM HH:mm"));
+}
+
+QString RDNSaveErrorText(const QString &message)
+{
+    return L(QStringLiteral("Błąd zapisu: "), QStringLiteral("Save error: ")) + message;
+}
+
+QString RDNSaveButtonText(bool saved)
+{
+    return saved ? L(QStringLiteral("Zapisano"), QStringLiteral("Saved"))
+                 : L(QStringLiteral("Błąd zapisu"), QStringLiteral("Save failed"));
+}
+
+}  // namespace vantorel

@@ -1,0 +1,448 @@
+// ctest-labels: gui db
+#include "charts/CodecError.h"
+#include "charts/PlanPackets.h"
+#include "charts/ui/RDNConfigSection.h"
+#include "charts/ui/RDNLiveGauges.h"
+#include "charts/ui/RDNTab.h"
+#include "support/FakeClock.h"
+#include "support/FakeRDNHost.h"
+#include "support/MariaDbFixture.h"
+#include "support/PlanAccounts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+using namespace vantorel;
+using vantorel::test::MariaDbFixture;
+
+namespace {
+
+class FakeConfigHost : public IRDNConfigHost {
+public:
+    int protocol = 5;  // DEYE 3F: control and sale
+    bool srneReady = false;
+    bool tariffSwitch = false;
+    int priceSource = 2;
+
+    int RDNInverterProtocol() const override { return protocol; }
+    bool RDNSrneReady() const override { return srneReady; }
+    bool RDNTariffSwitchChecked() const override { return tariffSwitch; }
+    int RDNPriceSource() const override { return priceSource; }
+};
+
+}  // namespace
+
+class TestRDNConfigSection : public QObject {
+    Q_OBJECT
+private:
+    MariaDbFixture db_;
+    test::FakeRDNHost host_;
+    FakeConfigHost config_;
+    test::FakeClock clock_;
+    QTimer planTimer_;
+    std::unique_ptr<TRDNTab> tab_;
+    TRDNConfigSection *section_ = nullptr;
+
+    QString Column(const QString &column, const QString &login = QStringLiteral("demo0001"))
+    {
+        QSqlQuery q(db_.db());
+        // The column comes from the test's own fixed names.
+        q.prepare(QStringLiteral("SELECT %1 FROM vt_parameters WHERE e_login=:l").arg(column));
+        q.bindValue(":l", login);
+        if (!q.exec() || !q.next()) return QStringLiteral("<no row>");
+        return q.value(0).toString();
+    }
+    int QueueRows(const QString &login = QStringLiteral("demo0001"))
+    {
+        QSqlQuery q(db_.db());
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM vt_forecast_queue WHERE e_login=:l"));
+        q.bindValue(":l", login);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+    void Set(const QString &column, const QVariant &value, const QString &login = QStringLiteral("demo0001"))
+    {
+        QSqlQuery q(db_.db());
+        q.prepare(QStringLiteral("UPDATE vt_parameters SET %1=:v WHERE e_login=:l").arg(column));
+        q.bindValue(":v", value);
+        q.bindValue(":l", login);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+    void SetModel(int model)
+    {
+        QVERIFY(db_.Exec(QStringLiteral("UPDATE vt_customers SET VTR_Mod=%1 WHERE E_login='demo0001'").arg(model)));
+    }
+    void Load()
+    {
+        QSignalSpy finished(&tab_->Loader(), &TRDNDataLoad::LoadFinished);
+        tab_->Loader().ReloadRDNData();
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(finished.first().at(0).value<TRDNLoadOutcome>(), TRDNLoadOutcome::Loaded);
+    }
+    // Clicks the save button and waits for the save's end; false when it never started.
+    bool Save()
+    {
+        QSignalSpy finished(section_, &TRDNConfigSection::SaveFinished);
+        section_->AISaveConfigButton->click();
+        if (!section_->SaveInFlight()) return false;
+        return finished.wait(15000);
+    }
+    QString Status() { return tab_->AIDataStatus->text(); }
+    // Another connection updates demo0001's row and holds it while the save starts; `meanwhile`
+    // runs before it lets go. The save's outcome.
+    bool SaveWhileRowHeld(const char *holdStatement, const std::function<void(QSqlQuery &)> &meanwhile)
+    {
+        bool saved = false;
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(db_.db(), "holder");
+        [&] {
+            QVERIFY(other.open());
+            QSqlQuery hold(other);
+            QVERIFY(hold.exec("BEGIN"));
+            QVERIFY(hold.exec(holdStatement));
+            QSignalSpy finished(section_, &TRDNConfigSection::SaveFinished);
+            section_->AISaveConfigButton->click();
+            QVERIFY(section_->SaveInFlight());
+            meanwhile(hold);
+            QVERIFY(hold.exec("COMMIT"));
+            QVERIFY(finished.wait(15000));
+            saved = finished.first().at(0).toBool();
+        }();
+        other.close();
+        QSqlDatabase::removeDatabase("holder");
+        return saved;
+    }
+    // Stored payload with a relay section "524D01" + codes + control + "435701" + sensor.
+    void StoreRelays(const QString &codes, const QString &control, const QString &sensor)
+    {
+        QString payload = UnpackPacket(Column("RDN_Data_Config"), PacketType::Config);
+        payload = payload.left(204) + QStringLiteral("524D01") + codes + control + QStringLiteral("435701") + sensor
+                  + StripRelaySection(payload.mid(204));
+        Set("RDN_Data_Config", BuildPacket(PacketType::Config, payload, clock_));
+    }
+
+private slots:
+    void init()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        QString why;
+        QVERIFY2(test::AddPlanAccounts(db_, &why), qPrintable(why));
+        host_ = test::FakeRDNHost{};
+        host_.db = db_.config();
+        host_.state = {true, false, true, true, 1, QStringLiteral("demo0001")};
+        config_ = FakeConfigHost{};
+        tab_ = std::make_unique<TRDNTab>(host_, &planTimer_, nullptr);
+        tab_->PlaceLiveGauges(new TRDNLiveGauges(tab_.get()));
+        section_ = new TRDNConfigSection(*tab_, host_, config_);
+        section_->SetSaveClock(&clock_);
+        section_->SetMessagePresenter([](const QString &) {});
+        planTimer_.stop();
+    }
+    void cleanup()
+    {
+        tab_.reset();
+    }
+
+    void savesTheChangedConfiguration()
+    {
+        Load();
+        const QString stored = Column("RDN_Data_Config");
+        section_->EditPVPower->setText("6400");
+        section_->EditPojemnoscMagazynu->setText("12,5");
+        section_->CheckBoxEnableHeater->setChecked(true);
+        section_->RelayCombos[1]->setCurrentText("REL4");
+        const TRDNConfigControls controls = section_->TakeControls();
+        const QString button = section_->AISaveConfigButton->text();
+        QVERIFY(Save());
+
+        const QString expected = BuildPacket(PacketType::Config, BuildConfigPayload(StoredConfigPayload(stored), controls), clock_);
+        QCOMPARE(Column("RDN_Data_Config"), expected);
+        QCOMPARE(Column("e_command"), QStringLiteral("0000000100000000"));
+        QCOMPARE(Column("Energy_Price_Source"), QStringLiteral("2"));
+        QCOMPARE(QueueRows(), 1);
+        QCOMPARE(tab_->Loader().PendingPlanLogin(1), QStringLiteral("demo0001"));
+        QVERIFY(planTimer_.isActive());
+        QVERIFY(!host_.busy);
+        QVERIFY2(Status().startsWith(QStringLiteral("Konfiguracja zapisana: ")), qPrintable(Status()));
+        QCOMPARE(section_->AISaveConfigButton->text(), QStringLiteral("Zapisano"));
+        // The caption comes back a second after the last click.
+        QTRY_COMPARE_WITH_TIMEOUT(section_->AISaveConfigButton->text(), button, 5000);
+
+        // The load shows what was saved.
+        section_->EditPVPower->setText("1");
+        Load();
+        QCOMPARE(section_->EditPVPower->text(), QStringLiteral("6400"));
+        QCOMPARE(section_->EditPojemnoscMagazynu->text(), QStringLiteral("12,5"));
+        QVERIFY(section_->CheckBoxEnableHeater->isChecked());
+        QCOMPARE(section_->RelayCombos[1]->currentText(), QStringLiteral("REL4"));
+
+        // With VANTOREL_SCREENSHOT_DIR set, the configuration half goes to rdn-config.png there (docs/).
+        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            tab_->resize(370, 900);
+            tab_->show();
+            section_->resize(350, section_->sizeHint().height());
+            QTest::qWait(200);
+            QVERIFY(section_->grab().save(dir + "/rdn-config.png"));
+        }
+    }
+
+    void commandFlags_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("four characters") << "0101" << "01010001";
+        QTest::newRow("empty") << "" << "00000001";
+        QTest::newRow("sixteen zeros") << "0000000000000000" << "0000000100000000";
+        QTest::newRow("other answers kept") << "0200000020000000" << "0200000120000000";
+    }
+    void commandFlags()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, saved);
+        Load();
+        Set("e_command", stored);
+        QVERIFY(Save());
+        QCOMPARE(Column("e_command"), saved);
+    }
+
+    void newAccountSavesFromEmpty_data()
+    {
+        QTest::addColumn<bool>("null");
+        QTest::newRow("NULL") << true;
+        QTest::newRow("empty text") << false;
+    }
+    void newAccountSavesFromEmpty()
+    {
+        QFETCH(bool, null);
+        host_.state.account = 2;
+        host_.state.login = "demo0002";
+        Set("RDN_Data_Config", null ? QVariant() : QVariant(QString()), "demo0002");
+        Load();
+        QVERIFY(Save());
+        QVERIFY2(Status().startsWith(QStringLiteral("Konfiguracja zapisana: ")), qPrintable(Status()));
+        const QString payload = UnpackPacket(Column("RDN_Data_Config", "demo0002"), PacketType::Config);
+        QCOMPARE(payload.mid(84, 112), QString(112, '0'));
+        QCOMPARE(payload.mid(204, 6), QStringLiteral("524D01"));
+        QVERIFY(payload.endsWith(QStringLiteral("444F0100000001")));
+        QCOMPARE(QueueRows("demo0002"), 1);
+        QCOMPARE(tab_->Loader().PendingPlanLogin(2), QStringLiteral("demo0002"));
+    }
+
+    // The row changed between the read and the update: nothing is written.
+    void changedMeanwhileFails()
+    {
+        Load();
+        const bool saved = SaveWhileRowHeld("UPDATE vt_parameters SET e_command='0000000000000000' WHERE e_login='demo0001'",
+                                            [](QSqlQuery &hold) {
+                                                // Another writer replaces the configuration while the save waits.
+                                                QVERIFY(hold.exec("UPDATE vt_parameters SET RDN_Data_Config='changed elsewhere' "
+                                                                  "WHERE e_login='demo0001'"));
+                                                QTest::qWait(300);
+                                            });
+        QVERIFY(!saved);
+        QCOMPARE(Column("RDN_Data_Config"), QStringLiteral("changed elsewhere"));
+        QCOMPARE(Column("e_command"), QStringLiteral("0000000000000000"));
+        QCOMPARE(QueueRows(), 0);
+        QCOMPARE(Status(), QStringLiteral("Błąd zapisu: konfiguracja nie została zaktualizowana"));
+        QCOMPARE(section_->AISaveConfigButton->text(), QStringLiteral("Błąd zapisu"));
+        QVERIFY(tab_->Loader().PendingPlanLogin(1).isEmpty());
+        QVERIFY(!host_.busy);
+    }
+
+    // The controller answers another job while the save waits for the row: the answer stays.
+    void otherJobAnswerKept()
+    {
+        Load();
+        QVERIFY(SaveWhileRowHeld("UPDATE vt_parameters SET e_command='0020000000000000' WHERE e_login='demo0001'",
+                                 [](QSqlQuery &) { QTest::qWait(300); }));
+        QCOMPARE(Column("e_command"), QStringLiteral("0020000100000000"));
+    }
+
+    // Same packet, same second: the update matches its row though nothing changes.
+    void secondSaveInTheSameSecond()
+    {
+        Load();
+        QVERIFY(Save());
+        const QString first = Column("RDN_Data_Config");
+        QVERIFY(Save());
+        QCOMPARE(Column("RDN_Data_Config"), first);
+        QVERIFY2(Status().startsWith(QStringLiteral("Konfiguracja zapisana: ")), qPrintable(Status()));
+        QCOMPARE(QueueRows(), 1);
+    }
+
+    void accountSwitchedDuringTheSave()
+    {
+        Load();
+        QVERIFY(SaveWhileRowHeld("UPDATE vt_parameters SET e_command=e_command WHERE e_login='demo0001'", [this](QSqlQuery &) {
+            host_.state.account = 2;
+            host_.state.login = "demo0002";
+        }));
+        QCOMPARE(tab_->Loader().PendingPlanLogin(1), QStringLiteral("demo0001"));
+        QVERIFY(tab_->Loader().PendingPlanLogin(2).isEmpty());
+        // The other account's load, held off by the save, follows it.
+        QTRY_COMPARE_WITH_TIMEOUT(tab_->Loader().RDNLoadedLogin(), QStringLiteral("demo0002"), 15000);
+    }
+
+    void refusedSaves_data()
+    {
+        QTest::addColumn<int>("kind");  // 0 busy, 1 not loaded, 2 damaged stored packet
+        QTest::addColumn<QString>("status");
+        QTest::newRow("busy") << 0 << "Baza zajęta - spróbuj ponownie";
+        QTest::newRow("not loaded") << 1 << "";
+        QTest::newRow("damaged stored packet") << 2 << "Błąd zapisu: błąd CRC pakietu 01";
+    }
+    void refusedSaves()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, status);
+        Load();
+        tab_->ShowRDNStatus(QString());
+        QString damaged = Column("RDN_Data_Config");
+        damaged[20] = damaged[20] == '0' ? '1' : '0';
+        if (kind == 0) host_.busy = true;
+        if (kind == 1) host_.state.login = "demo0002";
+        if (kind == 2) Set("RDN_Data_Config", damaged);
+        const QString config = Column("RDN_Data_Config");
+        if (kind == 2) {
+            QVERIFY(Save());
+        } else {
+            QVERIFY(!Save());
+        }
+        QCOMPARE(Status(), status);
+        QCOMPARE(section_->AISaveConfigButton->text(), QStringLiteral("Błąd zapisu"));
+        QCOMPARE(Column("RDN_Data_Config"), config);
+        QCOMPARE(Column("e_command"), QStringLiteral("0000000000000000"));
+        QCOMPARE(QueueRows(), 0);
+        QCOMPARE(host_.busy, kind == 0);
+    }
+
+    // Only MySQL's "unknown column" sends the save on without the price source.
+    void serverWithoutPriceSource()
+    {
+        Load();
+        QVERIFY(db_.Exec("ALTER TABLE vt_parameters DROP COLUMN Energy_Price_Source"));
+        QVERIFY(Save());
+        QVERIFY2(Status().startsWith(QStringLiteral("Konfiguracja zapisana: ")), qPrintable(Status()));
+        QCOMPARE(QueueRows(), 1);
+    }
+
+    void tariffSwitchClearsSaleBeforeSaving()
+    {
+        Load();
+        config_.tariffSwitch = true;
+        section_->CheckBoxSale->setChecked(true);
+        section_->CheckBoxEnableArbitrage->setChecked(true);
+        QVERIFY(Save());
+        QVERIFY(!section_->CheckBoxSale->isChecked());
+        QVERIFY(!section_->CheckBoxEnableArbitrage->isChecked());
+        const QString payload = UnpackPacket(Column("RDN_Data_Config"), PacketType::Config);
+        QCOMPARE(HexWordAt(payload, 64) & (SwitchSale | SwitchEnableArbitrage), 0);
+    }
+
+    void duplicateRelayIsReset()
+    {
+        Load();
+        QStringList messages;
+        section_->SetMessagePresenter([&](const QString &m) { messages << m; });
+        QComboBox *kw = section_->RelayCombos[1], *pv = section_->RelayCombos[4];
+        kw->setCurrentText("REL2");
+        pv->setCurrentText("REL2");
+        emit pv->activated(pv->currentIndex());
+        QCOMPARE(pv->currentText(), QStringLiteral("BRAK"));
+        QCOMPARE(kw->currentText(), QStringLiteral("REL2"));
+        QCOMPARE(messages, QStringList{"REL2 jest juz przypisane do akcji KW - kup wolno. Wybor przywrocono na BRAK."});
+    }
+
+    // Loading sets every box quietly, so a box still holding another account's relay never
+    // resets a fresh one nor pops the message.
+    void loadReplacesStaleRelays()
+    {
+        StoreRelays("0001020000000000", "01", "02");
+        QStringList messages;
+        section_->SetMessagePresenter([&](const QString &m) { messages << m; });
+        section_->RelayCombos[0]->setCurrentText("REL2");  // stale CW
+        Load();
+        QCOMPARE(section_->RelayCombos[0]->currentText(), QStringLiteral("BRAK"));
+        QCOMPARE(section_->RelayCombos[1]->currentText(), QStringLiteral("REL1"));
+        QCOMPARE(section_->RelayCombos[2]->currentText(), QStringLiteral("REL2"));
+        QVERIFY(messages.isEmpty());
+        QVERIFY(section_->CheckBoxRDNInverterControl->isChecked());
+        QVERIFY(tab_->findChild<QRadioButton *>("RadioButtonT2")->isChecked());
+
+        // An account without a configuration starts from an empty relay map.
+        host_.state.account = 2;
+        host_.state.login = "demo0002";
+        Load();
+        for (QComboBox *combo : section_->RelayCombos) QCOMPARE(combo->currentText(), QStringLiteral("BRAK"));
+        QCOMPARE(section_->EditPVPower->text(), QStringLiteral("5000"));
+        QCOMPARE(section_->AILocationName->text(), QStringLiteral("Warszawa"));
+    }
+
+    void enabling_data()
+    {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<bool>("srneReady");
+        QTest::addColumn<bool>("relayMap");
+        QTest::addColumn<bool>("inverterControl");
+        QTest::addColumn<bool>("sale");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("model 7, DEYE 3F") << 7 << 5 << false << true << true << true << "PRZYPISANIE WYJSC RDN";
+        QTest::newRow("model 6") << 6 << 5 << false << false << false << true
+                                 << "PRZYPISANIE WYJSC RDN - FUNKCJA NIEAKTYWNA W TEJ WERSJI URZADZENIA";
+        QTest::newRow("SRNE not ready") << 7 << 12 << false << true << false << false << "PRZYPISANIE WYJSC RDN";
+        QTest::newRow("SRNE ready") << 7 << 12 << true << true << true << false << "PRZYPISANIE WYJSC RDN";
+        QTest::newRow("buy only PI30") << 7 << 0 << false << true << true << false << "PRZYPISANIE WYJSC RDN";
+        QTest::newRow("no control") << 8 << 6 << false << true << false << true << "PRZYPISANIE WYJSC RDN";
+    }
+    void enabling()
+    {
+        QFETCH(int, model);
+        QFETCH(int, protocol);
+        QFETCH(bool, srneReady);
+        QFETCH(bool, relayMap);
+        QFETCH(bool, inverterControl);
+        QFETCH(bool, sale);
+        QFETCH(QString, title);
+        SetModel(model);
+        config_.protocol = protocol;
+        config_.srneReady = srneReady;
+        Load();
+        section_->CheckBoxRDNInverterControl->setChecked(true);
+        section_->CheckBoxSale->setChecked(true);
+        section_->CheckBoxEnableArbitrage->setChecked(true);
+        section_->UpdateRDNControlsEnabled();
+        QCOMPARE(section_->RDNRelayMapTitle->text(), title);
+        for (QComboBox *combo : section_->RelayCombos) QCOMPARE(combo->isEnabled(), relayMap);
+        QCOMPARE(section_->CheckBoxRDNInverterControl->isEnabled(), inverterControl);
+        QCOMPARE(section_->CheckBoxRDNInverterControl->isChecked(), inverterControl);
+        QCOMPARE(section_->CheckBoxSale->isEnabled(), sale);
+        QCOMPARE(section_->CheckBoxEnableArbitrage->isEnabled(), sale);
+        QCOMPARE(section_->CheckBoxSale->isChecked(), sale);
+        QCOMPARE(section_->CheckBoxEnableArbitrage->isChecked(), sale);
+        // The rest of the tab stays usable.
+        QVERIFY(section_->EditPVPower->isEnabled());
+        QVERIFY(section_->AISaveConfigButton->isEnabled());
+    }
+
+    void loggedOutDisablesTheTab()
+    {
+        host_.state.isLoginOK = false;
+        section_->UpdateRDNControlsEnabled();
+        QVERIFY(!section_->EditPVPower->isEnabled());
+        QVERIFY(!section_->CheckBoxEnableBattery->isEnabled());
+        QVERIFY(!section_->AIChooseLocationButton->isEnabled());
+        QVERIFY(!tab_->findChild<QPushButton *>("AIPlanDetailsButton")->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestRDNConfigSection)
+#include "tst_RDNConfigSection.moc"

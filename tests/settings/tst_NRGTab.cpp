@@ -1,0 +1,503 @@
+// ctest-labels: gui db
+// The NRG tab page against a real server database: the read and apply of the current account's
+// settings, an account change while a read is pending, the save through the settings writer with
+// the simulator answering, its refusals and a server that goes away, the market price label, and
+// the small handlers of the page.
+#include "common/LanguageTables.h"
+#include "settings/NrgTabRules.h"
+#include "settings/ui/NRGLiveIndicators.h"
+#include "settings/ui/NRGTab.h"
+#include "support/FakeClock.h"
+#include "support/LoopbackProxy.h"
+#include "support/MariaDbFixture.h"
+#include "support/StalledServer.h"
+#include "support/PageFit.h"
+#include "support/SimulatorProcess.h"
+#include "widgets/Styles.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimeZone>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+namespace {
+
+class TFakeNrgHost : public INrgHost {
+public:
+    TDatabaseConfig db;
+    int account = 1;
+    QString login = QStringLiteral("demo0001");
+    bool loginOK = true;
+    bool shown = true;
+    int firmware = 555;  // 5.55: time windows supported
+    QStringList infos, messages;
+    int dataFromAccount = 0, dataFrom = -1, liveUpdates = 0, priceSource = 0, registers = 0;
+    QList<TPriceReadResult> market;
+    TBusyFlag busy;
+    bool poll = true, tabEnabled = true;
+
+    bool AppClosing() const override { return false; }
+    bool ServerLoginOK() const override { return loginOK; }
+    int CurrentAccount() const override { return account; }
+    QString CurrentAccountLogin() const override { return login; }
+    bool NrgTabShown() const override { return shown; }
+    TDatabaseConfig Database() const override { return db; }
+    int FirmwareVersion(int) const override { return firmware; }
+    void SetInfoText(const QString &text) override { infos << text; }
+    void ShowMessageAsync(const QString &text) override { messages << text; }
+    void NrgDataSourceApplied(int a, int d) override
+    {
+        dataFromAccount = a;
+        dataFrom = d;
+    }
+    void UpdateNRGAndRelaysFromVTR1() override { ++liveUpdates; }
+    int EnergyPriceSource() const override { return priceSource; }
+    void SetEnergyPriceSource(int source) override { priceSource = source; }
+    void MarketPriceRead(TPriceReadResult result) override { market << result; }
+    TBusyFlag BusyFlag() const override { return busy; }
+    bool PollEnabled() const override { return poll; }
+    void SetPollEnabled(bool enabled) override { poll = enabled; }
+    bool TabItemEnabled() const override { return tabEnabled; }
+    void SetTabItemEnabled(bool enabled) override { tabEnabled = enabled; }
+    void WriteRegisters() override { ++registers; }
+};
+
+// The NRG texts of db/demo.sql, by login.
+QHash<QString, QString> DemoNrgTexts()
+{
+    QFile file(QStringLiteral(VANTOREL_SOURCE_DIR "/db/demo.sql"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QString sql = QString::fromUtf8(file.readAll());
+    static const QRegularExpression update(
+        QStringLiteral("vt_NRG = '([^']*)',\\s*Energy_Price_Source = \\d+\\s*WHERE e_login = '(\\w+)'"));
+    QHash<QString, QString> texts;
+    for (auto it = update.globalMatch(sql); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        texts[m.captured(2)] = m.captured(1);
+    }
+    return texts;
+}
+
+// The word at 1-based position `pos` of a stored text.
+QString WordAt(const QString &text, int pos)
+{
+    return text.mid(pos - 1, 4);
+}
+
+}  // namespace
+
+class TestNRGTab : public QObject {
+    Q_OBJECT
+
+    MariaDbFixture db_;
+    TFakeNrgHost host_;
+    std::unique_ptr<QWidget> window_;
+    TNRGTab *tab_ = nullptr;
+
+    template <typename T>
+    T *C(const QString &name) const
+    {
+        T *w = tab_->findChild<T *>(name);
+        if (!w) qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+
+    void SetRow(const QString &login, const QString &nrg, int priceSource)
+    {
+        QSqlQuery q(db_.db());
+        q.prepare("UPDATE vt_parameters SET vt_NRG = :nrg, Energy_Price_Source = :ps WHERE e_login = :login");
+        q.bindValue(":nrg", nrg);
+        q.bindValue(":ps", priceSource);
+        q.bindValue(":login", login);
+        QVERIFY(q.exec());
+    }
+
+    QString StoredNrg(const QString &login, int *priceSource = nullptr)
+    {
+        QSqlQuery q(db_.db());
+        q.prepare("SELECT vt_NRG, Energy_Price_Source FROM vt_parameters WHERE e_login = :login");
+        q.bindValue(":login", login);
+        if (!q.exec() || !q.next()) return QStringLiteral("<no row>");
+        if (priceSource) *priceSource = q.value(1).toInt();
+        return q.value(0).toString();
+    }
+
+    void Read()
+    {
+        tab_->Get_MYSQL_NRG_DATA();
+        QVERIFY(tab_->FNRGReadRequest);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab_->FNRGReadRequest, 10000);
+    }
+
+    void UseAccount(int account)
+    {
+        host_.account = account;
+        host_.login = QStringLiteral("demo000%1").arg(account);
+    }
+
+private slots:
+    void init()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        QVERIFY(db_.Exec("INSERT INTO vt_customers (EID, E_login, E_pass, VTR_Mod) VALUES "
+                         "(70001, 'demo0001', 'p1', 7), (70002, 'demo0002', 'p2', 7)"));
+        QVERIFY(db_.Exec("INSERT INTO vt_parameters (EID, e_login, e_command) VALUES "
+                         "(70001, 'demo0001', '0000000000000000'), (70002, 'demo0002', '0000000000000000')"));
+        const QHash<QString, QString> texts = DemoNrgTexts();
+        QCOMPARE(texts.size(), 2);
+        SetRow("demo0001", texts["demo0001"], 1);
+        SetRow("demo0002", texts["demo0002"], 2);
+        host_ = TFakeNrgHost();
+        host_.db = db_.config();
+        LanguageState().SetIndex(1);
+        window_ = std::make_unique<QWidget>();
+        window_->resize(370, 700);
+        auto *live = new TNRGLiveIndicators(window_.get());
+        tab_ = new TNRGTab(&host_, live, window_.get());
+        auto *layout = new QVBoxLayout(window_.get());
+        layout->addWidget(tab_);
+    }
+
+    void cleanup()
+    {
+        window_.reset();
+        LanguageState().SetIndex(0);
+    }
+
+    void controlsByTheirNames()
+    {
+        for (int r = 1; r <= 12; ++r) {
+            for (int j = 1; j <= 17; ++j) {
+                QCheckBox *box = tab_->RelayOption(r, j);
+                QCOMPARE(box, C<QCheckBox>(QStringLiteral("CheckBoxRel%1Op%2").arg(r).arg(j)));
+                // Only the 0..10 V output takes the 0..10 V sensor option.
+                QCOMPARE(box->isEnabled(), j != 9 || r == 12);
+            }
+        }
+        QCOMPARE(tab_->findChildren<QPushButton *>("Button3").size(), 1);
+        QCOMPARE(C<QLabel>("LabelRel12")->text(), QStringLiteral("0...10 V"));
+        QVERIFY(!tab_->Button3->isEnabled());
+        // Defaults of a fresh tab.
+        QCOMPARE(tab_->EditTemp2->text(), QStringLiteral("T1"));
+        QCOMPARE(tab_->ComboDataFrom->currentIndex(), 3);
+        QVERIFY(tab_->RadioFixing1->isChecked());
+        QCOMPARE(host_.priceSource, 2);
+        QCOMPARE(tab_->LabelProgressSSV->text(), QStringLiteral("SSV Min: 1500"));
+        QCOMPARE(tab_->EditNrgTimeTo2->text(), QStringLiteral("20"));
+    }
+
+    void fitsTheNarrowWindow()
+    {
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QCOMPARE(ScrollAreaCount(tab_), 1);
+        QCOMPARE(ChildrenPastRightEdge(tab_), QStringList());
+    }
+
+    void filledFromTheDemoRow()
+    {
+        Read();
+        QCOMPARE(tab_->FNRGLoadedLogin, QStringLiteral("demo0001"));
+        QVERIFY(tab_->Content->isEnabled());
+        QVERIFY(tab_->Button3->isEnabled());
+        QCOMPARE(host_.infos.first(), QStringLiteral("Loading NRG settings..."));
+        QCOMPARE(host_.infos.last(), QStringLiteral("NRG settings loaded."));
+        QVERIFY(tab_->RelayOption(1, 1)->isChecked());
+        QVERIFY(tab_->RelayOption(2, 2)->isChecked());
+        QVERIFY(tab_->RelayOption(3, 5)->isChecked());
+        QVERIFY(tab_->RelayOption(12, 9)->isChecked());
+        QVERIFY(!tab_->RelayOption(1, 2)->isChecked());
+        QCOMPARE(tab_->ButtonTemp1HILO->text(), QStringLiteral(">"));
+        QCOMPARE(tab_->EditIFOPTION1->text(), QStringLiteral("500"));
+        QCOMPARE(tab_->EditIFOPTION3->text(), QStringLiteral("51,5"));
+        QCOMPARE(tab_->EditTemp2->text(), QStringLiteral("T1"));
+        QCOMPARE(tab_->EditIFOPTION11->text(), QStringLiteral("250"));
+        QCOMPARE(tab_->ComboDataFrom->currentIndex(), 3);
+        QVERIFY(tab_->CheckBox010MaxCurrent->isChecked());
+        QCOMPARE(tab_->Edit010MinVoltage->text(), QStringLiteral("48,0"));
+        QCOMPARE(tab_->TrackBar1->value(), 1200);
+        QCOMPARE(tab_->LabelProgressSSV->text(), QStringLiteral("SSV Min: 1200"));
+        QCOMPARE(tab_->EditMeterAdr->text(), QStringLiteral("2"));
+        QVERIFY(tab_->RadioRCE->isChecked());
+        QCOMPARE(host_.priceSource, 1);
+        QCOMPARE(host_.dataFromAccount, 1);
+        QCOMPARE(host_.dataFrom, 3);
+        QCOMPARE(host_.liveUpdates, 1);
+
+        // With VANTOREL_SCREENSHOT_NRG set, the whole page with the demo's current price goes to
+        // that file (docs/).
+        const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT_NRG");
+        if (!shot.isEmpty()) {
+            QVERIFY(db_.Exec("INSERT INTO vt_price (EP, Price_Date, Eprice) VALUES (1, NOW(), '452.30_448.10')"));
+            QVERIFY(ApplyStyleSheetFile(QStringLiteral(VANTOREL_SOURCE_DIR "/resources/Styles/Light.style")));
+            QSignalSpy shown(tab_, &TNRGTab::MarketPriceShown);
+            tab_->Get_MYSQL_Market_Price();
+            QVERIFY(shown.wait(10000));
+            window_->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+            QVERIFY(tab_->Content->grab().save(shot));
+            qApp->setStyleSheet(QString());
+        }
+    }
+
+    void invalidTextLoadsSavableDefaults()
+    {
+        SetRow("demo0001", "____", 3);
+        tab_->EditIFOPTION1->setText("777");
+        Read();
+        QCOMPARE(host_.infos.last(), QStringLiteral("No valid NRG configuration. Defaults loaded; you can save."));
+        QCOMPARE(tab_->EditIFOPTION1->text(), QStringLiteral("100"));
+        QCOMPARE(tab_->FNRGLoadedLogin, QStringLiteral("demo0001"));
+        QVERIFY(tab_->Button3->isEnabled());
+        QCOMPARE(host_.dataFrom, -1);  // the live record keeps its data source
+    }
+
+    void accountChangeWhileReading()
+    {
+        // Switched while account 1's read runs: the read is cancelled and account 2's starts.
+        tab_->Get_MYSQL_NRG_DATA();
+        TRequestRef first = tab_->FNRGReadRequest;
+        QVERIFY(first);
+        tab_->Get_MYSQL_NRG_DATA();  // the same read is not started twice
+        QCOMPARE(tab_->FNRGReadRequest, first);
+        UseAccount(2);
+        tab_->Get_MYSQL_NRG_DATA();
+        QVERIFY(first->IsCancelled());
+        QCOMPARE(tab_->FNRGReadingLogin, QStringLiteral("demo0002"));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab_->FNRGReadRequest, 10000);
+        QCOMPARE(tab_->FNRGLoadedLogin, QStringLiteral("demo0002"));
+        QVERIFY(tab_->RelayOption(1, 4)->isChecked());
+        QCOMPARE(tab_->ComboDataFrom->currentIndex(), 4);
+        QVERIFY(tab_->RadioFixing1->isChecked());
+
+        // Back to account 1 while account 2 is read again: that completion is dropped and account
+        // 1's read starts by itself because the tab is shown.
+        tab_->Get_MYSQL_NRG_DATA();
+        UseAccount(1);
+        QTRY_COMPARE_WITH_TIMEOUT(tab_->FNRGLoadedLogin, QStringLiteral("demo0001"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab_->FNRGReadRequest, 10000);
+        QCOMPARE(tab_->ComboDataFrom->currentIndex(), 3);
+        QVERIFY(tab_->Button3->isEnabled());
+    }
+
+    void saveAnsweredThenReadBack()
+    {
+        SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "500"});
+        QVERIFY(sim.started());
+        Read();
+        tab_->EditIFOPTION1->setText("750");
+        tab_->EditIFOPTION15->setText("53.5");
+        tab_->EditMeterAdr->setText(" ");
+        tab_->EditTemp1->setText("500");  // outside 1..150: the fallback is written
+        tab_->RadioPstryk->setChecked(true);
+        QSignalSpy ended(tab_, &TNRGTab::NrgSaveEnded);
+        tab_->Button3->click();
+        QVERIFY(tab_->FNRGSaving);
+        QVERIFY(!host_.tabEnabled);
+        QVERIFY(!host_.poll);
+        QVERIFY(!tab_->Button3->isEnabled());
+        QCOMPARE(tab_->EditMeterAdr->text(), QStringLiteral("2"));
+        QCOMPARE(tab_->EditIFOPTION15->text(), QStringLiteral("53,5"));
+        QCOMPARE(tab_->EditTemp1->text(), QStringLiteral("30"));
+        tab_->Button3Click();  // a second press while the save runs
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(host_.infos.count(QStringLiteral("Please Wait Saving Data....")), 1);
+        QCOMPARE(host_.messages, QStringList{"Energy Saving Data Succesfuly Save In To The Device"});
+        QCOMPARE(host_.infos.last(), QStringLiteral("Loading NRG settings..."));  // the read-back
+        QVERIFY(!tab_->FNRGSaving);
+        QVERIFY(host_.tabEnabled);
+        QVERIFY(host_.poll);
+        QCOMPARE(host_.registers, 1);
+        QVERIFY(!tab_->Button3->isEnabled());  // until the read-back completes
+
+        int priceSource = 0;
+        const QString stored = StoredNrg("demo0001", &priceSource);
+        QCOMPARE(stored.size(), 235);  // firmware 5.55 writes the time-window block
+        QCOMPARE(WordAt(stored, 81), QStringLiteral("02EE"));   // W16 = 750
+        QCOMPARE(WordAt(stored, 101), QStringLiteral("001E"));  // W20 = 30
+        QCOMPARE(WordAt(stored, 163), QStringLiteral("0217"));  // B4 = 53.5 V
+        QCOMPARE(WordAt(stored, 198), QStringLiteral("0002"));  // B11, the meter address
+        QCOMPARE(priceSource, 4);
+        QCOMPARE(host_.priceSource, 4);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!tab_->FNRGReadRequest, 10000);
+        QVERIFY(tab_->Button3->isEnabled());
+        QCOMPARE(tab_->EditIFOPTION1->text(), QStringLiteral("750"));
+        QVERIFY(tab_->RadioPstryk->isChecked());
+    }
+
+    void meterAddressOutsideItsRangeIsRefused()
+    {
+        Read();
+        const QString before = StoredNrg("demo0001");
+        tab_->EditMeterAdr->setText("255");
+        tab_->Button3->click();
+        QCOMPARE(host_.messages, QStringList{"Enter the meter address (0..254) before saving NRG."});
+        QVERIFY(!tab_->FNRGSaving);
+        QVERIFY(host_.tabEnabled);
+        QVERIFY(!host_.busy.IsSet());
+        QVERIFY(tab_->Button3->isEnabled());
+        QCOMPARE(StoredNrg("demo0001"), before);
+    }
+
+    void timeWindowsOnOldFirmwareStopTheSave()
+    {
+        host_.firmware = 554;
+        Read();
+        const QString before = StoredNrg("demo0001");
+        tab_->RelayOption(4, 16)->setChecked(true);
+        QSignalSpy ended(tab_, &TNRGTab::NrgSaveEnded);
+        tab_->Button3->click();
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(host_.messages.size(), 1);
+        QVERIFY(host_.messages.first().startsWith("NRG time windows require firmware 5.55"));
+        QCOMPARE(StoredNrg("demo0001"), before);
+        QVERIFY(host_.tabEnabled);
+        QVERIFY(host_.poll);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab_->FNRGReadRequest, 10000);
+        QVERIFY(tab_->Button3->isEnabled());
+    }
+
+    void saveWhileTheDatabaseIsGone()
+    {
+        LoopbackProxy proxy(db_.config().host, quint16(db_.config().port));
+        QVERIFY(proxy.Listen());
+        host_.db.host = QStringLiteral("127.0.0.1");
+        host_.db.port = proxy.Port();
+        Read();
+        QVERIFY(tab_->Button3->isEnabled());
+        proxy.Close();
+        QSignalSpy ended(tab_, &TNRGTab::NrgSaveEnded);
+        tab_->Button3->click();
+        QVERIFY(ended.wait(30000));
+        QVERIFY(host_.infos.contains(QStringLiteral("ERROR During Saving Data...")));
+        QVERIFY(!host_.messages.contains(QStringLiteral("Energy Saving Data Succesfuly Save In To The Device")));
+        QVERIFY(!host_.busy.IsSet());
+        QVERIFY(host_.tabEnabled);
+        QVERIFY(host_.poll);
+        // The read-back fails too; the tab stays usable with what it showed.
+        QTRY_VERIFY_WITH_TIMEOUT(!tab_->FNRGReadRequest, 20000);
+        QCOMPARE(host_.infos.last(), QStringLiteral("NRG refresh failed. Reopen the tab to try again."));
+        QVERIFY(tab_->Content->isEnabled());
+        QVERIFY(tab_->Button3->isEnabled());
+        QCOMPARE(tab_->EditIFOPTION1->text(), QStringLiteral("500"));
+    }
+
+    void marketPriceOfTheCheckedSource()
+    {
+        const QTimeZone warsaw(QByteArrayLiteral("Europe/Warsaw"));
+        FakeClock clock(QDateTime(QDate(2026, 6, 15), QTime(7, 30), warsaw));
+        tab_->SetClock(&clock);
+        QStringList fixing1;
+        for (int h = 0; h < 24; ++h) fixing1 << QString::number(300 + h);
+        QVERIFY(db_.Exec(QStringLiteral("INSERT INTO vt_price (EP, Price_Date, Eprice, RDN_Avg, RDN_Fixing_1, RDN_Fixing_2) "
+                                        "VALUES (1, NOW(), '452.3_48.5', '', '%1', '')")
+                             .arg(fixing1.join('R'))));
+        QSignalSpy shown(tab_, &TNRGTab::MarketPriceShown);
+        tab_->RadioPstryk->setChecked(true);
+        QCOMPARE(host_.priceSource, 4);
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(tab_->LabelEnergyPrice->text(), QStringLiteral("0,387 zł/kWh"));  // 307 + 80
+        QCOMPARE(tab_->LabelEnergyPrice->property("textColour").toString(), QStringLiteral("#ffffff"));
+        QCOMPARE(host_.market, QList<TPriceReadResult>{prLoaded});
+
+        // The plan load checks a button quietly; the label follows once.
+        tab_->ApplyPriceSource(1);
+        QVERIFY(shown.wait(10000));
+        QCOMPARE(tab_->LabelEnergyPrice->text(), QStringLiteral("0,452 zł/kWh"));
+        QCOMPARE(host_.priceSource, 1);
+        tab_->ApplyPriceSource(1);  // nothing changed: no read
+        tab_->ApplyPriceSource(0);  // none checked: no read
+        QVERIFY(!tab_->RadioRCE->isChecked());
+        QVERIFY(!shown.wait(300));
+        QCOMPARE(shown.size(), 2);
+
+        // Without a server login nothing is read.
+        host_.loginOK = false;
+        tab_->RadioFixing2->setChecked(true);
+        QVERIFY(!shown.wait(300));
+    }
+
+    void stalledServerNeverHoldsTheWindow()
+    {
+        StalledServer stalled;
+        QVERIFY(stalled.listen(QHostAddress::LocalHost));
+        host_.db.host = QStringLiteral("127.0.0.1");
+        host_.db.port = stalled.serverPort();
+        bool ticked = false;
+        QTimer::singleShot(50, [&ticked] { ticked = true; });
+        QSignalSpy shown(tab_, &TNRGTab::MarketPriceShown);
+        tab_->RadioRCE->setChecked(true);
+        // The window's thread keeps running its events while the server says nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(ticked, 2000);
+        QVERIFY(shown.isEmpty());
+        // A newer click supersedes the older read: only its outcome is shown.
+        tab_->RadioFixing2->setChecked(true);
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 40000);
+        QCOMPARE(host_.market, QList<TPriceReadResult>{prFailed});
+        QCOMPARE(tab_->LabelEnergyPrice->text(), QStringLiteral("--"));
+    }
+
+    void trackBarLimits_data()
+    {
+        QTest::addColumn<int>("set");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("50") << 50 << 100;
+        QTest::newRow("2900") << 2900 << 2800;
+        QTest::newRow("1234") << 1234 << 1234;
+    }
+    void trackBarLimits()
+    {
+        QFETCH(int, set);
+        QFETCH(int, shown);
+        tab_->Live->TrackBar2->setValue(0);
+        tab_->TrackBar1->setValue(set);
+        QCOMPARE(tab_->TrackBar1->value(), shown);
+        QCOMPARE(tab_->LabelProgressSSV->text(), QStringLiteral("SSV Min: %1").arg(shown));
+        QCOMPARE(tab_->Live->TrackBar2->value(), shown);  // raised to the minimum
+    }
+
+    void dataSourceEnablesThe010Output()
+    {
+        for (QCheckBox *box : {tab_->CheckBox010MaxCurrent, tab_->CheckBox010MinVoltage, tab_->CheckBox010MaxGridVoltage})
+            box->setChecked(true);
+        QVERIFY(tab_->Edit010MaxCurrent->isEnabled());
+        QVERIFY(!tab_->Edit010MaxGridVoltage->isEnabled());
+        tab_->ComboDataFrom->setCurrentIndex(2);  // "Energy Meter LF"
+        for (QCheckBox *box : {tab_->CheckBox010MaxCurrent, tab_->CheckBox010MinVoltage, tab_->CheckBox010MaxGridVoltage}) {
+            QVERIFY(!box->isChecked());
+            QVERIFY(!box->isEnabled());
+        }
+        QVERIFY(!tab_->ComboBox010DataFrom->isEnabled());
+        tab_->ComboDataFrom->setCurrentIndex(3);
+        QVERIFY(tab_->CheckBox010MinVoltage->isEnabled());
+        QVERIFY(!tab_->CheckBox010MaxGridVoltage->isEnabled());
+    }
+
+    void directionButtons()
+    {
+        QCOMPARE(tab_->ButtonTemp2HILO->text(), QStringLiteral("<"));
+        tab_->ButtonTemp2HILO->click();
+        QCOMPARE(tab_->ButtonTemp2HILO->text(), QStringLiteral(">"));
+        tab_->ButtonTemp2HILO->click();
+        QCOMPARE(tab_->ButtonTemp2HILO->text(), QStringLiteral("<"));
+    }
+};
+
+QTEST_MAIN(TestNRGTab)
+#include "tst_NRGTab.moc"

@@ -1,0 +1,51 @@
+#pragma once
+// The whole program's windows against a test database, with its own documents folder and local
+// settings (passwords in memory) and a fresh read guard; the configuration it changed is put back
+// when it goes.
+#include "app/AppWindows.h"
+#include "app/Vantore.h"
+#include "common/AppConfig.h"
+#include "common/SecretStore.h"
+#include "monitoring/Accounts.h"
+#include "monitoring/DBReadGuard.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace vantorel::test {
+
+class ProgramUnderTest {
+public:
+    explicit ProgramUnderTest(const TDatabaseConfig &database) : saved_(TAppConfig::Current())
+    {
+        // The readers' process-wide guard starts afresh: no hold or check left by another test.
+        TReadGuard::Instance().Reset();
+        TAccounts::Instance().Set(TAccountsSnapshot{});
+        TAppConfig config = saved_;
+        config.documentsDir = dir_.path();
+        config.database = database;
+        TAppConfig::SetCurrent(config);
+        windows_ = std::make_unique<TAppWindows>(
+            TSettingsStore(std::make_shared<TMemorySecretStore>(), dir_.filePath(QStringLiteral("settings"))));
+        windows_->SetEndProgram([] {});
+        windows_->CreateAll();
+        windows_->Form1->SetMessagePresenter([](const QString &) {});
+    }
+    ~ProgramUnderTest()
+    {
+        windows_.reset();
+        TAppConfig::SetCurrent(saved_);
+    }
+    ProgramUnderTest(const ProgramUnderTest &) = delete;
+    ProgramUnderTest &operator=(const ProgramUnderTest &) = delete;
+
+    TAppWindows &Windows() { return *windows_; }
+    TForm1 *Main() const { return windows_->Form1; }
+
+private:
+    TAppConfig saved_;
+    QTemporaryDir dir_;
+    std::unique_ptr<TAppWindows> windows_;
+};
+
+}  // namespace vantorel::test

@@ -1,0 +1,19 @@
+#pragma once
+// Screenshots for docs/, taken by the tests that show a window as the demo shows it.
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+
+namespace vantorel::test {
+
+// With VANTOREL_SCREENSHOT_DIR set, the window as it looks now goes to `file` in that folder;
+// false only when it was asked for and could not be saved.
+inline bool SaveScreenshotIfAsked(QWidget *window, const char *file)
+{
+    const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return true;
+    QTest::qWait(300);
+    return window->grab().save(QDir(dir).filePath(QLatin1String(file)));
+}
+
+}  // namespace vantorel::test

@@ -1,0 +1,142 @@
+#include "support/TcpProxy.h"
+
+#include <QList>
+#include <atomic>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace vantorel::test {
+
+quint16 ClosedLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) qFatal("no loopback port free");
+    return probe.serverPort();
+}
+
+// Lives on the proxy's thread; the public calls reach it by blocking queued calls.
+class TcpProxyWorker : public QObject {
+public:
+    explicit TcpProxyWorker(quint16 target) : target_(target) {}
+
+    bool Start()
+    {
+        if (!server_) {
+            server_ = new QTcpServer(this);
+            connect(server_, &QTcpServer::newConnection, this, [this] {
+                while (QTcpSocket *client = server_->nextPendingConnection()) Pair(client);
+            });
+        }
+        if (server_->isListening()) return true;
+        if (!server_->listen(QHostAddress::LocalHost, port_)) return false;
+        port_ = server_->serverPort();
+        return true;
+    }
+
+    void Stop()
+    {
+        if (server_) server_->close();
+        for (const QPointer<QTcpSocket> &socket : std::as_const(sockets_)) {
+            if (!socket) continue;
+            socket->abort();
+            socket->deleteLater();
+        }
+        sockets_.clear();
+    }
+
+    std::atomic<quint16> port_{0};
+    std::atomic<int> delayMs_{0};
+    std::atomic<int> accepted_{0};
+    mutable QMutex mutex_;
+    QByteArray serverBytes_;
+
+private:
+    void Pair(QTcpSocket *client)
+    {
+        ++accepted_;
+        auto *server = new QTcpSocket(this);
+        client->setParent(this);
+        sockets_ << client << server;
+        auto pending = std::make_shared<QByteArray>();
+        connect(client, &QTcpSocket::readyRead, server, [client, server, pending] {
+            if (server->state() == QAbstractSocket::ConnectedState) server->write(client->readAll());
+            else pending->append(client->readAll());
+        });
+        connect(server, &QTcpSocket::connected, server, [server, pending] {
+            server->write(*pending);
+            pending->clear();
+        });
+        connect(server, &QTcpSocket::readyRead, client, [this, client, server] {
+            const QByteArray data = server->readAll();
+            {
+                QMutexLocker lock(&mutex_);
+                serverBytes_ += data;
+            }
+            // Equal delays fire in the order they were set, so the stream keeps its order.
+            QTimer::singleShot(delayMs_.load(), client, [client, data] { client->write(data); });
+        });
+        // Either side going ends both.
+        for (QTcpSocket *side : {client, server}) {
+            QTcpSocket *other = side == client ? server : client;
+            connect(side, &QTcpSocket::disconnected, other, [other] { other->disconnectFromHost(); });
+            connect(side, &QTcpSocket::errorOccurred, other, [other] { other->disconnectFromHost(); });
+        }
+        server->connectToHost(QHostAddress::LocalHost, target_);
+    }
+
+    quint16 target_;
+    QTcpServer *server_ = nullptr;
+    QList<QPointer<QTcpSocket>> sockets_;
+};
+
+TcpProxy::TcpProxy(quint16 targetPort) : worker_(new TcpProxyWorker(targetPort))
+{
+    worker_->moveToThread(&thread_);
+    QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    thread_.start();
+}
+
+TcpProxy::~TcpProxy()
+{
+    Stop();
+    thread_.quit();
+    thread_.wait();
+}
+
+bool TcpProxy::Start()
+{
+    bool ok = false;
+    QMetaObject::invokeMethod(worker_, [this, &ok] { ok = worker_->Start(); }, Qt::BlockingQueuedConnection);
+    return ok;
+}
+
+void TcpProxy::Stop()
+{
+    QMetaObject::invokeMethod(worker_, [this] { worker_->Stop(); }, Qt::BlockingQueuedConnection);
+}
+
+quint16 TcpProxy::Port() const
+{
+    return worker_->port_.load();
+}
+
+void TcpProxy::SetReplyDelayMs(int ms)
+{
+    worker_->delayMs_.store(ms);
+}
+
+int TcpProxy::Accepted() const
+{
+    return worker_->accepted_.load();
+}
+
+QByteArray TcpProxy::ServerBytes() const
+{
+    QMutexLocker lock(&worker_->mutex_);
+    return worker_->serverBytes_;
+}
+
+}  // namespace vantorel::test

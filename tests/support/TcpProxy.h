@@ -1,0 +1,42 @@
+#pragma once
+// A TCP proxy on 127.0.0.1 in front of a loopback server, working on a thread of its own so it
+// keeps forwarding while the test thread waits. It can stop and start again on the same port
+// (a server that goes away and comes back) and hand the server's bytes on late (a slow server).
+#include <QByteArray>
+#include <QMutex>
+#include <QThread>
+#include <memory>
+
+namespace vantorel::test {
+
+// A loopback port on which nothing listens (free a moment ago), for a server that is not there.
+quint16 ClosedLoopbackPort();
+
+class TcpProxyWorker;
+
+class TcpProxy {
+public:
+    explicit TcpProxy(quint16 targetPort);
+    ~TcpProxy();
+    TcpProxy(const TcpProxy &) = delete;
+    TcpProxy &operator=(const TcpProxy &) = delete;
+
+    // Listens on an ephemeral port, or after a Stop on the port it had.
+    bool Start();
+    // Closes the port and drops every connection.
+    void Stop();
+    quint16 Port() const;
+
+    // Bytes of the server reach the client this much later (0: at once).
+    void SetReplyDelayMs(int ms);
+    // Connections accepted so far.
+    int Accepted() const;
+    // Every byte the server sent so far, whether handed on yet or not.
+    QByteArray ServerBytes() const;
+
+private:
+    QThread thread_;
+    TcpProxyWorker *worker_ = nullptr;
+};
+
+}  // namespace vantorel::test
