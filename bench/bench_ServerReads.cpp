@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -53,6 +54,8 @@ void PollAll(TServerReaders &readers, const TDatabaseConfig &config)
         readers.StartLastTimeCheck(n, kLogins[n - 1], config);
     }
     loop.exec();
+    // The workers take the next reads only once these have ended.
+    while (readers.Running() > 0) QThread::yieldCurrentThread();
     QObject::disconnect(a);
     QObject::disconnect(b);
     QObject::disconnect(c);
