@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Server reads of three accounts on a MariaDB server of their own (nothing else connects to it):
+# first live values from freshly started readers beside the same statements on one open
+# connection (the floor), a later poll tick, the time closing takes on the window's thread while
+# every read waits on a server that accepts and never answers, and the server's Connections
+# counter over SECONDS of polling every 2 s (it may grow by the three worker threads, no more).
+#   scripts/measure-reads.sh [SECONDS]   (default 60)
+set -euo pipefail
+seconds="${1:-60}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VANTOREL_BUILD_DIR:-$root/build}"
+dbdir="$(mktemp -d /tmp/vantorel-reads.XXXXXX)"
+trap 'bash "$root/scripts/mariadb.sh" stop "$dbdir"; rm -rf "$dbdir"' EXIT
+cmake -S "$root" -B "$build" -G Ninja > /dev/null
+cmake --build "$build" --target bench_ServerReads > /dev/null
+eval "$(bash "$root/scripts/mariadb.sh" start "$dbdir" | sed 's/^/export /')"
+VANTOREL_POLL_SECONDS="$seconds" "$build/bench/bench_ServerReads" --benchmark_min_time=1 2>&1 \
+  | grep -E '^(BM_|Closing|Connections)'
