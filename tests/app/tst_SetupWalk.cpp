@@ -253,6 +253,8 @@ private slots:
         QVERIFY(!group->Button7->isEnabled());
         QVERIFY(done.wait(20000));
         QCOMPARE(windows_->Form1->Info_Label->text(), QStringLiteral("Konfiguracja Wi-Fi OK  HomeNet"));
+        QCoreApplication::processEvents();  // no interim line of the job comes after its outcome
+        QCOMPARE(windows_->Form1->Info_Label->text(), QStringLiteral("Konfiguracja Wi-Fi OK  HomeNet"));
         QVERIFY(!windows_->Form1->Connecting_in_Progress);
         QVERIFY(group->Button7->isEnabled());
         QCOMPARE(TakeMessages(), QStringList{"Konfiguracja Wi-Fi OK  HomeNet  Proszę uruchomić ponownie urządzenie!!!"});

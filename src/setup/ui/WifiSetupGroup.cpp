@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
+#include "common/MainThread.h"
 #include "monitoring/UsbLink.h"
 #include "platform/DeviceThread.h"
 #include "setup/MainWifiSetup.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -129,11 +131,19 @@ void TWifiSetupGroup::Button7Click()
     const bool usb = host->Usb().USB_Connected();
     const TDeviceConfig &device = TAppConfig::Current().device;
     const TAccessPointTarget target{device.host, quint16(device.port)};
+    configuring_ = true;
+    const QPointer<TWifiSetupGroup> self(this);
+    const TMainWifiProgress progress = [self](const TBiText &line) {
+        PostToReceiver(self, [line](TWifiSetupGroup *group) {
+            ISetupHost *h = ISetupHost::Current();
+            if (group->configuring_ && h) h->SetInfoText(L(line));
+        });
+    };
     host->Device().Submit<TMainWifiOutcome>(
-        [core, ssid, usb, target, input] {
+        [core, ssid, usb, target, input, progress] {
             ISerialPort *port = usb ? core->Port() : nullptr;
             try {
-                return ConfigureMainWifi(port, *ssid, target, input, Clock::System());
+                return ConfigureMainWifi(port, *ssid, target, input, Clock::System(), progress);
             } catch (const std::exception &e) {
                 const QString why = QString::fromUtf8(e.what());
                 return TMainWifiOutcome{false, TBiText::Same(why), TBiText::Same(why), false};
@@ -144,6 +154,7 @@ void TWifiSetupGroup::Button7Click()
 
 void TWifiSetupGroup::ApplyOutcome(const TMainWifiOutcome &outcome)
 {
+    configuring_ = false;
     ISetupHost *host = ISetupHost::Current();
     if (host) {
         host->SetConnectingInProgress(false);

@@ -48,6 +48,10 @@ signals:
 private:
     void ShowMessage(const QString &text);
     void ApplyOutcome(const TMainWifiOutcome &outcome);
+
+    // A Configure job runs: its interim lines may still be shown; once its outcome is shown
+    // none that arrives late may replace it.
+    bool configuring_ = false;
 };
 
 }  // namespace vantorel
