@@ -2,6 +2,7 @@
 // The update window through its own handlers: what it shows from the cache and the main
 // window's state, a firmware upload to the loopback Wi-Fi module (progress bars, success, the
 // unknown-result guard), and the configuration-mode buttons against the real MariaDB.
+#include "common/LanguageTables.h"
 #include "common/SettingsStore.h"
 #include "platform/WiFiSsid.h"
 #include "setup/UpdateCheck.h"
@@ -128,6 +129,33 @@ private slots:
         QVERIFY(host.pollOn);
     }
 
+    // The window loads the login window's style when it is shown and says, in the user's
+    // language, when it cannot (the test's folder holds no style files).
+    void styleMessagesAtShow_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Polish") << 0 << "Nie znaleziono pliku stylu: Gone";
+        QTest::newRow("English") << 1 << "Style file not found: Gone";
+    }
+    void styleMessagesAtShow()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, message);
+        LanguageState().SetIndex(language);
+        FakeHost host;
+        host.state.styleName = "Gone";
+        TFormUpdate w;
+        QStringList messages;
+        w.SetMessagePresenter([&](const QString &m) { messages << m; });
+        w.SetSsidSource(std::make_shared<FixedSsid>("HomeNet"));
+        w.Attach(&host, nullptr, nullptr);
+        w.show();
+        LanguageState().SetIndex(0);
+        QVERIFY(WaitFor(w, "show"));
+        QCOMPARE(messages, QStringList{message});
+    }
+
     // With VANTOREL_SCREENSHOT set, the window with the demo's rows goes to that file (docs/).
     void screenshot()
     {
@@ -248,6 +276,8 @@ private slots:
         w.Attach(&host, nullptr, nullptr);
         w.show();
         QVERIFY(WaitFor(w, "show"));
+        QCOMPARE(messages, QStringList{"Nie znaleziono pliku stylu: "});  // no style chosen here
+        messages.clear();
         QVERIFY(w.Button_ConfigON->isEnabled());
         QVERIFY(!w.Button_ConfigOFF->isEnabled());
 
