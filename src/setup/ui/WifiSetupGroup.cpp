@@ -184,6 +184,25 @@ void TWifiSetupGroup::ButtonwifitypeClick()
     Buttonwifitype->setEnabled(false);
     host->SetWiFiTypeInProgress(true);
     host->SetConnectingInProgress(true);
+    // The claim above keeps new ticks of the port timer away; a running one is waited for here,
+    // on this thread's event loop, since the query queues behind it on the device thread.
+    WaitForIdlePort(
+        this,
+        [] {
+            ISetupHost *h = ISetupHost::Current();
+            return h && h->BusyFlags().comTimerInProgress;
+        },
+        Clock::System(), [this] { QueryWifiType(); },
+        [this] { FinishWifiType(QString::fromLatin1(kPortBusyTimeout)); });
+}
+
+void TWifiSetupGroup::QueryWifiType()
+{
+    ISetupHost *host = ISetupHost::Current();
+    if (!host) {
+        FinishWifiType(QStringLiteral("Brak Polaczenia USB !!!"));
+        return;
+    }
     UsbLinkCore *core = &host->Usb().Core();
     host->Device().Submit<QString>(
         [core] {
@@ -195,16 +214,19 @@ void TWifiSetupGroup::ButtonwifitypeClick()
                 return QString::fromUtf8(e.what());
             }
         },
-        this, [this](QString text) {
-            ISetupHost *h = ISetupHost::Current();
-            ShowMessage(text);
-            Buttonwifitype->setEnabled(h && h->Usb().USB_Connected());
-            if (h) {
-                h->SetConnectingInProgress(false);
-                h->SetWiFiTypeInProgress(false);
-            }
-            emit WifiTypeFinished(text);
-        });
+        this, [this](QString text) { FinishWifiType(text); });
+}
+
+void TWifiSetupGroup::FinishWifiType(const QString &text)
+{
+    ISetupHost *host = ISetupHost::Current();
+    ShowMessage(text);
+    Buttonwifitype->setEnabled(host && host->Usb().USB_Connected());
+    if (host) {
+        host->SetConnectingInProgress(false);
+        host->SetWiFiTypeInProgress(false);
+    }
+    emit WifiTypeFinished(text);
 }
 
 }  // namespace vantorel
