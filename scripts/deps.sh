@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   qt6-charts-dev libqt6opengl6-dev
+  qt6-svg-dev
   libqt6sql6-mysql
   qt6-httpserver-dev qt6-websockets-dev
   qt6-serialport-dev

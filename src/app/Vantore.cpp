@@ -460,6 +460,8 @@ void TForm1::WriteRegisters()
 {
     TAppWindows &windows = TAppWindows::Instance();
     WriteRegistersFromWindows(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
+    // The stored switches and counts decide which option controls are usable.
+    optionsTab_->updateEnableCheckboxes();
 }
 
 void TForm1::EndAfterStyleChange()
@@ -868,8 +870,9 @@ void TForm1::TabControl1Change()
     }
     if (tab == TabItemRDN) {
         language_->ApplyBilingualTexts();
-        rdnConfig_->UpdateRDNControlsEnabled();
         if (IsLoginOK) rdnTab_->Loader().ReloadRDNData();
+        dataTab_->UpdateRDNLiveIndicators();
+        rdnConfig_->UpdateRDNControlsEnabled();
     }
     if (tab == TabItem4) {
         RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);

@@ -4,15 +4,22 @@
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/VTDataM.h"
 #include "app/AppWindows.h"
+#include "monitoring/ui/DataTab.h"
+#include "monitoring/ui/FlowPictures.h"
 #include "monitoring/ui/PinForm.h"
 #include "app/Vantore.h"
+#include "monitoring/Accounts.h"
+#include "setup/ui/RegisterVT.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -34,6 +41,7 @@ private slots:
         // The readers' process-wide guard starts afresh: no hold or check left by another test.
         TReadGuard::Instance().Reset();
         programEnds_ = 0;
+        TAccounts::Instance().Set(TAccountsSnapshot{});
         settingsDir_ = std::make_unique<QTemporaryDir>();
         // Showing the main window writes the start-up log; keep it out of the user's documents.
         TAppConfig config = TAppConfig::Current();
@@ -104,6 +112,24 @@ private slots:
     }
 
     // The main window's first show applies the stored language to its captions.
+    // The login window gives the main window's grid the picture of the stored style.
+    void gridPictureFollowsTheStoredStyle_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<int>("item");
+        QTest::newRow("Light") << "Light" << 6;
+        QTest::newRow("Dark") << "Dark" << 5;
+        QTest::newRow("Air") << "Air" << 5;
+    }
+    void gridPictureFollowsTheStoredStyle()
+    {
+        QFETCH(QString, style);
+        QFETCH(int, item);
+        windows_->FormLogin->stylenam = style;
+        windows_->FormLogin->show();
+        QCOMPARE(windows_->Form1->DataTab()->ImageGrid->Image(), GridPicture(item));
+    }
+
     void storedLanguageAppliedOnShow()
     {
         windows_->Store().WriteInteger("Language", 1);
@@ -119,6 +145,92 @@ private slots:
         emit f->ComboBoxLanguage->activated(0);
         QCOMPARE(f->TabControl1->tabText(0), QStringLiteral("WYKRESY"));
         QCOMPARE(windows_->Store().ReadInteger("Language"), std::optional<qint32>(0));
+    }
+
+    // The stored settings reach the real windows' controls when the main window is shown, and
+    // a stored choice made there writes them back; a control missing from its page would be
+    // skipped silently by both.
+    void storedSettingsReachTheRealControls()
+    {
+        TSettingsStore &store = windows_->Store();
+        store.WriteString("RLogin", "jan");
+        store.WriteString("RPassword", "reg-secret");
+        store.WriteString("REmail", "jan@example.pl");
+        store.WriteString("ROUTER_SSID", "Dom");
+        store.WriteString("DYNAMIC_IP", "0");
+        store.WriteInteger("CELL_COUNT", 15);
+        store.WriteInteger("Battery_TypeE1", 1);
+        const std::array<const char *, 6> limitNames{"BMS_CELL_OVERVOLTAGE", "BMS_CELL_OVERVOLTAGE_RELEASE",
+                                                     "BMS_CELL_UNDERVOLTAGE", "BMS_CELL_UNDERVOLTAGE_RELEASE",
+                                                     "BMS_PACK_OVERVOLTAGE", "BMS_PACK_OVERVOLTAGE_RELEASE"};
+        const std::array<const char *, 6> limitEdits{"EditBMScellOvervoltage", "EditBMSCellOvRelease",
+                                                     "EditBMSCellUndervoltage", "EditBMSCellUVRelease",
+                                                     "EditBMSPackOvervoltage", "EditBMSPackOvRelease"};
+        for (std::size_t i = 0; i < limitNames.size(); ++i)
+            store.WriteString(limitNames[i], QStringLiteral("3,%1").arg(i));
+        store.WriteInteger("COMBO_CHART1", 4);
+        store.WriteInteger("COMBO_CHART2", 5);
+        store.WriteInteger("Inverter_Voltage", 3);
+        store.WriteInteger("ChartCheckBoxE1", 0);
+
+        windows_->FormLogin->show();
+        TForm1 *f = windows_->Form1;
+        f->show();
+        auto main = [f](const char *name) {
+            QWidget *control = f->findChild<QWidget *>(QLatin1String(name));
+            if (!control) qWarning("no control %s", name);
+            return control;
+        };
+        auto text = [&](const char *name) { return qobject_cast<QLineEdit *>(main(name))->text(); };
+        auto index = [&](const char *name) { return qobject_cast<QComboBox *>(main(name))->currentIndex(); };
+        auto checked = [&](const char *name) { return qobject_cast<QAbstractButton *>(main(name))->isChecked(); };
+
+        QVERIFY(checked("RadioStaticIP"));
+        QVERIFY(!checked("RadioDynamicIP"));
+        QCOMPARE(text("EditSSID"), QStringLiteral("Dom"));
+        QCOMPARE(text("EditCellCount"), QStringLiteral("15"));
+        QCOMPARE(index("ComboBatType"), 1);
+        for (std::size_t i = 0; i < limitEdits.size(); ++i)
+            QCOMPARE(text(limitEdits[i]), QStringLiteral("3,%1").arg(i));
+        QCOMPARE(index("ComboChart1"), 4);
+        QCOMPARE(index("ComboChart2"), 5);
+        QCOMPARE(qobject_cast<QComboBox *>(main("Combo_INV_Voltage"))->currentText(), QStringLiteral("HV"));
+        QVERIFY(!checked("ChartCheckBoxE1"));
+        QVERIFY(main("ChartCheckBoxE2") && main("ChartCheckBoxE3"));
+        QVERIFY(main("CheckBoxInverter") && main("CheckBoxBMS"));
+        TFormRegistering *registration = windows_->FormRegistering;
+        QCOMPARE(registration->findChild<QLineEdit *>("EditLogin")->text(), QStringLiteral("jan"));
+        QCOMPARE(registration->findChild<QLineEdit *>("EditPassword")->text(), QStringLiteral("reg-secret"));
+        QCOMPARE(registration->findChild<QLineEdit *>("Editemail")->text(), QStringLiteral("jan@example.pl"));
+
+        // Account 1 on the options tab; the user changes the controls and picks a voltage.
+        TAccountsSnapshot accounts;
+        accounts.accounts[0].login = QStringLiteral("jan");
+        accounts.available[0] = true;
+        TAccounts::Instance().Set(accounts);
+        f->UpdateAccountAvailability();
+        QVERIFY(f->RadioButtonOpE1->isChecked());
+        qobject_cast<QRadioButton *>(main("RadioDynamicIP"))->setChecked(true);
+        qobject_cast<QLineEdit *>(main("EditCellCount"))->setText(QStringLiteral("12"));
+        qobject_cast<QComboBox *>(main("ComboBatType"))->setCurrentIndex(0);
+        qobject_cast<QLineEdit *>(main("EditBMSPackOvRelease"))->setText(QStringLiteral("55,1"));
+        qobject_cast<QCheckBox *>(main("CheckBoxInverter"))->setChecked(true);
+        QCOMPARE(qobject_cast<QGroupBox *>(main("GroupBox5"))->title(), QStringLiteral("BMS wyłączony"));
+        qobject_cast<QCheckBox *>(main("CheckBoxBMS"))->setChecked(true);
+        auto *voltage = qobject_cast<QComboBox *>(main("Combo_INV_Voltage"));
+        voltage->setCurrentIndex(2);
+        emit voltage->activated(2);
+
+        QCOMPARE(store.ReadString("DYNAMIC_IP"), std::optional<QString>("1"));
+        QCOMPARE(store.ReadInteger("CELL_COUNT"), std::optional<qint32>(12));
+        QCOMPARE(store.ReadInteger("Battery_TypeE1"), std::optional<qint32>(0));
+        QCOMPARE(store.ReadString("BMS_PACK_OVERVOLTAGE_RELEASE"), std::optional<QString>("55,1"));
+        QCOMPARE(store.ReadInteger("INVERTER_ENABLE"), std::optional<qint32>(1));
+        QCOMPARE(store.ReadInteger("BMS_ENABLE"), std::optional<qint32>(1));
+        QCOMPARE(store.ReadInteger("Inverter_Voltage"), std::optional<qint32>(2));
+        QCOMPARE(store.ReadInteger("COMBO_CHART1"), std::optional<qint32>(4));
+        // Storing is followed by the options look of the stored switches.
+        QCOMPARE(qobject_cast<QGroupBox *>(main("GroupBox5"))->title(), QStringLiteral("BMS - brak rozpoznanego typu"));
     }
 
     // The cell bars take the range of the battery type, restored on show or chosen by the user.

@@ -11,12 +11,16 @@
 #include "app/AppWindows.h"
 #include "monitoring/ui/PinForm.h"
 #include "app/Vantore.h"
+#include "charts/ui/ChartsTab.h"
+#include "monitoring/ui/DataTab.h"
+#include "settings/ui/RecuperatorTab.h"
 #include "settings/ui/OptionsTab.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -204,6 +208,40 @@ private slots:
         QVERIFY(!Main()->Image3->isHidden());
         QCOMPARE(Main()->Info_Label->text(), QString());
         QVERIFY(Main()->RadioButtonOpE1->isChecked());
+    }
+
+    // Shown, the plan tab's gauges take the current account's reading.
+    void rdnTabShowsTheCurrentReading()
+    {
+        SetAccounts({1, 1, 0}, 2);
+        Main()->LiveData[1].IsValid = true;
+        Main()->LiveData[1].SOC = 64;
+        QSignalSpy gauges(Main()->DataTab(), &TDataTab::GaugeReadingShown);
+        Main()->TabControl1->setCurrentWidget(Main()->TabItemRDN);
+        QVERIFY(!gauges.isEmpty());
+        QCOMPARE(gauges.last().at(0).value<TBMSData>().SOC, 64.0);
+    }
+
+    // Closing the window drops every read still running; their completions never arrive.
+    void closingCancelsPendingReads()
+    {
+        auto bms = std::make_shared<TRequest>();
+        auto inverter = std::make_shared<TInverterReadRequest>();
+        auto chart = std::make_shared<TRequest>();
+        auto hostWrite = std::make_shared<TRequest>();
+        Main()->OptionsTab()->FBMSRead = bms;
+        Main()->OptionsTab()->FInverterRead = inverter;
+        Main()->ChartsTab()->FChartRead = chart;
+        Main()->Recuperator->FHostWrite = hostWrite;
+        Main()->show();
+        Main()->close();
+        QVERIFY(Main()->AppClosing);
+        for (const TRequestRef &request : std::array<TRequestRef, 4>{bms, inverter, chart, hostWrite})
+            QVERIFY(request->IsCancelled());
+        QVERIFY(!Main()->OptionsTab()->FBMSRead);
+        QVERIFY(!Main()->OptionsTab()->FInverterRead);
+        QVERIFY(!Main()->ChartsTab()->FChartRead);
+        QVERIFY(!Main()->Recuperator->FHostWrite);
     }
 
     void zoomResetOnTabChange()

@@ -6,6 +6,7 @@
 #include "monitoring/VTDataM.h"
 #include "app/AppWindows.h"
 #include "monitoring/ui/DataTab.h"
+#include "monitoring/ui/FlowPictures.h"
 #include "monitoring/ui/FlowWidgets.h"
 #include "widgets/LiveIndicators.h"
 #include "app/Vantore.h"
@@ -83,6 +84,17 @@ bool Near(QRgb got, quint32 want)
            && qAbs(qBlue(got) - qBlue(want)) <= 2 && qAlpha(got) == qAlpha(want);
 }
 
+// Counts the paint events a control receives.
+struct PaintEvents : QObject {
+    explicit PaintEvents(QWidget *control) { control->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 double CpuSeconds()
 {
     rusage u{};
@@ -108,6 +120,16 @@ class TestDataTabPage : public QObject {
         return w;
     }
     QString Text(const char *name) { return Find<QLabel>(name)->text(); }
+    // The picture's drawing as its paint renders it on the shown tab, whatever opacity the
+    // widget is shown with.
+    QImage Drawing(TFlowPicture *picture)
+    {
+        Form()->show();
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        if (!QTest::qWaitForWindowExposed(Form())) return {};
+        picture->repaint();
+        return picture->Pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    }
 
     void Hand(int account, const TBMSData &reading)
     {
@@ -195,6 +217,65 @@ private slots:
         // Between the dashes only the glow shows: its own colour, faint.
         const QRgb glow = image.pixel(gap);
         QVERIFY2(qAlpha(glow) < 0x50 && qAlpha(glow) > 0, qPrintable(QString::number(glow, 16)));
+    }
+
+    // Each picture is a drawing read from the resources; an unreadable one leaves its place empty.
+    void picturesAreDrawn_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"ImagePV", "ImageInverter", "ImageHouse", "ImageBattery", "ImageGrid"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void picturesAreDrawn()
+    {
+        QFETCH(QString, name);
+        auto *picture = Form()->findChild<TFlowPicture *>(name);
+        QVERIFY(picture);
+        const QImage image = Drawing(picture);
+        int drawn = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) drawn += qAlpha(image.pixel(x, y)) > 200;
+        QVERIFY2(drawn > image.width() * image.height() / 8, qPrintable(QString::number(drawn)));
+    }
+
+    // The grid of the dark styles is drawn light, the one of the "Light" style dark.
+    void gridPicturesSuitTheirPanels()
+    {
+        auto lightness = [this](int item) {
+            Tab()->ImageGrid->SetImage(GridPicture(item));
+            const QImage image = Drawing(Tab()->ImageGrid);
+            int lightest = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    if (qAlpha(p) == 255) lightest = qMax(lightest, QColor(p).lightness());
+                }
+            return lightest;
+        };
+        QVERIFY(lightness(5) > 220);
+        QVERIFY(lightness(6) < 100);
+    }
+
+    // The flow lines repaint every 20 ms in front of the inverter; the picture behind them is
+    // rendered once and then only copied.
+    void picturesRenderOnceWhileTheLinesMove()
+    {
+        Form()->show();
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        QVERIFY(QTest::qWaitForWindowExposed(Form()));
+        auto *inverter = Form()->findChild<TFlowPicture *>(QStringLiteral("ImageInverter"));
+        QTRY_VERIFY(!inverter->Pixmap().isNull());
+        const qint64 rendered = inverter->Pixmap().cacheKey();
+        Hand(1, FlowingReading());
+        Form()->FAppActive = true;
+        PaintEvents inverterPaints(inverter);
+        const int paints = Tab()->SkFlowPV->PaintCount();
+        for (int i = 0; i < 5; ++i) {
+            Tab()->TimerAnimTimer();
+            QTRY_VERIFY(Tab()->SkFlowPV->PaintCount() > paints + i);
+        }
+        QVERIFY(inverterPaints.count >= 5);
+        QCOMPARE(inverter->Pixmap().cacheKey(), rendered);
     }
 
     void readingFillsTheTabs()

@@ -239,7 +239,7 @@ private slots:
         deye.replace(179, 2, "0A");  // the block is taken only for its address and port
         deye.replace(182, 1, "1");
         deye += "_DH1_000016801644119412C014500019001400000000000A0001_";
-        QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Parameters = '" + deye + "'"));
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Parameters = :text", {{":text", deye}}));
         tab_->Get_MYSQL_INV_Parameters(1);
         QTRY_COMPARE_WITH_TIMEOUT(C<QComboBox>("ComboINVProtocol")->currentText(), QString("DEYE 3F"), 10000);
         QVERIFY(tab_->Brand.FDeyeHvReady);

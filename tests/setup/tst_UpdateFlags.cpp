@@ -173,7 +173,7 @@ private slots:
         clock.stepAtMs = 5000;
         if (!answer.isEmpty())
             clock.step = [&] {
-                QVERIFY(db.Exec("UPDATE vt_parameters SET e_command = '" + answer + "'"));
+                QVERIFY(db.Exec("UPDATE vt_parameters SET e_command = :flags", {{":flags", answer}}));
             };
         QList<int> shown;
         QString error;

@@ -106,6 +106,16 @@ bool MariaDbFixture::Exec(const QString &sql, QString *why) const
     return false;
 }
 
+bool MariaDbFixture::Exec(const QString &sql, const QVariantMap &values, QString *why) const
+{
+    QSqlQuery q(db());
+    q.prepare(sql);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) q.bindValue(it.key(), it.value());
+    if (q.exec()) return true;
+    if (why) *why = QStringLiteral("%1\n%2").arg(q.lastError().text(), sql.left(200));
+    return false;
+}
+
 void MariaDbFixture::Drop()
 {
     if (!connectionName_.isEmpty()) {

@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTest>
+#include <QVariantMap>
 
 namespace vantorel::test {
 
@@ -27,6 +28,8 @@ public:
     QSqlDatabase db() const;
     // Runs one statement on the test's connection; false with `why` on error.
     bool Exec(const QString &sql, QString *why = nullptr) const;
+    // The same with the values bound to the statement's :names.
+    bool Exec(const QString &sql, const QVariantMap &values, QString *why = nullptr) const;
 
     static bool Required();
     // The server's settings from the VANTOREL_TEST_DB_* variables; false when not set.

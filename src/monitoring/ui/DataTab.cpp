@@ -3,8 +3,10 @@
 
 #include "monitoring/Accounts.h"
 #include "widgets/ControlLookup.h"
+#include "monitoring/ui/FlowPictures.h"
 #include "monitoring/ui/FlowWidgets.h"
 #include "widgets/LiveIndicators.h"
+#include "widgets/Styles.h"
 #include "widgets/WindowSetup.h"
 
 #include <QCheckBox>
@@ -223,19 +225,17 @@ QWidget *TDataTab::BuildFlowDiagram()
     RectangleDown = new QWidget(this);
     RectangleDown->setObjectName(QStringLiteral("RectangleDown"));
     RectangleDown->setFixedSize(340, 200);
-    auto picture = [this](const char *name, const QString &text, const QRect &where) {
-        QLabel *image = NewLabel(name, text, RectangleDown);
-        image->setAlignment(Qt::AlignCenter);
-        image->setFrameShape(QFrame::Box);
-        image->setGeometry(where);
-        return image;
+    auto picture = [this](const char *name, const QString &image, const QRect &where) {
+        return new TFlowPicture(QString::fromLatin1(name), image, where, RectangleDown);
     };
-    // The pictures sit around the inverter; the lines are drawn in front of them.
-    picture("ImagePV", QStringLiteral("PV"), {16, 48, 64, 48});
-    picture("ImageInverter", QStringLiteral("INV"), {147, 89, 41, 25});
-    picture("ImageHouse", QStringLiteral("AC"), {267, 76, 60, 50});
-    picture("ImageBattery", QStringLiteral("BAT"), {149, 150, 42, 40});
-    ImageGrid = picture("ImageGrid", QStringLiteral("GRID"), {149, 10, 42, 40});
+    // The pictures sit around the inverter, which fills the space between the lines' ends; the
+    // lines are drawn in front of them. The grid shows the default style's picture until the
+    // login window sets the stored style's.
+    picture("ImagePV", QString::fromLatin1(FlowPictureSolarPanel), {10, 42, 72, 60});
+    picture("ImageInverter", QString::fromLatin1(FlowPictureInverter), {147, 89, 41, 25});
+    picture("ImageHouse", QString::fromLatin1(FlowPictureHouse), {266, 64, 64, 62});
+    picture("ImageBattery", QString::fromLatin1(FlowPictureBattery), {148, 148, 44, 48});
+    ImageGrid = picture("ImageGrid", GridPicture(GridImageIndex(QStringLiteral("Dark"))), {146, 4, 48, 50});
     for (int i = 0; i < 3; ++i) {
         static constexpr std::array<const char *, 3> names{"labelgridVoltage", "labelgridVoltageL2", "labelgridVoltageL3"};
         gridVoltage_[std::size_t(i)] = NewLabel(names[std::size_t(i)], QStringLiteral("--"), RectangleDown);

@@ -25,6 +25,7 @@ namespace vantorel {
 class TArcGauge;
 class TCircle;
 class TFlowBox;
+class TFlowPicture;
 class TSignalIcon;
 
 class TDataTab : public QWidget {
@@ -48,7 +49,7 @@ public:
     QCheckBox *SwitchMOSCharge = nullptr;
     QCheckBox *SwitchMOSDischarge = nullptr;
     QWidget *RectangleDown = nullptr;
-    QLabel *ImageGrid = nullptr;
+    TFlowPicture *ImageGrid = nullptr;
     TFlowBox *SkFlowPV = nullptr;
     TFlowBox *SkFlowOut = nullptr;
     TFlowBox *SkFlowGrid = nullptr;

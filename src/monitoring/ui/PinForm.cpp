@@ -5,6 +5,7 @@
 #include "common/MainThread.h"
 #include "monitoring/Accounts.h"
 #include "common/LocalSettings.h"
+#include "monitoring/ui/FlowPictures.h"
 #include "monitoring/ui/LoginHost.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/Language.h"
@@ -207,6 +208,8 @@ void TFormLogin::FormShow()
     SyncAccounts();
 
     LoadLoginStyle(DefaultStylesFolder(), stylenam);
+    if (auto *grid = FindControl<TFlowPicture>(host.MainWindow(), QStringLiteral("ImageGrid")))
+        grid->SetImage(GridPicture(GridImageIndex(stylenam)));
 
     if (const QString version = host.StampVersion(); !version.isEmpty()) LogVersion->setText(version);
 }

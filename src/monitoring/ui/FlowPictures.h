@@ -1,0 +1,41 @@
+#pragma once
+// The pictures of the power-flow diagram: drawings of our own, kept as SVG in the program's
+// resources. Each is rendered once into a pixmap for its size and screen; the flow lines in
+// front of them repaint every 20 ms, and then a picture only copies its pixmap.
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+namespace vantorel {
+
+inline constexpr char FlowPictureSolarPanel[] = ":/pictures/SolarPanel.svg";
+inline constexpr char FlowPictureInverter[] = ":/pictures/Inverter.svg";
+inline constexpr char FlowPictureHouse[] = ":/pictures/House.svg";
+inline constexpr char FlowPictureBattery[] = ":/pictures/Battery.svg";
+
+// The grid picture of an item of the main window's image list: item 6 is "GridDark" (drawn for
+// light panels), any other the light "GridWhite".
+QString GridPicture(int imageListItem);
+
+class TFlowPicture : public QWidget {
+    Q_OBJECT
+public:
+    TFlowPicture(const QString &objectName, const QString &image, const QRect &geometry, QWidget *parent);
+
+    // Shows another drawing; it is rendered at the next paint.
+    void SetImage(const QString &image);
+    const QString &Image() const { return image_; }
+    // The drawing as rendered for the last paint; null before it.
+    const QPixmap &Pixmap() const { return pixmap_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void Render(qreal pixelRatio);
+
+    QString image_;
+    QPixmap pixmap_;
+};
+
+}  // namespace vantorel
