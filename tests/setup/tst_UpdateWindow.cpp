@@ -46,6 +46,15 @@ public:
     void CloseMainWindow() override { ++closes; }
 };
 
+// Shows the window on `host` without a checker or cache, its messages collected.
+void ShowCollecting(TFormUpdate &w, FakeHost &host, QStringList &messages)
+{
+    w.SetMessagePresenter([&messages](const QString &m) { messages << m; });
+    w.SetSsidSource(std::make_shared<FixedSsid>("HomeNet"));
+    w.Attach(&host, nullptr, nullptr);
+    w.show();
+}
+
 bool WaitFor(TFormUpdate &w, const QString &what)
 {
     QSignalSpy spy(&w, &TFormUpdate::WorkDone);
@@ -147,10 +156,7 @@ private slots:
         host.state.styleName = "Gone";
         TFormUpdate w;
         QStringList messages;
-        w.SetMessagePresenter([&](const QString &m) { messages << m; });
-        w.SetSsidSource(std::make_shared<FixedSsid>("HomeNet"));
-        w.Attach(&host, nullptr, nullptr);
-        w.show();
+        ShowCollecting(w, host, messages);
         LanguageState().SetIndex(0);
         QVERIFY(WaitFor(w, "show"));
         QCOMPARE(messages, QStringList{message});
@@ -271,10 +277,7 @@ private slots:
         host.state.login1 = "demo0001";
         TFormUpdate w;
         QStringList messages;
-        w.SetMessagePresenter([&](const QString &m) { messages << m; });
-        w.SetSsidSource(std::make_shared<FixedSsid>("HomeNet"));
-        w.Attach(&host, nullptr, nullptr);
-        w.show();
+        ShowCollecting(w, host, messages);
         QVERIFY(WaitFor(w, "show"));
         QCOMPARE(messages, QStringList{"Nie znaleziono pliku stylu: "});  // no style chosen here
         messages.clear();
