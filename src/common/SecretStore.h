@@ -1,12 +1,15 @@
 #pragma once
 // Passwords at rest. They never go into the settings file: the operating system's credential
 // store keeps them, and where there is none they last for the running session only, so the
-// user types them again next time.
+// user types them again next time. Nothing here waits for the credential store: reads answer
+// what is at hand, a load answers through a completion.
 #include <QHash>
 #include <QMutex>
-#include <QRecursiveMutex>
+#include <QObject>
 #include <QString>
-#include <atomic>
+#include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace vantorel {
@@ -14,12 +17,18 @@ namespace vantorel {
 class TSecretStore {
 public:
     virtual ~TSecretStore() = default;
-    // nullopt when nothing is stored under the name. Names compare without regard to case.
+    // What is at hand: nullopt when nothing is stored under the name, or while it has not been
+    // loaded. Names compare without regard to case.
     virtual std::optional<QString> Read(const QString &name) = 0;
+    // Kept at once; the credential store is written in the background.
     virtual void Write(const QString &name, const QString &value) = 0;
     virtual void Remove(const QString &name) = 0;
     // False while secrets last for this run only.
     virtual bool IsPersistent() const = 0;
+    // Fetches the names so that Read answers them. `done` runs at once when every name is at
+    // hand, else later on the main thread once each has been answered or the credential store
+    // gave up; never when the receiver is gone.
+    virtual void Load(const QStringList &names, QObject *receiver, std::function<void()> done) = 0;
 };
 
 // Secrets for one run: the test double, and what the keychain store falls back to.
@@ -29,6 +38,7 @@ public:
     void Write(const QString &name, const QString &value) override;
     void Remove(const QString &name) override;
     bool IsPersistent() const override { return false; }
+    void Load(const QStringList &names, QObject *receiver, std::function<void()> done) override;
 
 private:
     mutable QMutex m_mutex;
@@ -36,32 +46,29 @@ private:
 };
 
 // The operating system's credential store through QtKeychain: service "Vantorel", one entry per
-// value name. Its jobs are asynchronous; each runs under a time limit so a missing or stuck
-// credential service cannot hang the caller. After the first failure of the service every
-// secret stays in memory for the rest of the run.
+// value name. Its jobs run on a thread of the store's own, each under a time limit so a missing
+// or stuck credential service cannot hold anything up. After the first failure of the service
+// every secret stays in memory for the rest of the run.
 class TKeychainSecretStore final : public TSecretStore {
 public:
     static constexpr const char *Service = "Vantorel";
 
     explicit TKeychainSecretStore(int timeoutMs = 15000, const QString &service = QString::fromLatin1(Service));
+    // Writes still in flight get a short time to finish; reads in flight are dropped.
+    ~TKeychainSecretStore() override;
 
     std::optional<QString> Read(const QString &name) override;
     void Write(const QString &name, const QString &value) override;
     void Remove(const QString &name) override;
-    bool IsPersistent() const override { return m_backendUp.load(); }
+    bool IsPersistent() const override;
+    void Load(const QStringList &names, QObject *receiver, std::function<void()> done) override;
+
+    // The state the jobs in flight share with the store, and the thread they run on.
+    struct TShared;
+    class TJobThread;
 
 private:
-    enum class TOutcome { Ok, NotFound, Failed };
-    enum class TJobKind { Read, Write, Delete };
-    TOutcome Run(TJobKind kind, const QString &key, const QString &value, QString *readValue);
-
-    const int m_timeoutMs;
-    const QString m_service;
-    std::atomic<bool> m_backendUp{true};
-    // Guards the cache. Recursive: a handler run by the job's local event loop may ask again.
-    QRecursiveMutex m_mutex;
-    QHash<QString, QString> m_cache;  // by lower-case name; the session copy of every secret
-    QHash<QString, bool> m_missing;   // names the credential store answered "not found" for
+    std::shared_ptr<TShared> m_shared;
 };
 
 }  // namespace vantorel

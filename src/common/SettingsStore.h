@@ -3,10 +3,14 @@
 // the registry key HKEY_CURRENT_USER\Software\Vantorel, elsewhere an INI file in the user's
 // configuration folder; a folder given to the constructor always means an INI file there.
 // Names compare without regard to case. Password values are handed to the secret store and
-// never reach the file. A store object (and its groups) belongs to the thread that made it; a
-// background task opens a store of its own on the same folder.
+// never reach the file.
+// Every store on one file shares one copy of its values, read from the file at the first use:
+// a write is seen at once by every reader, on any thread, and goes out to the file on a thread of
+// its own within about a second (the write-out locks and flushes the file, which can take long),
+// and when the last store on the file is dropped, as the program ends.
 #include "common/SettingsValues.h"
 
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -45,7 +49,7 @@ public:
     // nullopt when missing, or for an integer, when the stored text is not a whole number.
     std::optional<qint32> ReadInteger(const QString &name) const;
     std::optional<QString> ReadString(const QString &name) const;
-    // False when the backend reported an error.
+    // False when the last write-out of the file failed.
     bool WriteInteger(const QString &name, qint32 value);
     bool WriteString(const QString &name, const QString &value);
     void Remove(const QString &name);
@@ -56,7 +60,13 @@ public:
     qint32 Integer(const QString &name);
     QString Text(const QString &name);
 
-    // Writes the pending changes out; false when the backend reported an error.
+    // Fetches every password value from the secret store; until then a password reads as
+    // missing. `done` runs at once when all are at hand, else later on the main thread (never
+    // when the receiver is gone).
+    void LoadSecrets(QObject *receiver, std::function<void()> done);
+
+    // Writes the pending changes out now and waits for the file; false when the backend
+    // reported an error. Not for the window's thread: writes go out by themselves.
     bool Sync();
 
     // Every write reports its name (with the group, "FData\F0"), in order; for tests and logs.
@@ -64,26 +74,26 @@ public:
 
 private:
     friend class TSettingsWriteBatch;
+    struct TFileModel;
     struct TBackend;
-    bool Flush() const;  // writes out unless a batch is open
     struct TGroupTag {};
     TSettingsStore(TGroupTag, std::shared_ptr<TBackend> backend, const QString &group);
     bool IsSecret(const QString &name) const;
+    void Observe(const QString &name) const;
     std::optional<QString> ReadSecret(const QString &name) const;
 
     std::shared_ptr<TBackend> m_backend;
     QString m_group;
 };
 
-// Several writes go out together: the file is written once when the outermost batch ends
-// instead of once per value (each write of the file is a synchronous disk flush).
+// Several writes go out together: the file is not written out while a batch is open.
 class TSettingsWriteBatch {
 public:
     explicit TSettingsWriteBatch(TSettingsStore &store);
     ~TSettingsWriteBatch();
     TSettingsWriteBatch(const TSettingsWriteBatch &) = delete;
     TSettingsWriteBatch &operator=(const TSettingsWriteBatch &) = delete;
-    // Ends the batch now; false when the backend reported an error.
+    // Ends the batch now; false when the last write-out of the file failed.
     bool Finish();
 
 private:

@@ -236,7 +236,7 @@ TUpdateCheckResult UPD_Check(const TUpdateCheckInput &input, const TFtpProgress 
         if (result.error.isEmpty()) result.error = error;
     }
     ftp.Disconnect();
-    if (!SaveFData(store, next) && result.error.isEmpty())
+    if (!(SaveFData(store, next) && store.Sync()) && result.error.isEmpty())
         result.error = QStringLiteral("Could not save the update cache: ") + store.Location();
     return result;
 }

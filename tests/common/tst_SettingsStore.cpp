@@ -4,9 +4,12 @@
 #include "common/LocalSettings.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QtConcurrent>
 
 using namespace vantorel;
 
@@ -22,16 +25,19 @@ struct TFixture {
     {
         store.SetWriteObserver([this](const QString &name) { writes.append(name); });
     }
-    QString FileText() const
+    // The file after the store has written out what it holds.
+    QString FileText()
     {
+        store.Sync();
         QFile file(store.Location());
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(file.readAll());
     }
     // The file as another program would read it, without this store's name handling.
-    QVariant Raw(const QString &key) const
+    QVariant Raw(const QString &key)
     {
+        store.Sync();
         QSettings raw(store.Location(), QSettings::IniFormat);
         return raw.value(key);
     }
@@ -216,6 +222,7 @@ private slots:
         f.store.WriteInteger("estyle", 2);
         QCOMPARE(f.store.Integer("EStyle"), 2);
         // One entry each, under the first spelling.
+        QVERIFY(f.store.Sync());
         QSettings raw(f.store.Location(), QSettings::IniFormat);
         QStringList keys = raw.allKeys();
         keys.sort();
@@ -416,6 +423,78 @@ private slots:
         QVERIFY(store.KeyExists());
         TSettingsStore again(nullptr, dir.filePath("a/Vantorel"));
         QCOMPARE(again.ReadInteger("language"), std::optional<qint32>(1));
+        QVERIFY(store.Sync());
+        QVERIFY(QFile::exists(dir.filePath("a/Vantorel/settings.ini")));
+    }
+
+    // Nothing waits for the disk when a value is written: it reaches the file by itself.
+    void writesReachTheFileWithoutBeingAsked()
+    {
+        QTemporaryDir dir;
+        TSettingsStore store(nullptr, dir.path());
+        store.WriteString("Temp2", "Bojler");
+        store.Group("FData").WriteString("F3", "x");
+        const QString path = store.Location();
+        QTRY_COMPARE(QSettings(path, QSettings::IniFormat).value("Temp2").toString(), QStringLiteral("Bojler"));
+        QTRY_COMPARE(QSettings(path, QSettings::IniFormat).value("FData/F3").toString(), QStringLiteral("x"));
+        store.Remove("temp2");
+        QTRY_VERIFY(!QSettings(path, QSettings::IniFormat).contains("Temp2"));
+    }
+
+    // A background task's store on the same folder and the window's store are one: each sees the
+    // other's writes at once, also while they are written from both threads.
+    void storesOnOneFolderShareTheirValues()
+    {
+        TFixture f;
+        f.store.WriteString("Temp1", "Piec");
+        QFuture<std::optional<QString>> task = QtConcurrent::run([folder = f.store.Folder()] {
+            TSettingsStore own(nullptr, folder);
+            TSettingsStore cache = own.Group("FData");
+            for (int i = 0; i < 200; ++i)
+                cache.WriteString(QStringLiteral("F%1").arg(i % 20), QString::number(i));
+            return own.ReadString("temp1");
+        });
+        for (int i = 0; i < 200; ++i)
+            f.store.WriteInteger("Language", i % 2);
+        QCOMPARE(task.result(), std::optional<QString>("Piec"));
+        QCOMPARE(f.store.Group("FData").ReadString("F19"), std::optional<QString>("199"));
+        QCOMPARE(f.Raw("FData/F19").toString(), QStringLiteral("199"));
+        QCOMPARE(f.Raw("Language").toInt(), 1);
+    }
+
+    // What another program writes to the file is taken up at the next write-out.
+    void otherProgramsWritesAreTakenUp()
+    {
+        TFixture f;
+        f.store.WriteString("Temp1", "Piec");
+        QVERIFY(f.store.Sync());
+        {
+            QSettings raw(f.store.Location(), QSettings::IniFormat);
+            raw.setValue("Temp3", "Garaz");
+        }
+        f.store.WriteString("Temp4", "Dom");
+        QVERIFY(f.store.Sync());
+        QCOMPARE(f.store.ReadString("TEMP3"), std::optional<QString>("Garaz"));
+        QCOMPARE(f.Raw("Temp1").toString(), QStringLiteral("Piec"));
+        QCOMPARE(f.Raw("Temp4").toString(), QStringLiteral("Dom"));
+    }
+
+    // The program's own way out: the event loop ends, main returns. A value written just before
+    // is in the file afterwards.
+    void valueWrittenRightBeforeExitIsInTheFile()
+    {
+        QTemporaryDir dir;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VANTOREL_SETTINGS_EXIT_DIR"), dir.path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QSettings raw(dir.filePath(QString::fromLatin1(TSettingsStore::FileName)), QSettings::IniFormat);
+        QCOMPARE(raw.value("EStyle_Name").toString(), QStringLiteral("Light"));
+        QCOMPARE(raw.value("FData/F1").toString(), QStringLiteral("758"));
     }
 
     void batchWritesOnceAndReadsItsOwnWrites()
@@ -442,5 +521,22 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsStore)
+// With VANTOREL_SETTINGS_EXIT_DIR set, the program's exit in small: writes as the event loop
+// is told to end, then returns from main.
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString exitDir = qEnvironmentVariable("VANTOREL_SETTINGS_EXIT_DIR");
+    if (!exitDir.isEmpty()) {
+        TSettingsStore store(nullptr, exitDir);
+        QTimer::singleShot(0, &app, [&] {
+            store.Group("FData").WriteString("F1", "758");
+            store.WriteString("EStyle_Name", "Light");
+            app.quit();
+        });
+        return app.exec();
+    }
+    TestSettingsStore test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_SettingsStore.moc"

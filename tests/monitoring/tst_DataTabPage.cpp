@@ -257,7 +257,7 @@ private slots:
     }
 
     // The flow lines repaint every 20 ms in front of the inverter; the picture behind them is
-    // rendered once and then only copied.
+    // rendered once and then only copied, however often it is painted.
     void picturesRenderOnceWhileTheLinesMove()
     {
         Form()->show();
@@ -273,6 +273,7 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             Tab()->TimerAnimTimer();
             QTRY_VERIFY(Tab()->SkFlowPV->PaintCount() > paints + i);
+            inverter->repaint();
         }
         QVERIFY(inverterPaints.count >= 5);
         QCOMPARE(inverter->Pixmap().cacheKey(), rendered);

@@ -23,6 +23,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -37,6 +39,34 @@ using vantorel::test::MariaDbFixture;
 
 using Flags = QList<bool>;
 Q_DECLARE_METATYPE(TChartReadResult)
+
+namespace {
+
+// A credential store that answers a load only when the test says so.
+class THeldSecretStore final : public TSecretStore {
+public:
+    TMemorySecretStore values;
+    std::optional<QString> Read(const QString &name) override { return values.Read(name); }
+    void Write(const QString &name, const QString &value) override { values.Write(name, value); }
+    void Remove(const QString &name) override { values.Remove(name); }
+    bool IsPersistent() const override { return true; }
+    void Load(const QStringList &, QObject *receiver, std::function<void()> done) override
+    {
+        held_ = [target = QPointer<QObject>(receiver), done = std::move(done)] {
+            if (target) done();
+        };
+    }
+    void Answer()
+    {
+        const std::function<void()> held = std::exchange(held_, {});
+        if (held) held();
+    }
+
+private:
+    std::function<void()> held_;
+};
+
+}  // namespace
 
 class TestLoginWindow : public QObject {
     Q_OBJECT
@@ -88,8 +118,9 @@ class TestLoginWindow : public QObject {
         const QString head = QStringLiteral("stage=%1 account=%2 ").arg(name).arg(account);
         return {head + QStringLiteral("begin"), head + QStringLiteral("end")};
     }
-    QString SettingsFileText() const
+    QString SettingsFileText()
     {
+        windows_->Store().Sync();
         QString text;
         QDirIterator it(dir_->filePath(QStringLiteral("settings")), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -193,6 +224,44 @@ private slots:
             // An account that is off loses its texts.
             if (!on2After) QCOMPARE(Login()->EditULogin[1]->text(), QString());
         }
+    }
+
+    // The saved passwords come from the credential store in the background: the window shows
+    // that it waits and takes no login until they are in their edits.
+    void waitsForTheSavedPasswords()
+    {
+        windows_.reset();
+        const QString folder = dir_->filePath(QStringLiteral("settings"));
+        TSettingsStore(nullptr, folder).WriteString(QStringLiteral("RLogin"), QStringLiteral("Anna"));
+        auto secrets = std::make_shared<THeldSecretStore>();
+        secrets->values.Write(QStringLiteral("RPassword"), QStringLiteral("pw1"));
+        windows_ = std::make_unique<TAppWindows>(TSettingsStore(secrets, folder));
+        windows_->SetEndProgram([] {});
+        windows_->CreateAll();
+        Main()->SetMessagePresenter([this](const QString &text) { messages_ << text; });
+        Login()->SetClock(&clock_);
+        Login()->show();
+
+        QVERIFY(Login()->WaitingForSecrets());
+        QVERIFY(Login()->ProgressSecrets->isVisible());
+        QCOMPARE(Login()->LabelSecrets->text(), QStringLiteral("Wczytywanie zapisanych haseł…"));
+        QVERIFY(!Login()->Button1->isEnabled());
+        QVERIFY(!Login()->GroupBox4->isEnabled());
+        QVERIFY(!Login()->GroupBox[0]->isEnabled());
+        QVERIFY(Login()->Button2->isEnabled());
+        QCOMPARE(Login()->EditUPassword[0]->text(), QString());
+        Login()->Button1Click();
+        QVERIFY(!Login()->LoginRunning());
+
+        secrets->Answer();
+        QVERIFY(!Login()->WaitingForSecrets());
+        QVERIFY(!Login()->ProgressSecrets->isVisible());
+        QVERIFY(Login()->Button1->isEnabled());
+        QVERIFY(Login()->GroupBox4->isEnabled());
+        QCOMPARE(Login()->EditULogin[0]->text(), QStringLiteral("Anna"));
+        QCOMPARE(Login()->EditUPassword[0]->text(), QStringLiteral("pw1"));
+        QVERIFY(ClickLogin());
+        QVERIFY(Main()->IsLoginOK);
     }
 
     // The server's column compares without case, accents or trailing blanks; the login must not.

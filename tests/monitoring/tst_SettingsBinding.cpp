@@ -237,6 +237,7 @@ private slots:
         QCOMPARE(s.store.ReadInteger("DirectPortE2"), std::optional<qint32>(8082));
         QCOMPARE(s.store.ReadInteger("DirectPortE3"), std::optional<qint32>(80));
         QCOMPARE(s.secrets->Read("ROUTER_PASSWORD"), std::optional<QString>("Wifi#Secret"));
+        QVERIFY(s.store.Sync());
         QFile file(s.store.Location());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains("Wifi#Secret"));

@@ -69,8 +69,11 @@ int TRDNLiveGauges::Sensor() const
 
 void TRDNLiveGauges::ShowReading(const TBMSData &reading)
 {
-    const auto *target = FindControl<QLineEdit>(window(), QStringLiteral("EditTargetWaterTemp"));
-    const TRDNGaugeView g = BuildRDNGaugeView(&reading, Sensor(), target ? target->text() : QString());
+    if (!targetLooked_) {
+        target_ = FindControl<QLineEdit>(window(), QStringLiteral("EditTargetWaterTemp"));
+        targetLooked_ = true;
+    }
+    const TRDNGaugeView g = BuildRDNGaugeView(&reading, Sensor(), target_ ? target_->text() : QString());
     LblSOCValue->setText(g.socText);
     ArcSOCValue->SetEndAngle(g.socAngle);
     LblTempValue->setText(g.temperatureText);

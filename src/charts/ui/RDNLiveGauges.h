@@ -3,10 +3,12 @@
 // the energy manager's three sensors, chosen with RadioButtonT1..T3.
 #include "monitoring/BMSData.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 
 class QLabel;
+class QLineEdit;
 class QRadioButton;
 
 namespace vantorel {
@@ -34,6 +36,11 @@ public:
 signals:
     // One of the sensor buttons changed.
     void SensorChanged();
+
+private:
+    // The window's target water temperature, looked up at the first reading.
+    QPointer<const QLineEdit> target_;
+    bool targetLooked_ = false;
 };
 
 }  // namespace vantorel

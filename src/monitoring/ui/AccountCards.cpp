@@ -92,17 +92,20 @@ void TAccountCards::ShowLook(int card, const TCardLook &look)
 {
     if (card < 1 || card > 3) return;
     TAccountCard *c = RectangleVTR[card - 1];
-    c->setStyleSheet(QStringLiteral("#%1 { border: %2px solid %3; border-radius: 8px; }")
-                         .arg(c->objectName())
-                         .arg(look.thickness)
-                         .arg(Argb(look.stroke)));
+    // A new sheet restyles the card and its texts: only when the look changed.
+    const QString sheet = QStringLiteral("#%1 { border: %2px solid %3; border-radius: 8px; }")
+                              .arg(c->objectName())
+                              .arg(look.thickness)
+                              .arg(Argb(look.stroke));
+    if (c->styleSheet() != sheet) c->setStyleSheet(sheet);
     c->setProperty("strokeColor", look.stroke);
     if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(c->graphicsEffect())) effect->setOpacity(look.opacity);
 }
 
 void TAccountCards::ShowConnectionStatus(const TConnectionStatusLook &look)
 {
-    RectCon->setStyleSheet(QStringLiteral("#RectCon { background: %1; border-radius: 4px; }").arg(Argb(look.fill)));
+    const QString sheet = QStringLiteral("#RectCon { background: %1; border-radius: 4px; }").arg(Argb(look.fill));
+    if (RectCon->styleSheet() != sheet) RectCon->setStyleSheet(sheet);
     RectCon->setProperty("fillColor", look.fill);
     LabelIsConnected->setText(look.state);
     LabelLTime->setText(look.lastData);

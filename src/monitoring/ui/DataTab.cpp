@@ -225,6 +225,8 @@ QWidget *TDataTab::BuildFlowDiagram()
     RectangleDown = new QWidget(this);
     RectangleDown->setObjectName(QStringLiteral("RectangleDown"));
     RectangleDown->setFixedSize(340, 200);
+    // Opaque: a frame of the flow lines repaints the diagram's background only, not the page behind it.
+    RectangleDown->setAutoFillBackground(true);
     auto picture = [this](const char *name, const QString &image, const QRect &where) {
         return new TFlowPicture(QString::fromLatin1(name), image, where, RectangleDown);
     };
@@ -305,7 +307,7 @@ void TDataTab::UpdateDataTabFromCurrentVTR()
         state_.WiFiFirmwareVersion = reading.WiFiFirmwareVerText;
         state_.WiFiFlashMB = reading.WiFiFlashMB;
     }
-    ShowFlowLines(reading, n);
+    ShowFlowLines(reading, n, FlowPowersNow(reading));
 }
 
 void TDataTab::ApplyDataTabView(const TDataTabView &view, int account)
@@ -354,8 +356,7 @@ void TDataTab::ApplyDataTabView(const TDataTabView &view, int account)
     labeloutputload->setText(v.outputLoad);
     labeloutputpower->setText(v.outputPower);
     if (view.valid) {
-        if (auto *card = FindControl<QLabel>(window_, QStringLiteral("LabelVTR%1Pow").arg(account)))
-            card->setText(v.outputPower);
+        if (QLabel *card = CardPowerLabel(account)) card->setText(v.outputPower);
     }
     for (std::size_t i = 0; i < 2; ++i) {
         inputCurrent_[i]->setText(v.inputCurrent[i]);
@@ -371,6 +372,17 @@ void TDataTab::ApplyDataTabView(const TDataTabView &view, int account)
     ImageSignal1->SetIcon(view.signal.icon);
     LabelRSSI1->setText(view.signal.text);
     emit InverterViewShown(v, view.valid);
+}
+
+QLabel *TDataTab::CardPowerLabel(int account)
+{
+    if (account < 1 || account > 3) return nullptr;
+    if (!cardPowerLooked_) {
+        for (int n = 1; n <= 3; ++n)
+            cardPower_[std::size_t(n - 1)] = FindControl<QLabel>(window_, QStringLiteral("LabelVTR%1Pow").arg(n));
+        cardPowerLooked_ = true;
+    }
+    return cardPower_[std::size_t(account - 1)];
 }
 
 void TDataTab::SetCellBarRange(int batteryType)
@@ -448,13 +460,20 @@ void TDataTab::LiveReadingApplied(int account)
     UpdateNRGAndRelaysFromVTR1();
 }
 
-void TDataTab::ShowFlowLines(const TBMSData &reading, int account)
+TFlowPowers TDataTab::FlowPowersNow(const TBMSData &reading)
 {
-    const TFlowPowers p = GetFlowPowers(reading, QDateTime::currentDateTime());
-    if (!IsGridCounted(reading, PhaseCount(account))) FlowOffsets.grid = 0;
+    // The time only decides whether a meter value is still fresh: the universal clock does, and
+    // unlike local time it asks nothing of the time zone files on every frame.
+    return GetFlowPowers(reading, QDateTime::currentDateTimeUtc());
+}
+
+void TDataTab::ShowFlowLines(const TBMSData &reading, int account, const TFlowPowers &p)
+{
+    const bool gridCounted = IsGridCounted(reading, PhaseCount(account));
+    if (!gridCounted) FlowOffsets.grid = 0;
     SkFlowPV->SetLine(PVLineState(p, FlowOffsets.pv));
     SkFlowOut->SetLine(OutLineState(p, FlowOffsets.out));
-    SkFlowGrid->SetLine(GridLineState(p, IsGridCounted(reading, PhaseCount(account)), FlowOffsets.grid));
+    SkFlowGrid->SetLine(GridLineState(p, gridCounted, FlowOffsets.grid));
     SkFlowBat->SetLine(BatLineState(p, FlowOffsets.bat));
 }
 
@@ -468,8 +487,9 @@ void TDataTab::TimerAnimTimer()
         return;
     const int n = TAccounts::Instance().snapshot().current;
     const TBMSData &reading = CurrentReading(n);
-    AdvanceFlowOffsets(FlowOffsets, GetFlowPowers(reading, QDateTime::currentDateTime()));
-    ShowFlowLines(reading, n);
+    const TFlowPowers powers = FlowPowersNow(reading);
+    AdvanceFlowOffsets(FlowOffsets, powers);
+    ShowFlowLines(reading, n, powers);
 }
 
 void TDataTab::AttachAnimationTimer(QTimer *timer)

@@ -101,9 +101,14 @@ private:
     int PhaseCount(int account) const;
     TExpanderSource ExpanderSource(int account) const;
     bool DataTabShown() const;
-    void ShowFlowLines(const TBMSData &reading, int account);
+    static TFlowPowers FlowPowersNow(const TBMSData &reading);
+    void ShowFlowLines(const TBMSData &reading, int account, const TFlowPowers &powers);
+    // The account card's power label, looked up at the first reading (the cards are the window's).
+    QLabel *CardPowerLabel(int account);
 
     QWidget *window_;
+    std::array<QPointer<QLabel>, 3> cardPower_{};
+    bool cardPowerLooked_ = false;
     TLiveState &state_;
     std::function<bool()> shown_;
     QPointer<QTimer> animTimer_;

@@ -1,6 +1,7 @@
 #include "monitoring/ui/FlowWidgets.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace vantorel {
@@ -20,6 +21,28 @@ QPen StrokePen(qreal width)
     pen.setCapStyle(Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     return pen;
+}
+
+// How far from the line's centre its dashes reach, in pixels: half its width and one for the
+// antialiased edge. The dots reach their radius and one.
+constexpr int kLineMargin = 2;
+constexpr qreal kDotMargin = FlowDotRadius + 1;
+
+// The pixels the dashes can change: the path widened across each segment (not beyond the ends of
+// a straight one, so the line's end does not touch the picture it meets).
+QRegion LineBand(const QPainterPath &path, const QRect &bounds)
+{
+    QRegion band;
+    for (const QPolygonF &polygon : path.toSubpathPolygons()) {
+        for (qsizetype i = 1; i < polygon.size(); ++i) {
+            const QRectF segment = QRectF(polygon[i - 1], polygon[i]).normalized();
+            const qreal across = kLineMargin;
+            const qreal dx = segment.width() == 0 || segment.height() != 0 ? across : 0;
+            const qreal dy = segment.height() == 0 || segment.width() != 0 ? across : 0;
+            band += segment.adjusted(-dx, -dy, dx, dy).toAlignedRect();
+        }
+    }
+    return band & bounds;
 }
 
 // The dash starts at 2 - offset along the pattern, so the dashes travel as the offset grows.
@@ -64,7 +87,8 @@ QPainterPath FlowPath(const TFlowLineStyle &s, bool reverse)
 
 TFlowBox::TFlowBox(const QString &objectName, const TFlowLineStyle &style, const QRect &geometry, QWidget *parent)
     : QWidget(parent), style_(style), forward_(FlowPath(style, false)), reversed_(FlowPath(style, true)),
-      glowPen_(StrokePen(kGlowWidth)), linePen_(StrokePen(kLineWidth))
+      lineBand_(LineBand(forward_, QRect(QPoint(0, 0), geometry.size()))), glowPen_(StrokePen(kGlowWidth)),
+      linePen_(StrokePen(kLineWidth))
 {
     setObjectName(objectName);
     setGeometry(geometry);
@@ -89,38 +113,82 @@ QColor TFlowBox::DotColour(const TFlowLineState &s)
     return QColor::fromRgba(s.active ? s.colour : FlowIdleDotColour);
 }
 
-void TFlowBox::SetLine(const TFlowLineState &state)
+int TFlowBox::Step(float offset)
 {
-    const bool changed = state.active != state_.active || state.reverse != state_.reverse
-                         || state.offset != state_.offset || state.colour != state_.colour;
-    state_ = state;
-    if (changed && isVisible()) update();
+    return std::clamp(int(offset), 0, int(FlowLineLength) - 1);
 }
 
-void TFlowBox::paintEvent(QPaintEvent *)
+void TFlowBox::SetLine(const TFlowLineState &state)
 {
-    ++paints_;
-    QPainter painter(this);
+    const bool restyled = state.active != state_.active || state.reverse != state_.reverse || state.colour != state_.colour;
+    const int oldStep = Step(state_.offset);
+    const bool moved = Step(state.offset) != oldStep;
+    state_ = state;
+    if (restyled) frames_.clear();
+    if (!isVisible()) return;
+    if (restyled) update();
+    else if (moved) update(MovingRegion(oldStep, Step(state.offset)));
+}
+
+QRegion TFlowBox::DotsRegion(int step) const
+{
+    QRegion dots;
+    if (!state_.active) return dots;
+    for (int i = 0; i < FlowDotCount; ++i) {
+        const QPointF centre = FlowDotPoint(style_, state_.reverse, FlowDotPosition(float(step), i));
+        dots += QRectF(centre.x() - kDotMargin, centre.y() - kDotMargin, 2 * kDotMargin, 2 * kDotMargin).toAlignedRect();
+    }
+    return dots;
+}
+
+QRegion TFlowBox::MovingRegion(int fromStep, int toStep) const
+{
+    return (lineBand_ | DotsRegion(fromStep) | DotsRegion(toStep)) & rect();
+}
+
+const QPixmap &TFlowBox::Frame(int step)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (!frames_.empty()
+        && (frames_.front().devicePixelRatio() != ratio || frames_.front().deviceIndependentSize() != QSizeF(size())))
+        frames_.clear();
+    if (frames_.empty()) frames_.resize(std::size_t(FlowLineLength));
+    QPixmap &frame = frames_[std::size_t(step)];
+    if (!frame.isNull()) return frame;
+
+    frame = QPixmap(size() * ratio);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     const QPainterPath &path = state_.reverse ? reversed_ : forward_;
-
     glowPen_.setColor(GlowColour(state_));
     painter.setPen(glowPen_);
     painter.drawPath(path);
 
     linePen_.setColor(LineColour(state_));
-    linePen_.setDashOffset(DashPhase(state_.offset) / kLineWidth);
+    linePen_.setDashOffset(DashPhase(float(step)) / kLineWidth);
     painter.setPen(linePen_);
     painter.drawPath(path);
 
-    if (!state_.active) return;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(DotColour(state_));
-    for (int i = 0; i < FlowDotCount; ++i) {
-        const QPointF centre = FlowDotPoint(style_, state_.reverse, FlowDotPosition(state_.offset, i));
-        painter.drawEllipse(centre, FlowDotRadius, FlowDotRadius);
+    if (state_.active) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(DotColour(state_));
+        for (int i = 0; i < FlowDotCount; ++i) {
+            const QPointF centre = FlowDotPoint(style_, state_.reverse, FlowDotPosition(float(step), i));
+            painter.drawEllipse(centre, FlowDotRadius, FlowDotRadius);
+        }
     }
+    return frame;
+}
+
+void TFlowBox::paintEvent(QPaintEvent *)
+{
+    ++paints_;
+    const QPixmap &frame = Frame(Step(state_.offset));
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, frame);
 }
 
 }  // namespace vantorel

@@ -1,12 +1,17 @@
 #pragma once
-// The four painted lines of the power-flow diagram. Each box keeps its paths and pens from its
-// construction, so a frame only moves the dash phase and the dots: nothing is allocated per
-// frame beyond what QPainter itself needs.
+// The four painted lines of the power-flow diagram. A line is drawn at whole steps of its phase
+// (one drawing unit, a pixel): each of the 75 pictures of a line (glow, dashes and dots) is drawn
+// once for its colour and direction and kept, so a frame copies one picture into the pixels that
+// moved (the dashes' thin band, the dots' old and new places), and only when the line moved by a
+// whole step. The wide glow never moves: it is repainted only when the line changes colour.
 #include "monitoring/FlowRules.h"
 
 #include <QPainterPath>
 #include <QPen>
+#include <QPixmap>
+#include <QRegion>
 #include <QWidget>
+#include <vector>
 
 namespace vantorel {
 
@@ -15,8 +20,12 @@ class TFlowBox : public QWidget {
 public:
     TFlowBox(const QString &objectName, const TFlowLineStyle &style, const QRect &geometry, QWidget *parent);
 
-    // Shows the line's state; repaints only when something changed and the box is visible.
+    // Shows the line's state; repaints only when what it shows changed and the box is visible,
+    // and when only the phase moved, only the band of the line.
     void SetLine(const TFlowLineState &state);
+    // What a frame that moves the phase from one step to another repaints: the dashes' band and
+    // the dots where they were and where they go.
+    QRegion MovingRegion(int fromStep, int toStep) const;
     const TFlowLineState &Line() const { return state_; }
     // Frames painted so far; the CPU measurement reports them.
     int PaintCount() const { return paints_; }
@@ -30,12 +39,20 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The whole step of the phase a frame shows, 0 to 74.
+    static int Step(float offset);
+    QRegion DotsRegion(int step) const;
+    // The picture of the current state at a step, drawn when first needed.
+    const QPixmap &Frame(int step);
+
     TFlowLineStyle style_;
     TFlowLineState state_;
     QPainterPath forward_;
     QPainterPath reversed_;
+    QRegion lineBand_;
     QPen glowPen_;
     QPen linePen_;
+    std::vector<QPixmap> frames_;  // by step, for the current colour, direction and scale
     int paints_ = 0;
 };
 

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -152,6 +153,15 @@ void TFormLogin::BuildControls()
     connect(Button4, &QPushButton::clicked, this, &TFormLogin::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TFormLogin::Button5Click);
 
+    LabelSecrets = Named(new QLabel(this), QStringLiteral("LabelSecrets"));
+    ProgressSecrets = Named(new QProgressBar(this), QStringLiteral("ProgressSecrets"));
+    ProgressSecrets->setRange(0, 0);
+    ProgressSecrets->setTextVisible(false);
+    LabelSecrets->hide();
+    ProgressSecrets->hide();
+    column->addWidget(LabelSecrets);
+    column->addWidget(ProgressSecrets);
+
     LogVersion = Named(new QLabel(QStringLiteral("Version: "), this), QStringLiteral("LogVersion"));
     column->addWidget(LogVersion);
     column->addStretch(1);
@@ -191,6 +201,30 @@ void TFormLogin::FormShow()
         EditULogin[i]->clear();
         EditUPassword[i]->clear();
     }
+    // The saved passwords come from the credential store, which may take its time: the window
+    // stays responsive and shows that it waits; nothing can be saved over them meanwhile.
+    ShowSecretsWait(true);
+    host.Store().LoadSecrets(this, [this] {
+        ShowSecretsWait(false);
+        FillFromSettings();
+    });
+}
+
+void TFormLogin::ShowSecretsWait(bool waiting)
+{
+    waitingSecrets_ = waiting;
+    LabelSecrets->setText(L(QStringLiteral("Wczytywanie zapisanych haseł…"), QStringLiteral("Reading saved passwords…")));
+    LabelSecrets->setVisible(waiting);
+    ProgressSecrets->setVisible(waiting);
+    for (QWidget *control : std::initializer_list<QWidget *>{GroupBox[0], GroupBox[1], GroupBox[2], GroupBox4, Button3,
+                                                             Button4, Button5, ButtonSwap12, ButtonSwap23})
+        control->setEnabled(!waiting);
+    Button1->setEnabled(!waiting && !loginRunning_);
+}
+
+void TFormLogin::FillFromSettings()
+{
+    ILoginHost &host = Host();
     const TLoginSettings s = ApplyLoginShownSettings(host.Store(), {host.MainWindow(), this, host.RegistrationWindow()});
     FS1 = s.serverLogins[0], FSP1 = s.serverPasswords[0], FS2 = s.serverLogins[1], FSP2 = s.serverPasswords[1];
     FS3 = s.serverLogins[2], FSP3 = s.serverPasswords[2];
@@ -402,7 +436,7 @@ void TFormLogin::ShowMainWindow()
 void TFormLogin::Button1Click()
 {
     // Disabled here, before anything else, so a quick second click cannot start a second login.
-    if (loginRunning_) return;
+    if (loginRunning_ || waitingSecrets_) return;
     Button1->setEnabled(false);
     loginRunning_ = true;
     if (RadioModeSerwer->isChecked()) Login_ServerMode();

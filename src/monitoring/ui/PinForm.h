@@ -9,6 +9,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
@@ -49,6 +50,9 @@ public:
     QRadioButton *RadioModeDirect = nullptr;
     QLabel *Label8 = nullptr;
     QLabel *LogVersion = nullptr;
+    // Shown while the saved passwords are read.
+    QLabel *LabelSecrets = nullptr;
+    QProgressBar *ProgressSecrets = nullptr;
 
     void Button1Click();
     void Button2Click();
@@ -66,6 +70,8 @@ public:
     void SetClock(Clock *clock) { clock_ = clock; }
     // True while a login task runs.
     bool LoginRunning() const { return loginRunning_; }
+    // True while the saved passwords are being read.
+    bool WaitingForSecrets() const { return waitingSecrets_; }
 
     // Hands the accounts to the notification push-sync, which does nothing yet.
     static void PushSyncSetAccounts(const std::array<QString, 3> &logins, const std::array<QString, 3> &passwords);
@@ -82,6 +88,9 @@ private:
     void BuildControls();
     void FormCreate();
     void FormShow();
+    void ShowSecretsWait(bool waiting);
+    // The stored accounts, switches, ports and mode into the window.
+    void FillFromSettings();
     void FormClose();
     void Login_ServerMode();
     void Login_DirectMode();
@@ -107,6 +116,7 @@ private:
     bool FCurrentServerMode = true;
     bool loading_ = false;
     bool loginRunning_ = false;
+    bool waitingSecrets_ = false;
     Clock *clock_ = nullptr;
 };
 

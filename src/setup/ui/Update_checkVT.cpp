@@ -373,10 +373,8 @@ void TFormUpdate::FormShow()
     view_.wifiFirmwareVersion = s.wifiFirmwareVersion;
     view_.wifiFlashMB = s.wifiFlashMB;
     if (checker_ && checker_->Result().tableRead) view_.info = checker_->Result().info;
-    if (store_) {
-        store_->Sync();  // the check wrote the cache through a store of its own
-        ApplyFData(LoadFData(*store_), s.loginOK, s.liveFirmwareVer, view_);
-    }
+    // The check's own store on the same file shares these values: its writes are here at once.
+    if (store_) ApplyFData(LoadFData(*store_), s.loginOK, s.liveFirmwareVer, view_);
     Label2->setText(view_.newFunctions);
     FillFirmwareGrid(false);
     ApplyWindowLanguage(this);
