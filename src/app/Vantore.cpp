@@ -1286,6 +1286,7 @@ TUpdateHostState TForm1::UpdateHostState() const
     s.wifiFlashMB = WiFiFlashMB;
     s.versionNr = version_nr;
     s.versionString = version_string;
+    if (TAppWindows::Exists()) s.styleName = TAppWindows::Instance().StyleName();
     return s;
 }
 

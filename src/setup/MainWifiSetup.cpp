@@ -85,8 +85,11 @@ TMainWifiOutcome ConfigureMainWifiOverUsb(ISerialPort &port, const TMainWifiInpu
 }
 
 TMainWifiOutcome ConfigureMainWifiOverAccessPoint(const TAccessPointTarget &target, const TMainWifiInput &in,
-                                                  Clock &clock)
+                                                  Clock &clock, const TMainWifiProgress &progress)
 {
+    const auto report = [&progress](const char *pl, const char *en) {
+        if (progress) progress({QString::fromUtf8(pl), QString::fromUtf8(en)});
+    };
     QByteArray frame;
     try {
         frame = BuildMainAccessPointFrame(in.ssid, in.password, in.ipText, in.gatewayText, !in.staticIp, in.serverMode);
@@ -100,6 +103,7 @@ TMainWifiOutcome ConfigureMainWifiOverAccessPoint(const TAccessPointTarget &targ
         try {
             client = ConnectDevice(target.host, target.port);
         } catch (const DeviceError &) {
+            report("Host Niepołączony.", "Host Not Connected");
             if (attempt < kConnectAttempts) clock.SleepMs(kConnectPauseMs);
         }
     }
@@ -110,8 +114,9 @@ TMainWifiOutcome ConfigureMainWifiOverAccessPoint(const TAccessPointTarget &targ
             throw DeviceError(QString::fromLatin1(kDeviceDisconnected));
         reply = ReadDeviceBytes(*client, 2, kAccessPointReplyMs, clock);
     } catch (const DeviceError &) {
-        return AccessPointFailure();
+        reply.clear();  // a lost exchange reads as no acknowledgement
     }
+    report("Host Połączony", "Host Connected");
     if (!IsAcknowledged(reply)) return AccessPointFailure();
     return {true,
             {QStringLiteral("Konfiguracja Wi-Fi OK  ") + in.ssid, QStringLiteral("Configured OK to Wi-Fi Network  ") + in.ssid},
@@ -121,7 +126,7 @@ TMainWifiOutcome ConfigureMainWifiOverAccessPoint(const TAccessPointTarget &targ
 }
 
 TMainWifiOutcome ConfigureMainWifi(ISerialPort *usbPort, IWiFiSsidSource &ssidSource, const TAccessPointTarget &target,
-                                   const TMainWifiInput &input, Clock &clock)
+                                   const TMainWifiInput &input, Clock &clock, const TMainWifiProgress &progress)
 {
     if (usbPort) return ConfigureMainWifiOverUsb(*usbPort, input, clock);
     if (ssidSource.GetCurrentWiFiSSID() != QLatin1String(kConfigAccessPointSsid))
@@ -132,7 +137,7 @@ TMainWifiOutcome ConfigureMainWifi(ISerialPort *usbPort, IWiFiSsidSource &ssidSo
                         QStringLiteral("No connection to the device. Connect Vantorel via USB or connect to "
                                        "Vantorel_Config.")},
                 false};
-    return ConfigureMainWifiOverAccessPoint(target, input, clock);
+    return ConfigureMainWifiOverAccessPoint(target, input, clock, progress);
 }
 
 }  // namespace vantorel

@@ -6,6 +6,7 @@
 #include "common/BiText.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace vantorel {
@@ -37,6 +38,10 @@ struct TMainWifiOutcome {
     bool operator==(const TMainWifiOutcome &) const = default;
 };
 
+// Interim status lines while a job runs; called on the job's thread. The outcome's status comes
+// after the last of them.
+using TMainWifiProgress = std::function<void(const TBiText &)>;
+
 // Where the controller's access point answers.
 struct TAccessPointTarget {
     QString host;
@@ -47,12 +52,13 @@ struct TAccessPointTarget {
 // time-outs for this exchange; the earlier time-outs are back afterwards.
 TMainWifiOutcome ConfigureMainWifiOverUsb(ISerialPort &port, const TMainWifiInput &input, Clock &clock);
 // Access point: up to four connects 200 ms apart, the "SECO" frame, two reply bytes within
-// 17000 ms. The client is closed at every end.
+// 17000 ms. The client is closed at every end. `progress` hears "Host Not Connected" after each
+// failed connect and "Host Connected" once the exchange is over.
 TMainWifiOutcome ConfigureMainWifiOverAccessPoint(const TAccessPointTarget &target, const TMainWifiInput &input,
-                                                  Clock &clock);
+                                                  Clock &clock, const TMainWifiProgress &progress = {});
 // The whole job: USB when `usbPort` is given, else the access point when the computer is
 // joined to "Vantorel_Config", else nothing is sent.
 TMainWifiOutcome ConfigureMainWifi(ISerialPort *usbPort, IWiFiSsidSource &ssidSource, const TAccessPointTarget &target,
-                                   const TMainWifiInput &input, Clock &clock);
+                                   const TMainWifiInput &input, Clock &clock, const TMainWifiProgress &progress = {});
 
 }  // namespace vantorel

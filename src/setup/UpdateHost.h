@@ -16,6 +16,7 @@ struct TUpdateHostState {
     int wifiFlashMB = 0;
     int versionNr = 0;
     QString versionString;
+    QString styleName;        // the login window's style, which this window loads at show
 };
 
 class IUpdateHost {

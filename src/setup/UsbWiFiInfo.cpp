@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "platform/SerialPort.h"
 
+#include <QTimer>
 #include <stdexcept>
 
 namespace vantorel {
@@ -68,6 +69,28 @@ QString ReadWiFiModuleType(ISerialPort &port, Clock &clock)
         text.Feed(frame);
     } while (!text.Done());
     return text.Text();
+}
+
+void WaitForIdlePort(QObject *context, std::function<bool()> busy, Clock &clock, std::function<void()> ready,
+                     std::function<void()> timedOut)
+{
+    if (!busy()) {
+        ready();
+        return;
+    }
+    auto *poll = new QTimer(context);
+    poll->setInterval(5);
+    const qint64 start = clock.MonotonicMs();
+    QObject::connect(poll, &QTimer::timeout, poll,
+                     [poll, busy = std::move(busy), &clock, start, ready = std::move(ready),
+                      timedOut = std::move(timedOut)] {
+                         const bool idle = !busy();
+                         if (!idle && clock.MonotonicMs() - start < kPortBusyLimitMs) return;
+                         poll->stop();
+                         poll->deleteLater();
+                         idle ? ready() : timedOut();
+                     });
+    poll->start();
 }
 
 }  // namespace vantorel

@@ -5,6 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace vantorel {
 
 class Clock;
@@ -12,6 +16,9 @@ class ISerialPort;
 
 inline constexpr int kWiFiTypeFrameSize = 34;
 inline constexpr int kWiFiTypeDeadlineMs = 8000;
+// How long the query waits for the port timer's tick to leave the port.
+inline constexpr int kPortBusyLimitMs = 4000;
+inline constexpr char kPortBusyTimeout[] = "Timeout: port USB jest zajety.";
 
 // Joins the text frames of one answer. Feed throws std::runtime_error with the answer's error.
 class TWiFiTypeAssembler {
@@ -32,5 +39,11 @@ private:
 
 // Throws std::runtime_error on every failure; the port's earlier time-outs are put back.
 QString ReadWiFiModuleType(ISerialPort &port, Clock &clock);
+
+// Calls `ready` once `busy` answers false, or `timedOut` when it still answers true after
+// kPortBusyLimitMs. Asked every 5 ms on `context`'s thread from its event loop, so that thread
+// never blocks; nothing is called once `context` is gone. Answered at once when not busy.
+void WaitForIdlePort(QObject *context, std::function<bool()> busy, Clock &clock, std::function<void()> ready,
+                     std::function<void()> timedOut);
 
 }  // namespace vantorel

@@ -89,14 +89,15 @@ int GridImageIndex(const QString &styleName)
     return styleName == QLatin1String("Light") ? 6 : 5;
 }
 
-QString StyleNotFoundMessage(const QString &name)
+QString StyleNotFoundMessage(const QString &name, bool english)
 {
-    return QStringLiteral("Nie znaleziono pliku stylu: ") + name;
+    return (english ? QStringLiteral("Style file not found: ") : QStringLiteral("Nie znaleziono pliku stylu: ")) + name;
 }
 
-QString StyleLoadFailedMessage(const QString &path)
+QString StyleLoadFailedMessage(const QString &path, bool english)
 {
-    return QStringLiteral("Nie udało się załadować stylu: ") + path;
+    return (english ? QStringLiteral("Could not load style: ") : QStringLiteral("Nie udało się załadować stylu: ")) +
+           path;
 }
 
 QString StyleChangeNotice(int languageIndex)
@@ -113,14 +114,19 @@ void ShowStyleMessage(const QString &text)
 
 void LoadLoginStyle(const QString &folder, const QString &name, const TShowMessage &message)
 {
+    LoadWindowStyle(folder, name, false, message);
+}
+
+void LoadWindowStyle(const QString &folder, const QString &name, bool english, const TShowMessage &message)
+{
     const QString path = FindStyleFile(folder, name);
     if (path.isEmpty()) {
         if (message)
-            message(StyleNotFoundMessage(name));
+            message(StyleNotFoundMessage(name, english));
         return;
     }
     if (!ApplyStyleSheetFile(path) && message)
-        message(StyleLoadFailedMessage(path));
+        message(StyleLoadFailedMessage(path, english));
 }
 
 TStyleSwitcher::TStyleSwitcher(QComboBox *comboStyles, QObject *parent)

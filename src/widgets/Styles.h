@@ -32,9 +32,10 @@ bool ApplyStyleSheetFile(const QString &path);
 // Item of the data module's image list that the main window's grid image shows for a style.
 int GridImageIndex(const QString &styleName);
 
-// The messages of a style that cannot be loaded; Polish in both languages.
-QString StyleNotFoundMessage(const QString &name);
-QString StyleLoadFailedMessage(const QString &path);
+// The messages of a style that cannot be loaded; Polish in both languages unless `english`
+// asks for the English text (the windows that speak both).
+QString StyleNotFoundMessage(const QString &name, bool english = false);
+QString StyleLoadFailedMessage(const QString &path, bool english = false);
 // The notice before the program ends: English unless the language list's item is 0.
 QString StyleChangeNotice(int languageIndex);
 
@@ -44,6 +45,9 @@ void ShowStyleMessage(const QString &text);
 
 // The login window's style: loads the stored name's file, or tells why it could not.
 void LoadLoginStyle(const QString &folder, const QString &name, const TShowMessage &message = ShowStyleMessage);
+// The same for a window that tells it in the user's language.
+void LoadWindowStyle(const QString &folder, const QString &name, bool english,
+                     const TShowMessage &message = ShowStyleMessage);
 
 class TStyleSwitcher : public QObject {
     Q_OBJECT

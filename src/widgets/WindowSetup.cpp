@@ -1,6 +1,7 @@
 #include "widgets/WindowSetup.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -34,6 +35,19 @@ QBoxLayout *PageLayout(QWidget *page)
     auto *box = new QVBoxLayout(page);
     box->setContentsMargins(0, 0, 0, 0);
     return box;
+}
+
+QScrollArea *NewPageScroll(QWidget *page, const QString &objectName, Qt::ScrollBarPolicy sideways)
+{
+    auto *outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(page);
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(sideways);
+    outer->addWidget(scroll);
+    return scroll;
 }
 
 }  // namespace vantorel

@@ -1,8 +1,10 @@
 #pragma once
 #include <QMessageBox>
 #include <QString>
+#include <Qt>
 
 class QBoxLayout;
+class QScrollArea;
 class QLabel;
 class QWidget;
 
@@ -16,6 +18,12 @@ QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent);
 
 // A tab page's layout; a page that several features fill gets one when it has none yet.
 QBoxLayout *PageLayout(QWidget *page);
+
+// The one scroll area of a page that scrolls as a whole: it fills the page (no margins), keeps
+// its content as wide as the page, and scrolls sideways only where asked. The caller sets its
+// widget.
+QScrollArea *NewPageScroll(QWidget *page, const QString &objectName,
+                           Qt::ScrollBarPolicy sideways = Qt::ScrollBarAlwaysOff);
 
 // A message box with one OK button that does not wait for the user: nothing behind it (timers,
 // the window being shown) is held up. It frees itself when closed.

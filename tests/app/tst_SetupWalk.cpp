@@ -10,6 +10,7 @@
 #include "common/SecretStore.h"
 #include "monitoring/UsbLink.h"
 #include "monitoring/VTDataM.h"
+#include "platform/DeviceThread.h"
 #include "monitoring/ui/PinForm.h"
 #include "platform/WiFiSsid.h"
 #include "setup/MainWifiFrames.h"
@@ -30,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -253,6 +255,8 @@ private slots:
         QVERIFY(!group->Button7->isEnabled());
         QVERIFY(done.wait(20000));
         QCOMPARE(windows_->Form1->Info_Label->text(), QStringLiteral("Konfiguracja Wi-Fi OK  HomeNet"));
+        QCoreApplication::processEvents();  // no interim line of the job comes after its outcome
+        QCOMPARE(windows_->Form1->Info_Label->text(), QStringLiteral("Konfiguracja Wi-Fi OK  HomeNet"));
         QVERIFY(!windows_->Form1->Connecting_in_Progress);
         QVERIFY(group->Button7->isEnabled());
         QCOMPARE(TakeMessages(), QStringList{"Konfiguracja Wi-Fi OK  HomeNet  Proszę uruchomić ponownie urządzenie!!!"});
@@ -293,6 +297,24 @@ private slots:
         QVERIFY(typed.wait(10000));
         QCOMPARE(typed.at(0).at(0).toString(), QStringLiteral("AT version:2.2.0.0(b097cdf - ESP8266)"));
         QVERIFY(!windows_->Form1->GET_WiFi_Type_In_Progress && !windows_->Form1->Connecting_in_Progress);
+        QCOMPARE(TakeMessages(), QStringList{"AT version:2.2.0.0(b097cdf - ESP8266)"});
+
+        // A port timer tick that keeps the port: the query gives up instead of queueing behind it.
+        QSemaphore gate;
+        windows_->DM->Device().Submit([&gate] { gate.acquire(); });
+        QSignalSpy tickDone(&windows_->DM->Usb(), &UsbLink::TickFinished);
+        windows_->DM->Usb().ComTimerTimer();
+        QVERIFY(windows_->Form1->COMTimer_InProgress());
+        typed.clear();
+        group->Buttonwifitype->click();
+        QVERIFY(windows_->Form1->GET_WiFi_Type_In_Progress);
+        QVERIFY(typed.wait(15000));
+        QCOMPARE(typed.at(0).at(0).toString(), QStringLiteral("Timeout: port USB jest zajety."));
+        QCOMPARE(TakeMessages(), QStringList{"Timeout: port USB jest zajety."});
+        QVERIFY(!windows_->Form1->GET_WiFi_Type_In_Progress && !windows_->Form1->Connecting_in_Progress);
+        QVERIFY(group->Buttonwifitype->isEnabled());
+        gate.release();
+        QVERIFY(tickDone.wait(10000));
 
         // The PIN change, built and tested directly: nothing in the program opens it.
         device_->Usb().Answer(QByteArray::fromHex("8218" "01020304" "05060708" "05060708" "00"), QByteArray::fromHex("ac02"));

@@ -43,6 +43,16 @@ public:
     int locationQuestions = 0;
 };
 
+// What one upload job runs against: the fake module, the clock, the network name and the view.
+struct TUploadRig {
+    explicit TUploadRig(const FakeWiFiModule::Script &script) : module(script) {}
+    FakeWiFiModule module;
+    FakeClock clock;
+    FixedSsid ssid{kConfigAccessPointSsid};
+    RecordingView view;
+    std::atomic<bool> uncertain{false};
+};
+
 }  // namespace
 
 class tst_FirmwareUploadJob : public QObject {
@@ -77,11 +87,8 @@ private slots:
     {
         FakeWiFiModule::Script script;
         script.afterTransition = Hex("a0773200a0776401");
-        FakeWiFiModule module(script);
-        FakeClock clock;
-        FixedSsid ssid(kConfigAccessPointSsid);
-        RecordingView view;
-        std::atomic<bool> uncertain{false};
+        TUploadRig rig(script);
+        auto &[module, clock, ssid, view, uncertain] = rig;
         TFirmwareUploadJob job(Device(module), ssid, clock, view, uncertain);
         QCOMPARE(int(job.Run(file)), int(TUploadOutcome::Success));
         QCOMPARE(module.Image(), image);
@@ -101,11 +108,8 @@ private slots:
     {
         FakeWiFiModule::Script script;
         script.statusAt = 512;
-        FakeWiFiModule module(script);
-        FakeClock clock;
-        FixedSsid ssid(kConfigAccessPointSsid);
-        RecordingView view;
-        std::atomic<bool> uncertain{false};
+        TUploadRig rig(script);
+        auto &[module, clock, ssid, view, uncertain] = rig;
         TFirmwareUploadJob job(Device(module), ssid, clock, view, uncertain);
         QCOMPARE(int(job.Run(file)), int(TUploadOutcome::BlocksFailed));
         QCOMPARE(module.BlockOffsets().count(0), 3);  // every attempt from the start
@@ -124,11 +128,8 @@ private slots:
         FakeWiFiModule::Script script;
         script.greeting = "VTR-UPLOAD-3\r\n";
         script.legacyAfterEnd = Hex("a0772800a0776401");
-        FakeWiFiModule module(script);
-        FakeClock clock;
-        FixedSsid ssid(kConfigAccessPointSsid);
-        RecordingView view;
-        std::atomic<bool> uncertain{false};
+        TUploadRig rig(script);
+        auto &[module, clock, ssid, view, uncertain] = rig;
         TFirmwareUploadJob job(Device(module), ssid, clock, view, uncertain);
         QCOMPARE(int(job.Run(file)), int(TUploadOutcome::Success));
         QCOMPARE(module.LegacyHeader(), QByteArray("FUPD"));
@@ -145,11 +146,8 @@ private slots:
         FakeWiFiModule::Script script;
         script.hangUpAfterFinish = true;
         script.statusBadCrc = true;  // the status port answers nothing usable
-        FakeWiFiModule module(script);
-        FakeClock clock;
-        FixedSsid ssid(kConfigAccessPointSsid);
-        RecordingView view;
-        std::atomic<bool> uncertain{false};
+        TUploadRig rig(script);
+        auto &[module, clock, ssid, view, uncertain] = rig;
         TFirmwareUploadJob job(Device(module), ssid, clock, view, uncertain);
         QCOMPARE(int(job.Run(file)), int(TUploadOutcome::Unknown));
         QVERIFY(uncertain);
@@ -169,11 +167,8 @@ private slots:
     {
         FakeWiFiModule::Script script;
         script.afterTransition = Hex("a0771e02");
-        FakeWiFiModule module(script);
-        FakeClock clock;
-        FixedSsid ssid(kConfigAccessPointSsid);
-        RecordingView view;
-        std::atomic<bool> uncertain{false};
+        TUploadRig rig(script);
+        auto &[module, clock, ssid, view, uncertain] = rig;
         TFirmwareUploadJob job(Device(module), ssid, clock, view, uncertain);
         QCOMPARE(int(job.Run(file)), int(TUploadOutcome::DeviceError));
         QVERIFY(!uncertain);

@@ -39,6 +39,19 @@ TMainWifiInput Input(bool staticIp = false)
 
 const TSerialTimeouts kEarlier{11, 22, 33, 44, 55};
 
+// The interim status lines a job reports, English and Polish side by side.
+struct ProgressLog {
+    QStringList en;
+    QStringList pl;
+    TMainWifiProgress Sink()
+    {
+        return [this](const TBiText &line) {
+            en << line.en;
+            pl << line.pl;
+        };
+    }
+};
+
 }  // namespace
 
 class tst_MainWifiSetup : public QObject {
@@ -135,8 +148,12 @@ private slots:
         const QByteArray frame = BuildMainAccessPointFrame(in.ssid, in.password, in.ipText, in.gatewayText, true, true);
         ap.Answer(frame, Hex("AA 01"));
         FixedSsid joined(QString::fromLatin1(kConfigAccessPointSsid));
-        const TMainWifiOutcome out = ConfigureMainWifi(nullptr, joined, {ap.Host(), ap.Port()}, in, Clock::System());
+        ProgressLog log;
+        const TMainWifiOutcome out =
+            ConfigureMainWifi(nullptr, joined, {ap.Host(), ap.Port()}, in, Clock::System(), log.Sink());
         QVERIFY(out.ok);
+        QCOMPARE(log.en, QStringList{"Host Connected"});
+        QCOMPARE(log.pl, QStringList{"Host Połączony"});
         QCOMPARE(out.status.en, QStringLiteral("Configured OK to Wi-Fi Network  HomeNet"));
         QCOMPARE(out.message->en, QStringLiteral("Configured OK to Wi-Fi Network  HomeNet  Please Restart Device!!!"));
         QCOMPARE(ap.Count(frame), 1);
@@ -167,12 +184,16 @@ private slots:
         const bool parsable = !statusStartEn.startsWith(QLatin1String("Invalid"));
         if (parsable) ap.Answer(BuildMainAccessPointFrame(in.ssid, in.password, in.ipText, gateway, true, true), reply, close);
         FixedSsid joined(QString::fromLatin1(kConfigAccessPointSsid));
-        const TMainWifiOutcome out = ConfigureMainWifi(nullptr, joined, {ap.Host(), ap.Port()}, in, Clock::System());
+        ProgressLog log;
+        const TMainWifiOutcome out =
+            ConfigureMainWifi(nullptr, joined, {ap.Host(), ap.Port()}, in, Clock::System(), log.Sink());
         QVERIFY(!out.ok);
         QVERIFY2(out.status.en.startsWith(statusStartEn), qPrintable(out.status.en));
         QVERIFY(out.message);
         QVERIFY(!out.status.pl.isEmpty());
         QCOMPARE(ap.Connections(), parsable ? 1 : 0);
+        // Connected, even when the exchange is lost afterwards; an unparsable address never connects.
+        QCOMPARE(log.en, parsable ? QStringList{"Host Connected"} : QStringList{});
     }
 
     void accessPointNotReachable()
@@ -183,19 +204,26 @@ private slots:
         probe.close();
         FakeClock clock;
         FixedSsid joined(QString::fromLatin1(kConfigAccessPointSsid));
-        const TMainWifiOutcome out = ConfigureMainWifi(nullptr, joined, {QStringLiteral("127.0.0.1"), port}, Input(), clock);
+        ProgressLog log;
+        const TMainWifiOutcome out =
+            ConfigureMainWifi(nullptr, joined, {QStringLiteral("127.0.0.1"), port}, Input(), clock, log.Sink());
         QVERIFY(!out.ok);
         QCOMPARE(out.status.en, QStringLiteral("Router Wi-Fi Configuration Failed, check SSID and password!"));
         QCOMPARE(clock.Elapsed(), 3 * 200);  // four attempts, 200 ms apart
+        QCOMPARE(log.en, QStringList(4, QStringLiteral("Host Not Connected")));
+        QCOMPARE(log.pl, QStringList(4, QStringLiteral("Host Niepołączony.")));
     }
 
     void notJoinedSendsNothing()
     {
         FakeAccessPoint ap;
         FixedSsid other(QStringLiteral("HomeNet"));
-        const TMainWifiOutcome out = ConfigureMainWifi(nullptr, other, {ap.Host(), ap.Port()}, Input(), Clock::System());
+        ProgressLog log;
+        const TMainWifiOutcome out =
+            ConfigureMainWifi(nullptr, other, {ap.Host(), ap.Port()}, Input(), Clock::System(), log.Sink());
         QVERIFY(!out.ok);
         QCOMPARE(out.status.en, QStringLiteral("No connection to the device."));
+        QVERIFY(log.en.isEmpty());
         QCOMPARE(out.message->en,
                  QStringLiteral("No connection to the device. Connect Vantorel via USB or connect to Vantorel_Config."));
         QCOMPARE(ap.Connections(), 0);

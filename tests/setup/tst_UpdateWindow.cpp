@@ -2,6 +2,7 @@
 // The update window through its own handlers: what it shows from the cache and the main
 // window's state, a firmware upload to the loopback Wi-Fi module (progress bars, success, the
 // unknown-result guard), and the configuration-mode buttons against the real MariaDB.
+#include "common/LanguageTables.h"
 #include "common/SettingsStore.h"
 #include "platform/WiFiSsid.h"
 #include "setup/UpdateCheck.h"
@@ -44,6 +45,15 @@ public:
     void SetInfoText(const QString &) override {}
     void CloseMainWindow() override { ++closes; }
 };
+
+// Shows the window on `host` without a checker or cache, its messages collected.
+void ShowCollecting(TFormUpdate &w, FakeHost &host, QStringList &messages)
+{
+    w.SetMessagePresenter([&messages](const QString &m) { messages << m; });
+    w.SetSsidSource(std::make_shared<FixedSsid>("HomeNet"));
+    w.Attach(&host, nullptr, nullptr);
+    w.show();
+}
 
 bool WaitFor(TFormUpdate &w, const QString &what)
 {
@@ -126,6 +136,30 @@ private slots:
         QVERIFY(!w.ButtonX4Update->isEnabled());
         w.close();
         QVERIFY(host.pollOn);
+    }
+
+    // The window loads the login window's style when it is shown and says, in the user's
+    // language, when it cannot (the test's folder holds no style files).
+    void styleMessagesAtShow_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Polish") << 0 << "Nie znaleziono pliku stylu: Gone";
+        QTest::newRow("English") << 1 << "Style file not found: Gone";
+    }
+    void styleMessagesAtShow()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, message);
+        LanguageState().SetIndex(language);
+        FakeHost host;
+        host.state.styleName = "Gone";
+        TFormUpdate w;
+        QStringList messages;
+        ShowCollecting(w, host, messages);
+        LanguageState().SetIndex(0);
+        QVERIFY(WaitFor(w, "show"));
+        QCOMPARE(messages, QStringList{message});
     }
 
     // With VANTOREL_SCREENSHOT set, the window with the demo's rows goes to that file (docs/).
@@ -243,11 +277,10 @@ private slots:
         host.state.login1 = "demo0001";
         TFormUpdate w;
         QStringList messages;
-        w.SetMessagePresenter([&](const QString &m) { messages << m; });
-        w.SetSsidSource(std::make_shared<FixedSsid>("HomeNet"));
-        w.Attach(&host, nullptr, nullptr);
-        w.show();
+        ShowCollecting(w, host, messages);
         QVERIFY(WaitFor(w, "show"));
+        QCOMPARE(messages, QStringList{"Nie znaleziono pliku stylu: "});  // no style chosen here
+        messages.clear();
         QVERIFY(w.Button_ConfigON->isEnabled());
         QVERIFY(!w.Button_ConfigOFF->isEnabled());
 

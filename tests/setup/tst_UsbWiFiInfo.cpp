@@ -144,7 +144,55 @@ private slots:
         QVERIFY(a.Done());
         QCOMPARE(a.Text(), QString::fromLatin1(kText75.left(30) + "Z"));
     }
+
+    // The wait for the port timer's tick: what comes of it, and when it gives up.
+    void waitForIdlePort_data()
+    {
+        QTest::addColumn<bool>("busyAtFirst");
+        QTest::addColumn<bool>("freedLater");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("idle: at once") << false << false << "ready";
+        QTest::newRow("tick ends in time") << true << true << "ready";
+        QTest::newRow("port stays busy") << true << false << "timed out";
+    }
+    void waitForIdlePort()
+    {
+        QFETCH(bool, busyAtFirst);
+        QFETCH(bool, freedLater);
+        QFETCH(QString, outcome);
+        FakeClock clock;
+        QObject context;
+        bool busy = busyAtFirst;
+        QStringList calls;
+        WaitForIdlePort(
+            &context, [&busy] { return busy; }, clock, [&calls] { calls << QStringLiteral("ready"); },
+            [&calls] { calls << QStringLiteral("timed out"); });
+        if (busyAtFirst) {
+            QVERIFY(calls.isEmpty());  // never answered on the caller's stack while busy
+            clock.Advance(kPortBusyLimitMs - 1);
+            QTest::qWait(20);
+            QVERIFY(calls.isEmpty());  // 3999 ms are still within the limit
+            if (freedLater) busy = false;
+            else clock.Advance(1);
+        }
+        QTRY_COMPARE(calls, QStringList{outcome});
+        QTest::qWait(20);
+        QCOMPARE(calls.size(), 1);  // once only
+    }
+
+    void waitForIdlePortCallsNothingOnceContextIsGone()
+    {
+        FakeClock clock;
+        bool called = false;
+        {
+            QObject context;
+            WaitForIdlePort(&context, [] { return true; }, clock, [&called] { called = true; }, [&called] { called = true; });
+        }
+        clock.Advance(kPortBusyLimitMs);
+        QTest::qWait(20);
+        QVERIFY(!called);
+    }
 };
 
-QTEST_APPLESS_MAIN(tst_UsbWiFiInfo)
+QTEST_GUILESS_MAIN(tst_UsbWiFiInfo)
 #include "tst_UsbWiFiInfo.moc"

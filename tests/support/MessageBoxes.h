@@ -13,7 +13,10 @@ inline QStringList TakeMessages()
     QStringList texts;
     for (QWidget *w : QApplication::allWidgets()) {
         if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
-            if (!box->text().startsWith(QStringLiteral("Nie znaleziono pliku stylu"))) texts << box->text();
+            const QString text = box->text();
+            if (!text.startsWith(QStringLiteral("Nie znaleziono pliku stylu")) &&
+                !text.startsWith(QStringLiteral("Style file not found")))
+                texts << text;
             box->close();
         }
     }

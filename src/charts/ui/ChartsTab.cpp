@@ -6,6 +6,7 @@
 #include "common/SettingsStore.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/StartupLog.h"
+#include "widgets/WindowSetup.h"
 
 #include <QAreaSeries>
 #include <QBarSeries>
@@ -75,13 +76,7 @@ TChartsTab::TChartsTab(IChartsHost *host, QWidget *parent) : QWidget(parent), ho
 
 void TChartsTab::BuildPage()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("ChartsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
+    QScrollArea *scroll = NewPageScroll(this, QStringLiteral("ChartsScroll"), Qt::ScrollBarAsNeeded);
     auto *content = new QWidget(scroll);
     scroll->setWidget(content);
     auto *layout = new QVBoxLayout(content);

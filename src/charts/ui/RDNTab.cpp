@@ -118,14 +118,7 @@ TRDNTab::TRDNTab(IRDNHost &host, QTimer *planTimer, QWidget *parent) : QWidget(p
 
 void TRDNTab::BuildPage()
 {
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("RDNTabScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    page->addWidget(scroll);
+    QScrollArea *scroll = NewPageScroll(this, QStringLiteral("RDNTabScroll"));
 
     // Everything with a "Polish|English" hint inside this host follows the language.
     auto *host = new QWidget(scroll);

@@ -68,18 +68,10 @@ TDataTab::TDataTab(QWidget *tabPage, QWidget *window, TLiveState &state, std::fu
 void TDataTab::BuildPage()
 {
     // No margins: the flow diagram's fixed drawing needs all but the scroll bar's width.
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-
     // The window is 370 wide on this tab: everything stacks, and the page scrolls.
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("DataTabScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = NewPageScroll(this, QStringLiteral("DataTabScroll"));
     auto *content = new QWidget(scroll);
     scroll->setWidget(content);
-    page->addWidget(scroll);
     auto *row = new QVBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
 
@@ -389,13 +381,6 @@ void TDataTab::SetCellBarRange(int batteryType)
 {
     const TCellBarRange range = CellBarRange(batteryType);
     for (QProgressBar *bar : cellBar_) bar->setRange(range.min, range.max);
-}
-
-void TDataTab::DisplaySignalStrength(int rssi)
-{
-    const TSignalView s = SignalStrength(rssi);
-    ImageSignal1->SetIcon(s.icon);
-    LabelRSSI1->setText(s.text);
 }
 
 void TDataTab::UpdateNRGAndRelaysFromVTR1()

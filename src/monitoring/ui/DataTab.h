@@ -62,7 +62,6 @@ public:
     void UpdateNRGAndRelaysFromVTR1();
     void ApplyFirmwareCompatibilityFromVTR1();
     void UpdateRDNLiveIndicators();
-    void DisplaySignalStrength(int rssi);
     // The cell bars' range follows the battery type chosen on the options tab.
     void SetCellBarRange(int batteryType);
     // Replaces the BMS part of rec by the current account's chosen expansion BMS.

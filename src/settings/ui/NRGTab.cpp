@@ -95,17 +95,10 @@ QCheckBox *TNRGTab::RelayOption(int relay, int option) const
 
 void TNRGTab::BuildPage()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("NRGTabScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = NewPageScroll(this, QStringLiteral("NRGTabScroll"));
     Content = new QWidget(scroll);
     Content->setObjectName(QStringLiteral("NRGTabContent"));
     scroll->setWidget(Content);
-    outer->addWidget(scroll);
     auto *page = new QVBoxLayout(Content);
     page->setContentsMargins(4, 4, 4, 4);
 

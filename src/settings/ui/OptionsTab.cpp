@@ -8,6 +8,7 @@
 #include "monitoring/StartupRecovery.h"
 #include "settings/InverterProtocols.h"
 #include "settings/OptionsTabRules.h"
+#include "widgets/WindowSetup.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -101,16 +102,9 @@ TOptionsTab::~TOptionsTab()
 
 void TOptionsTab::BuildPage()
 {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("OptionsTabScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = NewPageScroll(this, QStringLiteral("OptionsTabScroll"));
     auto *content = new QWidget(scroll);
     scroll->setWidget(content);
-    outer->addWidget(scroll);
     auto *page = new QVBoxLayout(content);
     page->setContentsMargins(4, 4, 4, 4);
 

@@ -12,6 +12,7 @@
 #include "setup/UpdateFlags.h"
 #include "setup/UpdateRules.h"
 #include "widgets/Language.h"
+#include "widgets/Styles.h"
 #include "widgets/WindowSetup.h"
 
 #include <QDesktopServices>
@@ -360,6 +361,7 @@ void TFormUpdate::FormShow()
     const bool expansion = ExpansionUpdateAvailable(s.loginOK, s.serverMode, s.login1, s.liveFirmwareVer);
     ButtonX4Update->setText(ExpansionButtonText(expansion, s.statusText));
     ButtonX4Update->setEnabled(expansion);
+    LoadWindowStyle(DefaultStylesFolder(), s.styleName, IsEN(), [this](const QString &text) { Message(text); });
     Label2->clear();
     Button_ConfigON->setVisible(s.loginOK);
     Button_ConfigOFF->setVisible(s.loginOK);

@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
+#include "common/MainThread.h"
 #include "monitoring/UsbLink.h"
 #include "platform/DeviceThread.h"
 #include "setup/MainWifiSetup.h"
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -129,11 +131,19 @@ void TWifiSetupGroup::Button7Click()
     const bool usb = host->Usb().USB_Connected();
     const TDeviceConfig &device = TAppConfig::Current().device;
     const TAccessPointTarget target{device.host, quint16(device.port)};
+    configuring_ = true;
+    const QPointer<TWifiSetupGroup> self(this);
+    const TMainWifiProgress progress = [self](const TBiText &line) {
+        PostToReceiver(self, [line](TWifiSetupGroup *group) {
+            ISetupHost *h = ISetupHost::Current();
+            if (group->configuring_ && h) h->SetInfoText(L(line));
+        });
+    };
     host->Device().Submit<TMainWifiOutcome>(
-        [core, ssid, usb, target, input] {
+        [core, ssid, usb, target, input, progress] {
             ISerialPort *port = usb ? core->Port() : nullptr;
             try {
-                return ConfigureMainWifi(port, *ssid, target, input, Clock::System());
+                return ConfigureMainWifi(port, *ssid, target, input, Clock::System(), progress);
             } catch (const std::exception &e) {
                 const QString why = QString::fromUtf8(e.what());
                 return TMainWifiOutcome{false, TBiText::Same(why), TBiText::Same(why), false};
@@ -144,6 +154,7 @@ void TWifiSetupGroup::Button7Click()
 
 void TWifiSetupGroup::ApplyOutcome(const TMainWifiOutcome &outcome)
 {
+    configuring_ = false;
     ISetupHost *host = ISetupHost::Current();
     if (host) {
         host->SetConnectingInProgress(false);
@@ -173,6 +184,25 @@ void TWifiSetupGroup::ButtonwifitypeClick()
     Buttonwifitype->setEnabled(false);
     host->SetWiFiTypeInProgress(true);
     host->SetConnectingInProgress(true);
+    // The claim above keeps new ticks of the port timer away; a running one is waited for here,
+    // on this thread's event loop, since the query queues behind it on the device thread.
+    WaitForIdlePort(
+        this,
+        [] {
+            ISetupHost *h = ISetupHost::Current();
+            return h && h->BusyFlags().comTimerInProgress;
+        },
+        Clock::System(), [this] { QueryWifiType(); },
+        [this] { FinishWifiType(QString::fromLatin1(kPortBusyTimeout)); });
+}
+
+void TWifiSetupGroup::QueryWifiType()
+{
+    ISetupHost *host = ISetupHost::Current();
+    if (!host) {
+        FinishWifiType(QStringLiteral("Brak Polaczenia USB !!!"));
+        return;
+    }
     UsbLinkCore *core = &host->Usb().Core();
     host->Device().Submit<QString>(
         [core] {
@@ -184,16 +214,19 @@ void TWifiSetupGroup::ButtonwifitypeClick()
                 return QString::fromUtf8(e.what());
             }
         },
-        this, [this](QString text) {
-            ISetupHost *h = ISetupHost::Current();
-            ShowMessage(text);
-            Buttonwifitype->setEnabled(h && h->Usb().USB_Connected());
-            if (h) {
-                h->SetConnectingInProgress(false);
-                h->SetWiFiTypeInProgress(false);
-            }
-            emit WifiTypeFinished(text);
-        });
+        this, [this](QString text) { FinishWifiType(text); });
+}
+
+void TWifiSetupGroup::FinishWifiType(const QString &text)
+{
+    ISetupHost *host = ISetupHost::Current();
+    ShowMessage(text);
+    Buttonwifitype->setEnabled(host && host->Usb().USB_Connected());
+    if (host) {
+        host->SetConnectingInProgress(false);
+        host->SetWiFiTypeInProgress(false);
+    }
+    emit WifiTypeFinished(text);
 }
 
 }  // namespace vantorel

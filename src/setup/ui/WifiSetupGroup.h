@@ -48,6 +48,12 @@ signals:
 private:
     void ShowMessage(const QString &text);
     void ApplyOutcome(const TMainWifiOutcome &outcome);
+    void QueryWifiType();
+    void FinishWifiType(const QString &text);
+
+    // A Configure job runs: its interim lines may still be shown; once its outcome is shown
+    // none that arrives late may replace it.
+    bool configuring_ = false;
 };
 
 }  // namespace vantorel
