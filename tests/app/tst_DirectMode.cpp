@@ -12,6 +12,7 @@
 #include "settings/ui/OptionsTab.h"
 #include "support/FakeClock.h"
 #include "support/FakeControllerHttp.h"
+#include "support/ProgramUnderTest.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -25,6 +26,7 @@
 using namespace vantorel;
 using vantorel::test::FakeClock;
 using vantorel::test::FakeControllerHttp;
+using vantorel::test::ProgramUnderTest;
 
 namespace {
 
@@ -38,13 +40,11 @@ QJsonObject Json(const char *text)
 class TestDirectMode : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TAppWindows> windows_;
-    TAppConfig savedConfig_;
+    std::unique_ptr<ProgramUnderTest> program_;
     FakeClock clock_;
     std::array<std::unique_ptr<FakeControllerHttp>, 2> controllers_;
 
-    TForm1 *Main() const { return windows_->Form1; }
+    TForm1 *Main() const { return program_->Main(); }
     TOptionsTab *Options() const { return Main()->OptionsTab(); }
     QString Text(const char *name) const { return Main()->findChild<QLabel *>(QLatin1String(name))->text(); }
 
@@ -70,19 +70,10 @@ class TestDirectMode : public QObject {
     }
 
 private slots:
-    void initTestCase() { savedConfig_ = TAppConfig::Current(); }
     void init()
     {
         LanguageState().SetIndex(0);
-        TAccounts::Instance().Set(TAccountsSnapshot{});
-        dir_ = std::make_unique<QTemporaryDir>();
-        TAppConfig config = savedConfig_;
-        config.documentsDir = dir_->path();
-        TAppConfig::SetCurrent(config);
-        windows_ = std::make_unique<TAppWindows>(
-            TSettingsStore(std::make_shared<TMemorySecretStore>(), dir_->filePath(QStringLiteral("settings"))));
-        windows_->SetEndProgram([] {});
-        windows_->CreateAll();
+        program_ = std::make_unique<ProgramUnderTest>();
         Main()->SetClock(&clock_);
         Main()->ComboBoxLanguage->setCurrentIndex(0);
         for (auto &c : controllers_) {
@@ -93,8 +84,7 @@ private slots:
     }
     void cleanup()
     {
-        windows_.reset();
-        TAppConfig::SetCurrent(savedConfig_);
+        program_.reset();
     }
 
     // The poll asks the current account for its settings and every other one for live values.
@@ -102,7 +92,7 @@ private slots:
     {
         controllers_[0]->SetReply(200, R"({"ok":1,"protocol":"PI30","invproto":"1","phasecnt":3,"floatv":"54.0"})");
         controllers_[1]->SetReply(200, R"({"ok":1,"bms_soc_pc":555,"pv1_power":1200})");
-        windows_->DM->Timer1Timer();
+        program_->Windows().DM->Timer1Timer();
         QCOMPARE(Main()->Info_Label->text(), QStringLiteral("Direct Mode."));
         WaitIdle();
         QCOMPARE(controllers_[0]->Targets(), QStringList{"/api?ipar&pw"});
@@ -115,7 +105,7 @@ private slots:
         QCOMPARE(Main()->AccountCards->SocLabel[1]->text(), QStringLiteral("55,5%"));
 
         controllers_[0]->SetReply(200, R"({"ok":1,"bmstype":3,"cellovp":3650,"bmsenable":1})");
-        windows_->DM->Timer1Timer();
+        program_->Windows().DM->Timer1Timer();
         WaitIdle();
         QCOMPARE(controllers_[0]->Targets().last(), QStringLiteral("/api?bpar&pw"));
         QVERIFY(Main()->Direct[0].bmsLoaded);
@@ -124,7 +114,7 @@ private slots:
         QVERIFY(Options()->BMS_connected);
 
         controllers_[0]->SetReply(200, R"({"ok":1,"bms_soc_pc":900})");
-        windows_->DM->Timer1Timer();
+        program_->Windows().DM->Timer1Timer();
         WaitIdle();
         QCOMPARE(controllers_[0]->Targets().last(), QStringLiteral("/api?live&pw"));
         QCOMPARE(Main()->AccountCards->SocLabel[0]->text(), QStringLiteral("90,0%"));
@@ -227,7 +217,7 @@ private slots:
     {
         controllers_[0]->SetDelayMs(-1);
         Main()->DirectLink().SetLimits({1000, 400});
-        windows_->DM->Timer1Timer();
+        program_->Windows().DM->Timer1Timer();
         bool ticked = false;
         QTimer::singleShot(0, Main(), [&ticked] { ticked = true; });
         QTRY_VERIFY(ticked);

@@ -15,6 +15,7 @@
 #include "monitoring/ui/DataTab.h"
 #include "settings/ui/RecuperatorTab.h"
 #include "settings/ui/OptionsTab.h"
+#include "support/ProgramUnderTest.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -27,17 +28,16 @@
 #include <stdexcept>
 
 using namespace vantorel;
+using vantorel::test::ProgramUnderTest;
 
 using Flags = QList<bool>;
 
 class TestAccountCards : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<TAppWindows> windows_;
-    TAppConfig savedConfig_;
+    std::unique_ptr<ProgramUnderTest> program_;
 
-    TForm1 *Main() const { return windows_->Form1; }
+    TForm1 *Main() const { return program_->Main(); }
 
     static void SetAccounts(const Flags &available, int current)
     {
@@ -53,26 +53,14 @@ class TestAccountCards : public QObject {
     static quint32 Stroke(QWidget *card) { return card->property("strokeColor").toUInt(); }
 
 private slots:
-    void initTestCase() { savedConfig_ = TAppConfig::Current(); }
     void init()
     {
-        // The readers' process-wide guard starts afresh: no hold or check left by another test.
-        TReadGuard::Instance().Reset();
         LanguageState().SetIndex(0);
-        TAccounts::Instance().Set(TAccountsSnapshot{});
-        dir_ = std::make_unique<QTemporaryDir>();
-        TAppConfig config = savedConfig_;
-        config.documentsDir = dir_->path();
-        TAppConfig::SetCurrent(config);
-        windows_ = std::make_unique<TAppWindows>(
-            TSettingsStore(std::make_shared<TMemorySecretStore>(), dir_->filePath(QStringLiteral("settings"))));
-        windows_->SetEndProgram([] {});
-        windows_->CreateAll();
+        program_ = std::make_unique<ProgramUnderTest>();
     }
     void cleanup()
     {
-        windows_.reset();
-        TAppConfig::SetCurrent(savedConfig_);
+        program_.reset();
     }
 
     void cardsAreOnTheirPages()
@@ -191,7 +179,7 @@ private slots:
     {
         SetAccounts({1, 0, 0}, 1);
         Main()->show();
-        TDM *dm = windows_->DM;
+        TDM *dm = program_->Windows().DM;
         Main()->TabControl1->setCurrentWidget(Main()->TabItem1);
         Main()->TabControl1->setCurrentWidget(Main()->TabItemData);
         QCOMPARE(Main()->width(), 370);

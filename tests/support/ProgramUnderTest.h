@@ -11,19 +11,21 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 namespace vantorel::test {
 
 class ProgramUnderTest {
 public:
-    explicit ProgramUnderTest(const TDatabaseConfig &database) : saved_(TAppConfig::Current())
+    // Without a database the configured one stays (tests that never reach a server).
+    explicit ProgramUnderTest(std::optional<TDatabaseConfig> database = std::nullopt) : saved_(TAppConfig::Current())
     {
         // The readers' process-wide guard starts afresh: no hold or check left by another test.
         TReadGuard::Instance().Reset();
         TAccounts::Instance().Set(TAccountsSnapshot{});
         TAppConfig config = saved_;
         config.documentsDir = dir_.path();
-        config.database = database;
+        if (database) config.database = *database;
         TAppConfig::SetCurrent(config);
         windows_ = std::make_unique<TAppWindows>(
             TSettingsStore(std::make_shared<TMemorySecretStore>(), dir_.filePath(QStringLiteral("settings"))));
