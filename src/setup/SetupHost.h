@@ -49,8 +49,11 @@ public:
     virtual void CloseLoginWindow() = 0;
 
     // The host of the running program (set by the window set while it exists).
-    static ISetupHost *Current();
-    static void SetCurrent(ISetupHost *host);
+    static ISetupHost *Current() { return current_; }
+    static void SetCurrent(ISetupHost *host) { current_ = host; }
+
+private:
+    static inline ISetupHost *current_ = nullptr;
 };
 
 }  // namespace vantorel

@@ -37,8 +37,11 @@ public:
     virtual void WindowClosed(QWidget *window) = 0;
 
     // The host of the running program (set by the window set while it exists).
-    static ILoginHost *Current();
-    static void SetCurrent(ILoginHost *host);
+    static ILoginHost *Current() { return current_; }
+    static void SetCurrent(ILoginHost *host) { current_ = host; }
+
+private:
+    static inline ILoginHost *current_ = nullptr;
 };
 
 }  // namespace vantorel
