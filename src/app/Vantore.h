@@ -204,8 +204,6 @@ public:
     TPollState PollState() const override;
     void SetInfoText(const QString &text) override;
 
-    // A settings writer is running; readers leave the form and the server alone meanwhile.
-    bool Is_MYSQL_Busy() const { return MYSQL_Busy.IsSet(); }
     // The recuperator tab's view of this window.
     bool CanSend() const override;
     TDatabaseConfig Database() const override;
@@ -223,7 +221,7 @@ public:
 
     // The plan tab's view of this window.
     TRDNHostState RDNHostState() const override;
-    bool IsMySQLBusy() const override { return MYSQL_Busy.IsSet(); }
+    bool Is_MYSQL_Busy() const override { return MYSQL_Busy.IsSet(); }
     void SetMySQLBusy(bool busy) override { busy ? void(MYSQL_Busy.TryClaim()) : MYSQL_Busy.Release(); }
     TDatabaseConfig RDNDatabase() const override;
     void ApplyRDNPriceSource(int source) override;

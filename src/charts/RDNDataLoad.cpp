@@ -115,7 +115,7 @@ void TRDNDataLoad::LoadRDNData(bool refresh, TDone done)
         // A newer load takes over the flag that the running one holds; the older result is dropped.
         load_->Cancel();
         load_.reset();
-    } else if (host_.IsMySQLBusy()) {
+    } else if (host_.Is_MYSQL_Busy()) {
         view_.ShowRDNStatus(RDNBusyText());
         Finish(context, TRDNLoadOutcome::Failed);
         return;
@@ -247,7 +247,7 @@ void TRDNDataLoad::PlanQueueChecked(int account, const QString &login, const QSt
     planCheck_.reset();
     if (!value.isEmpty() || !error.isEmpty()) return;  // still queued, or ask again next tick
     const TRDNHostState state = host_.RDNHostState();
-    if (state.appClosing || !state.appActive || !state.isLoginOK || host_.IsMySQLBusy() || !state.rdnTabShown
+    if (state.appClosing || !state.appActive || !state.isLoginOK || host_.Is_MYSQL_Busy() || !state.rdnTabShown
         || state.account != account || state.login != login) {
         return;
     }

@@ -41,7 +41,7 @@ class IRDNHost {
 public:
     virtual ~IRDNHost() = default;
     virtual TRDNHostState RDNHostState() const = 0;
-    virtual bool IsMySQLBusy() const = 0;
+    virtual bool Is_MYSQL_Busy() const = 0;
     virtual void SetMySQLBusy(bool busy) = 0;
     virtual TDatabaseConfig RDNDatabase() const = 0;
     // A full load gives the NRG tab's price source radios the row's source (0: none checked).

@@ -17,7 +17,7 @@ public:
     QStringList inverterTexts;
 
     TRDNHostState RDNHostState() const override { return state; }
-    bool IsMySQLBusy() const override { return busy; }
+    bool Is_MYSQL_Busy() const override { return busy; }
     void SetMySQLBusy(bool b) override { busy = b; }
     TDatabaseConfig RDNDatabase() const override { return db; }
     void ApplyRDNPriceSource(int source) override { priceSources << source; }

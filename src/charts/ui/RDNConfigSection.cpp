@@ -418,7 +418,7 @@ bool TRDNConfigSection::SaveAIConfig()
     const TRDNHostState state = host_.RDNHostState();
     const QString loaded = tab_.Loader().RDNLoadedLogin();
     if (loaded.isEmpty() || loaded != state.login || !state.isLoginOK) return false;
-    if (host_.IsMySQLBusy()) {
+    if (host_.Is_MYSQL_Busy()) {
         tab_.ShowRDNStatus(RDNBusyText());
         return false;
     }
