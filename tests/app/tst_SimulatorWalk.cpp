@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -88,16 +89,14 @@ class tst_SimulatorWalk : public QObject {
         wizard()->EditBMS_Model->setText(QStringLiteral("JK BMS"));
     }
 
-    // The options page, scrolled to its Wi-Fi set-up group.
-    void ShowWifiGroup()
+    // The options page, scrolled down to its Wi-Fi set-up group.
+    bool ShowWifiGroup()
     {
         Main()->TabControl1->setCurrentWidget(Main()->TabItem4);
-        for (QWidget *w = wifiGroup(); w; w = w->parentWidget()) {
-            if (auto *area = qobject_cast<QScrollArea *>(w)) {
-                area->ensureWidgetVisible(wifiGroup());
-                break;
-            }
-        }
+        auto *area = Main()->TabItem4->findChild<QScrollArea *>();
+        if (!area) return false;
+        area->verticalScrollBar()->setValue(wifiGroup()->mapTo(area->widget(), QPoint()).y());
+        return true;
     }
 
     static void ClickRow(QTableWidget *grid, int row)
@@ -241,7 +240,7 @@ private slots:
         Start(QString::fromLatin1(kConfigAccessPointSsid));
         QVERIFY(LogInThroughTheWindow(windows(), QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")));
         QTRY_VERIFY_WITH_TIMEOUT(windows().DM->Usb().USB_Connected(), 15000);  // the port timer found the pty
-        ShowWifiGroup();
+        QVERIFY(ShowWifiGroup());
 
         TFormNetworks *networks = windows().FormNetworks;
         QSignalSpy scanned(networks, &TFormNetworks::ScanFinished);
@@ -284,7 +283,7 @@ private slots:
         program_.reset();
         Start(QString::fromLatin1(kConfigAccessPointSsid), false);
         QVERIFY(LogInThroughTheWindow(windows(), QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")));
-        ShowWifiGroup();
+        QVERIFY(ShowWifiGroup());
         wifiGroup()->EditSSID->selectAll();  // the field starts with a placeholder name
         QTest::keyClicks(wifiGroup()->EditSSID, QStringLiteral("Dom_Kowalskich"));
         QTest::keyClicks(wifiGroup()->EditPassword, QStringLiteral("haslo-domowe7"));
@@ -355,6 +354,7 @@ private slots:
         QCOMPARE(update->ProgressBarFirmware->value(), update->ProgressBarFirmware->maximum());
         QCOMPARE(update->ProgressBarFirmware2->value(), 100);
         QCOMPARE(update->Labelproc->text(), QStringLiteral("Wysłano: 100%"));
+        QCOMPARE(update->LabelFirmware->text(), QStringLiteral("Aktualizacja zakończona."));
         QVERIFY(!update->ProgrammingUncertain());
         QTRY_COMPARE(sim_->linesWhere("device", "upload").value(0)["bytes"].toInt(),
                      int(ReadFile(served.filePath(QStringLiteral("firmware/VT_7121.hex"))).size()));
