@@ -3,6 +3,7 @@
 // settings (passwords in memory) and a fresh read guard; the configuration it changed is put back
 // when it goes.
 #include "app/AppWindows.h"
+#include "app/ProgramEnd.h"
 #include "app/Vantore.h"
 #include "common/AppConfig.h"
 #include "common/SecretStore.h"
@@ -40,6 +41,10 @@ public:
     }
     ProgramUnderTest(const ProgramUnderTest &) = delete;
     ProgramUnderTest &operator=(const ProgramUnderTest &) = delete;
+
+    // Ends the run as the program's entry does once its event loop has returned; the windows are
+    // gone afterwards.
+    TRunEnd End(QDeadlineTimer saves = QDeadlineTimer::Forever) { return EndRun(std::move(windows_), saves); }
 
     TAppWindows &Windows() { return *windows_; }
     TForm1 *Main() const { return windows_->Form1; }
