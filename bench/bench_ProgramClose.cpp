@@ -47,7 +47,7 @@ std::optional<TCloseRound> CloseOnce(const TDatabaseConfig &database, bool stall
     ProgramUnderTest program(proxied);
     TForm1 *main = program.Main();
     if (!LogInDemoAccount(program)) {
-        std::fprintf(stderr, "the login did not reach the first live values\n");
+        std::fprintf(stderr, "the login did not end with the start-up reads done\n");
         return std::nullopt;
     }
 
