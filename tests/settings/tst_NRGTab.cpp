@@ -13,9 +13,7 @@
 #include "support/StalledServer.h"
 #include "support/PageFit.h"
 #include "support/SimulatorProcess.h"
-#include "widgets/Styles.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -238,21 +236,6 @@ private slots:
         QCOMPARE(host_.dataFromAccount, 1);
         QCOMPARE(host_.dataFrom, 3);
         QCOMPARE(host_.liveUpdates, 1);
-
-        // With VANTOREL_SCREENSHOT_NRG set, the whole page with the demo's current price goes to
-        // that file (docs/).
-        const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT_NRG");
-        if (!shot.isEmpty()) {
-            QVERIFY(db_.Exec("INSERT INTO vt_price (EP, Price_Date, Eprice) VALUES (1, NOW(), '452.30_448.10')"));
-            QVERIFY(ApplyStyleSheetFile(QStringLiteral(VANTOREL_SOURCE_DIR "/resources/Styles/Light.style")));
-            QSignalSpy shown(tab_, &TNRGTab::MarketPriceShown);
-            tab_->Get_MYSQL_Market_Price();
-            QVERIFY(shown.wait(10000));
-            window_->show();
-            QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-            QVERIFY(tab_->Content->grab().save(shot));
-            qApp->setStyleSheet(QString());
-        }
     }
 
     void invalidTextLoadsSavableDefaults()
