@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
@@ -43,6 +44,17 @@ void TypeInto(QLineEdit *edit, const QString &text)
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, text);
+}
+
+// Scrolls the page that holds `control` until it is in sight, as a user does before typing.
+void ScrollTo(QWidget *control)
+{
+    for (QWidget *p = control->parentWidget(); p; p = p->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(p)) {
+            area->ensureWidgetVisible(control, 50, 150);
+            return;
+        }
+    }
 }
 
 // The message box open over the windows now, if any.
@@ -230,6 +242,7 @@ private slots:
         // The BMS save: a cell limit, answered the same way.
         QTRY_VERIFY_WITH_TIMEOUT(tab->Button6->isEnabled(), 5000);
         QVERIFY(tab->EditBMScellOvervoltage->isEnabled());
+        ScrollTo(tab->EditBMScellOvervoltage);
         TypeInto(tab->EditBMScellOvervoltage, "3.60");
         tab->Button6->click();
         const QString bmsSaved = L(QStringLiteral("Dane do BMS-a zapisane prawidłowo."),
