@@ -21,6 +21,7 @@
 #include "support/RequiredControl.h"
 #include "support/Screenshot.h"
 #include "support/SimReadings.h"
+#include "support/StoredWords.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -64,10 +65,12 @@ QMessageBox *OpenMessageBox()
     return boxes.isEmpty() ? nullptr : boxes.first();
 }
 
-// The 4-character word at 1-based position `pos` of a stored text.
-QString WordAt(const QString &text, int pos)
+// Presses the button and takes the messages of the box that comes (none after 30 s).
+QStringList MessagesAfter(QPushButton *button)
 {
-    return text.mid(pos - 1, 4);
+    button->click();
+    if (!QTest::qWaitFor([] { return OpenMessageBox() != nullptr; }, 30000)) return {};
+    return TakeMessages();
 }
 
 }  // namespace
@@ -91,10 +94,12 @@ class TestJourneys : public QObject {
         return q.value(0).toString();
     }
 
-    // Logs in the first `accounts` demo accounts through the login window.
-    void LogIn(int accounts)
+    // Logs in the first demo account through the login window; the main window's messages
+    // come in its own message boxes.
+    void LogInWithMessageBoxes()
     {
-        program_->FillDemoLogins(accounts);
+        Main()->SetMessagePresenter(nullptr);
+        program_->FillDemoLogins(1);
         QVERIFY(program_->PressLogin());
         QVERIFY(Main()->IsLoginOK);
     }
@@ -195,8 +200,7 @@ private slots:
     {
         SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "500", "--answer-delay-ms", "200"});
         QVERIFY(sim.started());
-        Main()->SetMessagePresenter(nullptr);  // the window's own message boxes
-        LogIn(1);
+        LogInWithMessageBoxes();
         if (QTest::currentTestFailed()) return;
 
         // The tab fills from the demo rows: a three-phase Deye with a high-voltage battery block
@@ -224,11 +228,8 @@ private slots:
         // The inverter save: the Deye's own block carries the new charge voltage; the
         // controller answers its flag and reports the block with the value.
         TypeInto(tab->EditChargeVoltage, "573.0");
-        tab->Button5->click();
-        const QString inverterSaved = L(QStringLiteral("Dane do Falownika zapisano prawidłowo."),
-                                        QStringLiteral("Inverter Data Succesfuly Save In To The Device"));
-        QTRY_VERIFY_WITH_TIMEOUT(OpenMessageBox(), 30000);
-        QCOMPARE(TakeMessages(), QStringList{inverterSaved});
+        QCOMPARE(MessagesAfter(tab->Button5), QStringList{L(QStringLiteral("Dane do Falownika zapisano prawidłowo."),
+                                                            QStringLiteral("Inverter Data Succesfuly Save In To The Device"))});
         QCOMPARE(Main()->Info_Label->text(), L(QStringLiteral("Wykonano."), QStringLiteral("Done.")));
         QCOMPARE(tab->EditChargeVoltage->text(), QStringLiteral("573,0"));
         QVERIFY(sim.countWhere("applied", "INV_Parameters") >= 1);
@@ -277,8 +278,7 @@ private slots:
     {
         SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "500", "--answer-delay-ms", "200"});
         QVERIFY(sim.started());
-        Main()->SetMessagePresenter(nullptr);
-        LogIn(1);
+        LogInWithMessageBoxes();
         if (QTest::currentTestFailed()) return;
         // The controller's firmware (7.120) comes with its first reading.
         QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].IsValid, 15000);
@@ -299,9 +299,7 @@ private slots:
         // A time window on this firmware is refused with its message and nothing is written.
         QTest::mouseClick(tab->RelayOption(4, 16), Qt::LeftButton);
         QVERIFY(tab->RelayOption(4, 16)->isChecked());
-        tab->Button3->click();
-        QTRY_VERIFY_WITH_TIMEOUT(OpenMessageBox(), 10000);
-        const QStringList refusal = TakeMessages();
+        const QStringList refusal = MessagesAfter(tab->Button3);
         QCOMPARE(refusal.size(), 1);
         QVERIFY2(refusal.first().startsWith(L(QStringLiteral("Godziny NRG wymagaja firmware 5.55"),
                                                QStringLiteral("NRG time windows require firmware 5.55"))),
@@ -315,11 +313,8 @@ private slots:
         QTest::mouseClick(tab->RelayOption(2, 1), Qt::LeftButton);
         QVERIFY(tab->RelayOption(2, 1)->isChecked());
         TypeInto(tab->EditIFOPTION1, "750");
-        tab->Button3->click();
-        const QString saved = L(QStringLiteral("Dane energii zapisane prawidłowo."),
-                                QStringLiteral("Energy Saving Data Succesfuly Save In To The Device"));
-        QTRY_VERIFY_WITH_TIMEOUT(OpenMessageBox(), 30000);
-        QCOMPARE(TakeMessages(), QStringList{saved});
+        QCOMPARE(MessagesAfter(tab->Button3), QStringList{L(QStringLiteral("Dane energii zapisane prawidłowo."),
+                                                            QStringLiteral("Energy Saving Data Succesfuly Save In To The Device"))});
         QTRY_VERIFY_WITH_TIMEOUT(!sim.linesWhere("job", 8).isEmpty(), 5000);
         QCOMPARE(sim.linesWhere("job", 8).first().value("answer").toString(), QStringLiteral("0"));
         QCOMPARE(Parameter("e_command").at(7), QLatin1Char('0'));

@@ -11,6 +11,7 @@
 #include "support/LoopbackProxy.h"
 #include "support/MariaDbFixture.h"
 #include "support/StalledServer.h"
+#include "support/StoredWords.h"
 #include "support/PageFit.h"
 #include "support/SimulatorProcess.h"
 
@@ -89,12 +90,6 @@ QHash<QString, QString> DemoNrgTexts()
         texts[m.captured(2)] = m.captured(1);
     }
     return texts;
-}
-
-// The word at 1-based position `pos` of a stored text.
-QString WordAt(const QString &text, int pos)
-{
-    return text.mid(pos - 1, 4);
 }
 
 }  // namespace
