@@ -49,6 +49,14 @@ public:
     TAppWindows &Windows() { return *windows_; }
     TForm1 *Main() const { return windows_->Form1; }
 
+    // Shows the login window filled in server mode with the first `accounts` (1..3) demo logins
+    // of db/demo.sql, the other accounts switched off.
+    void FillDemoLogins(int accounts);
+    // Presses Login and waits for the main window; false when it did not open.
+    bool PressLogin();
+    // Clicks the tab of the main window that holds `page`.
+    void ClickTab(QWidget *page);
+
 private:
     TAppConfig saved_;
     QTemporaryDir dir_;
