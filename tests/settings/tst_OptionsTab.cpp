@@ -230,15 +230,6 @@ private slots:
         QVERIFY(tab_->FX4OptionsLogin.isEmpty());
         QVERIFY(!tab_->X4AddressEdit(1)->isEnabled());
         QCOMPARE(tab_->X4AddressEdit(1)->text(), QStringLiteral("0"));
-
-        const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT_OPTIONS");
-        if (!shot.isEmpty()) {
-            SetAccounts(1);
-            ReadInverter();
-            tab_->Get_MYSQL_BMS_Parameters(1);
-            QTRY_COMPARE_WITH_TIMEOUT(tab_->FBMSLoadedLogin, QStringLiteral("demo0001"), 10000);
-            QVERIFY(tab_->grab().save(shot));
-        }
     }
 
     void enablingRules_data()
