@@ -16,7 +16,6 @@
 #include "setup/ui/Wizzard.h"
 #include "support/DemoDatabase.h"
 #include "support/FtpServerProcess.h"
-#include "support/LoginThroughWindow.h"
 #include "support/MariaDbFixture.h"
 #include "support/MessageBoxes.h"
 #include "support/ProgramUnderTest.h"
@@ -89,10 +88,24 @@ class tst_SimulatorWalk : public QObject {
         wizard()->EditBMS_Model->setText(QStringLiteral("JK BMS"));
     }
 
+    // Logs in the demo's first account; true once the start-up's reads have reported, as their
+    // summary takes the status line when they end.
+    bool LogIn()
+    {
+        program_->FillDemoLogins(1);
+        if (!program_->PressLogin() || !Main()->IsLoginOK) return false;
+        return QTest::qWaitFor(
+            [this] {
+                return !Main()->FormShowInProgress && Main()->FMarketPriceResult != prNotRead
+                    && Main()->FRDNPriceResult != prNotRead;
+            },
+            20000);
+    }
+
     // The options page, scrolled down to its Wi-Fi set-up group.
     bool ShowWifiGroup()
     {
-        Main()->TabControl1->setCurrentWidget(Main()->TabItem4);
+        program_->ClickTab(Main()->TabItem4);
         auto *area = Main()->TabItem4->findChild<QScrollArea *>();
         if (!area) return false;
         area->verticalScrollBar()->setValue(wifiGroup()->mapTo(area->widget(), QPoint()).y());
@@ -238,7 +251,7 @@ private slots:
     void wifiSetUpFromTheOptionsPage()
     {
         Start(QString::fromLatin1(kConfigAccessPointSsid));
-        QVERIFY(LogInThroughTheWindow(windows(), QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")));
+        QVERIFY(LogIn());
         QTRY_VERIFY_WITH_TIMEOUT(windows().DM->Usb().USB_Connected(), 15000);  // the port timer found the pty
         QVERIFY(ShowWifiGroup());
 
@@ -282,7 +295,7 @@ private slots:
 
         program_.reset();
         Start(QString::fromLatin1(kConfigAccessPointSsid), false);
-        QVERIFY(LogInThroughTheWindow(windows(), QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")));
+        QVERIFY(LogIn());
         QVERIFY(ShowWifiGroup());
         wifiGroup()->EditSSID->selectAll();  // the field starts with a placeholder name
         QTest::keyClicks(wifiGroup()->EditSSID, QStringLiteral("Dom_Kowalskich"));
@@ -319,10 +332,10 @@ private slots:
         QString why;
         QVERIFY2(ftp_->Started(&why), qPrintable(why));
         Start(QString::fromLatin1(kConfigAccessPointSsid), false);
-        QVERIFY(LogInThroughTheWindow(windows(), QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")));
+        QVERIFY(LogIn());
         QTRY_COMPARE_WITH_TIMEOUT(Main()->Firmware_Data1_ver, 7120, 20000);
 
-        Main()->TabControl1->setCurrentWidget(Main()->TabItem4);
+        program_->ClickTab(Main()->TabItem4);  // the options page starts the check
         QTRY_VERIFY_WITH_TIMEOUT(Main()->UpdateChecker->State().ready, 30000);
         QCOMPARE(Main()->UpdateChecker->Result().error, QString());
         QCOMPARE(Main()->ButtonUpdate->text(), QStringLiteral("Nowa wersja"));
