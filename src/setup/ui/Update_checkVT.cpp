@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
 #include "common/MainThread.h"
+#include "common/SavesInFlight.h"
 #include "common/SettingsStore.h"
 #include "monitoring/FirmwareVersionInfo.h"
 #include "monitoring/WiFiModuleInfo.h"
@@ -546,7 +547,8 @@ void TFormUpdate::WriteConfigMode(bool on)
     const bool offBefore = Button_ConfigOFF->isEnabled();
     Button_ConfigON->setEnabled(false);
     Button_ConfigOFF->setEnabled(false);
-    (void)QtConcurrent::run([=] {
+    // A write: the end of the program waits for it.
+    (void)QtConcurrent::run([=, save = BeginSave()] {
         const TFlagResult r = SetCommandFlag(database, login, kFlagConfigMode, on ? QLatin1Char('1') : QLatin1Char('0'));
         PostToReceiver(self, [=](TFormUpdate *w) {
             if (!r.ok()) {
@@ -663,7 +665,7 @@ void TFormUpdate::ConfirmExpansionUpdate(const QString &login)
     if (!s.loginOK || !s.serverMode || s.login1.trimmed() != login) return;
     const TDatabaseConfig database = TAppConfig::Current().database;
     QPointer<TFormUpdate> self(this);
-    (void)QtConcurrent::run([self, database, login] {
+    (void)QtConcurrent::run([self, database, login, save = BeginSave()] {
         const TExpansionRequest r = RequestExpansionUpdate(database, login);
         PostToReceiver(self, [r](TFormUpdate *w) {
             w->Message(r.message);
