@@ -19,7 +19,6 @@
 #include "support/DemoPlannerProcess.h"
 #include "support/MariaDbFixture.h"
 #include "support/PageFit.h"
-#include "support/ProgramLogin.h"
 #include "support/ProgramUnderTest.h"
 #include "support/Screenshot.h"
 #include "support/SimulatorProcess.h"
@@ -36,8 +35,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSqlQuery>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTest>
 
 using namespace vantorel;
@@ -83,14 +80,12 @@ class TestJourneysChartsAndPlan : public QObject {
         return answers;
     }
 
-    // Clicks the tab's page in the tab bar, as the user does.
-    void OpenTab(QWidget *page)
+    // demo0001 through the login window.
+    void LogIn()
     {
-        QTabBar *bar = Main()->TabControl1->tabBar();
-        const int index = Main()->TabControl1->indexOf(page);
-        QVERIFY(index >= 0);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-        QCOMPARE(Main()->TabControl1->currentWidget(), page);
+        program_->FillDemoLogins(1);
+        QVERIFY(program_->PressLogin());
+        QVERIFY(Main()->IsLoginOK);
     }
 
     template <typename T>
@@ -141,14 +136,14 @@ private slots:
     {
         SimProcess sim(db_.config(), QStringList{"--login", "demo0001", "--interval-ms", "500"} + kSlowAnswer);
         QVERIFY(sim.started());
-        LogInThroughLoginWindow(*program_, {kDemoAccount1});
+        LogIn();
         if (QTest::currentTestFailed()) return;
         TChartsTab *charts = Main()->ChartsTab();
 
         // From another tab back to the charts: the window widens for them.
-        OpenTab(Main()->TabItemData);
+        program_->ClickTab(Main()->TabItemData);
         QCOMPARE(Main()->width(), 370);
-        OpenTab(Main()->TabItem1);
+        program_->ClickTab(Main()->TabItem1);
         QCOMPARE(Main()->width(), 1105);
 
         // The day chart fills from the demo rows, with the day's prices as 48 steps.
@@ -189,7 +184,7 @@ private slots:
         const std::optional<qint32> cell = ScaledChartValue(typed, scale);
         QVERIFY(cell);
         QTest::keyClicks(edit->Edit1, typed);
-        QVERIFY(SaveScreenshotIfAsked(edit, "chart-edit.png"));
+        QVERIFY(SaveScreenshotIfAsked(Main(), edit, "chart-edit.png"));
         edit->Button1->click();
         QVERIFY(!edit->isVisible());
         QCOMPARE(charts->BarValues(false, 0)[1], double(*cell) / scale);
@@ -233,11 +228,11 @@ private slots:
         }
         SimProcess sim(db_.config(), QStringList{"--login", "demo0001", "--interval-ms", "500"} + kSlowAnswer);
         QVERIFY(sim.started());
-        LogInThroughLoginWindow(*program_, {kDemoAccount1});
+        LogIn();
         if (QTest::currentTestFailed()) return;
 
         // The AI plan tab: today's plan with its codes, the summary and the planner's figures.
-        OpenTab(Main()->TabItemRDN);
+        program_->ClickTab(Main()->TabItemRDN);
         QCOMPARE(Main()->width(), 370);
         QTRY_VERIFY_WITH_TIMEOUT(Text("AIDataStatus").startsWith(QStringLiteral("Dane ")), 15000);
         QCOMPARE(Text("AIPlanTodayValue"), QStringLiteral("10,55 zł"));
