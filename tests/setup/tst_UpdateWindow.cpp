@@ -162,39 +162,6 @@ private slots:
         QCOMPARE(messages, QStringList{message});
     }
 
-    // With VANTOREL_SCREENSHOT set, the window with the demo's rows goes to that file (docs/).
-    void screenshot()
-    {
-        const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT");
-        if (shot.isEmpty()) QSKIP("VANTOREL_SCREENSHOT not set");
-        QTemporaryDir folder;
-        TSettingsStore store({}, folder.path());
-        TUpdateInfo info;
-        info.newver = 758;
-        info.vername_tmp = "7.58";
-        info.FUpdateNewFunctions = "Szybszy odczyt danych, nowe wykresy cen.";
-        info.FirmVNum = {"7121", "7120", ""};
-        info.FirmVFile = {"firmware/VT_7121.hex", "firmware/VT_7120.hex", ""};
-        info.ESP_ver = "1.4.2";
-        QVERIFY(SaveFData(store, EncodeFData(7120, info, "1.4.1", 4)));
-        FakeHost host;
-        host.state.versionNr = 757;
-        host.state.versionString = "ver 7.57";
-        TFormUpdate w;
-        w.SetSsidSource(std::make_shared<FixedSsid>("HomeNet"));
-        w.Attach(&host, nullptr, &store);
-        w.show();
-        QVERIFY(WaitFor(w, "show"));
-        TUpdateCheckResult r;
-        r.tableRead = true;
-        r.info = info;
-        r.info.ESP_details = "Stabilniejsze połączenie Wi-Fi";
-        w.ApplyUpdateCheckUI(r);
-        w.StringGrid1SelectCell(0);
-        w.ProgressBarFirmware->setValue(40);
-        QVERIFY(w.grab().save(shot));
-    }
-
     void uploadThroughTheWindow()
     {
         FakeWiFiModule::Script script;
