@@ -170,13 +170,6 @@ TDatabaseConfig TAppWindows::DatabaseConfig()
     return Form1 && DM ? DM->DbConfig() : TAppConfig::Current().database;
 }
 
-void TAppWindows::CloseMainConnection()
-{
-    if (!DM) return;
-    QSqlDatabase db = DM->MyConnection1();
-    if (db.isOpen()) db.close();
-}
-
 void TAppWindows::EndProgram()
 {
     if (endProgram_) endProgram_();

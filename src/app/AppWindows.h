@@ -76,7 +76,6 @@ public:
     void ShowRegistration() override;
     void ShowWizard() override;
     TDatabaseConfig DatabaseConfig() override;
-    void CloseMainConnection() override;
     // What the set-up windows ask of the program.
     TDeviceBusyFlags BusyFlags() const override;
     void SetConnectingInProgress(bool on) override;

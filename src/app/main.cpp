@@ -1,9 +1,8 @@
 #include "app/AppWindows.h"
-#include "common/SavesInFlight.h"
+#include "app/ProgramEnd.h"
 #include "monitoring/ui/PinForm.h"
 
 #include <QApplication>
-#include <QThreadPool>
 #include <cstdlib>
 
 int main(int argc, char *argv[])
@@ -14,16 +13,12 @@ int main(int argc, char *argv[])
     // Which window ends the program is decided by the window set, not by the last one closed.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    int status = 0;
-    {
-        vantorel::TAppWindows windows;
-        windows.CreateAll();
-        windows.FormLogin->show();
-        status = app.exec();
-    }
-    // What a save started is written (each save ends within its own time-outs). Reads still
-    // waiting for a server deliver nothing any more: the program ends without waiting them out.
-    vantorel::TSaveInFlight::WaitForAll(QDeadlineTimer::Forever);
-    if (QThreadPool::globalInstance()->activeThreadCount() > 0) std::quick_exit(status);
+    auto windows = std::make_unique<vantorel::TAppWindows>();
+    windows->CreateAll();
+    windows->FormLogin->show();
+    const int status = app.exec();
+    // The application object would wait for the reads still running at its end; they hold
+    // nothing that must be kept, so the process ends without them.
+    if (vantorel::EndRun(std::move(windows)) == vantorel::TRunEnd::ReadsLeft) std::quick_exit(status);
     return status;
 }

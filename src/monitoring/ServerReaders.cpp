@@ -127,6 +127,10 @@ TReadOutcome ReadLastDataTime(int account, const QString &login, const TDatabase
     return TReadOutcome::Read;
 }
 
+namespace {
+std::atomic<int> threadsLeft{0};
+}
+
 // One account's queue of reads and the thread working through it. Shared with that thread,
 // which may outlive the readers when a shutdown does not wait for it.
 struct TReaderWorker {
@@ -163,7 +167,11 @@ TServerReaders::TServerReaders(TReadGuard &guard, Clock &clock, QObject *parent)
     for (int n = 0; n < 3; ++n) {
         auto worker = std::make_shared<TReaderWorker>();
         workers_[std::size_t(n)] = worker;
-        threads_[std::size_t(n)] = QThread::create([worker, account = n + 1] { worker->Run(account); });
+        ++threadsLeft;
+        threads_[std::size_t(n)] = QThread::create([worker, account = n + 1] {
+            worker->Run(account);
+            --threadsLeft;
+        });
         threads_[std::size_t(n)]->start();
     }
 }
@@ -171,12 +179,25 @@ TServerReaders::TServerReaders(TReadGuard &guard, Clock &clock, QObject *parent)
 TServerReaders::~TServerReaders()
 {
     Shutdown(0);
-    for (QThread *thread : threads_) {
-        // A worker still waiting for the server ends within its connection's time-outs and then
-        // touches nothing but its own shared state and the read guard.
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    for (std::size_t n = 0; n < threads_.size(); ++n) {
+        QThread *thread = threads_[n];
+        bool idle;
+        {
+            QMutexLocker lock(&workers_[n]->mutex);
+            idle = workers_[n]->count == 0;
+        }
+        // An idle worker ends at once: joined, so no thread of the readers outlives them
+        // without need. A worker still waiting for the server ends within its connection's
+        // time-outs and then touches nothing but its own shared state and the read guard.
+        if (idle) thread->wait();
         if (thread->isFinished()) delete thread;
+        else connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     }
+}
+
+int TServerReaders::ThreadsLeft()
+{
+    return threadsLeft.load();
 }
 
 int TServerReaders::Running() const

@@ -76,6 +76,9 @@ public:
     void SetClock(Clock &clock) { clock_ = &clock; }
     bool IsClosing() const { return closing_->load(); }
     int Running() const;
+    // Worker threads of every reader, gone or not, that have not ended yet: after a shutdown,
+    // the ones still waiting for a server.
+    static int ThreadsLeft();
 
 signals:
     void ReadingReady(const vantorel::TThreadReading &reading);

@@ -2,16 +2,12 @@
 
 #include "common/Clock.h"
 #include "common/NamedTimer.h"
-#include "monitoring/AnrAsyncIO.h"
-#include "monitoring/DbConnection.h"
 #include "monitoring/StartupLog.h"
 #include "monitoring/UsbLink.h"
 #include "platform/DeviceThread.h"
 #include "platform/SerialPortEnumerator.h"
 #include "platform/WiFiSsid.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <exception>
 
 namespace vantorel {
@@ -38,9 +34,6 @@ TDM::TDM(QObject *parent) : QObject(parent), dbConfig_(TAppConfig::Current().dat
         else ComTimer->stop();
     });
 
-    mainName_ = NewConnectionName(QStringLiteral("main"));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), mainName_);
-    ConfigureConnection(db, dbConfig_, 5);
     SetStartupLogDatabase(dbConfig_);
 }
 
@@ -51,57 +44,12 @@ TDM::~TDM()
     usbLink_->Shutdown();
     deviceThread_->Stop();
     usbLink_.reset();
-    {
-        QSqlDatabase db = QSqlDatabase::database(mainName_, false);
-        if (db.isOpen()) db.close();
-    }
-    QSqlDatabase::removeDatabase(mainName_);
 }
 
 void TDM::SetDbConfig(const TDatabaseConfig &config)
 {
     dbConfig_ = config;
     SetStartupLogDatabase(dbConfig_);
-    QSqlDatabase db = MyConnection1();
-    if (db.isOpen()) db.close();
-    ConfigureConnection(db, dbConfig_, 5);
-}
-
-QSqlDatabase TDM::MyConnection1() const
-{
-    return QSqlDatabase::database(mainName_, false);
-}
-
-bool TDM::EnsureMyConnection(const std::function<void(const QString &)> &log, Clock &clock)
-{
-    for (int attempt = 1; attempt <= 2; ++attempt) {
-        QSqlDatabase db = MyConnection1();
-        QString failure;
-        if (!db.isOpen() && !db.open()) {
-            failure = SqlErrorText(db.lastError());
-        } else {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT 1"))) return true;
-            failure = SqlErrorText(q.lastError());
-        }
-        if (log) log(failure);
-        db.close();
-        clock.SleepMs(150);
-    }
-    return false;
-}
-
-void TDM::MyConnection1ConnectionLost()
-{
-    QSqlDatabase db = MyConnection1();
-    if (db.isOpen()) db.close();
-}
-
-bool TDM::IsConnectionLost(const QSqlError &error)
-{
-    // CR_SERVER_GONE_ERROR, CR_SERVER_LOST
-    const QString code = error.nativeErrorCode();
-    return code == QLatin1String("2006") || code == QLatin1String("2013");
 }
 
 void TDM::Timer1Timer()

@@ -1,19 +1,15 @@
 #pragma once
-// The data module: the program's timers and its main server connection, alive for the whole run.
+// The data module: the program's timers, device thread and server settings, alive for the whole run.
+// Every task opens a server connection of its own on its own thread, so there is no shared one.
 #include "common/AppConfig.h"
 #include "monitoring/PollScheduler.h"
 
 #include <QObject>
-#include <QSqlDatabase>
 #include <QTimer>
-#include <functional>
 #include <memory>
-
-class QSqlError;
 
 namespace vantorel {
 
-class Clock;
 class DeviceThread;
 class UsbLink;
 class IWiFiSsidSource;
@@ -52,17 +48,6 @@ public:
     // Settings of the main connection; every connection copy uses the same.
     const TDatabaseConfig &DbConfig() const { return dbConfig_; }
     void SetDbConfig(const TDatabaseConfig &config);
-    // The main connection, owned by the main thread.
-    QSqlDatabase MyConnection1() const;
-
-    // Makes sure the main connection answers, in up to two attempts 150 ms apart; each failure
-    // is reported through `log` as "ClassName: message".
-    bool EnsureMyConnection(const std::function<void(const QString &)> &log, Clock &clock);
-    // A statement found the connection gone: close it, so the next user reopens it.
-    void MyConnection1ConnectionLost();
-    // True for the client errors that mean the server connection was lost.
-    static bool IsConnectionLost(const QSqlError &error);
-
     void SetPollTarget(IPollTarget *target) { pollTarget_ = target; }
     void Timer1Timer();
 
@@ -71,7 +56,6 @@ private:
     std::shared_ptr<IWiFiSsidSource> ssidSource_;
     std::unique_ptr<UsbLink> usbLink_;
     TDatabaseConfig dbConfig_;
-    QString mainName_;
     IPollTarget *pollTarget_ = nullptr;
 };
 

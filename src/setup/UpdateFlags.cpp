@@ -1,6 +1,7 @@
 #include "setup/UpdateFlags.h"
 
 #include "common/Clock.h"
+#include "common/SavesInFlight.h"
 #include "monitoring/DbConnection.h"
 #include "setup/UpdateRules.h"
 
@@ -107,7 +108,11 @@ TWiFiUpdateEnd RunWiFiModuleUpdate(const TDatabaseConfig &config, const QString 
                                    Clock &clock, const std::function<void(int)> &countdown,
                                    QString &error)
 {
-    const TFlagResult write = SetCommandFlag(config, login, kFlagWiFiModule, QLatin1Char('1'));
+    // The end of the program waits for the write, not for the wait that follows it.
+    const TFlagResult write = [&] {
+        const TSaveInFlight save;
+        return SetCommandFlag(config, login, kFlagWiFiModule, QLatin1Char('1'));
+    }();
     if (!write.ok()) {
         error = write.error;
         return TWiFiUpdateEnd::NotWritten;

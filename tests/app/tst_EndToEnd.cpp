@@ -21,6 +21,8 @@
 #include "support/FakeClock.h"
 #include "support/MariaDbFixture.h"
 #include "support/ProgramUnderTest.h"
+#include "support/Screenshot.h"
+#include "support/SimReadings.h"
 #include "support/SimulatorProcess.h"
 #include "support/TcpProxy.h"
 
@@ -32,7 +34,6 @@
 #include <QTcpServer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -53,45 +54,11 @@ class TestEndToEnd : public QObject {
 
     TChartsTab *Charts() const { return Main()->ChartsTab(); }
 
-    // The simulator's line for the status text the program decoded, if it printed one.
-    static std::optional<QJsonObject> LineFor(SimProcess &sim, const QString &eData)
-    {
-        for (const QJsonObject &o : sim.lines()) {
-            if (o.value("eData").toString() == eData) return o;
-        }
-        return std::nullopt;
-    }
-
-    // The decoded reading of the account matches what the simulator wrote for that text.
-    void CompareWithSimulator(SimProcess &sim, int account, const QString &login)
-    {
-        const TBMSData &r = Main()->LiveData[account - 1];
-        QVERIFY(r.IsValid);
-        const auto line = LineFor(sim, r.ADATA);
-        QVERIFY2(line, "the decoded text is not one the simulator wrote");
-        QCOMPARE(line->value("login").toString(), login);
-        QCOMPARE(qRound(r.SOC * 10), qRound(line->value("soc").toDouble() * 10));
-        QCOMPARE(r.PVPowerTotal, line->value("pvPower").toInt());
-        QCOMPARE(qRound(r.CellMin * 1000), qRound(line->value("cellMin").toDouble() * 1000));
-        QCOMPARE(qRound(r.Voltage * 100), qRound(line->value("bmsVoltage").toDouble() * 100));
-        QCOMPARE(r.RSSI, line->value("rssi").toInt());
-    }
-
     // Logs in account 1 (and 2) through the login window.
     void LogIn(bool second)
     {
-        Login()->show();
-        Login()->CheckBoxVantore2->setChecked(second);
-        Login()->EditULogin[0]->setText("demo0001");
-        Login()->EditUPassword[0]->setText("VantorelDemo1");
-        if (second) {
-            Login()->EditULogin[1]->setText("demo0002");
-            Login()->EditUPassword[1]->setText("VantorelDemo2");
-        }
-        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
-        Login()->Button1->click();
-        QVERIFY(finished.wait(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
+        program_->FillDemoLogins(second ? 2 : 1);
+        QVERIFY(program_->PressLogin());
         QVERIFY(Main()->IsLoginOK);
     }
 
@@ -111,16 +78,10 @@ class TestEndToEnd : public QObject {
                && !tab->SkFlowOut->Line().active && !tab->SkFlowBat->Line().active;
     }
 
-    // A value of the simulator as the window writes it: fixed decimals with a decimal comma.
-    static QString Shown(const QJsonObject &line, const char *key, int decimals)
-    {
-        return QString::number(line.value(QLatin1String(key)).toDouble(), 'f', decimals).replace('.', ',');
-    }
     // The simulator's line for the account's current reading.
     QJsonObject CurrentLine(SimProcess &sim, int account)
     {
-        const auto line = LineFor(sim, Main()->LiveData[account - 1].ADATA);
-        return line ? *line : QJsonObject{};
+        return SimLineForText(sim, Main()->LiveData[account - 1].ADATA).value_or(QJsonObject{});
     }
 
     QString InverterReport()
@@ -177,31 +138,24 @@ private slots:
         // Within a few poll periods: both accounts read (the start-up reads every account), the
         // data tab shows the current one.
         QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].IsValid && Main()->LiveData[1].IsValid, 15000);
-        CompareWithSimulator(sim, 1, "demo0001");
-        CompareWithSimulator(sim, 2, "demo0002");
+        CompareWithSimulator(sim, Main()->LiveData[0], "demo0001");
+        CompareWithSimulator(sim, Main()->LiveData[1], "demo0002");
         for (int account : {1, 2})
-            QCOMPARE(Main()->AccountCards->SocLabel[account - 1]->text(), Shown(CurrentLine(sim, account), "soc", 1) + "%");
+            QCOMPARE(Main()->AccountCards->SocLabel[account - 1]->text(), ShownValue(CurrentLine(sim, account), "soc", 1) + "%");
         auto *mainVoltage = Main()->findChild<QLabel *>("LabelMainVoltage");
         QVERIFY(mainVoltage);
-        QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), Shown(CurrentLine(sim, 1), "bmsVoltage", 2) + "V", 5000);
-
-        // With VANTOREL_SCREENSHOT set, the window as it looks now goes to that file (docs/).
-        const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT");
-        if (!shot.isEmpty()) {
-            QTest::qWait(1500);  // let the flow lines move a little
-            QVERIFY(Main()->grab().save(shot));
-        }
+        QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), ShownValue(CurrentLine(sim, 1), "bmsVoltage", 2) + "V", 5000);
 
         // The poll keeps the current account fresh: a later text of the simulator arrives.
         const QString first = Main()->LiveData[0].ADATA;
         QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].ADATA != first, 10000);
-        CompareWithSimulator(sim, 1, "demo0001");
+        CompareWithSimulator(sim, Main()->LiveData[0], "demo0001");
 
         // Switching the current account switches the tab.
         Main()->SetCurrentVTR(2);
         QCOMPARE(TAccounts::Instance().snapshot().current, 2);
-        QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), Shown(CurrentLine(sim, 2), "bmsVoltage", 2) + "V", 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(LineFor(sim, Main()->LiveData[1].ADATA).has_value(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), ShownValue(CurrentLine(sim, 2), "bmsVoltage", 2) + "V", 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(SimLineForText(sim, Main()->LiveData[1].ADATA).has_value(), 5000);
 
         // Connected while the controller reports; once it stops and its last report is over 60 s
         // old (moved on the server, not waited for), the status line says so.
@@ -259,7 +213,7 @@ private slots:
         clock.Leap(TReadGuard::HoldMs);
         QTRY_COMPARE_WITH_TIMEOUT(state->text(), QStringLiteral("Polaczono"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].IsValid && !ShowsNoReading(), 20000);
-        CompareWithSimulator(sim, 1, "demo0001");
+        CompareWithSimulator(sim, Main()->LiveData[0], "demo0001");
 
         // A row whose status text is empty shows no values, not the previous reading.
         sim.stop();
@@ -270,14 +224,8 @@ private slots:
     void demoRowsFillTheChartsTab()
     {
         QVERIFY(BuildDemoDatabase(db_.config()));  // only the demo's own rows
-        TFormLogin *login = Login();
-        login->show();
-        login->EditULogin[0]->setText("demo0001");
-        login->EditUPassword[0]->setText("VantorelDemo1");
-        QSignalSpy finished(login, &TFormLogin::LoginFinished);
-        login->Button1->click();
-        QVERIFY(finished.wait(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
+        program_->FillDemoLogins(1);
+        QVERIFY(program_->PressLogin());
         QCOMPARE(Main()->TabControl1->currentWidget(), Main()->TabItem1);
 
         // The start-up read fills the three charts; the day's prices come as 48 step points.
@@ -291,12 +239,6 @@ private slots:
         QVERIFY(Charts()->Button11->isEnabled());
 
         QCOMPARE(Charts()->DayChartTitleText().section(" - ", 0, 0), WeekDayName(QDate::currentDate().dayOfWeek(), false));
-        // With VANTOREL_CHARTS_SCREENSHOT set, the tab as it looks now goes to that file (docs/).
-        const QString shot = qEnvironmentVariable("VANTOREL_CHARTS_SCREENSHOT");
-        if (!shot.isEmpty()) {
-            QTest::qWait(300);  // the charts lay out their titles and legends on the event loop
-            QVERIFY(Main()->grab().save(shot));
-        }
 
         // The year before has its own month data.
         Charts()->Button1Click();
@@ -339,9 +281,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(tab->Button5->isEnabled(), 5000);
         QVERIFY(sim.countWhere("applied", QString("INV_Parameters")) >= 1);
 
-        const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT_SAVE");
-        if (!shot.isEmpty()) QVERIFY(Main()->grab().save(shot));
-
         tab->EditChargeVoltage->clear();
         tab->Get_MYSQL_INV_Parameters(1);
         QTRY_COMPARE_WITH_TIMEOUT(tab->EditChargeVoltage->text(), QString("57,2"), 10000);
@@ -368,10 +307,7 @@ private slots:
         Login()->EditULogin[1]->setText("127.0.0.1");
         Login()->EditUPassword[1]->setText("VantorelDemo2");
         Login()->EditDirectPort[1]->setText(QString::number(port2));
-        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
-        Login()->Button1->click();
-        QVERIFY(finished.wait(30000));
-        QTRY_VERIFY_WITH_TIMEOUT(Main()->isVisible(), 10000);
+        QVERIFY(program_->PressLogin());
         QCOMPARE(TAccounts::Instance().snapshot().mode, TConnectionMode::Direct);
         Main()->TabControl1->setCurrentWidget(Main()->TabItemData);
 
@@ -392,11 +328,7 @@ private slots:
         QCOMPARE(Main()->OptionsTab()->EditFloatVoltage->text(), QStringLiteral("54,0"));
         QVERIFY(!Main()->Direct[1].invLoaded);  // not the shown account: live values only
 
-        const QString shot = qEnvironmentVariable("VANTOREL_DIRECT_SCREENSHOT");
-        if (!shot.isEmpty()) {
-            QTest::qWait(1500);
-            QVERIFY(Main()->grab().save(shot));
-        }
+        QVERIFY(SaveScreenshotIfAsked(Main(), "direct-mode.png"));
 
         // The current account's controller stops: not connected, its last data time stays.
         QTRY_COMPARE_WITH_TIMEOUT(Main()->AccountCards->LabelIsConnected->text(), QStringLiteral("Polaczono"), 10000);

@@ -4,6 +4,7 @@
 // device side (serial link on its pty, access point, upload ports) against the program's own
 // device clients.
 #include "settings/BMSParamText.h"
+#include "settings/BrandOptionBlocks.h"
 #include "settings/InverterParamText.h"
 #include "common/JsonMembers.h"
 #include "monitoring/DirectLiveJson.h"
@@ -477,6 +478,45 @@ private slots:
         QCOMPARE(read.settings.protocolIndex, 0);  // PI30-2400
         QCOMPARE(read.settings.chargeVoltage, QString("56,4"));
         QVERIFY(!BmsRewritten(parameter("demo0001", "BMS_Parameters")).startsWith('<'));
+    }
+
+    // A Deye HV controller is sent the zero body and its own block: it reports the voltages and
+    // currents of that block in its read block (as the demo's first controller, then saved with
+    // charge 573.0 V, float 565.0 V, cut-off 460.0 V, 30 A and 15 A); its bus address stays.
+    void appliesTheDeyeHvBlock()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        insertAccount("demo0001");
+        QStringList fields = WrittenInverter.split('_');
+        const QStringList zeroBody = QString("0_0_000_000_0000_0000_0000_00.0_00.0").split('_');
+        for (int n = 0; n < zeroBody.size(); ++n) fields[n] = zeroBody[n];
+        fields[30] = "06";  // DEYE
+        const QString written = fields.join('_') + "_DHW1_00030001000000" "1E000F1662161211F8132414B4_";
+        const QString demoReport = QStringLiteral(
+            "010_020_040_..0000_0000_0000_0000_0000_0000_0000_0000_000048.0_44.0_56.4_54.0__060__100_0000000002_"
+            "1000000000_54.0_0000DEYE_1_050_020_0000000000000000000000000_6_00000001_3_2_1_1_0A_1_1_06_T_08ED_"
+            "1606_3C_50_FF38_0A0E_19_14_01F4_0607_02_64_0000_1817_0A_05_8000_1__DH1_000016801644119412C0145000"
+            "19001400000000000A0001_");
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Parameters = :report, INV_Param_To_Write = :written",
+                         {{":report", demoReport}, {":written", written}}));
+        setCommand("demo0001", "1000000000000000");
+        if (QTest::currentTestFailed()) return;
+
+        SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "200", "--answer-delay-ms", "100"});
+        QVERIFY(sim.started());
+        QTRY_COMPARE_WITH_TIMEOUT(parameter("demo0001", "e_command"), QString("0000000000000000"), 20000);
+        const QString report = parameter("demo0001", "INV_Parameters");
+        QCOMPARE(report.mid(119, 4), QString("DEYE"));
+        TBrandState state;
+        const TBrandView view = ReadDeyeHvOptions(report, {BrandProtocol::DeyeHv, "demo0001", "10", 1, {}, {}, {}}, state);
+        QVERIFY2(state.FDeyeHvReady, qPrintable(report));
+        QCOMPARE(view.chargeVoltage, std::optional<QString>("573,0"));
+        QCOMPARE(view.floatVoltage, std::optional<QString>("565,0"));
+        QCOMPARE(view.cutOff, std::optional<QString>("460,0"));
+        QCOMPARE(view.chargingCurrentPick, std::optional<QString>("30"));
+        QCOMPARE(view.utilityCurrentPick, std::optional<QString>("15"));
+        QCOMPARE(state.FDeyeHvConfig[4], quint16(4900));  // to grid
+        QCOMPARE(state.FDeyeHvConfig[5], quint16(5300));  // to battery
     }
 
     void silentLeavesFlagRaised()

@@ -1,13 +1,21 @@
 // ctest-labels: e2e gui db device
-// The demo's controller: the program's own windows against the simulator's device side, set up
-// as scripts/run.sh sets it up. The wizard is walked from welcome to done over the USB link (the
-// simulator's pty) and over the access point, and the update window uploads a firmware file to
-// the simulated Wi-Fi module. The server is the real MariaDB.
+// Setting a controller up, walked as a user does against the demo as scripts/run.sh starts it:
+// the demo rows on the real MariaDB, the simulator playing demo0001 and the new controller on its
+// USB link (a pty), its access point and its Wi-Fi module's upload ports, the update file server
+// with the demo's files. The wizard from welcome to done over USB and over the access point; the
+// options page's Wi-Fi set-up with the network scan, over USB and over the access point; the
+// update check and the firmware it fetched uploaded to the Wi-Fi module.
+#include "monitoring/UsbLink.h"
+#include "monitoring/VTDataM.h"
 #include "monitoring/ui/PinForm.h"
 #include "platform/WiFiSsid.h"
+#include "setup/UpdateChecker.h"
+#include "setup/ui/Networks.h"
 #include "setup/ui/Update_checkVT.h"
 #include "setup/ui/WifiSetupGroup.h"
 #include "setup/ui/Wizzard.h"
+#include "support/DemoDatabase.h"
+#include "support/FtpServerProcess.h"
 #include "support/MariaDbFixture.h"
 #include "support/MessageBoxes.h"
 #include "support/ProgramUnderTest.h"
@@ -17,11 +25,16 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,10 +51,14 @@ class tst_SimulatorWalk : public QObject {
     MariaDbFixture db_;
     std::unique_ptr<SimProcess> sim_;
     QJsonObject at_;  // where the device side is served
+    std::unique_ptr<FtpServerProcess> ftp_;
+    QTemporaryDir appData_;  // the download folder's parent
     std::unique_ptr<ProgramUnderTest> program_;
     TAppConfig savedConfig_;
 
     TAppWindows &windows() { return program_->Windows(); }
+    TForm1 *Main() { return program_->Main(); }
+    TWifiSetupGroup *wifiGroup() { return Main()->WifiGroup; }
     TFormWizzard *wizard() { return windows().FormWizzard; }
     void Next() { wizard()->Button2->click(); }
 
@@ -55,6 +72,7 @@ class tst_SimulatorWalk : public QObject {
         config.device.statusPort = at_["statusPort"].toInt();
         config.device.serialPort = usb ? at_["serialPort"].toString() : QString();
         config.device.joinedNetwork = joined;
+        if (ftp_) config.updateServer = ftp_->Config();
         TAppConfig::SetCurrent(config);
         program_ = std::make_unique<ProgramUnderTest>(db_.config());
         windows().FormLogin->RadioModeSerwer->setChecked(true);
@@ -70,6 +88,42 @@ class tst_SimulatorWalk : public QObject {
         wizard()->EditBMS_Model->setText(QStringLiteral("JK BMS"));
     }
 
+    // Logs in the demo's first account; true once the start-up's reads have reported, as their
+    // summary takes the status line when they end.
+    bool LogIn()
+    {
+        program_->FillDemoLogins(1);
+        if (!program_->PressLogin() || !Main()->IsLoginOK) return false;
+        return QTest::qWaitFor(
+            [this] {
+                return !Main()->FormShowInProgress && Main()->FMarketPriceResult != prNotRead
+                    && Main()->FRDNPriceResult != prNotRead;
+            },
+            20000);
+    }
+
+    // The options page, scrolled down to its Wi-Fi set-up group.
+    bool ShowWifiGroup()
+    {
+        program_->ClickTab(Main()->TabItem4);
+        auto *area = Main()->TabItem4->findChild<QScrollArea *>();
+        if (!area) return false;
+        area->verticalScrollBar()->setValue(wifiGroup()->mapTo(area->widget(), QPoint()).y());
+        return true;
+    }
+
+    static void ClickRow(QTableWidget *grid, int row)
+    {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 0)).center());
+    }
+
+    // The update window reported the end of this background step.
+    static bool Reported(const QSignalSpy &work, const char *what)
+    {
+        return std::any_of(work.cbegin(), work.cend(),
+                           [what](const QList<QVariant> &a) { return a.at(0).toString() == QLatin1String(what); });
+    }
+
     QString RegisteredLogin()
     {
         QSqlQuery q(db_.db());
@@ -79,12 +133,19 @@ class tst_SimulatorWalk : public QObject {
     }
 
 private slots:
-    void initTestCase() { savedConfig_ = TAppConfig::Current(); }
+    void initTestCase()
+    {
+        savedConfig_ = TAppConfig::Current();
+        QVERIFY(appData_.isValid());
+        qputenv("APPDATA", appData_.path().toUtf8());
+    }
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
-        sim_ = std::make_unique<SimProcess>(
-            QStringList{"--serial-pty", "--device-port", "0", "--upload-port", "0", "--status-port", "0"});
+        QVERIFY(BuildDemoDatabase(db_.config()));
+        sim_ = std::make_unique<SimProcess>(db_.config(), QStringList{"--login", "demo0001", "--interval-ms", "500",
+                                                                      "--serial-pty", "--device-port", "0",
+                                                                      "--upload-port", "0", "--status-port", "0"});
         QVERIFY(sim_->started());
         QTRY_VERIFY_WITH_TIMEOUT(sim_->countWhere("device", "ready") == 1, 20000);
         at_ = sim_->linesWhere("device", "ready").first();
@@ -94,6 +155,7 @@ private slots:
         TakeMessages();
         program_.reset();
         sim_.reset();
+        ftp_.reset();
         TAppConfig::SetCurrent(savedConfig_);
     }
 
@@ -176,14 +238,141 @@ private slots:
         w->ChooseLocalFile(file);
         QVERIFY(w->ButtonDF->isEnabled());
         w->ButtonDFClick();
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(done.cbegin(), done.cend(),
-                                             [](const QList<QVariant> &a) { return a.at(0).toString() == "upload"; }),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(Reported(done, "upload"), 60000);
         QCOMPARE(messages, QStringList{"Aktualizacja zakończona pomyślnie. Zrestartowano urządzenie."});
         QCOMPARE(w->ProgressBarFirmware->value(), w->ProgressBarFirmware->maximum());
         QCOMPARE(w->ProgressBarFirmware2->value(), 100);
         QVERIFY(!w->ProgrammingUncertain());
         QCOMPARE(sim_->linesWhere("device", "upload").value(0)["bytes"].toInt(), int(image.size()));
+    }
+
+    // The home network picked from the controller's own scan and sent from the options page: over
+    // the USB link while the cable is in, over the access point the computer is joined to without it.
+    void wifiSetUpFromTheOptionsPage()
+    {
+        Start(QString::fromLatin1(kConfigAccessPointSsid));
+        QVERIFY(LogIn());
+        QTRY_VERIFY_WITH_TIMEOUT(windows().DM->Usb().USB_Connected(), 15000);  // the port timer found the pty
+        QVERIFY(ShowWifiGroup());
+
+        TFormNetworks *networks = windows().FormNetworks;
+        QSignalSpy scanned(networks, &TFormNetworks::ScanFinished);
+        QTRY_VERIFY(!Main()->COMTimer_InProgress());  // a scan asked during a port timer tick is refused
+        wifiGroup()->ButtonScan->click();
+        QVERIFY(networks->isVisible());
+        QVERIFY(scanned.wait(15000));
+        QCOMPARE(sim_->linesWhere("request", "scan").size(), 1);
+        QStringList names;
+        for (int row = 0; row < networks->StringGrid1->rowCount(); ++row)
+            names << networks->StringGrid1->item(row, 0)->text();
+        QCOMPARE(names, (QStringList{"Dom_Kowalskich", "HomeNet", "(hidden SSID)", "Kawiarnia Open", "Biuro-5G"}));
+        QCOMPARE(networks->StringGrid2->item(1, 0)->text(), QStringLiteral("WPA/WPA2"));
+        QCOMPARE(networks->StringGrid3->item(1, 0)->text(), QStringLiteral("-57"));
+        ClickRow(networks->StringGrid1, 1);
+        QCOMPARE(networks->LabelNet->text(), QStringLiteral("HomeNet"));
+        QVERIFY(networks->ButtonConnect->isEnabled());
+        QVERIFY(SaveScreenshotIfAsked(networks, "networks.png"));
+        networks->ButtonConnect->click();
+        QVERIFY(!networks->isVisible());
+        QCOMPARE(wifiGroup()->EditSSID->text(), QStringLiteral("HomeNet"));
+        QVERIFY(wifiGroup()->EditPassword->text().isEmpty());
+        QTest::keyClicks(wifiGroup()->EditPassword, QStringLiteral("secret123"));
+        wifiGroup()->RadioDynamicIP->click();
+
+        QSignalSpy configured(wifiGroup(), &TWifiSetupGroup::ConfigureFinished);
+        wifiGroup()->Button7->click();
+        QVERIFY(configured.wait(30000));
+        QTRY_COMPARE(sim_->linesWhere("request", "wifi").size(), 1);  // its line may come after its answer
+        QList<QJsonObject> sent = sim_->linesWhere("request", "wifi");
+        QCOMPARE(sent[0]["device"].toString(), QStringLiteral("usb"));
+        QCOMPARE(sent[0]["ssid"].toString(), QStringLiteral("HomeNet"));
+        QCOMPARE(sent[0]["accepted"].toBool(), true);
+        QCOMPARE(sent[0]["addressing"].toString(), QStringLiteral("automatic"));
+        QCOMPARE(Main()->Info_Label->text(), QStringLiteral("Konfiguracja sieci Wi-Fi przeslana prawidlowo. HomeNet"));
+        QVERIFY(!wifiGroup()->layConfigInfo->isHidden());  // how to read the controller's LED
+        QCOMPARE(TakeMessages(), QStringList());
+        QVERIFY(SaveScreenshotIfAsked(Main(), "wifi-setup.png"));
+
+        program_.reset();
+        Start(QString::fromLatin1(kConfigAccessPointSsid), false);
+        QVERIFY(LogIn());
+        QVERIFY(ShowWifiGroup());
+        wifiGroup()->EditSSID->selectAll();  // the field starts with a placeholder name
+        QTest::keyClicks(wifiGroup()->EditSSID, QStringLiteral("Dom_Kowalskich"));
+        QTest::keyClicks(wifiGroup()->EditPassword, QStringLiteral("haslo-domowe7"));
+        wifiGroup()->RadioStaticIP->click();
+        wifiGroup()->EditRouterIP->setText(QStringLiteral("192.168.1.50"));
+        wifiGroup()->EditGateway->setText(QStringLiteral("192.168.1.1"));
+        QSignalSpy configuredAgain(wifiGroup(), &TWifiSetupGroup::ConfigureFinished);
+        wifiGroup()->Button7->click();
+        QVERIFY(configuredAgain.wait(30000));
+        QTRY_COMPARE(sim_->linesWhere("request", "wifi").size(), 2);
+        sent = sim_->linesWhere("request", "wifi");
+        QCOMPARE(sent[1]["device"].toString(), QStringLiteral("access point"));
+        QCOMPARE(sent[1]["ssid"].toString(), QStringLiteral("Dom_Kowalskich"));
+        QCOMPARE(sent[1]["accepted"].toBool(), true);
+        QCOMPARE(sent[1]["addressing"].toString(), QStringLiteral("static"));
+        QCOMPARE(sent[1]["ip"].toString(), QStringLiteral("192.168.1.50"));
+        QCOMPARE(Main()->Info_Label->text(), QStringLiteral("Konfiguracja Wi-Fi OK  Dom_Kowalskich"));
+        QCOMPARE(TakeMessages(),
+                 QStringList{"Konfiguracja Wi-Fi OK  Dom_Kowalskich  Proszę uruchomić ponownie urządzenie!!!"});
+        QVERIFY(!sim_->output().contains("secret123") && !sim_->output().contains("haslo-domowe7"));
+    }
+
+    // The options page checks the update server for the family of the firmware account 1 reports;
+    // the firmware files come down from the file server and the newest goes to the Wi-Fi module.
+    void checkForUpdatesAndUploadFirmware()
+    {
+        QTemporaryDir served;
+        QProcess files;
+        files.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral(VANTOREL_SOURCE_DIR "/tools/ftp/demo_files.py"), served.path()});
+        QVERIFY(files.waitForFinished(30000) && files.exitCode() == 0);
+        ftp_ = std::make_unique<FtpServerProcess>(served.path());
+        QString why;
+        QVERIFY2(ftp_->Started(&why), qPrintable(why));
+        Start(QString::fromLatin1(kConfigAccessPointSsid), false);
+        QVERIFY(LogIn());
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->Firmware_Data1_ver, 7120, 20000);
+
+        program_->ClickTab(Main()->TabItem4);  // the options page starts the check
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->UpdateChecker->State().ready, 30000);
+        QCOMPARE(Main()->UpdateChecker->Result().error, QString());
+        QCOMPARE(Main()->ButtonUpdate->text(), QStringLiteral("Nowa wersja"));
+        for (const char *name : {"VT_7121.hex", "VT_7120.hex"}) {
+            const QByteArray original = ReadFile(served.filePath(QStringLiteral("firmware/") + QLatin1String(name)));
+            QVERIFY(!original.isEmpty());
+            QCOMPARE(ReadFile(QDir(FirmwareFolder()).filePath(QLatin1String(name))), original);
+        }
+
+        TFormUpdate *update = windows().FormUpdate;
+        QSignalSpy work(update, &TFormUpdate::WorkDone);
+        Main()->ButtonUpdate->click();
+        QVERIFY(update->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(Reported(work, "show"), 10000);
+        QCOMPARE(update->Label1->text(), QStringLiteral("Nowa wersja 7.58 dostępna. Pobrać?"));
+        QCOMPARE(update->Label2->text(), QStringLiteral("Szybszy odczyt danych, nowe wykresy cen."));
+        QCOMPARE(update->Label3->text(), QStringLiteral("Aktualnie:\r\n7.120"));
+        QCOMPARE(update->StringGrid1->item(0, 0)->text(), QStringLiteral("7.121"));
+        QCOMPARE(update->StringGrid1->item(0, 1)->text(), QStringLiteral("firmware/VT_7121.hex"));
+        QCOMPARE(update->StringGrid1->item(1, 0)->text(), QStringLiteral("7.120"));
+        QVERIFY(update->StringGrid1->isEnabled());
+        QVERIFY(SaveScreenshotIfAsked(update, "update-window.png"));
+
+        ClickRow(update->StringGrid1, 0);
+        QVERIFY(update->ButtonDF->isEnabled());
+        QVERIFY(update->LabelFirmware->text().startsWith(QStringLiteral("Wybrano 7.121")));
+        update->ButtonDF->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Reported(work, "upload"), 60000);
+        QCOMPARE(update->ProgressBarFirmware->value(), update->ProgressBarFirmware->maximum());
+        QCOMPARE(update->ProgressBarFirmware2->value(), 100);
+        QCOMPARE(update->Labelproc->text(), QStringLiteral("Wysłano: 100%"));
+        QCOMPARE(update->LabelFirmware->text(), QStringLiteral("Aktualizacja zakończona."));
+        QVERIFY(!update->ProgrammingUncertain());
+        QTRY_COMPARE(sim_->linesWhere("device", "upload").value(0)["bytes"].toInt(),
+                     int(ReadFile(served.filePath(QStringLiteral("firmware/VT_7121.hex"))).size()));
+        QVERIFY(SaveScreenshotIfAsked(update, "firmware-upload.png"));
+        QCOMPARE(TakeMessages(), QStringList{"Aktualizacja zakończona pomyślnie. Zrestartowano urządzenie."});
     }
 };
 

@@ -172,6 +172,7 @@ private slots:
         store.WriteInteger("COMBO_CHART2", 5);
         store.WriteInteger("Inverter_Voltage", 3);
         store.WriteInteger("ChartCheckBoxE1", 0);
+        store.WriteString("Temp2", "Bojler");
 
         windows_->FormLogin->show();
         TForm1 *f = windows_->Form1;
@@ -198,6 +199,10 @@ private slots:
         QVERIFY(!checked("ChartCheckBoxE1"));
         QVERIFY(main("ChartCheckBoxE2") && main("ChartCheckBoxE3"));
         QVERIFY(main("CheckBoxInverter") && main("CheckBoxBMS"));
+        // A missing name shows its default; a stored one shows as stored.
+        QCOMPARE(text("EditT1Name"), QStringLiteral("Temp1"));
+        QCOMPARE(text("EditT2Name"), QStringLiteral("Bojler"));
+        QCOMPARE(text("EditT4Name"), QStringLiteral("Temp4 BMS"));
         TFormRegistering *registration = windows_->FormRegistering;
         QCOMPARE(registration->findChild<QLineEdit *>("EditLogin")->text(), QStringLiteral("jan"));
         QCOMPARE(registration->findChild<QLineEdit *>("EditPassword")->text(), QStringLiteral("reg-secret"));
@@ -220,6 +225,12 @@ private slots:
         auto *voltage = qobject_cast<QComboBox *>(main("Combo_INV_Voltage"));
         voltage->setCurrentIndex(2);
         emit voltage->activated(2);
+        // A renamed temperature is stored when the user leaves its edit.
+        auto *t3 = qobject_cast<QLineEdit *>(main("EditT3Name"));
+        t3->setText(QStringLiteral("Salon"));
+        t3->setModified(true);
+        emit t3->editingFinished();
+        QCOMPARE(store.ReadString("Temp3"), std::optional<QString>("Salon"));
 
         QCOMPARE(store.ReadString("DYNAMIC_IP"), std::optional<QString>("1"));
         QCOMPARE(store.ReadInteger("CELL_COUNT"), std::optional<qint32>(12));

@@ -1,15 +1,10 @@
-// ctest-labels: db
+// ctest-labels: unit
 #include "monitoring/VTDataM.h"
-#include "support/FakeClock.h"
-#include "support/MariaDbFixture.h"
-#include "support/TcpProxy.h"
 
-#include <QSqlQuery>
 #include <QTest>
 #include <stdexcept>
 
 using namespace vantorel;
-using namespace vantorel::test;
 
 namespace {
 
@@ -65,41 +60,6 @@ private slots:
         dm.Timer1Timer();
         QCOMPARE(target.calls, calls);
         QCOMPARE(dm.Timer1->isActive(), timerOn);
-    }
-
-    void ensureConnection()
-    {
-        MariaDbFixture db;
-        VANTOREL_CREATE_TEST_DATABASE(db);
-        TDM dm;
-        dm.SetDbConfig(db.config());
-        FakeClock clock;
-        QStringList log;
-        auto sink = [&](const QString &l) { log << l; };
-        QVERIFY(dm.EnsureMyConnection(sink, clock));
-        // A healthy open connection is used as it is.
-        QSqlQuery q(dm.MyConnection1());
-        QVERIFY(q.exec("SET @marker = 42"));
-        QVERIFY(dm.EnsureMyConnection(sink, clock));
-        QVERIFY(q.exec("SELECT @marker"));
-        QVERIFY(q.next());
-        QCOMPARE(q.value(0).toInt(), 42);
-        QVERIFY(log.isEmpty());
-        QCOMPARE(clock.Elapsed(), 0);
-    }
-
-    void ensureConnectionDeadServer()
-    {
-        TDM dm;
-        TDatabaseConfig closed;
-        closed.port = ClosedLoopbackPort();
-        dm.SetDbConfig(closed);
-        FakeClock clock;
-        QStringList log;
-        QVERIFY(!dm.EnsureMyConnection([&](const QString &l) { log << l; }, clock));
-        QCOMPARE(log.size(), 2);
-        QVERIFY(log[0].startsWith("QSqlError: "));
-        QCOMPARE(clock.Elapsed(), 300);
     }
 };
 

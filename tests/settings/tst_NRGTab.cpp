@@ -11,11 +11,10 @@
 #include "support/LoopbackProxy.h"
 #include "support/MariaDbFixture.h"
 #include "support/StalledServer.h"
+#include "support/StoredWords.h"
 #include "support/PageFit.h"
 #include "support/SimulatorProcess.h"
-#include "widgets/Styles.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -91,12 +90,6 @@ QHash<QString, QString> DemoNrgTexts()
         texts[m.captured(2)] = m.captured(1);
     }
     return texts;
-}
-
-// The word at 1-based position `pos` of a stored text.
-QString WordAt(const QString &text, int pos)
-{
-    return text.mid(pos - 1, 4);
 }
 
 }  // namespace
@@ -238,21 +231,6 @@ private slots:
         QCOMPARE(host_.dataFromAccount, 1);
         QCOMPARE(host_.dataFrom, 3);
         QCOMPARE(host_.liveUpdates, 1);
-
-        // With VANTOREL_SCREENSHOT_NRG set, the whole page with the demo's current price goes to
-        // that file (docs/).
-        const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT_NRG");
-        if (!shot.isEmpty()) {
-            QVERIFY(db_.Exec("INSERT INTO vt_price (EP, Price_Date, Eprice) VALUES (1, NOW(), '452.30_448.10')"));
-            QVERIFY(ApplyStyleSheetFile(QStringLiteral(VANTOREL_SOURCE_DIR "/resources/Styles/Light.style")));
-            QSignalSpy shown(tab_, &TNRGTab::MarketPriceShown);
-            tab_->Get_MYSQL_Market_Price();
-            QVERIFY(shown.wait(10000));
-            window_->show();
-            QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-            QVERIFY(tab_->Content->grab().save(shot));
-            qApp->setStyleSheet(QString());
-        }
     }
 
     void invalidTextLoadsSavableDefaults()

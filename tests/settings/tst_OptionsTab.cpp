@@ -230,15 +230,6 @@ private slots:
         QVERIFY(tab_->FX4OptionsLogin.isEmpty());
         QVERIFY(!tab_->X4AddressEdit(1)->isEnabled());
         QCOMPARE(tab_->X4AddressEdit(1)->text(), QStringLiteral("0"));
-
-        const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT_OPTIONS");
-        if (!shot.isEmpty()) {
-            SetAccounts(1);
-            ReadInverter();
-            tab_->Get_MYSQL_BMS_Parameters(1);
-            QTRY_COMPARE_WITH_TIMEOUT(tab_->FBMSLoadedLogin, QStringLiteral("demo0001"), 10000);
-            QVERIFY(tab_->grab().save(shot));
-        }
     }
 
     void enablingRules_data()
@@ -343,16 +334,35 @@ private slots:
         QCOMPARE(C<QComboBox>("ComboINVProtocol")->currentText(), QStringLiteral("DEYE 3F"));
         QVERIFY(C<QPushButton>("Button5")->isEnabled());
 
-        // After a restart the file brings it back; a damaged file gives the default state.
+        // After a restart the file brings it back, read off the window's thread: the default
+        // state shows until it arrives.
         tab_ = std::make_unique<TOptionsTab>(&host_);
         tab_->SetDocumentsDir(docs_);
         tab_->ResetInverterAccountOptions();
-        QVERIFY(tab_->Brand.FDeyeHvReady);
+        QVERIFY(tab_->ShowsDefaultState());
+        QTRY_VERIFY(tab_->Brand.FDeyeHvReady);
+        QCOMPARE(tab_->FInvOptionsLogin, QStringLiteral("demo0001"));
         QCOMPARE(C<QComboBox>("Combo_INV_Voltage")->currentText(), QStringLiteral("HV"));
+
+        // A file that arrives after the user moved to another account is not shown there.
+        tab_ = std::make_unique<TOptionsTab>(&host_);
+        tab_->SetDocumentsDir(docs_);
+        tab_->ResetInverterAccountOptions();
+        SetAccounts(2);
+        tab_->ResetInverterAccountOptions();
+        tab_->WaitForSnapshotWrites();
+        QCoreApplication::processEvents();
+        QVERIFY(tab_->ShowsDefaultState());
+        QVERIFY(!tab_->Brand.FDeyeHvReady);
+
+        // A damaged file gives the default state.
+        SetAccounts(1);
         QVERIFY(WriteInverterOptionsFile(file1, R"({"controls":[{"name":"EditCutOFF","text":"9"}]})"));
         tab_ = std::make_unique<TOptionsTab>(&host_);
         tab_->SetDocumentsDir(docs_);
         tab_->ResetInverterAccountOptions();
+        tab_->WaitForSnapshotWrites();
+        QCoreApplication::processEvents();
         QVERIFY(tab_->ShowsDefaultState());
         QVERIFY(C<QLineEdit>("EditCutOFF")->text() != QStringLiteral("9"));
     }

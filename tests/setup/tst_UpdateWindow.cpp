@@ -2,6 +2,7 @@
 // The update window through its own handlers: what it shows from the cache and the main
 // window's state, a firmware upload to the loopback Wi-Fi module (progress bars, success, the
 // unknown-result guard), and the configuration-mode buttons against the real MariaDB.
+#include "common/SavesInFlight.h"
 #include "common/LanguageTables.h"
 #include "common/SettingsStore.h"
 #include "platform/WiFiSsid.h"
@@ -162,39 +163,6 @@ private slots:
         QCOMPARE(messages, QStringList{message});
     }
 
-    // With VANTOREL_SCREENSHOT set, the window with the demo's rows goes to that file (docs/).
-    void screenshot()
-    {
-        const QString shot = qEnvironmentVariable("VANTOREL_SCREENSHOT");
-        if (shot.isEmpty()) QSKIP("VANTOREL_SCREENSHOT not set");
-        QTemporaryDir folder;
-        TSettingsStore store({}, folder.path());
-        TUpdateInfo info;
-        info.newver = 758;
-        info.vername_tmp = "7.58";
-        info.FUpdateNewFunctions = "Szybszy odczyt danych, nowe wykresy cen.";
-        info.FirmVNum = {"7121", "7120", ""};
-        info.FirmVFile = {"firmware/VT_7121.hex", "firmware/VT_7120.hex", ""};
-        info.ESP_ver = "1.4.2";
-        QVERIFY(SaveFData(store, EncodeFData(7120, info, "1.4.1", 4)));
-        FakeHost host;
-        host.state.versionNr = 757;
-        host.state.versionString = "ver 7.57";
-        TFormUpdate w;
-        w.SetSsidSource(std::make_shared<FixedSsid>("HomeNet"));
-        w.Attach(&host, nullptr, &store);
-        w.show();
-        QVERIFY(WaitFor(w, "show"));
-        TUpdateCheckResult r;
-        r.tableRead = true;
-        r.info = info;
-        r.info.ESP_details = "Stabilniejsze połączenie Wi-Fi";
-        w.ApplyUpdateCheckUI(r);
-        w.StringGrid1SelectCell(0);
-        w.ProgressBarFirmware->setValue(40);
-        QVERIFY(w.grab().save(shot));
-    }
-
     void uploadThroughTheWindow()
     {
         FakeWiFiModule::Script script;
@@ -227,6 +195,32 @@ private slots:
         QCOMPARE(w.Labelproc->text(), QStringLiteral("Wysłano: 100%"));
         QVERIFY(w.ButtonDF->isEnabled());
         QCOMPARE(w.Selected_Firmware_Row, 5);
+    }
+
+    // The window going away (the program closing) does not cut the upload off: the end of the
+    // program waits for it as for a save.
+    void uploadOutlivesTheWindow()
+    {
+        FakeWiFiModule::Script script;
+        script.afterTransition = QByteArray::fromHex("a0773200a0776401");
+        FakeWiFiModule module(script);
+        TAppConfig config = TAppConfig::Current();
+        config.device.host = "127.0.0.1";
+        config.device.port = module.LegacyPort();
+        config.device.uploadPort = module.UploadPort();
+        config.device.statusPort = module.StatusPort();
+        TAppConfig::SetCurrent(config);
+        FakeClock clock;
+        auto w = std::make_unique<TFormUpdate>();
+        w->SetMessagePresenter([](const QString &) {});
+        w->SetSsidSource(std::make_shared<FixedSsid>(kConfigAccessPointSsid));
+        w->SetClock(&clock);
+        w->ApplyUpdateCheckUI(ServerRows());
+        w->StringGrid1SelectCell(0);
+        w->ButtonDFClick();
+        w.reset();
+        QVERIFY(TSaveInFlight::WaitForAll(QDeadlineTimer(60000)));
+        QCOMPARE(module.Image(), HexImage(40));
     }
 
     void unknownResultBlocksTheWindow()

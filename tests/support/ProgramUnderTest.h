@@ -3,6 +3,7 @@
 // settings (passwords in memory) and a fresh read guard; the configuration it changed is put back
 // when it goes.
 #include "app/AppWindows.h"
+#include "app/ProgramEnd.h"
 #include "app/Vantore.h"
 #include "common/AppConfig.h"
 #include "common/SecretStore.h"
@@ -41,8 +42,20 @@ public:
     ProgramUnderTest(const ProgramUnderTest &) = delete;
     ProgramUnderTest &operator=(const ProgramUnderTest &) = delete;
 
+    // Ends the run as the program's entry does once its event loop has returned; the windows are
+    // gone afterwards.
+    TRunEnd End(QDeadlineTimer saves = QDeadlineTimer::Forever) { return EndRun(std::move(windows_), saves); }
+
     TAppWindows &Windows() { return *windows_; }
     TForm1 *Main() const { return windows_->Form1; }
+
+    // Shows the login window filled in server mode with the first `accounts` (1..3) demo logins
+    // of db/demo.sql, the other accounts switched off.
+    void FillDemoLogins(int accounts);
+    // Presses Login and waits for the main window; false when it did not open.
+    bool PressLogin();
+    // Clicks the tab of the main window that holds `page`.
+    void ClickTab(QWidget *page);
 
 private:
     TAppConfig saved_;

@@ -77,6 +77,36 @@ QString BrandTail(const QString &previous)
     return first < 0 ? QString() : previous.mid(first);
 }
 
+// The hex words behind `marker` in `text`, or none when they are not all there.
+QList<int> MarkerWords(const QString &text, const QString &marker, int count)
+{
+    const qsizetype at = text.indexOf(marker);
+    if (at < 0 || text.size() < at + marker.size() + 4 * count) return {};
+    QList<int> words;
+    for (int k = 0; k < count; ++k) {
+        const int w = Int(text.mid(at + marker.size() + 4 * k, 4), 16, -1);
+        if (w < 0) return {};
+        words << w;
+    }
+    return words;
+}
+
+// A Deye HV controller takes the voltages and currents of the write block it was sent into
+// the block it reports; its mode, priority and bus address stay as they were.
+QString ApplyDeyeHvBlock(const QString &tail, const QString &written)
+{
+    static const QString read = QStringLiteral("_DH1_"), write = QStringLiteral("_DHW1_");
+    const QList<int> sent = MarkerWords(written, write, 10);
+    if (sent.isEmpty() || MarkerWords(tail, read, 12).isEmpty()) return tail;
+    // Reported word <- written word: charge, float, cut-off, to grid, to battery, charging
+    // current, utility charging current.
+    static const int places[][2] = {{1, 5}, {2, 6}, {3, 7}, {4, 8}, {5, 9}, {6, 3}, {7, 4}};
+    QString t = tail;
+    const qsizetype start = t.indexOf(read) + read.size();
+    for (const auto &p : places) t.replace(start + 4 * p[0], 4, Padded(sent.at(p[1]), 4, 16));
+    return t;
+}
+
 }  // namespace
 
 QString InverterReadText(const QString &written, const QString &previous)
@@ -128,7 +158,7 @@ QString InverterReadText(const QString &written, const QString &previous)
         Put(t, r + 27, field(w + 7).left(4));
     }
     Put(t, P + 141, Digit(field(49)));
-    return t + BrandTail(previous);
+    return t + ApplyDeyeHvBlock(BrandTail(previous), written);
 }
 
 QString BmsReadText(const QString &written, const QString &previous)

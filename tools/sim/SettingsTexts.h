@@ -1,7 +1,8 @@
 #pragma once
 // What a controller reports after it applied a settings text the program wrote: the inverter
 // and BMS read texts, built from the written fields with the simulator's own position tables.
-// Brand blocks are not applied; those of the previous read text stay as they were.
+// Brand blocks of the previous read text stay as they were, but for a Deye HV block, which
+// takes the values of the written one.
 #include <QString>
 
 namespace vantorel::sim {

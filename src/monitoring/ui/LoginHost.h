@@ -32,7 +32,6 @@ public:
     virtual void ShowRegistration() = 0;
     virtual void ShowWizard() = 0;
     virtual TDatabaseConfig DatabaseConfig() = 0;
-    virtual void CloseMainConnection() = 0;
     // Closing the main form ends the program.
     virtual void WindowClosed(QWidget *window) = 0;
 

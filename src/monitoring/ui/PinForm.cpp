@@ -597,14 +597,8 @@ void TFormLogin::Button5Click()
     Host().ShowWizard();
 }
 
-void TFormLogin::FormClose()
-{
-    if (ILoginHost *host = ILoginHost::Current()) host->CloseMainConnection();
-}
-
 void TFormLogin::closeEvent(QCloseEvent *event)
 {
-    FormClose();
     QWidget::closeEvent(event);
     if (ILoginHost *host = ILoginHost::Current()) host->WindowClosed(this);
 }

@@ -91,7 +91,6 @@ private:
     void ShowSecretsWait(bool waiting);
     // The stored accounts, switches, ports and mode into the window.
     void FillFromSettings();
-    void FormClose();
     void Login_ServerMode();
     void Login_DirectMode();
     void CheckBoxVantoreChange(int account);

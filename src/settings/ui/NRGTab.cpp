@@ -10,6 +10,7 @@
 #include "settings/NrgTabRules.h"
 #include "settings/SettingsWriter.h"
 #include "settings/ui/NRGLiveIndicators.h"
+#include "widgets/Language.h"
 #include "widgets/LiveIndicators.h"
 #include "widgets/WindowSetup.h"
 
@@ -251,6 +252,20 @@ void TNRGTab::BuildPage()
     outGrid->addWidget(Live->TrackBar2, 6, 0, 1, 2);
     page->addWidget(out010);
 
+    // The user's own names of the four temperatures, kept with the local settings.
+    auto *names = new QGroupBox(Content);
+    names->setObjectName(QStringLiteral("GroupBoxTempNames"));
+    SetBilingualCaption(names, {QStringLiteral("Nazwy temperatur"), QStringLiteral("Temperature names")});
+    group = names;
+    auto *namesGrid = new QGridLayout(names);
+    for (int i = 0; i < 4; ++i) {
+        const QByteArray number = QByteArray::number(i + 1);
+        namesGrid->addWidget(label(("LabelT" + number + "Name").constData(), QStringLiteral("T%1:").arg(i + 1)), i, 0);
+        namesGrid->addWidget(edit(EditTName[size_t(i)], ("EditT" + number + "Name").constData(), 160), i, 1);
+    }
+    namesGrid->setColumnStretch(2, 1);
+    page->addWidget(names);
+
     Button3->setParent(Content);
     page->addWidget(Button3);
     page->addStretch(1);
@@ -265,6 +280,11 @@ void TNRGTab::ConnectHandlers()
     connect(ComboDataFrom, &QComboBox::currentIndexChanged, this, &TNRGTab::ComboDataFromChange);
     connect(TrackBar1, &QSlider::valueChanged, this, &TNRGTab::TrackBar1Change);
     connect(Button3, &QPushButton::clicked, this, &TNRGTab::Button3Click);
+    for (QLineEdit *name : EditTName)
+        connect(name, &QLineEdit::editingFinished, this, [this, name] {
+            if (name->isModified()) host_->WriteRegisters();
+            name->setModified(false);
+        });
 }
 
 // --- small handlers ---

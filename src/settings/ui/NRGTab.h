@@ -86,6 +86,8 @@ public:
               *EditNrgTimeTo2 = nullptr;
     QComboBox *ComboDataFrom = nullptr;
     QLineEdit *EditMeterAdr = nullptr;
+    // EditT1Name..EditT4Name
+    std::array<QLineEdit *, 4> EditTName{};
     QRadioButton *RadioRCE = nullptr, *RadioFixing1 = nullptr, *RadioFixing2 = nullptr, *RadioPstryk = nullptr;
     QLabel *LabelEnergyPrice = nullptr;
     QCheckBox *CheckBox010MaxCurrent = nullptr, *CheckBox010MinVoltage = nullptr,

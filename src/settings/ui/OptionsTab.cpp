@@ -1,6 +1,7 @@
 #include "settings/ui/OptionsTab.h"
 
 #include "common/LanguageTables.h"
+#include "common/MainThread.h"
 #include "common/NumFmt.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/InverterAsyncRead.h"
@@ -1050,20 +1051,38 @@ void TOptionsTab::ResetInverterAccountOptions()
     const QString login = accounts.CurrentLogin();
     const int n = accounts.current;
     if (n < 1 || n > 3) return;
-    QByteArray candidate;
-    if (!login.isEmpty() && FInvAccountLogins[size_t(n - 1)] == login) candidate = FInvAccountStates[size_t(n - 1)];
-    if (candidate.isEmpty()) {
-        // Writes of this login still queued must land before its file is read.
-        fileWrites_->waitForDone();
-        if (std::optional<QByteArray> file = ReadInverterOptionsFile(FilePath(login))) candidate = *file;
-    }
+    const QByteArray cached =
+        !login.isEmpty() && FInvAccountLogins[size_t(n - 1)] == login ? FInvAccountStates[size_t(n - 1)] : QByteArray();
     FInvAccountLogins[size_t(n - 1)] = login;
-    if (candidate.isEmpty() || login.isEmpty() || !RestoreInverterOptions(candidate, login)) {
-        SetDefaultState();
-        FInvAccountStates[size_t(n - 1)].clear();
+    if (!cached.isEmpty() && RestoreInverterOptions(cached, login)) {
+        FInvAccountStates[size_t(n - 1)] = EncodeInverterOptions(CaptureInverterOptions());
         return;
     }
-    FInvAccountStates[size_t(n - 1)] = EncodeInverterOptions(CaptureInverterOptions());
+    SetDefaultState();
+    FInvAccountStates[size_t(n - 1)].clear();
+    if (login.isEmpty()) return;
+    // The file is read on the writes' own thread, after any write of this login still queued;
+    // the default state shows meanwhile.
+    const QString path = FilePath(login);
+    QPointer<TOptionsTab> self(this);
+    fileWrites_->start([self, path, n, login] {
+        std::optional<QByteArray> file = ReadInverterOptionsFile(path);
+        if (!file) return;
+        PostToReceiver(self, [n, login, document = *file](TOptionsTab *tab) {
+            tab->RestoreFiledInverterOptions(n, login, document);
+        });
+    });
+}
+
+void TOptionsTab::RestoreFiledInverterOptions(int account, const QString &login, const QByteArray &document)
+{
+    // Too late when the user moved on or a read already filled the tab.
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    if (!showsDefault_ || accounts.current != account || accounts.CurrentLogin() != login ||
+        FInvAccountLogins[size_t(account - 1)] != login)
+        return;
+    if (!RestoreInverterOptions(document, login)) return;
+    FInvAccountStates[size_t(account - 1)] = EncodeInverterOptions(CaptureInverterOptions());
 }
 
 }  // namespace vantorel

@@ -174,6 +174,8 @@ public:
     bool RestoreInverterOptions(const QByteArray &state, const QString &login);
     void RememberInverterOptions();
     void ResetInverterAccountOptions();
+    // A filed state read off the window's thread, shown when the account still shows the default.
+    void RestoreFiledInverterOptions(int account, const QString &login, const QByteArray &document);
     // Snapshot files go here; tests use their own folder. Empty: no files.
     void SetDocumentsDir(const QString &dir) { documentsDir_ = dir; }
     // Waits for queued snapshot file writes (tests and the end of the program).

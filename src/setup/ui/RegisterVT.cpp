@@ -1,6 +1,7 @@
 #include "setup/ui/RegisterVT.h"
 
 #include "common/LanguageTables.h"
+#include "common/SavesInFlight.h"
 #include "monitoring/UsbLink.h"
 #include "setup/RegistrationDatabase.h"
 #include "setup/RegistrationRules.h"
@@ -144,7 +145,7 @@ void TFormRegistering::ButtonRegisterClick()
     ProgressRegistering->show();
     const TDatabaseConfig config = host->Database();
     RunSetupTask<TRegistrationResult>(
-        this, [config, input] { return RegisterAccount(config, input); },
+        this, [config, input, save = BeginSave()] { return RegisterAccount(config, input); },
         [self = this](std::optional<TRegistrationResult> result) {
             self->FRegistering = false;
             self->ProgressRegistering->hide();

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
 #include "common/MainThread.h"
+#include "common/SavesInFlight.h"
 #include "common/SettingsStore.h"
 #include "monitoring/FirmwareVersionInfo.h"
 #include "monitoring/WiFiModuleInfo.h"
@@ -521,7 +522,9 @@ void TFormUpdate::ButtonDFClick()
     auto view = std::make_shared<TPostedUploadView>(self, host_, [self](const QString &text) {
         if (self) self->Message(text);
     });
-    (void)QtConcurrent::run([=] {
+    // An upload cut off half way can leave the module without firmware: the end of the program
+    // waits for it, as for a save.
+    (void)QtConcurrent::run([=, save = BeginSave()] {
         if (!QFileInfo::exists(file)) {
             message(L(QStringLiteral("Brak pliku firmware w lokalizacji:\r\n") + file,
                       QStringLiteral("Firmware file not found at:\r\n") + file));
@@ -546,7 +549,8 @@ void TFormUpdate::WriteConfigMode(bool on)
     const bool offBefore = Button_ConfigOFF->isEnabled();
     Button_ConfigON->setEnabled(false);
     Button_ConfigOFF->setEnabled(false);
-    (void)QtConcurrent::run([=] {
+    // A write: the end of the program waits for it.
+    (void)QtConcurrent::run([=, save = BeginSave()] {
         const TFlagResult r = SetCommandFlag(database, login, kFlagConfigMode, on ? QLatin1Char('1') : QLatin1Char('0'));
         PostToReceiver(self, [=](TFormUpdate *w) {
             if (!r.ok()) {
@@ -663,7 +667,7 @@ void TFormUpdate::ConfirmExpansionUpdate(const QString &login)
     if (!s.loginOK || !s.serverMode || s.login1.trimmed() != login) return;
     const TDatabaseConfig database = TAppConfig::Current().database;
     QPointer<TFormUpdate> self(this);
-    (void)QtConcurrent::run([self, database, login] {
+    (void)QtConcurrent::run([self, database, login, save = BeginSave()] {
         const TExpansionRequest r = RequestExpansionUpdate(database, login);
         PostToReceiver(self, [r](TFormUpdate *w) {
             w->Message(r.message);

@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
 #include "common/MainThread.h"
+#include "common/SavesInFlight.h"
 #include "monitoring/UsbLink.h"
 #include "platform/DeviceThread.h"
 #include "setup/MainWifiSetup.h"
@@ -429,7 +430,7 @@ void TFormWizzard::RegisterDevice()
     Say({QStringLiteral("Rejestracja konta. Prosze czekac..."), QStringLiteral("Registering account. Please wait...")});
     const TDatabaseConfig config = host_->Database();
     RunSetupTask<TRegistrationResult>(
-        this, [config, input] { return RegisterAccount(config, input); },
+        this, [config, input, save = BeginSave()] { return RegisterAccount(config, input); },
         [this](std::optional<TRegistrationResult> result) {
             EndDeviceOperation();
             if (!result) {
