@@ -477,6 +477,9 @@ void TDataTab::TimerAnimTimer()
     const TBMSData &reading = CurrentReading(n);
     const TFlowPowers powers = FlowPowersNow(reading);
     AdvanceFlowOffsets(FlowOffsets, powers);
+    // The lines move every tick but are shown every second one: the same speed at 25 frames a
+    // second, for half the painting.
+    if (animTicks_++ % 2 != 0) return;
     // Painted at once, inside the tick: a posted update would wake the event loop a second time
     // for every frame.
     const QRegion moved = ShowFlowLines(reading, n, powers);

@@ -113,6 +113,7 @@ private:
     TLiveState &state_;
     std::function<bool()> shown_;
     QPointer<QTimer> animTimer_;
+    unsigned animTicks_ = 0;
     QGroupBox *inverterGroup_ = nullptr;
     std::array<QLabel *, DataTabCellCount> cellNumber_{};
     std::array<QLabel *, DataTabCellCount> cellValue_{};
