@@ -236,6 +236,8 @@ void TForm1::BuildFrame()
     Image3->setObjectName(QStringLiteral("Image3"));
     Info_Label = new QLabel(QStringLiteral("Initialization.."), this);
     Info_Label->setObjectName(QStringLiteral("Info_Label"));
+    // A long status wraps onto more lines: the window keeps the width of the shown tab.
+    Info_Label->setWordWrap(true);
     statusRow->addWidget(Image3);
     statusRow->addWidget(Info_Label, 1);
     layout->addLayout(statusRow);
