@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -85,6 +86,7 @@ class TestPageWidths : public QObject {
         tab->ApplyBmsParameters(bms, QStringLiteral("demo0001"));
         QVERIFY(tab->EditExpAddr[3]->isEnabled());
         Main()->WifiGroup->layConfigInfo->show();
+        Main()->Button2->show();  // as while the USB link is up
     }
 
 private slots:
@@ -166,6 +168,23 @@ private slots:
         QStringList past;
         QTRY_VERIFY2((past = ChildrenPastRightEdge(shown)).isEmpty(), qPrintable(past.join(QStringLiteral(", "))));
         QCOMPARE(ScrollAreaCount(shown), scrollAreas);
+    }
+
+    // The USB device button takes a place of its own on the options page, over none of its controls.
+    void usbDeviceButtonCoversNothing()
+    {
+        ShowMain(0, Styles.first());
+        ShowWidestOptions(InverterProtocol::DEYE);
+        Main()->TabControl1->setCurrentWidget(Main()->TabItem4);
+        QTRY_COMPARE(Main()->width(), 370);
+        QWidget *page = Main()->TabItem4;
+        auto placeOf = [page](QWidget *w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+        const QRect button = placeOf(Main()->Button2);
+        for (const char *name : {"AccountRadioHost", "GroupBox4", "GroupBox5", "GroupBox6", "ButtonUpdate"}) {
+            QWidget *other = page->findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(other && other->isVisible(), name);
+            QVERIFY2(!button.intersects(placeOf(other)), name);
+        }
     }
 
     void statusLineShowsALongTextWhole_data()
