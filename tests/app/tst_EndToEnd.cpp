@@ -239,12 +239,6 @@ private slots:
         QVERIFY(Charts()->Button11->isEnabled());
 
         QCOMPARE(Charts()->DayChartTitleText().section(" - ", 0, 0), WeekDayName(QDate::currentDate().dayOfWeek(), false));
-        // With VANTOREL_CHARTS_SCREENSHOT set, the tab as it looks now goes to that file (docs/).
-        const QString shot = qEnvironmentVariable("VANTOREL_CHARTS_SCREENSHOT");
-        if (!shot.isEmpty()) {
-            QTest::qWait(300);  // the charts lay out their titles and legends on the event loop
-            QVERIFY(Main()->grab().save(shot));
-        }
 
         // The year before has its own month data.
         Charts()->Button1Click();

@@ -182,16 +182,6 @@ private slots:
         QCOMPARE(section_->EditPojemnoscMagazynu->text(), QStringLiteral("12,5"));
         QVERIFY(section_->CheckBoxEnableHeater->isChecked());
         QCOMPARE(section_->RelayCombos[1]->currentText(), QStringLiteral("REL4"));
-
-        // With VANTOREL_SCREENSHOT_DIR set, the configuration half goes to rdn-config.png there (docs/).
-        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            tab_->resize(370, 900);
-            tab_->show();
-            section_->resize(350, section_->sizeHint().height());
-            QTest::qWait(200);
-            QVERIFY(section_->grab().save(dir + "/rdn-config.png"));
-        }
     }
 
     void commandFlags_data()

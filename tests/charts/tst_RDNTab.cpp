@@ -103,14 +103,6 @@ private slots:
         QCOMPARE(Series("PredictChart", "Series_RDN")->count(), 48);
         QCOMPARE(Series("PredictChartTomorrow", "Series_PVTomorrow")->count(), 144);
         QCOMPARE(Series("PogodaChart", "Series_Clouds")->count(), 144);
-
-        // With VANTOREL_SCREENSHOT_DIR set, the whole page goes to rdn-tab.png there (docs/).
-        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            tab_->resize(370, 1480);
-            QTest::qWait(300);
-            QVERIFY(tab_->grab().save(dir + "/rdn-tab.png"));
-        }
     }
 
     void codeLabelHover()
@@ -180,13 +172,6 @@ private slots:
         QCOMPARE(details->Warning->text(), QStringLiteral(" Brak kompletnej prognozy jutra."));
         QVERIFY(!details->Warning->isHidden());
         QVERIFY(details->Updated->text().startsWith(QStringLiteral("Od 16:00 · Rezerwa 40%")));
-        const QString dir = qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            details->TodayButton->click();
-            QTest::qWait(300);
-            QVERIFY(details->grab().save(dir + "/plan-details.png"));
-            details->TomorrowButton->click();
-        }
 
         // Another account becomes current: the open window keeps its own plan.
         host_.state.account = 2;

@@ -2,6 +2,7 @@
 // The update window through its own handlers: what it shows from the cache and the main
 // window's state, a firmware upload to the loopback Wi-Fi module (progress bars, success, the
 // unknown-result guard), and the configuration-mode buttons against the real MariaDB.
+#include "common/SavesInFlight.h"
 #include "common/LanguageTables.h"
 #include "common/SettingsStore.h"
 #include "platform/WiFiSsid.h"
@@ -194,6 +195,32 @@ private slots:
         QCOMPARE(w.Labelproc->text(), QStringLiteral("Wysłano: 100%"));
         QVERIFY(w.ButtonDF->isEnabled());
         QCOMPARE(w.Selected_Firmware_Row, 5);
+    }
+
+    // The window going away (the program closing) does not cut the upload off: the end of the
+    // program waits for it as for a save.
+    void uploadOutlivesTheWindow()
+    {
+        FakeWiFiModule::Script script;
+        script.afterTransition = QByteArray::fromHex("a0773200a0776401");
+        FakeWiFiModule module(script);
+        TAppConfig config = TAppConfig::Current();
+        config.device.host = "127.0.0.1";
+        config.device.port = module.LegacyPort();
+        config.device.uploadPort = module.UploadPort();
+        config.device.statusPort = module.StatusPort();
+        TAppConfig::SetCurrent(config);
+        FakeClock clock;
+        auto w = std::make_unique<TFormUpdate>();
+        w->SetMessagePresenter([](const QString &) {});
+        w->SetSsidSource(std::make_shared<FixedSsid>(kConfigAccessPointSsid));
+        w->SetClock(&clock);
+        w->ApplyUpdateCheckUI(ServerRows());
+        w->StringGrid1SelectCell(0);
+        w->ButtonDFClick();
+        w.reset();
+        QVERIFY(TSaveInFlight::WaitForAll(QDeadlineTimer(60000)));
+        QCOMPARE(module.Image(), HexImage(40));
     }
 
     void unknownResultBlocksTheWindow()

@@ -23,11 +23,20 @@ QList<QJsonObject> JsonLines(const QByteArray &out)
 }
 
 SimProcess::SimProcess(const TDatabaseConfig &config, const QStringList &args)
+    : SimProcess(kSimulatorPath, SimulatorDbArgs(config) + args, [&config] {
+          QProcessEnvironment added;
+          added.insert(kSimulatorPasswordVar, config.password);
+          return added;
+      }())
+{
+}
+
+SimProcess::SimProcess(const QString &program, const QStringList &args, const QProcessEnvironment &added)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kSimulatorPasswordVar, config.password);
+    env.insert(added);
     p_.setProcessEnvironment(env);
-    p_.start(kSimulatorPath, SimulatorDbArgs(config) + args);
+    p_.start(program, args);
 }
 
 SimProcess::SimProcess(const QStringList &args)

@@ -23,6 +23,8 @@ public:
     SimProcess(const TDatabaseConfig &config, const QStringList &args);
     // Without a database: only the device side the arguments ask for.
     explicit SimProcess(const QStringList &args);
+    // Another demo tool that prints JSON lines, with variables added to the environment.
+    SimProcess(const QString &program, const QStringList &args, const QProcessEnvironment &added);
     ~SimProcess();
     SimProcess(const SimProcess &) = delete;
     SimProcess &operator=(const SimProcess &) = delete;

@@ -522,7 +522,9 @@ void TFormUpdate::ButtonDFClick()
     auto view = std::make_shared<TPostedUploadView>(self, host_, [self](const QString &text) {
         if (self) self->Message(text);
     });
-    (void)QtConcurrent::run([=] {
+    // An upload cut off half way can leave the module without firmware: the end of the program
+    // waits for it, as for a save.
+    (void)QtConcurrent::run([=, save = BeginSave()] {
         if (!QFileInfo::exists(file)) {
             message(L(QStringLiteral("Brak pliku firmware w lokalizacji:\r\n") + file,
                       QStringLiteral("Firmware file not found at:\r\n") + file));
