@@ -2,16 +2,14 @@
 // Every tab page of the real main window fits the width the window gives it, in both languages
 // and every style, with the blocks that make a page widest shown; the status line shows a long
 // text whole without widening the window.
-#include "app/AppWindows.h"
 #include "app/Vantore.h"
-#include "common/AppConfig.h"
-#include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/ui/PinForm.h"
 #include "settings/InverterProtocols.h"
 #include "settings/ui/OptionsTab.h"
 #include "setup/ui/WifiSetupGroup.h"
 #include "support/PageFit.h"
+#include "support/WindowsUnderTest.h"
 #include "widgets/Language.h"
 #include "widgets/Styles.h"
 
@@ -24,7 +22,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vantorel;
@@ -55,15 +52,14 @@ const QStringList Styles{QStringLiteral("Light"), QStringLiteral("Dark"), QStrin
 class TestPageWidths : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> settingsDir_;
-    std::unique_ptr<TAppWindows> windows_;
+    std::unique_ptr<TWindowsUnderTest> program_;
 
-    TForm1 *Main() const { return windows_->Form1; }
+    TForm1 *Main() const { return program_->windows->Form1; }
 
     // The main window shown in the language and style asked, with account 1 current.
     void ShowMain(int language, const QString &style)
     {
-        windows_->FormLogin->show();
+        program_->windows->FormLogin->show();
         Main()->show();
         QVERIFY(QTest::qWaitForWindowExposed(Main()));
         QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
@@ -92,24 +88,17 @@ class TestPageWidths : public QObject {
 private slots:
     void init()
     {
-        settingsDir_ = std::make_unique<QTemporaryDir>();
-        TAppConfig config = TAppConfig::Current();
-        config.documentsDir = settingsDir_->path();
-        TAppConfig::SetCurrent(config);
         TAccountsSnapshot accounts;
         accounts.accounts[0] = {QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")};
         accounts.available[0] = true;
         accounts.current = 1;
         TAccounts::Instance().Set(accounts);
-        windows_ = std::make_unique<TAppWindows>(
-            TSettingsStore(std::make_shared<TMemorySecretStore>(), settingsDir_->path()));
-        windows_->SetEndProgram([] {});
-        windows_->CreateAll();
+        program_ = std::make_unique<TWindowsUnderTest>();
     }
 
     void cleanup()
     {
-        windows_.reset();
+        program_.reset();
         qApp->setStyleSheet(QString());
         TAccounts::Instance().Set(TAccountsSnapshot{});
     }
