@@ -63,6 +63,12 @@ static void BM_FlowDiagramFrame(benchmark::State &state)
     form->ApplyThreadReading(reading);
     Settle();
     TDataTab &tab = *form->DataTab();
+    // A line keeps the picture of each of its 75 steps once drawn: the program draws them in its
+    // first seconds, and the frames measured are the ones it paints from then on.
+    for (int i = 0; i < 400; ++i) {
+        tab.TimerAnimTimer();
+        QCoreApplication::sendPostedEvents();
+    }
     const int paintsBefore = tab.SkFlowOut->PaintCount();
     for (auto _ : state) {
         tab.TimerAnimTimer();
@@ -76,7 +82,7 @@ static void BM_FlowDiagramFrame(benchmark::State &state)
     state.counters["flow line paints per frame"] =
         double(tab.SkFlowOut->PaintCount() - paintsBefore) / double(state.iterations());
 }
-BENCHMARK(BM_FlowDiagramFrame)->Unit(benchmark::kMicrosecond)->Iterations(250);
+BENCHMARK(BM_FlowDiagramFrame)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 int main(int argc, char **argv)
 {

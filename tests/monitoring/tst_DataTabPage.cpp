@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -277,6 +278,47 @@ private slots:
         }
         QVERIFY(inverterPaints.count >= 5);
         QCOMPARE(inverter->Pixmap().cacheKey(), rendered);
+    }
+
+    // A frame repaints the diagram only along the lines that moved: the pictures away from them
+    // and the rest of the diagram stay as they are.
+    void framePaintsOnlyWhatMoved()
+    {
+        Form()->show();
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        QVERIFY(QTest::qWaitForWindowExposed(Form()));
+        windows_->DM->TimerAnim->stop();
+        Hand(1, FlowingReading());
+        Form()->FAppActive = true;
+        Tab()->TimerAnimTimer();
+        QTest::qWait(50);
+
+        struct PaintedRegion : QObject {
+            explicit PaintedRegion(QWidget *control) { control->installEventFilter(this); }
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent *>(event)->region();
+                return false;
+            }
+            QRegion region;
+        } diagram(Tab()->RectangleDown);
+        std::vector<std::unique_ptr<PaintEvents>> away;
+        for (const char *name : {"ImagePV", "ImageBattery", "ImageGrid"})
+            away.push_back(std::make_unique<PaintEvents>(Form()->findChild<TFlowPicture *>(QString::fromLatin1(name))));
+        for (int i = 0; i < 10; ++i) Tab()->TimerAnimTimer();
+
+        QRegion lines;
+        for (TFlowBox *box : {Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat})
+            lines += box->geometry();
+        QVERIFY(!diagram.region.isEmpty());
+        QVERIFY((diagram.region - lines).isEmpty());
+        // The PV line's box holds the curve and a corner of the inverter; its frames leave most of it.
+        const QRegion pvPainted = diagram.region & Tab()->SkFlowPV->geometry();
+        qint64 area = 0;
+        for (const QRect &r : pvPainted) area += qint64(r.width()) * r.height();
+        const QSize pv = Tab()->SkFlowPV->size();
+        QVERIFY2(area < qint64(pv.width()) * pv.height() / 2, qPrintable(QString::number(area)));
+        for (const auto &paints : away) QCOMPARE(paints->count, 0);
     }
 
     void readingFillsTheTabs()

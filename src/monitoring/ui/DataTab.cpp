@@ -217,7 +217,8 @@ QWidget *TDataTab::BuildFlowDiagram()
     RectangleDown = new QWidget(this);
     RectangleDown->setObjectName(QStringLiteral("RectangleDown"));
     RectangleDown->setFixedSize(340, 200);
-    // Opaque: a frame of the flow lines repaints the diagram's background only, not the page behind it.
+    // Opaque: a frame of the flow lines repaints this backdrop directly, with the lines in front of
+    // it, not the page behind it.
     RectangleDown->setAutoFillBackground(true);
     auto picture = [this](const char *name, const QString &image, const QRect &where) {
         return new TFlowPicture(QString::fromLatin1(name), image, where, RectangleDown);
@@ -299,7 +300,8 @@ void TDataTab::UpdateDataTabFromCurrentVTR()
         state_.WiFiFirmwareVersion = reading.WiFiFirmwareVerText;
         state_.WiFiFlashMB = reading.WiFiFlashMB;
     }
-    ShowFlowLines(reading, n, FlowPowersNow(reading));
+    const QRegion moved = ShowFlowLines(reading, n, FlowPowersNow(reading));
+    if (!moved.isEmpty()) RectangleDown->update(moved);
 }
 
 void TDataTab::ApplyDataTabView(const TDataTabView &view, int account)
@@ -452,14 +454,15 @@ TFlowPowers TDataTab::FlowPowersNow(const TBMSData &reading)
     return GetFlowPowers(reading, QDateTime::currentDateTimeUtc());
 }
 
-void TDataTab::ShowFlowLines(const TBMSData &reading, int account, const TFlowPowers &p)
+QRegion TDataTab::ShowFlowLines(const TBMSData &reading, int account, const TFlowPowers &p)
 {
     const bool gridCounted = IsGridCounted(reading, PhaseCount(account));
     if (!gridCounted) FlowOffsets.grid = 0;
-    SkFlowPV->SetLine(PVLineState(p, FlowOffsets.pv));
-    SkFlowOut->SetLine(OutLineState(p, FlowOffsets.out));
-    SkFlowGrid->SetLine(GridLineState(p, gridCounted, FlowOffsets.grid));
-    SkFlowBat->SetLine(BatLineState(p, FlowOffsets.bat));
+    QRegion moved = SkFlowPV->SetLine(PVLineState(p, FlowOffsets.pv));
+    moved += SkFlowOut->SetLine(OutLineState(p, FlowOffsets.out));
+    moved += SkFlowGrid->SetLine(GridLineState(p, gridCounted, FlowOffsets.grid));
+    moved += SkFlowBat->SetLine(BatLineState(p, FlowOffsets.bat));
+    return moved;
 }
 
 void TDataTab::TimerAnimTimer()
@@ -474,7 +477,10 @@ void TDataTab::TimerAnimTimer()
     const TBMSData &reading = CurrentReading(n);
     const TFlowPowers powers = FlowPowersNow(reading);
     AdvanceFlowOffsets(FlowOffsets, powers);
-    ShowFlowLines(reading, n, powers);
+    // Painted at once, inside the tick: a posted update would wake the event loop a second time
+    // for every frame.
+    const QRegion moved = ShowFlowLines(reading, n, powers);
+    if (!moved.isEmpty()) RectangleDown->repaint(moved);
 }
 
 void TDataTab::AttachAnimationTimer(QTimer *timer)

@@ -9,6 +9,7 @@
 #include "monitoring/LiveState.h"
 
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -101,7 +102,8 @@ private:
     TExpanderSource ExpanderSource(int account) const;
     bool DataTabShown() const;
     static TFlowPowers FlowPowersNow(const TBMSData &reading);
-    void ShowFlowLines(const TBMSData &reading, int account, const TFlowPowers &powers);
+    // Answers what of the diagram (RectangleDown) the lines' moves leave to repaint.
+    QRegion ShowFlowLines(const TBMSData &reading, int account, const TFlowPowers &powers);
     // The account card's power label, looked up at the first reading (the cards are the window's).
     QLabel *CardPowerLabel(int account);
 

@@ -1,6 +1,7 @@
 #include "monitoring/ui/FlowWidgets.h"
 
 #include <QPainter>
+#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 
@@ -28,19 +29,34 @@ QPen StrokePen(qreal width)
 constexpr int kLineMargin = 2;
 constexpr qreal kDotMargin = FlowDotRadius + 1;
 
-// The pixels the dashes can change: the path widened across each segment (not beyond the ends of
-// a straight one, so the line's end does not touch the picture it meets).
+// The pixels the dashes can change: the path widened across each straight segment (not beyond
+// its ends, so the line's end does not touch the picture it meets) and around each curve. A
+// curve counts as its control points' bounds: one rectangle instead of one per flattened piece
+// keeps the region a frame repaints to a few rectangles.
 QRegion LineBand(const QPainterPath &path, const QRect &bounds)
 {
     QRegion band;
-    for (const QPolygonF &polygon : path.toSubpathPolygons()) {
-        for (qsizetype i = 1; i < polygon.size(); ++i) {
-            const QRectF segment = QRectF(polygon[i - 1], polygon[i]).normalized();
-            const qreal across = kLineMargin;
-            const qreal dx = segment.width() == 0 || segment.height() != 0 ? across : 0;
-            const qreal dy = segment.height() == 0 || segment.width() != 0 ? across : 0;
-            band += segment.adjusted(-dx, -dy, dx, dy).toAlignedRect();
+    QPointF from;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            from = e;
+            continue;
         }
+        QRectF segment;
+        qreal dx = kLineMargin, dy = kLineMargin;
+        if (e.isCurveTo()) {
+            const QPointF c1 = e, c2 = path.elementAt(i + 1), to = path.elementAt(i + 2);
+            segment = QPolygonF({from, c1, c2, to}).boundingRect();
+            from = to;
+            i += 2;
+        } else {
+            segment = QRectF(from, QPointF(e)).normalized();
+            from = e;
+            if (segment.width() != 0 && segment.height() == 0) dx = 0;
+            if (segment.height() != 0 && segment.width() == 0) dy = 0;
+        }
+        band += segment.adjusted(-dx, -dy, dx, dy).toAlignedRect();
     }
     return band & bounds;
 }
@@ -118,16 +134,40 @@ int TFlowBox::Step(float offset)
     return std::clamp(int(offset), 0, int(FlowLineLength) - 1);
 }
 
-void TFlowBox::SetLine(const TFlowLineState &state)
+QRegion TFlowBox::SetLine(const TFlowLineState &state)
 {
     const bool restyled = state.active != state_.active || state.reverse != state_.reverse || state.colour != state_.colour;
     const int oldStep = Step(state_.offset);
     const bool moved = Step(state.offset) != oldStep;
     state_ = state;
-    if (restyled) frames_.clear();
-    if (!isVisible()) return;
-    if (restyled) update();
-    else if (moved) update(MovingRegion(oldStep, Step(state.offset)));
+    if (restyled) {
+        frames_.clear();
+        moves_.clear();
+    }
+    if (!isVisible()) return {};
+    if (restyled) {
+        update();
+        return {};
+    }
+    if (!moved) return {};
+    if (!parentWidget()) {
+        update(MovingRegion(oldStep, Step(state.offset)));
+        return {};
+    }
+    return Move(oldStep, Step(state.offset));
+}
+
+const QRegion &TFlowBox::Move(int fromStep, int toStep)
+{
+    const int key = fromStep * int(FlowLineLength) + toStep;
+    auto found = moves_.constFind(key);
+    if (found == moves_.cend()) found = moves_.insert(key, MovingRegion(fromStep, toStep).translated(pos()));
+    return *found;
+}
+
+void TFlowBox::moveEvent(QMoveEvent *)
+{
+    moves_.clear();
 }
 
 QRegion TFlowBox::DotsRegion(int step) const
@@ -152,27 +192,36 @@ const QPixmap &TFlowBox::Frame(int step)
     if (!frames_.empty()
         && (frames_.front().devicePixelRatio() != ratio || frames_.front().deviceIndependentSize() != QSizeF(size())))
         frames_.clear();
-    if (frames_.empty()) frames_.resize(std::size_t(FlowLineLength));
-    QPixmap &frame = frames_[std::size_t(step)];
-    if (!frame.isNull()) return frame;
+    if (frames_.empty()) DrawFrames(ratio);
+    return frames_[std::size_t(step)];
+}
 
-    frame = QPixmap(size() * ratio);
-    frame.setDevicePixelRatio(ratio);
-    frame.fill(Qt::transparent);
-    QPainter painter(&frame);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
+void TFlowBox::DrawFrames(qreal ratio)
+{
+    // All steps at once, when the line changes: the frames that follow only copy them, from the
+    // first on. The wide glow is stroked once and copied under each step's dashes and dots.
     const QPainterPath &path = state_.reverse ? reversed_ : forward_;
-    glowPen_.setColor(GlowColour(state_));
-    painter.setPen(glowPen_);
-    painter.drawPath(path);
-
+    QPixmap glow(size() * ratio);
+    glow.setDevicePixelRatio(ratio);
+    glow.fill(Qt::transparent);
+    {
+        QPainter painter(&glow);
+        painter.setRenderHint(QPainter::Antialiasing);
+        glowPen_.setColor(GlowColour(state_));
+        painter.setPen(glowPen_);
+        painter.drawPath(path);
+    }
     linePen_.setColor(LineColour(state_));
-    linePen_.setDashOffset(DashPhase(float(step)) / kLineWidth);
-    painter.setPen(linePen_);
-    painter.drawPath(path);
-
-    if (state_.active) {
+    frames_.assign(std::size_t(FlowLineLength), QPixmap());
+    for (int step = 0; step < int(FlowLineLength); ++step) {
+        QPixmap &frame = frames_[std::size_t(step)];
+        frame = glow.copy();
+        QPainter painter(&frame);
+        painter.setRenderHint(QPainter::Antialiasing);
+        linePen_.setDashOffset(DashPhase(float(step)) / kLineWidth);
+        painter.setPen(linePen_);
+        painter.drawPath(path);
+        if (!state_.active) continue;
         painter.setPen(Qt::NoPen);
         painter.setBrush(DotColour(state_));
         for (int i = 0; i < FlowDotCount; ++i) {
@@ -180,7 +229,6 @@ const QPixmap &TFlowBox::Frame(int step)
             painter.drawEllipse(centre, FlowDotRadius, FlowDotRadius);
         }
     }
-    return frame;
 }
 
 void TFlowBox::paintEvent(QPaintEvent *)

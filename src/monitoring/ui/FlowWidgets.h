@@ -1,11 +1,13 @@
 #pragma once
 // The four painted lines of the power-flow diagram. A line is drawn at whole steps of its phase
-// (one drawing unit, a pixel): each of the 75 pictures of a line (glow, dashes and dots) is drawn
-// once for its colour and direction and kept, so a frame copies one picture into the pixels that
-// moved (the dashes' thin band, the dots' old and new places), and only when the line moved by a
-// whole step. The wide glow never moves: it is repainted only when the line changes colour.
+// (one drawing unit, a pixel): the 75 pictures of a line (glow, dashes and dots) are drawn
+// together once for its colour and direction and kept, so a frame copies one picture into the
+// pixels that moved (the dashes' thin band, the dots' old and new places), and only when the
+// line moved by a whole step. The wide glow never moves: it is stroked only when the line
+// changes colour.
 #include "monitoring/FlowRules.h"
 
+#include <QHash>
 #include <QPainterPath>
 #include <QPen>
 #include <QPixmap>
@@ -20,9 +22,12 @@ class TFlowBox : public QWidget {
 public:
     TFlowBox(const QString &objectName, const TFlowLineStyle &style, const QRect &geometry, QWidget *parent);
 
-    // Shows the line's state; repaints only when what it shows changed and the box is visible,
-    // and when only the phase moved, only the band of the line.
-    void SetLine(const TFlowLineState &state);
+    // Shows the line's state. A new colour, direction or activity repaints the box. When only
+    // the phase moved by a whole step, answers what to repaint in the parent's coordinates: the
+    // parent is the diagram's opaque backdrop, which Qt repaints directly (the lines in front of
+    // it included), where the transparent line's own update would be painted from the window
+    // down. Empty when nothing moved or the box is hidden.
+    QRegion SetLine(const TFlowLineState &state);
     // What a frame that moves the phase from one step to another repaints: the dashes' band and
     // the dots where they were and where they go.
     QRegion MovingRegion(int fromStep, int toStep) const;
@@ -37,13 +42,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     // The whole step of the phase a frame shows, 0 to 74.
     static int Step(float offset);
     QRegion DotsRegion(int step) const;
-    // The picture of the current state at a step, drawn when first needed.
+    // MovingRegion in the parent's coordinates, kept for the current state.
+    const QRegion &Move(int fromStep, int toStep);
+    // The picture of the current state at a step; the first one needed draws them all.
     const QPixmap &Frame(int step);
+    void DrawFrames(qreal ratio);
 
     TFlowLineStyle style_;
     TFlowLineState state_;
@@ -53,6 +62,7 @@ private:
     QPen glowPen_;
     QPen linePen_;
     std::vector<QPixmap> frames_;  // by step, for the current colour, direction and scale
+    QHash<int, QRegion> moves_;  // by step moved from and to
     int paints_ = 0;
 };
 
