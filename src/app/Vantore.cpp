@@ -236,6 +236,8 @@ void TForm1::BuildFrame()
     Image3->setObjectName(QStringLiteral("Image3"));
     Info_Label = new QLabel(QStringLiteral("Initialization.."), this);
     Info_Label->setObjectName(QStringLiteral("Info_Label"));
+    // A long status wraps onto more lines: the window keeps the width of the shown tab.
+    Info_Label->setWordWrap(true);
     statusRow->addWidget(Image3);
     statusRow->addWidget(Info_Label, 1);
     layout->addLayout(statusRow);
@@ -284,8 +286,11 @@ void TForm1::BuildFrame()
     optionsTab_->WiFiSetupHost->layout()->addWidget(ButtonUpdate);
     connect(ButtonUpdate, &QPushButton::clicked, this, &TForm1::ButtonUpdateClick);
 
-    Button2 = new QPushButton(QStringLiteral("Button2"), TabItem4);
+    // The USB device button, shown while the USB link is up: in the page's flow below the
+    // update button, not floating over the page's first controls.
+    Button2 = new QPushButton(QStringLiteral("Button2"), optionsTab_->WiFiSetupHost);
     Button2->setObjectName(QStringLiteral("Button2"));
+    optionsTab_->WiFiSetupHost->layout()->addWidget(Button2);
     Button2->hide();
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
 

@@ -1,6 +1,4 @@
 // ctest-labels: gui
-#include "common/AppConfig.h"
-#include "common/SecretStore.h"
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/VTDataM.h"
 #include "app/AppWindows.h"
@@ -10,6 +8,7 @@
 #include "app/Vantore.h"
 #include "monitoring/Accounts.h"
 #include "setup/ui/RegisterVT.h"
+#include "support/WindowsUnderTest.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -22,7 +21,6 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -31,28 +29,23 @@ using namespace vantorel;
 class TestWindowSet : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> settingsDir_;
-    std::unique_ptr<TAppWindows> windows_;
-    int programEnds_ = 0;
+    std::unique_ptr<test::TWindowsUnderTest> program_;
+    TAppWindows *windows_ = nullptr;
 
 private slots:
     void init()
     {
         // The readers' process-wide guard starts afresh: no hold or check left by another test.
         TReadGuard::Instance().Reset();
-        programEnds_ = 0;
         TAccounts::Instance().Set(TAccountsSnapshot{});
-        settingsDir_ = std::make_unique<QTemporaryDir>();
-        // Showing the main window writes the start-up log; keep it out of the user's documents.
-        TAppConfig config = TAppConfig::Current();
-        config.documentsDir = settingsDir_->path();
-        TAppConfig::SetCurrent(config);
-        windows_ = std::make_unique<TAppWindows>(
-            TSettingsStore(std::make_shared<TMemorySecretStore>(), settingsDir_->path()));
-        windows_->SetEndProgram([this] { ++programEnds_; });
-        windows_->CreateAll();
+        program_ = std::make_unique<test::TWindowsUnderTest>();
+        windows_ = program_->windows.get();
     }
-    void cleanup() { windows_.reset(); }
+    void cleanup()
+    {
+        windows_ = nullptr;
+        program_.reset();
+    }
 
     void createsTheNineInOrder()
     {
@@ -89,7 +82,7 @@ private slots:
     {
         windows_->FormLogin->show();
         windows_->FormLogin->close();
-        QCOMPARE(programEnds_, 1);
+        QCOMPARE(program_->programEnds, 1);
     }
 
     void afterMainWindowShownItEndsProgram()
@@ -100,12 +93,12 @@ private slots:
         QVERIFY(windows_->FormLogin->isHidden());
 
         windows_->FormLogin->close();
-        QCOMPARE(programEnds_, 0);
+        QCOMPARE(program_->programEnds, 0);
 
         windows_->DM->Timer1->start();
         windows_->DM->ComTimer->start();
         windows_->Form1->close();
-        QCOMPARE(programEnds_, 1);
+        QCOMPARE(program_->programEnds, 1);
         QVERIFY(windows_->Form1->AppClosing);
         QVERIFY(!windows_->DM->Timer1->isActive());
         QVERIFY(!windows_->DM->ComTimer->isActive());

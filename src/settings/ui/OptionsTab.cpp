@@ -10,6 +10,7 @@
 #include "settings/InverterProtocols.h"
 #include "settings/OptionsTabRules.h"
 #include "widgets/WindowSetup.h"
+#include "widgets/WrapCheckBox.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -139,7 +140,7 @@ void TOptionsTab::BuildPage()
         return e;
     };
     auto check = [&](const char *name, const QString &text) {
-        auto *c = new QCheckBox(text, group);
+        auto *c = new TWrapCheckBox(text, group);
         c->setObjectName(QLatin1String(name));
         return c;
     };
@@ -216,6 +217,9 @@ void TOptionsTab::BuildPage()
         pairRow->setContentsMargins(0, 0, 0, 0);
         from = combo(fromName, HourItems());
         to = combo(toName, HourItems());
+        // Two digits each: room for both beside the caption in the narrow window.
+        from->setMinimumContentsLength(2);
+        to->setMinimumContentsLength(2);
         pairRow->addWidget(from);
         pairRow->addWidget(to);
         return pair;
@@ -283,13 +287,14 @@ void TOptionsTab::BuildPage()
     EditNominalCapacity = edit("EditNominalCapacity");
     line(label("Label94", QStringLiteral("Nominal Battery Capacity")), EditNominalCapacity);
     CheckBoxBMSExpander = check("CheckBoxBMSExpander", QStringLiteral("Expander"));
+    // Two rows of two: four in one row would not fit the narrow window.
     auto *ports = new QWidget(group);
-    auto *portsRow = new QHBoxLayout(ports);
-    portsRow->setContentsMargins(0, 0, 0, 0);
+    auto *portsGrid = new QGridLayout(ports);
+    portsGrid->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 4; ++i) {
         EditExpAddr[size_t(i)] = edit(QByteArray("EditExpAddr") + QByteArray::number(i + 1));
         EditExpAddr[size_t(i)]->setText(QStringLiteral("0"));
-        portsRow->addWidget(EditExpAddr[size_t(i)]);
+        portsGrid->addWidget(EditExpAddr[size_t(i)], i / 2, i % 2);
     }
     line(CheckBoxBMSExpander, ports);
     CheckBoxBMSExpander->setEnabled(false);

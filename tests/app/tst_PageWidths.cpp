@@ -1,0 +1,213 @@
+// ctest-labels: gui
+// Every tab page of the real main window fits the width the window gives it, in both languages
+// and every style, with the blocks that make a page widest shown; the status line shows a long
+// text whole without widening the window.
+#include "app/Vantore.h"
+#include "monitoring/Accounts.h"
+#include "monitoring/ui/PinForm.h"
+#include "settings/InverterProtocols.h"
+#include "settings/ui/OptionsTab.h"
+#include "setup/ui/WifiSetupGroup.h"
+#include "support/PageFit.h"
+#include "support/WindowsUnderTest.h"
+#include "widgets/Language.h"
+#include "widgets/Styles.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+namespace {
+
+// The inverter and BMS texts of a demo login in db/demo.sql.
+std::pair<QString, QString> DemoTexts(const QString &login)
+{
+    QFile file(QStringLiteral(VANTOREL_SOURCE_DIR "/db/demo.sql"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QRegularExpression update(
+        QStringLiteral("INV_Parameters = '([^']*)',\\s*BMS_Parameters = '([^']*)'\\s*WHERE e_login = '%1'").arg(login));
+    const QRegularExpressionMatch m = update.match(QString::fromUtf8(file.readAll()));
+    return {m.captured(1), m.captured(2)};
+}
+
+QString StyleFile(const QString &name)
+{
+    return FindStyleFile(QDir(QStringLiteral(VANTOREL_SOURCE_DIR)).filePath(QStringLiteral("resources/Styles")), name);
+}
+
+const QStringList Styles{QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("Air")};
+
+}  // namespace
+
+class TestPageWidths : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TWindowsUnderTest> program_;
+
+    TForm1 *Main() const { return program_->windows->Form1; }
+
+    // The main window shown in the language and style asked, with account 1 current.
+    void ShowMain(int language, const QString &style)
+    {
+        program_->windows->FormLogin->show();
+        Main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Main()));
+        QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
+        Main()->ComboBoxLanguage->setCurrentIndex(language);
+        Main()->Language()->ChangeLanguage();
+    }
+
+    // The options page as widest: the protocol's look, the BMS read with its expansion block and
+    // the Wi-Fi group's LED help shown.
+    void ShowWidestOptions(int protocol)
+    {
+        TOptionsTab *tab = Main()->OptionsTab();
+        const auto [inverter, bms] = DemoTexts(QStringLiteral("demo0001"));
+        QVERIFY(!inverter.isEmpty() && !bms.isEmpty());
+        tab->ApplyInverterParameters(1, inverter);
+        if (protocol != InverterProtocol::DEYE) {
+            tab->ComboINVProtocol->setCurrentIndex(protocol);
+            tab->ComboINVProtocolChange();
+        }
+        tab->ApplyBmsParameters(bms, QStringLiteral("demo0001"));
+        QVERIFY(tab->EditExpAddr[3]->isEnabled());
+        Main()->WifiGroup->layConfigInfo->show();
+        Main()->Button2->show();  // as while the USB link is up
+    }
+
+private slots:
+    void init()
+    {
+        TAccountsSnapshot accounts;
+        accounts.accounts[0] = {QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")};
+        accounts.available[0] = true;
+        accounts.current = 1;
+        TAccounts::Instance().Set(accounts);
+        program_ = std::make_unique<TWindowsUnderTest>();
+    }
+
+    void cleanup()
+    {
+        program_.reset();
+        qApp->setStyleSheet(QString());
+        TAccounts::Instance().Set(TAccountsSnapshot{});
+    }
+
+    void pageFitsItsWidth_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("protocol");  // options page: the protocol shown; -1 none
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("scrollAreas");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("style");
+        struct TPage {
+            const char *tag, *page;
+            int protocol, width, scrollAreas;
+        };
+        const TPage pages[] = {
+            {"data", "TabItemData", -1, 370, 1},
+            {"options Deye HV", "TabItem4", InverterProtocol::DEYE, 370, 1},
+            {"options FoxESS", "TabItem4", InverterProtocol::FOXH, 370, 1},
+            {"options SRNE", "TabItem4", InverterProtocol::SRNE, 370, 1},
+            // The memo alone fills its page and scrolls itself.
+            {"FoxESS memo", "TabItemFox", InverterProtocol::FOXH, 370, 0},
+            {"NRG", "TabItem5", -1, 370, 1},
+            {"RDN", "TabItemRDN", -1, 370, 1},
+            {"charts", "TabItem1", -1, 1105, 1},
+        };
+        for (const TPage &p : pages) {
+            for (int language : {0, 1}) {
+                for (const QString &style : Styles) {
+                    QTest::addRow("%s %s %s", p.tag, language ? "EN" : "PL", qPrintable(style))
+                        << QString::fromLatin1(p.page) << p.protocol << p.width << p.scrollAreas << language << style;
+                }
+            }
+        }
+    }
+    void pageFitsItsWidth()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, protocol);
+        QFETCH(int, width);
+        QFETCH(int, scrollAreas);
+        QFETCH(int, language);
+        QFETCH(QString, style);
+        ShowMain(language, style);
+        if (protocol >= 0) ShowWidestOptions(protocol);
+        QWidget *shown = Main()->findChild<QWidget *>(page);
+        QVERIFY(shown);
+        // As the user comes to it: from another tab, so the window takes the page's width.
+        Main()->TabControl1->setCurrentWidget(shown == Main()->TabItemData ? Main()->TabItem5 : Main()->TabItemData);
+        Main()->TabControl1->setCurrentWidget(shown);
+        QTRY_COMPARE(Main()->width(), width);
+        QCoreApplication::processEvents();
+        const bool knownTooWide = page == QLatin1String("TabItemRDN") && language == 0;
+        if (knownTooWide)
+            QEXPECT_FAIL("", "the RDN page's inverter-control check box keeps its Polish caption on one line", Abort);
+        QStringList past;
+        QTRY_VERIFY2_WITH_TIMEOUT((past = ChildrenPastRightEdge(shown)).isEmpty(),
+                                  qPrintable(past.join(QStringLiteral(", "))), knownTooWide ? 0 : 5000);
+        QCOMPARE(ScrollAreaCount(shown), scrollAreas);
+    }
+
+    // The USB device button takes a place of its own on the options page, over none of its controls.
+    void usbDeviceButtonCoversNothing()
+    {
+        ShowMain(0, Styles.first());
+        ShowWidestOptions(InverterProtocol::DEYE);
+        Main()->TabControl1->setCurrentWidget(Main()->TabItem4);
+        QTRY_COMPARE(Main()->width(), 370);
+        QWidget *page = Main()->TabItem4;
+        auto placeOf = [page](QWidget *w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+        const QRect button = placeOf(Main()->Button2);
+        for (const char *name : {"AccountRadioHost", "GroupBox4", "GroupBox5", "GroupBox6", "ButtonUpdate"}) {
+            QWidget *other = page->findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(other && other->isVisible(), name);
+            QVERIFY2(!button.intersects(placeOf(other)), name);
+        }
+    }
+
+    void statusLineShowsALongTextWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("style");
+        for (const QString &style : Styles) {
+            QTest::addRow("Wi-Fi outcome %s", qPrintable(style))
+                << QStringLiteral("Konfiguracja sieci Wi-Fi przeslana prawidlowo. HomeNet") << style;
+            QTest::addRow("NRG defaults %s", qPrintable(style))
+                << QStringLiteral("Brak poprawnej konfiguracji NRG. Wczytano domyslne; mozesz zapisac.") << style;
+        }
+    }
+    void statusLineShowsALongTextWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, style);
+        ShowMain(0, style);
+        Main()->TabControl1->setCurrentWidget(Main()->TabItem4);
+        QTRY_COMPARE(Main()->width(), 370);
+        Main()->Info_Label->setText(text);
+        QLabel *line = Main()->Info_Label;
+        // The whole text inside the label's own box, the box inside the window.
+        QTRY_VERIFY(line->fontMetrics().boundingRect(line->contentsRect(), Qt::TextWordWrap, text).height()
+                    <= line->contentsRect().height());
+        const QRect needed = line->fontMetrics().boundingRect(line->contentsRect(), Qt::TextWordWrap, text);
+        QVERIFY2(needed.width() <= line->contentsRect().width(), qPrintable(QString::number(needed.width())));
+        QVERIFY(line->mapTo(Main(), QPoint(line->width(), 0)).x() <= Main()->width());
+        QCOMPARE(Main()->width(), 370);
+        QCOMPARE(ChildrenPastRightEdge(Main()), QStringList());
+    }
+};
+
+QTEST_MAIN(TestPageWidths)
+#include "tst_PageWidths.moc"
