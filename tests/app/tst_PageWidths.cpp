@@ -152,12 +152,8 @@ private slots:
         Main()->TabControl1->setCurrentWidget(shown);
         QTRY_COMPARE(Main()->width(), width);
         QCoreApplication::processEvents();
-        const bool knownTooWide = page == QLatin1String("TabItemRDN") && language == 0;
-        if (knownTooWide)
-            QEXPECT_FAIL("", "the RDN page's inverter-control check box keeps its Polish caption on one line", Abort);
         QStringList past;
-        QTRY_VERIFY2_WITH_TIMEOUT((past = ChildrenPastRightEdge(shown)).isEmpty(),
-                                  qPrintable(past.join(QStringLiteral(", "))), knownTooWide ? 0 : 5000);
+        QTRY_VERIFY2((past = ChildrenPastRightEdge(shown)).isEmpty(), qPrintable(past.join(QStringLiteral(", "))));
         QCOMPARE(ScrollAreaCount(shown), scrollAreas);
     }
 

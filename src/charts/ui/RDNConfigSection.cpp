@@ -9,6 +9,7 @@
 #include "widgets/ControlLookup.h"
 #include "widgets/Language.h"
 #include "widgets/WindowSetup.h"
+#include "widgets/WrapCheckBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -166,8 +167,9 @@ QWidget *TRDNConfigSection::BuildSettings()
         card->layout()->addWidget(combo);
     }
 
+    // Long captions wrap: the page is as narrow as the main window.
     auto check = [&](QCheckBox *&target, const char *name) {
-        target = new QCheckBox(card);
+        target = new TWrapCheckBox(QString(), card);
         target->setObjectName(QLatin1String(name));
         card->layout()->addWidget(target);
     };
@@ -199,7 +201,7 @@ QWidget *TRDNConfigSection::BuildRelayMap()
         grid->addWidget(combo, i, 1);
     }
     static_cast<QVBoxLayout *>(card->layout())->addLayout(grid);
-    CheckBoxRDNInverterControl = new QCheckBox(card);
+    CheckBoxRDNInverterControl = new TWrapCheckBox(QString(), card);
     CheckBoxRDNInverterControl->setObjectName(QStringLiteral("CheckBoxRDNInverterControl"));
     card->layout()->addWidget(CheckBoxRDNInverterControl);
     return card;
