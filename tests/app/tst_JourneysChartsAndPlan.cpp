@@ -196,7 +196,7 @@ private slots:
         charts->Button11->click();
         const QString written = QStringLiteral("Zaktualizowano Dane z Wykresów");
         QTRY_COMPARE_WITH_TIMEOUT(Main()->Info_Label->text(), written, 15000);
-        QCOMPARE(messages_, QStringList{written});
+        QTRY_COMPARE(messages_, QStringList{written});
         QCOMPARE(Column("vt_chart", column).left(4), ChartCellsText({*cell}));
         QString raised = command;
         raised[2] = '1';
