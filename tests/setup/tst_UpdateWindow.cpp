@@ -75,6 +75,25 @@ class tst_UpdateWindow : public QObject {
     QTemporaryDir appData, settings;
     MariaDbFixture db;
 
+    // An update window on the access point whose Wi-Fi module is `module`, the server's rows shown
+    // and the first firmware chosen; its messages go to `messages`.
+    std::unique_ptr<TFormUpdate> UploadWindow(const FakeWiFiModule &module, FakeClock &clock, QStringList &messages)
+    {
+        TAppConfig config = TAppConfig::Current();
+        config.device.host = "127.0.0.1";
+        config.device.port = module.LegacyPort();
+        config.device.uploadPort = module.UploadPort();
+        config.device.statusPort = module.StatusPort();
+        TAppConfig::SetCurrent(config);
+        auto w = std::make_unique<TFormUpdate>();
+        w->SetMessagePresenter([&messages](const QString &m) { messages << m; });
+        w->SetSsidSource(std::make_shared<FixedSsid>(kConfigAccessPointSsid));
+        w->SetClock(&clock);
+        w->ApplyUpdateCheckUI(ServerRows());
+        w->StringGrid1SelectCell(0);
+        return w;
+    }
+
     TUpdateCheckResult ServerRows()
     {
         TUpdateCheckResult r;
@@ -168,20 +187,10 @@ private slots:
         FakeWiFiModule::Script script;
         script.afterTransition = QByteArray::fromHex("a0773200a0776401");
         FakeWiFiModule module(script);
-        TAppConfig config = TAppConfig::Current();
-        config.device.host = "127.0.0.1";
-        config.device.port = module.LegacyPort();
-        config.device.uploadPort = module.UploadPort();
-        config.device.statusPort = module.StatusPort();
-        TAppConfig::SetCurrent(config);
         FakeClock clock;
-        TFormUpdate w;
         QStringList messages;
-        w.SetMessagePresenter([&](const QString &m) { messages << m; });
-        w.SetSsidSource(std::make_shared<FixedSsid>(kConfigAccessPointSsid));
-        w.SetClock(&clock);
-        w.ApplyUpdateCheckUI(ServerRows());
-        w.StringGrid1SelectCell(0);
+        const std::unique_ptr<TFormUpdate> window = UploadWindow(module, clock, messages);
+        TFormUpdate &w = *window;
         QVERIFY(w.ButtonDF->isEnabled());
         QVERIFY(w.LabelFirmware->text().startsWith("Wybrano 5.34"));
         w.ButtonDFClick();
@@ -204,19 +213,9 @@ private slots:
         FakeWiFiModule::Script script;
         script.afterTransition = QByteArray::fromHex("a0773200a0776401");
         FakeWiFiModule module(script);
-        TAppConfig config = TAppConfig::Current();
-        config.device.host = "127.0.0.1";
-        config.device.port = module.LegacyPort();
-        config.device.uploadPort = module.UploadPort();
-        config.device.statusPort = module.StatusPort();
-        TAppConfig::SetCurrent(config);
         FakeClock clock;
-        auto w = std::make_unique<TFormUpdate>();
-        w->SetMessagePresenter([](const QString &) {});
-        w->SetSsidSource(std::make_shared<FixedSsid>(kConfigAccessPointSsid));
-        w->SetClock(&clock);
-        w->ApplyUpdateCheckUI(ServerRows());
-        w->StringGrid1SelectCell(0);
+        QStringList messages;
+        std::unique_ptr<TFormUpdate> w = UploadWindow(module, clock, messages);
         w->ButtonDFClick();
         w.reset();
         QVERIFY(TSaveInFlight::WaitForAll(QDeadlineTimer(60000)));
@@ -229,19 +228,10 @@ private slots:
         script.hangUpAfterFinish = true;
         script.statusBadCrc = true;
         FakeWiFiModule module(script);
-        TAppConfig config = TAppConfig::Current();
-        config.device.host = "127.0.0.1";
-        config.device.uploadPort = module.UploadPort();
-        config.device.statusPort = module.StatusPort();
-        TAppConfig::SetCurrent(config);
         FakeClock clock;
-        TFormUpdate w;
         QStringList messages;
-        w.SetMessagePresenter([&](const QString &m) { messages << m; });
-        w.SetSsidSource(std::make_shared<FixedSsid>(kConfigAccessPointSsid));
-        w.SetClock(&clock);
-        w.ApplyUpdateCheckUI(ServerRows());
-        w.StringGrid1SelectCell(0);
+        const std::unique_ptr<TFormUpdate> window = UploadWindow(module, clock, messages);
+        TFormUpdate &w = *window;
         w.ButtonDFClick();
         QVERIFY(WaitFor(w, "upload"));
         QVERIFY(w.ProgrammingUncertain());
