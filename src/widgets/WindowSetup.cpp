@@ -41,12 +41,18 @@ QScrollArea *NewPageScroll(QWidget *page, const QString &objectName, Qt::ScrollB
 {
     auto *outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(page);
+    QScrollArea *scroll = NewScrollArea(page, objectName, sideways);
+    outer->addWidget(scroll);
+    return scroll;
+}
+
+QScrollArea *NewScrollArea(QWidget *parent, const QString &objectName, Qt::ScrollBarPolicy sideways)
+{
+    auto *scroll = new QScrollArea(parent);
     scroll->setObjectName(objectName);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(sideways);
-    outer->addWidget(scroll);
     return scroll;
 }
 

@@ -24,6 +24,9 @@ QBoxLayout *PageLayout(QWidget *page);
 // widget.
 QScrollArea *NewPageScroll(QWidget *page, const QString &objectName,
                            Qt::ScrollBarPolicy sideways = Qt::ScrollBarAlwaysOff);
+// The same scroll area for a window that lays it out beside other controls itself.
+QScrollArea *NewScrollArea(QWidget *parent, const QString &objectName,
+                           Qt::ScrollBarPolicy sideways = Qt::ScrollBarAlwaysOff);
 
 // A message box with one OK button that does not wait for the user: nothing behind it (timers,
 // the window being shown) is held up. It frees itself when closed.

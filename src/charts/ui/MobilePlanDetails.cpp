@@ -66,11 +66,7 @@ void TMobilePlanDetails::BuildWindow()
     connect(CloseButton, &QPushButton::clicked, this, &TMobilePlanDetails::CloseClick);
     layout->addLayout(header);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("PlanDetailsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = NewScrollArea(this, QStringLiteral("PlanDetailsScroll"));
     auto *box = new QWidget(scroll);
     box->setObjectName(QStringLiteral("PlanDetailsBox"));
     scroll->setWidget(box);

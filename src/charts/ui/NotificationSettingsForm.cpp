@@ -48,9 +48,7 @@ TNotificationSettingsForm::TNotificationSettingsForm(const QString &installation
                           FAccount.isEmpty() ? QStringLiteral("Nie wybrano instalacji") : QStringLiteral("Instalacja: ") + FAccount,
                           this);
     layout->addWidget(ScopeLabel);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea *scroll = NewScrollArea(this, QStringLiteral("NotificationScroll"));
     auto *content = new QWidget(scroll);
     auto *cards = new QVBoxLayout(content);
     scroll->setWidget(content);

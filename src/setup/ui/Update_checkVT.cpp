@@ -154,9 +154,7 @@ TFormUpdate::TFormUpdate(QWidget *parent)
     };
 
     auto *outer = new QVBoxLayout(this);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea *scroll = NewScrollArea(this, QStringLiteral("UpdateScroll"), Qt::ScrollBarAsNeeded);
     outer->addWidget(scroll);
     auto *page = new QWidget;
     scroll->setWidget(page);
