@@ -87,8 +87,8 @@ TOptionsTab::TOptionsTab(IOptionsHost *host, QWidget *parent) : QWidget(parent),
 {
     setObjectName(QStringLiteral("OptionsTab"));
     documentsDir_ = TAppConfig::Current().documentsDir;
-    fileWrites_ = new QThreadPool(this);
-    fileWrites_->setMaxThreadCount(1);
+    snapshotFiles_ = new QThreadPool(this);
+    snapshotFiles_->setMaxThreadCount(1);
     BuildPage();
     ConnectHandlers();
     inv_volt_Change();
@@ -99,7 +99,7 @@ TOptionsTab::~TOptionsTab()
 {
     CancelInverterRead();
     CancelBmsRead();
-    fileWrites_->waitForDone();
+    snapshotFiles_->waitForDone();
 }
 
 void TOptionsTab::BuildPage()
@@ -1026,12 +1026,12 @@ void TOptionsTab::RememberInverterOptions()
     const QString path = FilePath(FInvOptionsLogin);
     if (path.isEmpty()) return;
     // Errors of the folder or the file are ignored: the cache still holds the state.
-    fileWrites_->start([path, document] { WriteInverterOptionsFile(path, document); });
+    snapshotFiles_->start([path, document] { WriteInverterOptionsFile(path, document); });
 }
 
 void TOptionsTab::WaitForSnapshotWrites()
 {
-    fileWrites_->waitForDone();
+    snapshotFiles_->waitForDone();
 }
 
 void TOptionsTab::SetDefaultState()
@@ -1070,7 +1070,7 @@ void TOptionsTab::ResetInverterAccountOptions()
     // the default state shows meanwhile.
     const QString path = FilePath(login);
     QPointer<TOptionsTab> self(this);
-    fileWrites_->start([self, path, n, login] {
+    snapshotFiles_->start([self, path, n, login] {
         std::optional<QByteArray> file = ReadInverterOptionsFile(path);
         if (!file) return;
         PostToReceiver(self, [n, login, document = *file](TOptionsTab *tab) {

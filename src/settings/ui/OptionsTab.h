@@ -210,7 +210,8 @@ private:
 
     IOptionsHost *host_ = nullptr;
     QString documentsDir_;
-    QThreadPool *fileWrites_ = nullptr;
+    // One thread reads and writes the snapshot files, in the order asked.
+    QThreadPool *snapshotFiles_ = nullptr;
     std::array<QString, 3> FInvAccountLogins;
     std::array<QByteArray, 3> FInvAccountStates;
     QByteArray FInvDefaultState;
