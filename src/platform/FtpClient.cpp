@@ -1,6 +1,6 @@
 #include "platform/FtpClient.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <QUrl>
 #include <curl/curl.h>
 #include <mutex>
@@ -16,11 +16,16 @@ void GlobalInit()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+constexpr long kConnectTimeoutS = 10;
+
 struct TTransfer {
-    QSaveFile *file = nullptr;
+    QFile *file = nullptr;
     const TFtpProgress *progress = nullptr;
     std::atomic<bool> *cancelled = nullptr;
+    qint64 maxBytes = 0;
+    qint64 written = 0;
     bool writeFailed = false;
+    bool tooLarge = false;
 };
 
 size_t Discard(char *, size_t size, size_t count, void *) { return size * count; }
@@ -29,10 +34,16 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<TTransfer *>(user);
     const qint64 n = qint64(size * count);
+    // A server that did not announce the size, or announced too little, is held here.
+    if (t->written + n > t->maxBytes) {
+        t->tooLarge = true;
+        return 0;
+    }
     if (t->file->write(data, n) != n) {
         t->writeFailed = true;
         return 0;
     }
+    t->written += n;
     return size_t(n);
 }
 
@@ -44,17 +55,34 @@ int OnProgress(void *user, curl_off_t total, curl_off_t received, curl_off_t, cu
     return 0;
 }
 
-[[noreturn]] void Fail(const QString &what, CURLcode code, const char *detail)
+QString PartialPath(const QString &localPath)
 {
+    return localPath + QStringLiteral(".part");
+}
+
+TFtpError TimeUp(const QString &what)
+{
+    return TFtpError(TFtpFailure::TimedOut, what + QStringLiteral(": time limit reached"));
+}
+
+// The failure of a finished request, told by what ended it.
+[[noreturn]] void Fail(const QString &what, CURLcode code, const char *detail, const TTransfer *transfer,
+                       const QDeadlineTimer &deadline)
+{
+    if (code == CURLE_ABORTED_BY_CALLBACK) throw TFtpError(TFtpFailure::Cancelled, QStringLiteral("Cancelled"));
+    if (code == CURLE_FILESIZE_EXCEEDED || (transfer && transfer->tooLarge))
+        throw TFtpError(TFtpFailure::TooLarge, what + QStringLiteral(": the file is larger than allowed"));
+    if (code == CURLE_OPERATION_TIMEDOUT && deadline.hasExpired()) throw TimeUp(what);
     QString text = what + QStringLiteral(": ") + QString::fromUtf8(curl_easy_strerror(code));
     if (detail && *detail) text += QStringLiteral(" (") + QString::fromUtf8(detail).trimmed() + ')';
-    throw std::runtime_error(text.toStdString());
+    throw TFtpError(TFtpFailure::Failed, text);
 }
 
 }  // namespace
 
-TFtpClient::TFtpClient(const TUpdateServerConfig &server, int connectTimeoutS)
-    : server_(server), connectTimeoutS_(connectTimeoutS)
+TFtpClient::TFtpClient(const TUpdateServerConfig &server, const TFtpLimits &limits, TFtpCancel cancel)
+    : server_(server), limits_(limits), deadline_(limits.timeLimitMs),
+      cancel_(cancel ? std::move(cancel) : std::make_shared<std::atomic<bool>>(false))
 {
     GlobalInit();
 }
@@ -84,21 +112,30 @@ QByteArray TFtpClient::Url(const QString &remotePath) const
     return url.toEncoded();
 }
 
+void TFtpClient::CheckMayStart(const QString &what)
+{
+    if (cancel_->exchange(false)) throw TFtpError(TFtpFailure::Cancelled, QStringLiteral("Cancelled"));
+    if (deadline_.hasExpired()) throw TimeUp(what);
+}
+
 void *TFtpClient::Handle()
 {
     if (!curl_) {
         curl_ = curl_easy_init();
-        if (!curl_) throw std::runtime_error("FTP: out of memory");
+        if (!curl_) throw TFtpError(TFtpFailure::Failed, QStringLiteral("FTP: out of memory"));
     }
     CURL *c = static_cast<CURL *>(curl_);
     curl_easy_reset(c);
     curl_easy_setopt(c, CURLOPT_USERNAME, server_.user.toUtf8().constData());
     curl_easy_setopt(c, CURLOPT_PASSWORD, server_.password.toUtf8().constData());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(connectTimeoutS_));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
     curl_easy_setopt(c, CURLOPT_FTP_RESPONSE_TIMEOUT, long(30));
     // A server that stops sending for 30 s counts as gone.
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+    // One that keeps sending slowly is stopped when the client's time is up.
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(qMax<qint64>(1, deadline_.remainingTime())));
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits_.maxBytes));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
     return c;
@@ -106,7 +143,8 @@ void *TFtpClient::Handle()
 
 qint64 TFtpClient::Size(const QString &remotePath)
 {
-    cancelled_ = false;
+    const QString what = QStringLiteral("FTP size of ") + remotePath;
+    CheckMayStart(what);
     CURL *c = static_cast<CURL *>(Handle());
     char error[CURL_ERROR_SIZE] = {};
     const QByteArray url = Url(remotePath);
@@ -117,7 +155,7 @@ qint64 TFtpClient::Size(const QString &remotePath)
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     const CURLcode code = curl_easy_perform(c);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-    if (code != CURLE_OK) Fail(QStringLiteral("FTP size of ") + remotePath, code, error);
+    if (code != CURLE_OK) Fail(what, code, error, nullptr, deadline_);
     curl_off_t size = -1;
     curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
     return qint64(size);
@@ -126,12 +164,18 @@ qint64 TFtpClient::Size(const QString &remotePath)
 void TFtpClient::Download(const QString &remotePath, const QString &localPath,
                           const TFtpProgress &progress)
 {
-    cancelled_ = false;
-    QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(
-            (QStringLiteral("Cannot write ") + localPath + ": " + file.errorString()).toStdString());
-    TTransfer transfer{&file, &progress, &cancelled_};
+    const QString what = QStringLiteral("FTP download of ") + remotePath;
+    CheckMayStart(what);
+    // A partial file of its own name, not one the system hides: whatever ends the transfer removes
+    // it, and a leftover would be seen.
+    QFile file(PartialPath(localPath));
+    const auto fail = [&file, &localPath](const QString &why) {
+        file.close();
+        file.remove();
+        throw TFtpError(TFtpFailure::Failed, QStringLiteral("Cannot write ") + localPath + ": " + why);
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(file.errorString());
+    TTransfer transfer{&file, &progress, cancel_.get(), limits_.maxBytes};
     CURL *c = static_cast<CURL *>(Handle());
     char error[CURL_ERROR_SIZE] = {};
     const QByteArray url = Url(remotePath);
@@ -145,17 +189,17 @@ void TFtpClient::Download(const QString &remotePath, const QString &localPath,
     const CURLcode code = curl_easy_perform(c);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     if (code != CURLE_OK) {
-        const QString writeError = file.errorString();
-        file.cancelWriting();
-        if (code == CURLE_ABORTED_BY_CALLBACK) throw std::runtime_error("Cancelled");
-        if (transfer.writeFailed)
-            throw std::runtime_error(
-                (QStringLiteral("Cannot write ") + localPath + ": " + writeError).toStdString());
-        Fail(QStringLiteral("FTP download of ") + remotePath, code, error);
+        if (code == CURLE_ABORTED_BY_CALLBACK) *cancel_ = false;  // this transfer used the cancel up
+        if (transfer.writeFailed) fail(file.errorString());
+        file.close();
+        file.remove();
+        Fail(what, code, error, &transfer, deadline_);
     }
-    if (!file.commit())
-        throw std::runtime_error(
-            (QStringLiteral("Cannot write ") + localPath + ": " + file.errorString()).toStdString());
+    if (!file.flush()) fail(file.errorString());
+    file.close();
+    // The earlier file goes only once the new one is whole.
+    if (QFile::exists(localPath) && !QFile::remove(localPath)) fail(QStringLiteral("the earlier file stays in use"));
+    if (!file.rename(localPath)) fail(file.errorString());
 }
 
 }  // namespace vantorel

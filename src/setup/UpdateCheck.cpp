@@ -1,5 +1,6 @@
 #include "setup/UpdateCheck.h"
 
+#include "common/SavesInFlight.h"
 #include "common/SettingsStore.h"
 #include "monitoring/DbConnection.h"
 #include "monitoring/FirmwareVersionInfo.h"
@@ -182,7 +183,7 @@ void ApplyFData(const TFData &cache, bool loggedIn, int liveFirmwareVer, TCached
     AfterPrefix(cache[11], kNewFunctionsPrefix, view.newFunctions);
 }
 
-TUpdateCheckResult UPD_Check(const TUpdateCheckInput &input, const TFtpProgress &progress)
+TUpdateCheckResult UPD_Check(const TUpdateCheckInput &input, const TFtpProgress &progress, TFtpCancel cancel)
 {
     TUpdateCheckResult result;
     if (!input.loginOK || input.firmwareVer == 0) return result;
@@ -198,13 +199,15 @@ TUpdateCheckResult UPD_Check(const TUpdateCheckInput &input, const TFtpProgress 
     }
     result.available = input.versionNr < result.info.newver;
 
+    // Files and cache are written from here on: the end of the program waits for them.
+    const TSaveToken save = BeginSave();
     TSettingsStore store({}, input.settingsFolder);
     const TFData previous = LoadFData(store);
     TFData next = EncodeFData(input.firmwareVer, result.info, input.wifiFirmwareVersion, input.wifiFlashMB);
 
     QDir().mkpath(input.downloadFolder);
     const QDir folder(input.downloadFolder);
-    TFtpClient ftp(input.updateServer);
+    TFtpClient ftp(input.updateServer, input.downloadLimits, std::move(cancel));
     bool transferFailed = false;
     for (int row = 0; row < 3; ++row) {
         const QString path = result.info.FirmVFile[row];

@@ -61,6 +61,11 @@ void ApplyFData(const TFData &cache, bool loggedIn, int liveFirmwareVer, TCached
 
 // --- the check ------------------------------------------------------------------------------
 
+// Bounds of the downloads. A controller's firmware image is a few MB of HEX text; the check
+// fetches up to three of them.
+inline constexpr TFtpLimits kFirmwareDownloadLimits{32LL * 1024 * 1024, 10LL * 60 * 1000};
+inline constexpr TFtpLimits kInstallerDownloadLimits{512LL * 1024 * 1024, 60LL * 60 * 1000};
+
 // Taken on the window's thread before the check starts.
 struct TUpdateCheckInput {
     bool loginOK = false;
@@ -72,6 +77,7 @@ struct TUpdateCheckInput {
     TUpdateServerConfig updateServer;
     QString downloadFolder;  // FirmwareFolder()
     QString settingsFolder;  // the settings store's folder (empty: the registry key)
+    TFtpLimits downloadLimits = kFirmwareDownloadLimits;  // the check's files together
 };
 
 struct TUpdateCheckResult {
@@ -84,7 +90,10 @@ struct TUpdateCheckResult {
 };
 
 // Runs on a worker. Never throws: a failure is in `error`, and what was done before it stays
-// (the cache then keeps the previous entry of every file that was not fetched).
-TUpdateCheckResult UPD_Check(const TUpdateCheckInput &input, const TFtpProgress &progress = {});
+// (the cache then keeps the previous entry of every file that was not fetched). `cancel` ends the
+// download in flight and leaves the files after it; the end of the program waits for the
+// downloads, so none leaves a temporary file behind.
+TUpdateCheckResult UPD_Check(const TUpdateCheckInput &input, const TFtpProgress &progress = {},
+                             TFtpCancel cancel = {});
 
 }  // namespace vantorel

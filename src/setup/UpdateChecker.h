@@ -19,8 +19,9 @@ public:
     // StartUpdateCheckAsync: nothing while a check runs; without a login or a known firmware
     // the check is ready at once (the update window then shows the cached values).
     void Start(const TUpdateCheckInput &input);
-    // Results that arrive after this are dropped (the program is closing).
-    void SetClosing() { closing_ = true; }
+    // Results that arrive after this are dropped and a download in flight is ended (the program
+    // is closing).
+    void SetClosing();
 
 signals:
     void StateChanged();
@@ -29,10 +30,12 @@ signals:
 
 private:
     void Apply(const TUpdateCheckResult &result);
+    void ShowProgress(int percent);
 
     TUpdateCheckState state_;
     TUpdateCheckResult result_;
     bool closing_ = false;
+    TFtpCancel cancel_;  // of the check that runs
 };
 
 }  // namespace vantorel

@@ -138,12 +138,36 @@ TWiFiUpdateState WiFiUpdateState(const QString &flags)
 
 TUpdateButtonLook UpdateButtonLook(const TUpdateCheckState &state)
 {
-    if (state.running) return {{QStringLiteral("Sprawdzanie..."), QStringLiteral("Checking...")}, kColourPlain, false};
+    if (state.running) {
+        const QString percent = state.percent >= 0 ? QStringLiteral(" %1%").arg(state.percent) : QString();
+        return {{QStringLiteral("Sprawdzanie...") + percent, QStringLiteral("Checking...") + percent}, kColourPlain, false};
+    }
     if (state.failed)
         return {{QStringLiteral("Ponów sprawdzanie"), QStringLiteral("Check again")}, kColourOutdated, true};
     if (state.available)
         return {{QStringLiteral("Nowa wersja"), QStringLiteral("New version")}, kColourNewVersion, true};
     return {{QStringLiteral("Aktualizacja"), QStringLiteral("Update")}, kColourPlain, true};
+}
+
+TBiText InstallerDownloadFailureText(TFtpFailure kind, const QString &detail, const TFtpLimits &limits)
+{
+    if (kind == TFtpFailure::Cancelled)
+        return {QStringLiteral("Pobieranie nowej wersji przerwane. Nic nie zapisano."),
+                QStringLiteral("Download of the new version cancelled. Nothing was saved.")};
+    TBiText why = TBiText::Same(detail);
+    if (kind == TFtpFailure::TimedOut) {
+        const qint64 seconds = (limits.timeLimitMs + 999) / 1000;
+        const bool minutes = seconds >= 120;
+        const QString span = QString::number(minutes ? (seconds + 59) / 60 : seconds);
+        why = {QStringLiteral("Pobieranie trwało dłużej niż %1 %2 i zostało przerwane.").arg(span, minutes ? "min" : "s"),
+               QStringLiteral("The download took longer than %1 %2 and was stopped.").arg(span, minutes ? "min" : "s")};
+    } else if (kind == TFtpFailure::TooLarge) {
+        const QString mb = QString::number((limits.maxBytes + 1024 * 1024 - 1) / (1024 * 1024));
+        why = {QStringLiteral("Plik na serwerze jest większy niż %1 MB; nie pobrano go.").arg(mb),
+               QStringLiteral("The file on the server is larger than %1 MB; it was not downloaded.").arg(mb)};
+    }
+    return {QStringLiteral("Błąd podczas pobierania nowej wersji:\r\n") + why.pl,
+            QStringLiteral("Error while downloading new version:\r\n") + why.en};
 }
 
 }  // namespace vantorel

@@ -3,6 +3,7 @@
 // texts, availability of the automatic firmware update, colours, the expansion BMS button and
 // the remote flags read back from the server.
 #include "common/BiText.h"
+#include "platform/FtpClient.h"
 
 #include <QString>
 
@@ -72,6 +73,7 @@ struct TUpdateCheckState {
     bool ready = false;
     bool available = false;
     bool failed = false;
+    int percent = -1;  // of the file being fetched while running; -1 when not known
 };
 struct TUpdateButtonLook {
     TBiText caption;
@@ -79,5 +81,8 @@ struct TUpdateButtonLook {
     bool enabled = true;
 };
 TUpdateButtonLook UpdateButtonLook(const TUpdateCheckState &state);
+
+// What the update window says when the installer's download ended without the file.
+TBiText InstallerDownloadFailureText(TFtpFailure kind, const QString &detail, const TFtpLimits &limits);
 
 }  // namespace vantorel

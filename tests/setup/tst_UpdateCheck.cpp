@@ -1,9 +1,12 @@
 // ctest-labels: db
 // The update check against the real MariaDB and the update file server on loopback: version
 // table by firmware family, downloads of new, changed and missing files, a transfer broken
-// midway, a refused server path, the file server down, and the cache it leaves.
+// midway, a refused server path, the file server down, a server that drips or announces too
+// much, the end of the program during a download, and the cache it leaves.
+#include "common/SavesInFlight.h"
 #include "common/SettingsStore.h"
 #include "setup/UpdateCheck.h"
+#include "setup/UpdateChecker.h"
 #include "setup/UpdateRules.h"
 #include "support/FtpServerProcess.h"
 #include "support/UpdateFixtures.h"
@@ -181,6 +184,49 @@ private slots:
         QCOMPARE(Names(r.downloaded), QStringList({"VT_534.hex", "VT_533.hex", "VT_532.hex"}));
         QCOMPARE(ReadFile(downloads.filePath("VT_534.hex")), image534);
         QCOMPARE(Cache()[5], QStringLiteral("FRF_fw/VT_534.hex"));
+    }
+
+    // A server that never finishes or offers too much ends the check within its bounds, with
+    // nothing left in the download folder and no file claimed in the cache.
+    void downloadsWithinBounds_data()
+    {
+        QTest::addColumn<QStringList>("serverArgs");
+        QTest::addColumn<qint64>("timeLimitMs");
+        QTest::newRow("dripping server") << QStringList{"--drip", "16"} << qint64(1500);
+        QTest::newRow("10 GiB announced") << QStringList{"--size", "VT_534.hex=10737418240"} << qint64(60000);
+    }
+    void downloadsWithinBounds()
+    {
+        QFETCH(QStringList, serverArgs);
+        QFETCH(qint64, timeLimitMs);
+        FtpServerProcess ftp(serverDir.path(), {}, serverArgs);
+        QString why;
+        QVERIFY2(ftp.Started(&why), qPrintable(why));
+        TUpdateCheckInput in = Input(ftp.Config());
+        in.downloadLimits = {kFirmwareDownloadLimits.maxBytes, timeLimitMs};
+        const TUpdateCheckResult r = UPD_Check(in);
+        QVERIFY2(r.error.contains("VT_534.hex"), qPrintable(r.error));
+        QCOMPARE(r.downloaded, QStringList());
+        QCOMPARE(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(Cache()[5], QString());
+        QCOMPARE(Cache()[1], QStringLiteral("758"));
+    }
+
+    // The program closing during a download ends it, and its end waits until the temporary file
+    // is gone.
+    void closingEndsTheDownload()
+    {
+        FtpServerProcess ftp(serverDir.path(), {}, {"--drip", "16"});
+        QString why;
+        QVERIFY2(ftp.Started(&why), qPrintable(why));
+        TUpdateChecker checker;
+        checker.Start(Input(ftp.Config()));
+        QTRY_VERIFY_WITH_TIMEOUT(checker.State().percent >= 0, 30000);  // a file is coming down
+        QCOMPARE(UpdateButtonLook(checker.State()).caption.en, QStringLiteral("Checking... 0%"));
+        QVERIFY(QFile::exists(downloads.filePath("VT_534.hex.part")));  // what must go
+        checker.SetClosing();
+        QVERIFY(TSaveInFlight::WaitForAll(QDeadlineTimer(60000)));
+        QCOMPARE(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void climbingPathIsRefused()

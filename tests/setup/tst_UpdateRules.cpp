@@ -200,31 +200,82 @@ private slots:
         QTest::addColumn<bool>("running");
         QTest::addColumn<bool>("failed");
         QTest::addColumn<bool>("available");
+        QTest::addColumn<int>("percent");
         QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("polish");
         QTest::addColumn<quint32>("colour");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("idle") << false << false << false << "Update" << kColourPlain << true;
-        QTest::newRow("running") << true << false << false << "Checking..." << kColourPlain << false;
-        QTest::newRow("failed") << false << true << false << "Check again" << kColourOutdated << true;
-        QTest::newRow("new version") << false << false << true << "New version" << kColourNewVersion
-                                     << true;
+        QTest::newRow("idle") << false << false << false << -1 << "Update" << "Aktualizacja" << kColourPlain << true;
+        QTest::newRow("running") << true << false << false << -1 << "Checking..." << "Sprawdzanie..." << kColourPlain
+                                 << false;
+        QTest::newRow("running, a file coming down") << true << false << false << 42 << "Checking... 42%"
+                                                     << "Sprawdzanie... 42%" << kColourPlain << false;
+        QTest::newRow("failed") << false << true << false << -1 << "Check again" << "Ponów sprawdzanie"
+                                << kColourOutdated << true;
+        QTest::newRow("new version") << false << false << true << -1 << "New version" << "Nowa wersja"
+                                     << kColourNewVersion << true;
     }
     void updateButton()
     {
         QFETCH(bool, running);
         QFETCH(bool, failed);
         QFETCH(bool, available);
+        QFETCH(int, percent);
         QFETCH(QString, english);
+        QFETCH(QString, polish);
         QFETCH(quint32, colour);
         QFETCH(bool, enabled);
         TUpdateCheckState s;
         s.running = running;
         s.failed = failed;
         s.available = available;
+        s.percent = percent;
         const TUpdateButtonLook look = UpdateButtonLook(s);
         QCOMPARE(look.caption.en, english);
+        QCOMPARE(look.caption.pl, polish);
         QCOMPARE(look.colour, colour);
         QCOMPARE(look.enabled, enabled);
+    }
+
+    void installerDownloadFailure_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<qint64>("timeLimitMs");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("polish");
+        QTest::newRow("cancelled") << int(TFtpFailure::Cancelled) << qint64(1) << qint64(1)
+                                   << "Download of the new version cancelled. Nothing was saved."
+                                   << "Pobieranie nowej wersji przerwane. Nic nie zapisano.";
+        QTest::newRow("time up, seconds") << int(TFtpFailure::TimedOut) << qint64(1) << qint64(1500)
+                                          << "Error while downloading new version:\r\nThe download took longer than 2 s "
+                                             "and was stopped."
+                                          << "Błąd podczas pobierania nowej wersji:\r\nPobieranie trwało dłużej niż 2 s "
+                                             "i zostało przerwane.";
+        QTest::newRow("time up, minutes") << int(TFtpFailure::TimedOut) << qint64(1) << qint64(60 * 60 * 1000)
+                                          << "Error while downloading new version:\r\nThe download took longer than 60 "
+                                             "min and was stopped."
+                                          << "Błąd podczas pobierania nowej wersji:\r\nPobieranie trwało dłużej niż 60 "
+                                             "min i zostało przerwane.";
+        QTest::newRow("too large") << int(TFtpFailure::TooLarge) << qint64(512) * 1024 * 1024 << qint64(1)
+                                   << "Error while downloading new version:\r\nThe file on the server is larger than "
+                                      "512 MB; it was not downloaded."
+                                   << "Błąd podczas pobierania nowej wersji:\r\nPlik na serwerze jest większy niż "
+                                      "512 MB; nie pobrano go.";
+        QTest::newRow("other failure") << int(TFtpFailure::Failed) << qint64(1) << qint64(1)
+                                       << "Error while downloading new version:\r\nLogin denied"
+                                       << "Błąd podczas pobierania nowej wersji:\r\nLogin denied";
+    }
+    void installerDownloadFailure()
+    {
+        QFETCH(int, kind);
+        QFETCH(qint64, maxBytes);
+        QFETCH(qint64, timeLimitMs);
+        QFETCH(QString, english);
+        QFETCH(QString, polish);
+        const TBiText text = InstallerDownloadFailureText(TFtpFailure(kind), "Login denied", {maxBytes, timeLimitMs});
+        QCOMPARE(text.en, english);
+        QCOMPARE(text.pl, polish);
     }
 
     void espChoice()

@@ -1,7 +1,9 @@
 // ctest-labels: gui db device
 // The update window through its own handlers: what it shows from the cache and the main
-// window's state, a firmware upload to the loopback Wi-Fi module (progress bars, success, the
-// unknown-result guard), and the configuration-mode buttons against the real MariaDB.
+// window's state, the installer's download ending otherwise than with the file (cancelled, out
+// of time, too large, the window gone), a firmware upload to the loopback Wi-Fi module (progress
+// bars, success, the unknown-result guard), and the configuration-mode buttons against the real
+// MariaDB.
 #include "common/SavesInFlight.h"
 #include "common/LanguageTables.h"
 #include "common/SettingsStore.h"
@@ -11,6 +13,7 @@
 #include "setup/ui/Update_checkVT.h"
 #include "support/FakeClock.h"
 #include "support/FakeWiFiModule.h"
+#include "support/FtpServerProcess.h"
 #include "support/MariaDbFixture.h"
 #include "support/UpdateFixtures.h"
 
@@ -29,6 +32,7 @@
 using namespace vantorel;
 using vantorel::test::FakeClock;
 using vantorel::test::FakeWiFiModule;
+using vantorel::test::FtpServerProcess;
 using vantorel::test::FixedSsid;
 using vantorel::test::HexImage;
 using vantorel::test::MariaDbFixture;
@@ -72,7 +76,7 @@ bool WaitFor(TFormUpdate &w, const QString &what)
 class tst_UpdateWindow : public QObject {
     Q_OBJECT
 
-    QTemporaryDir appData, settings;
+    QTemporaryDir appData, settings, served;
     MariaDbFixture db;
 
     // An update window on the access point whose Wi-Fi module is `module`, the server's rows shown
@@ -93,6 +97,28 @@ class tst_UpdateWindow : public QObject {
         w->StringGrid1SelectCell(0);
         return w;
     }
+
+    // A shown update window whose installer is "setup/Vantorel-7.58.exe" on `server`, fetched
+    // within `timeLimitMs` and 1 MB; its messages from then on go to `messages`.
+    std::unique_ptr<TFormUpdate> DownloadWindow(const TUpdateServerConfig &server, qint64 timeLimitMs,
+                                                QStringList &messages)
+    {
+        TAppConfig config = TAppConfig::Current();
+        config.updateServer = server;
+        TAppConfig::SetCurrent(config);
+        auto w = std::make_unique<TFormUpdate>();
+        w->SetSsidSource(std::make_shared<FixedSsid>("HomeNet"));
+        w->SetDownloadLimits({1024 * 1024, timeLimitMs});
+        w->SetMessagePresenter([&messages](const QString &m) { messages << m; });
+        w->Attach(&downloadHost, nullptr, nullptr);
+        w->show();
+        messages.clear();  // the style the test has not got
+        TUpdateCheckResult rows = ServerRows();
+        rows.info.remotefile = "setup/Vantorel-7.58.exe";
+        w->ApplyUpdateCheckUI(rows);
+        return w;
+    }
+    FakeHost downloadHost;
 
     TUpdateCheckResult ServerRows()
     {
@@ -115,6 +141,7 @@ private slots:
         QFile f(QDir(FirmwareFolder()).filePath("VT_534.hex"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(HexImage(40));
+        QVERIFY(vantorel::test::WriteFile(served.filePath("setup/Vantorel-7.58.exe"), QByteArray(1000, 'x')));
     }
 
     void showsTheCacheWithoutLogin_data()
@@ -180,6 +207,67 @@ private slots:
         LanguageState().SetIndex(0);
         QVERIFY(WaitFor(w, "show"));
         QCOMPARE(messages, QStringList{message});
+    }
+
+    // The installer's download started from the window: the server at `serverArgs`, its bounds
+    // `timeLimitMs` and 1 MB; with `cancel` the window's Cancel is pressed once bytes arrive.
+    // Whatever ends it, the window says so and the download folder keeps only what it had.
+    void installerDownloadEnds_data()
+    {
+        QTest::addColumn<QStringList>("serverArgs");
+        QTest::addColumn<qint64>("timeLimitMs");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cancelled while dripping") << QStringList{"--drip", "16"} << qint64(600000) << true
+                                                  << "Pobieranie nowej wersji przerwane. Nic nie zapisano.";
+        QTest::newRow("dripping past the time limit")
+            << QStringList{"--drip", "16"} << qint64(2000) << false
+            << "Błąd podczas pobierania nowej wersji:\r\nPobieranie trwało dłużej niż 2 s i zostało przerwane.";
+        QTest::newRow("10 GiB announced")
+            << QStringList{"--size", "Vantorel-7.58.exe=10737418240"} << qint64(600000) << false
+            << "Błąd podczas pobierania nowej wersji:\r\nPlik na serwerze jest większy niż 1 MB; nie pobrano go.";
+    }
+    void installerDownloadEnds()
+    {
+        QFETCH(QStringList, serverArgs);
+        QFETCH(qint64, timeLimitMs);
+        QFETCH(bool, cancel);
+        QFETCH(QString, message);
+        FtpServerProcess ftp(served.path(), {}, serverArgs);
+        QString why;
+        QVERIFY2(ftp.Started(&why), qPrintable(why));
+        QStringList messages;
+        std::unique_ptr<TFormUpdate> window = DownloadWindow(ftp.Config(), timeLimitMs, messages);
+        TFormUpdate &w = *window;
+        w.Button1Click();
+        QVERIFY(!w.Button1->isEnabled());
+        if (cancel) {
+            QTRY_VERIFY_WITH_TIMEOUT(w.downProgressBar->value() > 0, 30000);
+            w.Button2->click();
+            QVERIFY(w.isVisible());  // Cancel ends the download, not the window
+        }
+        QVERIFY(WaitFor(w, "download"));
+        QCOMPARE(messages, QStringList{message});
+        QVERIFY(w.Button1->isEnabled());
+        QCOMPARE(w.downProgressBar->value(), 0);
+        QCOMPARE(QDir(FirmwareFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"VT_534.hex"});
+    }
+
+    // The window going away (the program closing) ends its download, and the end of the program
+    // waits until the temporary file is gone.
+    void installerDownloadEndsWithTheWindow()
+    {
+        FtpServerProcess ftp(served.path(), {}, {"--drip", "16"});
+        QString why;
+        QVERIFY2(ftp.Started(&why), qPrintable(why));
+        QStringList messages;
+        std::unique_ptr<TFormUpdate> w = DownloadWindow(ftp.Config(), 600000, messages);
+        w->Button1Click();
+        QTRY_VERIFY_WITH_TIMEOUT(w->downProgressBar->value() > 0, 30000);
+        QVERIFY(QFile::exists(QDir(FirmwareFolder()).filePath("Vantorel-7.58.exe.part")));  // what must go
+        w.reset();
+        QVERIFY(TSaveInFlight::WaitForAll(QDeadlineTimer(60000)));
+        QCOMPARE(QDir(FirmwareFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"VT_534.hex"});
     }
 
     void uploadThroughTheWindow()

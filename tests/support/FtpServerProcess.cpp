@@ -9,11 +9,12 @@ const QString kPasswordVar = QStringLiteral("VANTOREL_FTP_TEST_PASSWORD");
 const QString kPassword = QStringLiteral("ftp-test-secret");
 }  // namespace
 
-FtpServerProcess::FtpServerProcess(const QString &root, const QStringList &breaks)
+FtpServerProcess::FtpServerProcess(const QString &root, const QStringList &breaks, const QStringList &moreArgs)
 {
     QStringList args{QStringLiteral(VANTOREL_SOURCE_DIR "/tools/ftp/update_server.py"),
                      QStringLiteral("--root"), root, QStringLiteral("--password-env"), kPasswordVar};
     for (const QString &b : breaks) args << QStringLiteral("--break") << b;
+    args << moreArgs;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kPasswordVar, kPassword);
     p_.setProcessEnvironment(env);

@@ -11,8 +11,10 @@ namespace vantorel::test {
 
 class FtpServerProcess {
 public:
-    // `breaks`: "NAME=BYTES", the first download of NAME stops after BYTES bytes.
-    explicit FtpServerProcess(const QString &root, const QStringList &breaks = {});
+    // `breaks`: "NAME=BYTES", the first download of NAME stops after BYTES bytes. `moreArgs`: other
+    // behaviours of tools/ftp/update_server.py ("--size", "--drip").
+    explicit FtpServerProcess(const QString &root, const QStringList &breaks = {},
+                              const QStringList &moreArgs = {});
     ~FtpServerProcess();
     FtpServerProcess(const FtpServerProcess &) = delete;
     FtpServerProcess &operator=(const FtpServerProcess &) = delete;

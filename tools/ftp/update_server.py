@@ -4,13 +4,17 @@ on 127.0.0.1, to one account and to anonymous users. Prints "port <n>" when it l
 
 --break NAME=BYTES  the first download of NAME stops after BYTES bytes with "426"
                      (a transfer broken midway); later downloads of NAME are whole.
+--size NAME=BYTES   SIZE of NAME answers BYTES whatever the file holds; "none" refuses SIZE
+                     (a server that does not announce the size, or announces a wrong one).
+--drip BYTES        every download is sent at about BYTES bytes a second (a server that keeps
+                     a transfer alive without ever finishing it).
 """
 import argparse
 import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, FileProducer
+from pyftpdlib.handlers import FTPHandler, FileProducer, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -36,6 +40,8 @@ def main():
     parser.add_argument("--user", default="vantorel")
     parser.add_argument("--password-env", default="")
     parser.add_argument("--break", dest="breaks", action="append", default=[])
+    parser.add_argument("--size", dest="sizes", action="append", default=[])
+    parser.add_argument("--drip", type=int, default=0)
     args = parser.parse_args()
 
     breaks = {}
@@ -43,7 +49,21 @@ def main():
         name, _, count = item.partition("=")
         breaks[name] = int(count)
 
+    sizes = {}
+    for item in args.sizes:
+        name, _, told = item.partition("=")
+        sizes[name] = told
+
     class Handler(FTPHandler):
+        def ftp_SIZE(self, path):
+            told = sizes.get(os.path.basename(path))
+            if told is None:
+                return super().ftp_SIZE(path)
+            if told == "none":
+                self.respond("502 SIZE not implemented.")
+            else:
+                self.respond("213 %s" % told)
+
         def ftp_RETR(self, file):
             name = os.path.basename(file)
             if name not in breaks:
@@ -63,6 +83,10 @@ def main():
     Handler.authorizer = authorizer
     # sendfile() would bypass the producer that breaks a transfer.
     Handler.use_sendfile = False
+    if args.drip > 0:
+        class Dripping(ThrottledDTPHandler):
+            write_limit = args.drip
+        Handler.dtp_handler = Dripping
 
     server = FTPServer(("127.0.0.1", args.port), Handler)
     print("port %d" % server.address[1], flush=True)

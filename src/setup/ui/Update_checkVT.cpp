@@ -263,7 +263,10 @@ TFormUpdate::TFormUpdate(QWidget *parent)
     FormCreate();
 }
 
-TFormUpdate::~TFormUpdate() = default;
+TFormUpdate::~TFormUpdate()
+{
+    if (download_) *download_ = true;
+}
 
 void TFormUpdate::FormCreate()
 {
@@ -351,6 +354,7 @@ void TFormUpdate::showEvent(QShowEvent *event)
 void TFormUpdate::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    if (download_) *download_ = true;
     if (host_) host_->SetPollTimerEnabled(true);
 }
 
@@ -384,7 +388,7 @@ void TFormUpdate::FormShow()
 
     const TAppVersionLine line = AppVersionLine(s.versionNr, view_.info.newver, view_.info.vername_tmp, s.versionString);
     SetBilingualCaption(Label1, line.text);
-    Button1->setEnabled(line.downloadEnabled);
+    Button1->setEnabled(line.downloadEnabled && !download_);
 
     SetBilingualCaption(Label3, CurrentFirmwareText(view_.firmwareVer));
     SetColour(Label3, CurrentFirmwareColour(view_.firmwareVer, view_.info.FirmVNum[0]));
@@ -422,24 +426,34 @@ void TFormUpdate::FormShow()
 
 void TFormUpdate::Button2Click()
 {
+    // While the installer comes down, Cancel ends the download and the window says so.
+    if (download_) {
+        *download_ = true;
+        return;
+    }
     close();
 }
 
 void TFormUpdate::Button1Click()
 {
+    if (download_) return;
     Button1->setEnabled(false);
     const QString remote = view_.info.remotefile;
     const TUpdateServerConfig server = TAppConfig::Current().updateServer;
+    const TFtpLimits limits = downloadLimits_;
+    download_ = std::make_shared<std::atomic<bool>>(false);
     QPointer<TFormUpdate> self(this);
     downProgressBar->setValue(0);
-    (void)QtConcurrent::run([self, remote, server] {
+    // The end of the program waits for the download to end, so its partial file goes with it.
+    (void)QtConcurrent::run([self, remote, server, limits, cancel = download_, save = BeginSave()] {
         QString error, local;
+        TFtpFailure failure = TFtpFailure::Failed;
         try {
             QString name;
             if (!LocalFileName(remote, name))
                 throw std::runtime_error(("Refused file name on the update server: " + remote).toStdString());
             local = QDir(FirmwareFolder()).filePath(name);
-            TFtpClient ftp(server);
+            TFtpClient ftp(server, limits, cancel);
             const qint64 size = ftp.Size(remote);
             ftp.Download(remote, local, [self, size](qint64 received, qint64 total) {
                 const qint64 whole = size > 0 ? size : total;
@@ -447,14 +461,20 @@ void TFormUpdate::Button1Click()
                 const int percent = int(received * 100 / whole);
                 PostToReceiver(self, [percent](TFormUpdate *w) { w->downProgressBar->setValue(percent); });
             });
+        } catch (const TFtpError &e) {
+            error = QString::fromUtf8(e.what());
+            failure = e.Kind();
         } catch (const std::exception &e) {
             error = QString::fromUtf8(e.what());
         }
-        PostToReceiver(self, [error, local](TFormUpdate *w) {
+        PostToReceiver(self, [error, failure, local, limits](TFormUpdate *w) {
+            w->download_.reset();
             w->Button1->setEnabled(true);
             if (!error.isEmpty()) {
-                w->Message(L(QStringLiteral("Błąd podczas pobierania nowej wersji:\r\n") + error,
-                             QStringLiteral("Error while downloading new version:\r\n") + error));
+                w->downProgressBar->setValue(0);
+                // A window closed during the download was left on purpose: nothing to tell.
+                if (failure != TFtpFailure::Cancelled || w->isVisible())
+                    w->Message(L(InstallerDownloadFailureText(failure, error, limits)));
             } else {
                 w->downProgressBar->setValue(100);
                 // The user installs it: the program never runs what it downloaded.

@@ -38,6 +38,7 @@ public:
     void SetSsidSource(std::shared_ptr<IWiFiSsidSource> source) { ssid_ = std::move(source); }
     void SetClock(Clock *clock);
     void SetUploadTimings(const TUploadTimings &timings) { timings_ = timings; }
+    void SetDownloadLimits(const TFtpLimits &limits) { downloadLimits_ = limits; }
     // Where messages go; tests collect them.
     void SetMessagePresenter(std::function<void(const QString &)> presenter);
 
@@ -117,6 +118,8 @@ private:
     TCachedUpdateView view_;
     std::shared_ptr<std::atomic<bool>> FProgrammingUncertain;
     std::function<void(const QString &)> presenter_;
+    TFtpLimits downloadLimits_ = kInstallerDownloadLimits;
+    TFtpCancel download_;  // set while the installer comes down
 };
 
 }  // namespace vantorel
