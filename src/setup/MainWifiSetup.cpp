@@ -5,6 +5,7 @@
 #include "platform/WiFiSsid.h"
 #include "setup/DeviceIdentity.h"
 #include "setup/MainWifiFrames.h"
+#include "setup/WifiCredentialRules.h"
 #include "setup/WizardDeviceClient.h"
 
 #include <QTcpSocket>
@@ -38,6 +39,8 @@ std::optional<TBiText> CheckMainWifiInput(const TMainWifiInput &in)
     if (in.ssid.size() >= 30)
         return TBiText{QStringLiteral("Nazwa sieci SSID max 29 znaków. Proszę wprowadzić inną nazwę."),
                        QStringLiteral("Network Name SSID max 29 characters. Please use a different SSID.")};
+    if (in.ssid.isEmpty())
+        return TBiText{QStringLiteral("Wpisz nazwę sieci SSID."), QStringLiteral("Enter the network name SSID.")};
     if (in.password.size() >= 30)
         return TBiText{QStringLiteral("Hasło do Wi-Fi max 29 znaków. Proszę wprowadzić inne hasło."),
                        QStringLiteral("Network Password max 29 characters. Please use a different password.")};
@@ -47,6 +50,10 @@ std::optional<TBiText> CheckMainWifiInput(const TMainWifiInput &in)
     if (in.staticIp && in.gatewayText.size() > 16)
         return TBiText{QStringLiteral("Brama sieci max 16 znaków. Proszę wprowadzić inną bramę."),
                        QStringLiteral("Network Gateway max 16 characters. Please use a different Gateway.")};
+    // The frame carries one byte per character: what does not fit is refused, never cut.
+    if (std::optional<TBiText> refusal =
+            WifiCharacterRefusal(in.ssid, in.password, TWifiTextEncoding::OneBytePerCharacter))
+        return refusal;
     if (in.password == QLatin1String(kStoredPasswordPlaceholder))
         return TBiText{QStringLiteral("Wpisz hasło sieci Wi-Fi."), QStringLiteral("Enter the Wi-Fi network password.")};
     return std::nullopt;

@@ -1,21 +1,10 @@
 #include "setup/WizardProtocol.h"
 
+#include "setup/WifiCredentialRules.h"
+
 #include <stdexcept>
 
 namespace vantorel {
-
-namespace {
-
-bool HasForbiddenChar(const QString &text)
-{
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 32 || u == 34 || u == 92 || u == 127) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 TWizardStep NextStepAfterAccountCheck(bool /*useUsb*/, bool registered, bool wifiConfigured)
 {
@@ -41,11 +30,8 @@ bool ValidateWifiCredentials(const QString &ssid, const QString &password, TBiTe
                                   "network.")};
         return false;
     }
-    if (HasForbiddenChar(ssid) || HasForbiddenChar(password)) {
-        message = {QStringLiteral("Obecne firmware nie obsluguje cudzyslowu, ukosnika wstecznego "
-                                  "ani znakow sterujacych w danych Wi-Fi."),
-                   QStringLiteral("Current firmware does not support double quotes, backslashes "
-                                  "or control characters in Wi-Fi credentials.")};
+    if (const std::optional<TBiText> refusal = WifiCharacterRefusal(ssid, password, TWifiTextEncoding::Utf8)) {
+        message = *refusal;
         return false;
     }
     return true;

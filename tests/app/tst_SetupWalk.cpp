@@ -239,6 +239,18 @@ private slots:
     {
         Start(QString::fromLatin1(kConfigAccessPointSsid));
         TWifiSetupGroup *group = windows_->Form1->WifiGroup;
+        // A name that one byte per character cannot carry is refused before anything is sent.
+        group->EditSSID->setText(QStringLiteral("Łódź1234"));
+        group->EditPassword->setText(QStringLiteral("wifi-secret1"));
+        group->Button7->click();
+        QCOMPARE(TakeMessages(), QStringList{QStringLiteral(
+                                     "Nazwa sieci SSID zawiera znak „Ł”, którego nie można wysłać: ta konfiguracja "
+                                     "przesyła jeden bajt na znak (znaki do U+00FF). Zmień nazwę albo użyj kreatora "
+                                     "konfiguracji.")});
+        QVERIFY(!windows_->Form1->Connecting_in_Progress);
+        QVERIFY(group->Button7->isEnabled());
+        QCOMPARE(device_->AccessPoint().Connections(), 0);
+
         group->EditSSID->setText(QStringLiteral("HomeNet"));
         group->EditPassword->setText(QStringLiteral("wifi-secret1"));
         group->RadioDynamicIP->setChecked(true);

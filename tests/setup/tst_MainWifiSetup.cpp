@@ -65,17 +65,65 @@ private slots:
         QTest::addColumn<QString>("ip");
         QTest::addColumn<bool>("staticIp");
         QTest::addColumn<QString>("refusalEn");
-        QTest::newRow("29 characters") << QString(29, u's') << "secret123" << "1.2.3.4" << true << "";
+        QTest::addColumn<QString>("refusalPl");
+        QTest::newRow("29 characters") << QString(29, u's') << "secret123" << "1.2.3.4" << true << "" << "";
         QTest::newRow("30 character SSID") << QString(30, u's') << "secret123" << "1.2.3.4" << true
-                                           << "Network Name SSID max 29 characters. Please use a different SSID.";
+                                           << "Network Name SSID max 29 characters. Please use a different SSID."
+                                           << "Nazwa sieci SSID max 29 znaków. Proszę wprowadzić inną nazwę.";
         QTest::newRow("30 character password") << "HomeNet" << QString(30, u'p') << "1.2.3.4" << true
-                                               << "Network Password max 29 characters. Please use a different password.";
+                                               << "Network Password max 29 characters. Please use a different password."
+                                               << "Hasło do Wi-Fi max 29 znaków. Proszę wprowadzić inne hasło.";
         QTest::newRow("long static IP") << "HomeNet" << "secret123" << QString(17, u'1') << true
-                                        << "Network IP max 16 characters. Please use a different IP.";
-        QTest::newRow("long IP, dynamic") << "HomeNet" << "secret123" << QString(20, u'1') << false << "";
+                                        << "Network IP max 16 characters. Please use a different IP."
+                                        << "Adres IP max 16 znaków. Proszę wprowadzić inne IP.";
+        QTest::newRow("long IP, dynamic") << "HomeNet" << "secret123" << QString(20, u'1') << false << "" << "";
         QTest::newRow("stored placeholder") << "HomeNet" << "********" << "1.2.3.4" << false
-                                            << "Enter the Wi-Fi network password.";
-        QTest::newRow("open network") << "HomeNet" << "" << "1.2.3.4" << false << "";
+                                            << "Enter the Wi-Fi network password." << "Wpisz hasło sieci Wi-Fi.";
+        QTest::newRow("open network") << "HomeNet" << "" << "1.2.3.4" << false << "" << "";
+        QTest::newRow("empty SSID") << "" << "secret123" << "1.2.3.4" << false << "Enter the network name SSID."
+                                    << "Wpisz nazwę sieci SSID.";
+
+        // One byte per character: Latin-1 letters go as they are, anything above is refused, not cut.
+        QTest::newRow("Latin-1 letters") << QStringLiteral("Café Ósemka") << QStringLiteral("haslo-óé12")
+                                         << "1.2.3.4" << false << "" << "";
+        QTest::newRow("Polish letter in SSID")
+            << QStringLiteral("Łódź1234") << "secret123" << "1.2.3.4" << false
+            << QStringLiteral("The network name SSID holds the character \u201cŁ\u201d, which cannot be sent: this set-up "
+                              "sends one byte per character (characters up to U+00FF). Change the name or use the "
+                              "configuration wizard.")
+            << QStringLiteral("Nazwa sieci SSID zawiera znak „Ł”, którego nie można wysłać: ta konfiguracja przesyła "
+                              "jeden bajt na znak (znaki do U+00FF). Zmień nazwę albo użyj kreatora konfiguracji.");
+        QTest::newRow("emoji in SSID") << QStringLiteral("Dom\U0001F600") << "secret123" << "1.2.3.4" << false
+                                       << QStringLiteral("The network name SSID holds the character \u201c\U0001F600\u201d, "
+                                                         "which cannot be sent: this set-up sends one byte per character "
+                                                         "(characters up to U+00FF). Change the name or use the "
+                                                         "configuration wizard.")
+                                       << QStringLiteral("Nazwa sieci SSID zawiera znak „\U0001F600”, którego nie można "
+                                                         "wysłać: ta konfiguracja przesyła jeden bajt na znak (znaki do "
+                                                         "U+00FF). Zmień nazwę albo użyj kreatora konfiguracji.");
+        const QString passwordBeyond =
+            "The Wi-Fi password holds a character that cannot be sent: this set-up sends one byte per character "
+            "(characters up to U+00FF). Change the password or use the configuration wizard.";
+        const QString passwordBeyondPl = QStringLiteral(
+            "Hasło do Wi-Fi zawiera znak, którego nie można wysłać: ta konfiguracja przesyła jeden bajt na znak "
+            "(znaki do U+00FF). Zmień hasło albo użyj kreatora konfiguracji.");
+        QTest::newRow("emoji in password") << "HomeNet" << QStringLiteral("secret\U0001F600") << "1.2.3.4" << false
+                                           << passwordBeyond << passwordBeyondPl;
+        QTest::newRow("euro sign in password") << "HomeNet" << QStringLiteral("secret€12") << "1.2.3.4" << false
+                                               << passwordBeyond << passwordBeyondPl;
+
+        // What the wizard refuses, the Configure button refuses with the wizard's words.
+        const QString firmware = "Current firmware does not support double quotes, backslashes or control characters "
+                                 "in Wi-Fi credentials.";
+        const QString firmwarePl = "Obecne firmware nie obsluguje cudzyslowu, ukosnika wstecznego ani znakow "
+                                   "sterujacych w danych Wi-Fi.";
+        QTest::newRow("quote in SSID") << "Home\"Net" << "secret123" << "1.2.3.4" << false << firmware << firmwarePl;
+        QTest::newRow("backslash in password") << "HomeNet" << "sec\\ret123" << "1.2.3.4" << false << firmware
+                                               << firmwarePl;
+        QTest::newRow("CR LF in SSID") << "Home\r\nNet" << "secret123" << "1.2.3.4" << false << firmware << firmwarePl;
+        QTest::newRow("NUL in password") << "HomeNet" << QStringLiteral("secret") + QChar(0) + "123" << "1.2.3.4"
+                                         << false << firmware << firmwarePl;
+        QTest::newRow("DEL in SSID") << "Home\x7fNet" << "secret123" << "1.2.3.4" << false << firmware << firmwarePl;
     }
     void checks()
     {
@@ -84,8 +132,10 @@ private slots:
         QFETCH(QString, ip);
         QFETCH(bool, staticIp);
         QFETCH(QString, refusalEn);
+        QFETCH(QString, refusalPl);
         const std::optional<TBiText> refusal = CheckMainWifiInput({ssid, password, ip, QStringLiteral("1.2.3.4"), staticIp, true});
         QCOMPARE(refusal ? refusal->en : QString(), refusalEn);
+        QCOMPARE(refusal ? refusal->pl : QString(), refusalPl);
         TMainWifiInput gateway{QStringLiteral("HomeNet"), QStringLiteral("secret123"), QStringLiteral("1.2.3.4"),
                                QString(17, u'1'), true, true};
         QCOMPARE(CheckMainWifiInput(gateway)->en,
