@@ -55,6 +55,13 @@ bool ContainsWhitespace(const QString &text, QChar *found)
     return false;
 }
 
+bool ContainsControlCharacter(const QString &text)
+{
+    for (QChar c : text)
+        if (c.category() == QChar::Other_Control) return true;
+    return false;
+}
+
 bool ValidateRegistrationInput(const QString &login, const QString &password,
                                const QString &repeatPassword, const QString &email,
                                const QString &inverterModel, const QString &bmsModel,
@@ -74,6 +81,13 @@ bool ValidateRegistrationInput(const QString &login, const QString &password,
     if (!CheckFieldLength(email.trimmed(), QStringLiteral("E-mail"), QStringLiteral("Email"), 6,
                           20, message))
         return false;
+    // No address holds a control character; a line break inside one would add lines of its own
+    // wherever the stored address is written out. Blanks around it are trimmed away before saving.
+    if (ContainsControlCharacter(email.trimmed())) {
+        message = {QStringLiteral("E-mail nie moze zawierac znakow sterujacych (np. konca linii)."),
+                   QStringLiteral("Email cannot contain control characters (such as line breaks).")};
+        return false;
+    }
     if (!CheckFieldLength(inverterModel.trimmed(), QStringLiteral("Model falownika"),
                           QStringLiteral("Inverter model"), 1, 30, message))
         return false;

@@ -17,6 +17,8 @@ bool CheckFieldLength(const QString &text, const QString &namePl, const QString 
 bool ContainsPolishLetter(const QString &text, QString *found = nullptr);
 // A character with code 0..32 or any Unicode white space.
 bool ContainsWhitespace(const QString &text, QChar *found = nullptr);
+// A character of the Unicode control class (C0, DEL and C1), line breaks among them.
+bool ContainsControlCharacter(const QString &text);
 
 bool ValidateRegistrationInput(const QString &login, const QString &password,
                                const QString &repeatPassword, const QString &email,

@@ -1,5 +1,6 @@
 // ctest-labels: unit
-// Registration field rules: lengths, matching passwords, Polish letters and white space.
+// Registration field rules: lengths, matching passwords, control characters in the e-mail,
+// Polish letters and white space.
 #include "setup/RegistrationRules.h"
 
 #include <QtTest>
@@ -47,6 +48,19 @@ private slots:
                                              << "Email: required length is 6-20 characters.";
         QTest::newRow("email 6 with blanks") << "user1234" << pw << pw << "  a@b.pl  " << "Deye"
                                              << "JK" << "" << "";
+        const QString emailMsgPl = "E-mail nie moze zawierac znakow sterujacych (np. konca linii).";
+        const QString emailMsgEn = "Email cannot contain control characters (such as line breaks).";
+        QTest::newRow("email with CR LF inside") << "user1234" << pw << pw << "a@b.pl\r\nBcc:x" << "Deye"
+                                                 << "JK" << emailMsgPl << emailMsgEn;
+        QTest::newRow("email with NUL inside") << "user1234" << pw << pw << QStringLiteral("a@b.pl") + QChar(0) + "x"
+                                               << "Deye" << "JK" << emailMsgPl << emailMsgEn;
+        QTest::newRow("email with C1 control") << "user1234" << pw << pw << QStringLiteral("a@b\u0085.pl") << "Deye"
+                                               << "JK" << emailMsgPl << emailMsgEn;
+        QTest::newRow("email with CR LF around") << "user1234" << pw << pw << "\r\na@b.pl\r\n" << "Deye"
+                                                 << "JK" << "" << "";
+        QTest::newRow("length before control") << "user1234" << pw << pw << "a@b.pl\r\n" + QString(15, u'x')
+                                                       << "Deye" << "JK" << "E-mail: wymagana dlugosc 6-20 znakow."
+                                                       << "Email: required length is 6-20 characters.";
         QTest::newRow("inverter blank") << "user1234" << pw << pw << "a@b.pl" << "   " << "JK"
                                         << "Model falownika: wymagana dlugosc 1-30 znakow."
                                         << "Inverter model: required length is 1-30 characters.";
