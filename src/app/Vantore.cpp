@@ -883,7 +883,7 @@ void TForm1::TabControl1Change()
     if (tab == TabItem4) {
         RadioButtonOpEMouseUp(current >= 1 && current <= 3 ? current : 1);
         optionsTab_->updateEnableCheckboxes();
-        if (IsLoginOK) StartUpdateCheckAsync();
+        StartUpdateCheckAsync();  // without a login too: the first click then shows the cached values
     }
     if (tab == TabItem5) {
         nrgTab_->Get_MYSQL_NRG_DATA();

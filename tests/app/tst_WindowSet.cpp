@@ -7,7 +7,9 @@
 #include "monitoring/ui/PinForm.h"
 #include "app/Vantore.h"
 #include "monitoring/Accounts.h"
+#include "platform/WiFiSsid.h"
 #include "setup/ui/RegisterVT.h"
+#include "setup/ui/Update_checkVT.h"
 #include "support/WindowsUnderTest.h"
 
 #include <QAbstractButton>
@@ -270,6 +272,24 @@ private slots:
         f->Button13->click();
         QCOMPARE(f->EditGateway->echoMode(), QLineEdit::Password);
         QCOMPARE(f->Button13->text(), QStringLiteral("Pokaż"));
+    }
+
+    // Without a server login the options page readies the update window (its cached values), so
+    // the update button opens it at the first click.
+    void updateButtonOpensTheWindowAtOnceWithoutLogin()
+    {
+        TFormUpdate *update = windows_->FormUpdate;
+        update->SetSsidSource(std::make_shared<FixedWiFiSsidSource>(QStringLiteral("HomeNet")));
+        update->SetMessagePresenter([](const QString &) {});
+        windows_->FormLogin->show();
+        windows_->FormLogin->Button2->click();  // cancel: the main window without a login
+        TForm1 *f = windows_->Form1;
+        QVERIFY(f->isVisible());
+        QVERIFY(!f->IsLoginOK);
+        f->TabControl1->setCurrentWidget(f->TabItem4);
+        QVERIFY(f->ButtonUpdate->isEnabled());
+        f->ButtonUpdate->click();
+        QVERIFY(update->isVisible());
     }
 
     void showMessageAsyncFromAnotherThread()
