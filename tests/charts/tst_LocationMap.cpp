@@ -4,14 +4,26 @@
 #include "support/HttpProbe.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 using namespace vantorel;
 using vantorel::test::HttpGet;
@@ -28,6 +40,18 @@ public:
         return ok;
     }
 };
+
+#ifdef Q_OS_LINUX
+// The highest descriptor the process has open.
+int HighestDescriptor()
+{
+    int highest = 2;
+    for (const QString &entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        highest = qMax(highest, entry.toInt());
+    }
+    return highest;
+}
+#endif
 
 }  // namespace
 
@@ -90,27 +114,48 @@ private slots:
     void requests_data()
     {
         QTest::addColumn<QByteArray>("target");
-        QTest::addColumn<QByteArray>("origin");  // "host:" sets the Host header instead
+        QTest::addColumn<QByteArray>("headers");  // header lines, "%1" the server's port
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");  // start of the body
+        const QByteArray ok("{\"ok\":true}"), refused("{\"ok\":false}"), page("<!DOCTYPE html>");
         QTest::newRow("select, any case") << QByteArray("/SELECT?lat=50.06&lon=19.94&name=Krakow&tz=Europe%2FWarsaw")
-                                          << QByteArray() << 200 << QByteArray("{\"ok\":true}");
-        QTest::newRow("comma refused") << QByteArray("/select?lat=50,06&lon=19.94") << QByteArray() << 400
-                                       << QByteArray("{\"ok\":false}");
-        QTest::newRow("confirm") << QByteArray("/confirm") << QByteArray() << 200 << QByteArray("{\"ok\":true}");
-        QTest::newRow("root gives the page") << QByteArray("/") << QByteArray() << 200 << QByteArray("<!DOCTYPE html>");
-        QTest::newRow("any path gives the page") << QByteArray("/x/y?z=1") << QByteArray() << 200 << QByteArray("<!DOCTYPE html>");
-        QTest::newRow("own origin") << QByteArray("/confirm") << QByteArray("http://127.0.0.1:%1") << 200
-                                    << QByteArray("{\"ok\":true}");
-        QTest::newRow("foreign origin") << QByteArray("/select?lat=1&lon=2") << QByteArray("http://evil.example") << 403
-                                        << QByteArray("{\"ok\":false}");
-        QTest::newRow("foreign host") << QByteArray("/") << QByteArray("host:evil.example:%1") << 403
-                                      << QByteArray("{\"ok\":false}");
+                                          << QByteArray() << 200 << ok;
+        QTest::newRow("comma refused") << QByteArray("/select?lat=50,06&lon=19.94") << QByteArray() << 400 << refused;
+        QTest::newRow("confirm") << QByteArray("/confirm") << QByteArray() << 200 << ok;
+        QTest::newRow("root gives the page") << QByteArray("/") << QByteArray() << 200 << page;
+        QTest::newRow("any path gives the page") << QByteArray("/x/y?z=1") << QByteArray() << 200 << page;
+        QTest::newRow("own origin") << QByteArray("/confirm") << QByteArray("Origin: http://127.0.0.1:%1") << 200 << ok;
+        QTest::newRow("foreign origin") << QByteArray("/select?lat=1&lon=2") << QByteArray("Origin: http://evil.example")
+                                        << 403 << refused;
+        QTest::newRow("foreign origin on the port") << QByteArray("/select?lat=1&lon=2")
+                                                    << QByteArray("Origin: http://evil.example:%1") << 403 << refused;
+        QTest::newRow("own host on another port") << QByteArray("/confirm") << QByteArray("Origin: http://127.0.0.1:1")
+                                                  << 403 << refused;
+        QTest::newRow("null origin") << QByteArray("/confirm") << QByteArray("Origin: null") << 403 << refused;
+        QTest::newRow("foreign host") << QByteArray("/") << QByteArray("Host: evil.example:%1") << 403 << refused;
+        QTest::newRow("foreign host on the port") << QByteArray("/")
+                                                  << QByteArray("Host: 127.0.0.1:%1\r\nHost: evil.example:%1") << 403
+                                                  << refused;
+        // Refused on the headers: the announced body is never waited for.
+        QTest::newRow("foreign origin with a body") << QByteArray("/confirm")
+                                                    << QByteArray("Origin: http://evil.example\r\nContent-Length: 100000000")
+                                                    << 403 << refused;
+        QTest::newRow("announced body") << QByteArray("/confirm") << QByteArray("Content-Length: 5") << 413 << refused;
+        QTest::newRow("chunked body") << QByteArray("/confirm") << QByteArray("Transfer-Encoding: chunked") << 413
+                                      << refused;
+        QTest::newRow("empty body") << QByteArray("/confirm") << QByteArray("Content-Length: 0") << 200 << ok;
+        QTest::newRow("oversized head") << QByteArray("/confirm")
+                                        << "X-Fill: " + QByteArray(MapRequestHeadLimit, 'a') << 431 << refused;
+        QTest::newRow("head at the limit") << QByteArray("/confirm")
+                                           << "X-Fill: " + QByteArray(MapRequestHeadLimit - 100, 'a') << 200 << ok;
+        QTest::newRow("header name with a space") << QByteArray("/confirm") << QByteArray("X Fill: a") << 400 << refused;
+        QTest::newRow("address in the target") << QByteArray("http://127.0.0.1/confirm") << QByteArray() << 400
+                                               << refused;
     }
     void requests()
     {
         QFETCH(QByteArray, target);
-        QFETCH(QByteArray, origin);
+        QFETCH(QByteArray, headers);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         TLocationMapServer server;
@@ -119,14 +164,18 @@ private slots:
         QObject picker;
         server.SetPicker(&picker);
         QSignalSpy selected(&server, &TLocationMapServer::Selected);
-        QList<QPair<QByteArray, QByteArray>> headers;
-        origin.replace("%1", QByteArray::number(port));
-        if (origin.startsWith("host:")) headers << qMakePair(QByteArray("Host"), origin.mid(5));
-        else if (!origin.isEmpty()) headers << qMakePair(QByteArray("Origin"), origin);
-        const test::THttpAnswer a = HttpGet(port, target, headers);
+        QList<QPair<QByteArray, QByteArray>> lines;
+        for (const QByteArray &line : headers.replace("%1", QByteArray::number(port)).split('\n')) {
+            if (line.isEmpty()) continue;
+            const qsizetype colon = line.indexOf(':');
+            lines << qMakePair(line.left(colon), line.mid(colon + 1).trimmed());
+        }
+        const test::THttpAnswer a = HttpGet(port, target, lines);
         QCOMPARE(a.status, status);
         QVERIFY2(a.body.startsWith(body), a.body.left(80).constData());
         QVERIFY(!a.headers.toLower().contains("access-control-allow-origin"));
+        // The server hands a selection over before it answers.
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(selected.size(), status == 200 && target.toLower().startsWith("/select") ? 1 : 0);
         if (!selected.isEmpty()) {
             const auto s = selected.first().at(0).value<TMapSelection>();
@@ -134,6 +183,146 @@ private slots:
             QCOMPARE(s.Longitude, 19.94);
         }
     }
+
+    // A request that never ends is cut: the server neither waits for it nor keeps it.
+    void endlessRequestIsCut_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("filler");
+        QTest::newRow("endless head") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nX-Fill: ") << QByteArray("a");
+        QTest::newRow("endless chunked body")
+            << QByteArray("GET /confirm HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nTransfer-Encoding: chunked\r\n\r\n")
+            << QByteArray("1000\r\n") + QByteArray(0x1000, 'a') + "\r\n";
+        QTest::newRow("endless body of a length")
+            << QByteArray("GET /confirm HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nContent-Length: 1000000000000\r\n\r\n")
+            << QByteArray("a");
+        QTest::newRow("endless body after the answer")
+            << QByteArray("GET /confirm HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n") << QByteArray("a");
+    }
+    void endlessRequestIsCut()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, filler);
+        TLocationMapServer server;
+        // The limits cut it, not the time-out.
+        server.SetRequestTimeout(std::chrono::minutes(10));
+        const quint16 port = server.Start();
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(client.waitForConnected(10000));
+        client.write(head.replace("%1", QByteArray::number(port)));
+        QByteArray chunk;
+        while (chunk.size() < 64 * 1024) chunk += filler;
+        // Keeps sending for as long as the server takes it.
+        const QDeadlineTimer deadline(60000);
+        while (client.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            if (client.bytesToWrite() < chunk.size()) client.write(chunk);
+            client.readAll();
+            QTest::qWait(1);
+        }
+        QCOMPARE(client.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(HttpGet(port, "/confirm").status, 200);
+    }
+
+    // A connection that sends nothing, or not the whole request, is closed after the time-out.
+    void idleConnectionIsClosed_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("silent") << QByteArray();
+        QTest::newRow("part of a head") << QByteArray("GET /confirm HTTP/1.1\r\nHost: 127.0.0.1");
+    }
+    void idleConnectionIsClosed()
+    {
+        QFETCH(QByteArray, sent);
+        TLocationMapServer server;
+        server.SetRequestTimeout(std::chrono::milliseconds(100));
+        const quint16 port = server.Start();
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(client.waitForConnected(10000));
+        client.write(sent);
+        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 20000);
+        QVERIFY(client.readAll().isEmpty());
+    }
+
+#ifdef Q_OS_LINUX
+    // 1,100 idle connections under a descriptor limit that they and the server's side of all of
+    // them would exceed: the oldest give way, and the page is still answered.
+    void manyIdleConnections()
+    {
+        constexpr int Idle = 1100;
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        rlimit limit = saved;
+        limit.rlim_cur = rlim_t(HighestDescriptor() + 1 + Idle + 200);
+        if (limit.rlim_cur > saved.rlim_max) QSKIP("the hard descriptor limit is too low for the test's connections");
+        QVERIFY(setrlimit(RLIMIT_NOFILE, &limit) == 0);
+        auto restore = qScopeGuard([&] { setrlimit(RLIMIT_NOFILE, &saved); });
+
+        TLocationMapServer server;
+        // Only giving way can free the server's descriptors here, not the time-out.
+        server.SetRequestTimeout(std::chrono::minutes(10));
+        const quint16 port = server.Start();
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        // In groups the listening queue holds, each connected (or already closed by the server)
+        // before the next.
+        while (idle.size() < size_t(Idle)) {
+            const size_t group = idle.size();
+            for (int i = 0; i < 25 && idle.size() < size_t(Idle); ++i) {
+                idle.push_back(std::make_unique<QTcpSocket>());
+                idle.back()->connectToHost(QHostAddress::LocalHost, port);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(std::all_of(idle.begin() + qsizetype(group), idle.end(),
+                                                 [](const auto &s) {
+                                                     return s->state() == QAbstractSocket::ConnectedState ||
+                                                            s->error() == QAbstractSocket::RemoteHostClosedError;
+                                                 }),
+                                     20000);
+        }
+        QCOMPARE(HttpGet(port, "/confirm").status, 200);
+        const auto stillOpen = [&] {
+            return std::count_if(idle.begin(), idle.end(),
+                                 [](const auto &s) { return s->state() == QAbstractSocket::ConnectedState; });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(stillOpen() <= TLocationMapServer::ConnectionLimit, qPrintable(QString::number(stillOpen())), 20000);
+    }
+
+    // An accept that fails for want of a descriptor does not end the listening: once
+    // descriptors are free again, the waiting connection is answered.
+    void acceptErrorListensAgain()
+    {
+        TLocationMapServer server;
+        const quint16 port = server.Start();
+        QSignalSpy acceptErrors(&server, &QTcpServer::acceptError);
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_NOFILE, &saved) == 0);
+        rlimit limit = saved;
+        limit.rlim_cur = rlim_t(HighestDescriptor() + 1 + 16);
+        QVERIFY(setrlimit(RLIMIT_NOFILE, &limit) == 0);
+        std::vector<int> held;
+        auto restore = qScopeGuard([&] {
+            for (int fd : held) ::close(fd);
+            setrlimit(RLIMIT_NOFILE, &saved);
+        });
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) held.push_back(fd);
+        QVERIFY(!held.empty());
+        // The client takes the last free descriptor; the server has none to accept it with.
+        ::close(held.back());
+        held.pop_back();
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(client.waitForConnected(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!acceptErrors.isEmpty(), 20000);
+        for (int fd : held) ::close(fd);
+        held.clear();
+        setrlimit(RLIMIT_NOFILE, &saved);
+
+        client.write("GET /confirm HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += client.readAll()).contains("{\"ok\":true}"), 20000);
+        QVERIFY(answer.startsWith("HTTP/1.1 200"));
+    }
+#endif
 
     void libraryFiles()
     {
@@ -162,13 +351,22 @@ private slots:
 
     void takenPortsAreSkipped()
     {
-        QTcpServer first, second;
-        if (!first.listen(QHostAddress::LocalHost, 18765) || !second.listen(QHostAddress::LocalHost, 18766)) {
-            QSKIP("another program holds the picker's first ports");
+        // Other programs may hold ports of the range: the test holds the first two free ones.
+        std::vector<std::unique_ptr<QTcpServer>> held;
+        quint16 expected = 0;
+        for (quint16 port = TLocationMapServer::FirstPort; port <= TLocationMapServer::LastPort && !expected; ++port) {
+            auto probe = std::make_unique<QTcpServer>();
+            if (!probe->listen(QHostAddress::LocalHost, port)) continue;
+            if (held.size() < 2) held.push_back(std::move(probe));
+            else expected = port;
         }
+        if (!expected) QSKIP("fewer than three ports of the range are free");
         TLocationMapServer server;
-        QCOMPARE(server.Start(), quint16(18767));
-        QCOMPARE(server.Start(), quint16(18767));  // running: the same port
+        const quint16 port = server.Start();
+        QVERIFY(port >= expected);
+        // A port between was free a moment ago: another program took it since.
+        for (quint16 between = expected; between < port; ++between) QVERIFY(!QTcpServer().listen(QHostAddress::LocalHost, between));
+        QCOMPARE(server.Start(), port);  // running: the same port
     }
 
     void pickerAcceptsAndCancels()
@@ -181,7 +379,7 @@ private slots:
             QVERIFY(!form->BtnAccept->isEnabled());
             QCOMPARE(form->LblSelected->text(), QStringLiteral("Wybierz punkt w przegladarce i wroc do aplikacji."));
             QCOMPARE(HttpGet(server.Port(), "/SELECT?lat=50.06&lon=19.94&name=Krakow&tz=Europe%2FWarsaw").status, 200);
-            QCOMPARE(form->LblSelected->text(), QStringLiteral("Krakow  (50,06000, 19,94000)"));
+            QTRY_COMPARE(form->LblSelected->text(), QStringLiteral("Krakow  (50,06000, 19,94000)"));
             QVERIFY(form->BtnAccept->isEnabled());
             form->BtnAccept->click();
         });
@@ -198,7 +396,7 @@ private slots:
         const quint16 port = server.Port();
         const bool second = RunPicker(server, opener, lat, lon, name, tz, [&](TLocationMapForm *form) {
             QCOMPARE(HttpGet(server.Port(), "/select?lat=1.5&lon=2.5&name=Wybrany+punkt%2B1&tz=auto").status, 200);
-            QCOMPARE(form->LblSelected->text(), QStringLiteral("Wybrany punkt+1  (1,50000, 2,50000)"));
+            QTRY_COMPARE(form->LblSelected->text(), QStringLiteral("Wybrany punkt+1  (1,50000, 2,50000)"));
             form->BtnCancel->click();
         });
         QVERIFY(!second);
