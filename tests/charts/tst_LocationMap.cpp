@@ -1,14 +1,18 @@
 // ctest-labels: gui
 #include "charts/LocationMap.h"
 #include "charts/ui/LocationMapForm.h"
+#include "common/LanguageTables.h"
 #include "support/HttpProbe.h"
+#include "support/PageFit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -409,21 +413,53 @@ private slots:
         QCOMPARE(HttpGet(port, "/select?lat=1&lon=2").status, 409);
     }
 
-    void browserFailureIsRaised()
+    // Where no browser starts the window says so; the address is always there to open by hand.
+    void pageAddressIsShown_data()
     {
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("instructions");
+        QTest::newRow("opened") << true << 0
+                                << "Mapa zostala otwarta w przegladarce. Wybierz punkt, a nastepnie wroc do aplikacji.";
+        QTest::newRow("no browser") << false << 0
+                                    << "Nie można otworzyć mapy w przeglądarce. Otwórz poniższy adres w przeglądarce, "
+                                       "wybierz punkt i wróć do aplikacji.";
+        QTest::newRow("no browser, English") << false << 1
+                                             << "The map could not be opened in a browser. Open the address below in a "
+                                                "browser, choose a point and return to the application.";
+    }
+    void pageAddressIsShown()
+    {
+        QFETCH(bool, opened);
+        QFETCH(int, language);
+        QFETCH(QString, instructions);
+        LanguageState().SetIndex(language);
+        auto resetLanguage = qScopeGuard([] { LanguageState().SetIndex(0); });
         TLocationMapServer server;
         RecordingOpener opener;
-        opener.ok = false;
-        double lat = 1, lon = 2;
-        QString name = "A", tz = "B";
-        QString message;
-        try {
-            TLocationMapForm::Execute(nullptr, lat, lon, name, tz, opener, server);
-        } catch (const TLocationPickerError &e) {
-            message = e.message;
-        }
-        QCOMPARE(message, QStringLiteral("Nie mozna otworzyc mapy w przegladarce."));
-        QCOMPARE(name, QStringLiteral("A"));
+        opener.ok = opened;
+        double lat = 50.06, lon = 19.94;
+        QString name = "Kraków", tz = "Europe/Warsaw";
+        const bool accepted = RunPicker(server, opener, lat, lon, name, tz, [&](TLocationMapForm *form) {
+            auto cancel = qScopeGuard([form] { form->BtnCancel->click(); });
+            QCOMPARE(form->LblInstructions->text(), instructions);
+            QCOMPARE(opener.urls.size(), 1);
+            const QString address = opener.urls[0].toString(QUrl::FullyEncoded);
+            QCOMPARE(form->EdtAddress->text(), address);
+            QVERIFY(form->EdtAddress->isReadOnly());
+            QVERIFY(form->EdtAddress->isVisible());
+            QGuiApplication::clipboard()->clear();
+            form->BtnCopyAddress->click();
+            QCOMPARE(QGuiApplication::clipboard()->text(), address);
+            QCOMPARE(form->EdtAddress->selectedText(), address);
+            // At the narrowest width the window takes, the address scrolls inside its edit.
+            form->resize(1, form->height());
+            QCOMPARE(form->width(), form->minimumWidth());
+            const QStringList cut = test::ChildrenPastRightEdge(form);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+        });
+        QVERIFY(!accepted);
+        QCOMPARE(name, QStringLiteral("Kraków"));
     }
 };
 
