@@ -350,6 +350,12 @@ private slots:
         QSignalSpy selected(&server, &TLocationMapServer::Selected);
         QCOMPARE(HttpGet(port, "/select?lat=1&lon=2").status, 409);
         QCOMPARE(HttpGet(port, "/select?lat=1&lon=2", {}, "POST").status, 405);
+        // A window that is gone takes nothing either.
+        auto *picker = new QObject;
+        server.SetPicker(picker);
+        delete picker;
+        QCOMPARE(HttpGet(port, "/select?lat=1&lon=2").status, 409);
+        QCoreApplication::sendPostedEvents();
         QVERIFY(selected.isEmpty());
     }
 
