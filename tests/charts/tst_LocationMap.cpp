@@ -188,65 +188,52 @@ private slots:
         }
     }
 
-    // A request that never ends is cut: the server neither waits for it nor keeps it.
-    void endlessRequestIsCut_data()
+    // A connection that never completes its request is cut: one that keeps sending by the
+    // limits, an idle one by the time-out. The server keeps answering others.
+    void connectionIsCut_data()
     {
         QTest::addColumn<QByteArray>("head");
-        QTest::addColumn<QByteArray>("filler");
-        QTest::newRow("endless head") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nX-Fill: ") << QByteArray("a");
+        QTest::addColumn<QByteArray>("filler");  // sent for as long as the server takes it
+        QTest::addColumn<int>("timeoutMs");
+        constexpr int Never = 600000;  // the limits must cut these, not the time-out
+        QTest::newRow("endless head") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nX-Fill: ") << QByteArray("a")
+                                      << Never;
         QTest::newRow("endless chunked body")
             << QByteArray("GET /confirm HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nTransfer-Encoding: chunked\r\n\r\n")
-            << QByteArray("1000\r\n") + QByteArray(0x1000, 'a') + "\r\n";
+            << QByteArray("1000\r\n") + QByteArray(0x1000, 'a') + "\r\n" << Never;
         QTest::newRow("endless body of a length")
             << QByteArray("GET /confirm HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nContent-Length: 1000000000000\r\n\r\n")
-            << QByteArray("a");
+            << QByteArray("a") << Never;
         QTest::newRow("endless body after the answer")
-            << QByteArray("GET /confirm HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n") << QByteArray("a");
+            << QByteArray("GET /confirm HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n") << QByteArray("a") << Never;
+        QTest::newRow("silent") << QByteArray() << QByteArray() << 100;
+        QTest::newRow("part of a head") << QByteArray("GET /confirm HTTP/1.1\r\nHost: 127.0.0.1") << QByteArray() << 100;
     }
-    void endlessRequestIsCut()
+    void connectionIsCut()
     {
         QFETCH(QByteArray, head);
         QFETCH(QByteArray, filler);
+        QFETCH(int, timeoutMs);
         TLocationMapServer server;
-        // The limits cut it, not the time-out.
-        server.SetRequestTimeout(std::chrono::minutes(10));
+        server.SetRequestTimeout(std::chrono::milliseconds(timeoutMs));
         const quint16 port = server.Start();
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(client.waitForConnected(10000));
         client.write(head.replace("%1", QByteArray::number(port)));
         QByteArray chunk;
-        while (chunk.size() < 64 * 1024) chunk += filler;
-        // Keeps sending for as long as the server takes it.
+        while (!filler.isEmpty() && chunk.size() < 64 * 1024) chunk += filler;
+        QByteArray answer;
         const QDeadlineTimer deadline(60000);
         while (client.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
             if (client.bytesToWrite() < chunk.size()) client.write(chunk);
-            client.readAll();
+            answer += client.readAll();
             QTest::qWait(1);
         }
         QCOMPARE(client.state(), QAbstractSocket::UnconnectedState);
+        // An idle connection is closed without an answer.
+        if (filler.isEmpty()) QCOMPARE((answer + client.readAll()), QByteArray());
         QCOMPARE(HttpGet(port, "/confirm").status, 200);
-    }
-
-    // A connection that sends nothing, or not the whole request, is closed after the time-out.
-    void idleConnectionIsClosed_data()
-    {
-        QTest::addColumn<QByteArray>("sent");
-        QTest::newRow("silent") << QByteArray();
-        QTest::newRow("part of a head") << QByteArray("GET /confirm HTTP/1.1\r\nHost: 127.0.0.1");
-    }
-    void idleConnectionIsClosed()
-    {
-        QFETCH(QByteArray, sent);
-        TLocationMapServer server;
-        server.SetRequestTimeout(std::chrono::milliseconds(100));
-        const quint16 port = server.Start();
-        QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(client.waitForConnected(10000));
-        client.write(sent);
-        QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, 20000);
-        QVERIFY(client.readAll().isEmpty());
     }
 
 #ifdef Q_OS_LINUX
