@@ -37,11 +37,13 @@ namespace {
 class RecordingOpener : public IUrlOpener {
 public:
     QList<QUrl> urls;
-    bool ok = true;
-    bool OpenUrl(const QUrl &url) override
+    std::optional<bool> answer = true;  // none: the desktop answers later, through `pending`
+    std::function<void(bool)> pending;
+    void OpenUrl(const QUrl &url, QObject *, std::function<void(bool)> opened) override
     {
         urls << url;
-        return ok;
+        if (answer) opened(*answer);
+        else pending = std::move(opened);
     }
 };
 
@@ -410,31 +412,39 @@ private slots:
     void pageAddressIsShown_data()
     {
         QTest::addColumn<bool>("opened");
+        QTest::addColumn<bool>("later");  // the desktop answers while the window waits
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("instructions");
-        QTest::newRow("opened") << true << 0
-                                << "Mapa zostala otwarta w przegladarce. Wybierz punkt, a nastepnie wroc do aplikacji.";
-        QTest::newRow("no browser") << false << 0
-                                    << "Nie można otworzyć mapy w przeglądarce. Otwórz poniższy adres w przeglądarce, "
-                                       "wybierz punkt i wróć do aplikacji.";
-        QTest::newRow("no browser, English") << false << 1
+        const QString opened = "Mapa zostala otwarta w przegladarce. Wybierz punkt, a nastepnie wroc do aplikacji.";
+        const QString notOpened = "Nie można otworzyć mapy w przeglądarce. Otwórz poniższy adres w przeglądarce, "
+                                  "wybierz punkt i wróć do aplikacji.";
+        QTest::newRow("opened") << true << false << 0 << opened;
+        QTest::newRow("no browser") << false << false << 0 << notOpened;
+        QTest::newRow("no browser, English") << false << false << 1
                                              << "The map could not be opened in a browser. Open the address below in a "
                                                 "browser, choose a point and return to the application.";
+        QTest::newRow("opened later") << true << true << 0 << opened;
+        QTest::newRow("no browser, said later") << false << true << 0 << notOpened;
     }
     void pageAddressIsShown()
     {
         QFETCH(bool, opened);
+        QFETCH(bool, later);
         QFETCH(int, language);
         QFETCH(QString, instructions);
         LanguageState().SetIndex(language);
         auto resetLanguage = qScopeGuard([] { LanguageState().SetIndex(0); });
         TLocationMapServer server;
         RecordingOpener opener;
-        opener.ok = opened;
+        opener.answer = later ? std::nullopt : std::optional<bool>(opened);
         double lat = 50.06, lon = 19.94;
         QString name = "Kraków", tz = "Europe/Warsaw";
         const bool accepted = RunPicker(server, opener, lat, lon, name, tz, [&](TLocationMapForm *form) {
             auto cancel = qScopeGuard([form] { form->BtnCancel->click(); });
+            if (later) {
+                QCOMPARE(form->LblInstructions->text(), QStringLiteral("Otwieranie mapy w przeglądarce..."));
+                opener.pending(opened);
+            }
             QCOMPARE(form->LblInstructions->text(), instructions);
             QCOMPARE(opener.urls.size(), 1);
             const QString address = opener.urls[0].toString(QUrl::FullyEncoded);

@@ -16,6 +16,10 @@ namespace vantorel {
 
 namespace {
 
+const QString MapOpened =
+    QStringLiteral("Mapa zostala otwarta w przegladarce. Wybierz punkt, a nastepnie wroc do aplikacji.");
+const TBiText OpeningMap{QStringLiteral("Otwieranie mapy w przeglądarce..."),
+                         QStringLiteral("Opening the map in the browser...")};
 const TBiText BrowserNotOpened{
     QStringLiteral("Nie można otworzyć mapy w przeglądarce. Otwórz poniższy adres w przeglądarce, wybierz punkt "
                    "i wróć do aplikacji."),
@@ -29,9 +33,7 @@ TLocationMapForm::TLocationMapForm(TLocationMapServer &server, IUrlOpener &opene
 {
     SetupWindow(this, QStringLiteral("LocationMapForm"), QStringLiteral("Wybor lokalizacji"));
     auto *layout = new QVBoxLayout(this);
-    LblInstructions = NewLabel(QStringLiteral("LblInstructions"),
-                               QStringLiteral("Mapa zostala otwarta w przegladarce. Wybierz punkt, a nastepnie wroc do aplikacji."),
-                               this);
+    LblInstructions = NewLabel(QStringLiteral("LblInstructions"), MapOpened, this);
     LblInstructions->setWordWrap(true);
     LblSelected = NewLabel(QStringLiteral("LblSelected"), QString(), this);
     LblSelected->setWordWrap(true);
@@ -90,8 +92,12 @@ void TLocationMapForm::OpenMapInBrowser()
     const QUrl url = MapPageUrl(FServerPort, FLatitude, FLongitude, FTimezone, FLocationName);
     EdtAddress->setText(url.toString(QUrl::FullyEncoded));
     EdtAddress->setCursorPosition(0);
-    // The instructions say the map is open only when a browser took it.
-    if (!opener_.OpenUrl(url)) SetBilingualCaption(LblInstructions, BrowserNotOpened);
+    // The instructions say the map is open only once a browser took it.
+    SetBilingualCaption(LblInstructions, OpeningMap);
+    opener_.OpenUrl(url, this, [this](bool opened) {
+        if (opened) SetPlainCaption(LblInstructions, MapOpened);
+        else SetBilingualCaption(LblInstructions, BrowserNotOpened);
+    });
 }
 
 void TLocationMapForm::Selected(const TMapSelection &selection)

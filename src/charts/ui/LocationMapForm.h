@@ -26,8 +26,8 @@ public:
     ~TLocationMapForm() override;
 
     // Shows the picker modally; true and the chosen values when the user accepts, otherwise the
-    // values stay. Raises TLocationPickerError when the server cannot start; a browser that does
-    // not open leaves the address to the user.
+    // values stay. Raises TLocationPickerError when the server cannot start; where no browser
+    // takes the page, the window says so and the user opens its address by hand.
     static bool Execute(QWidget *parent, double &latitude, double &longitude, QString &name, QString &timezone,
                         IUrlOpener &opener = DesktopUrlOpener(),
                         TLocationMapServer &server = TLocationMapServer::Shared());
