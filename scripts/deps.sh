@@ -9,7 +9,7 @@ packages=(
   qt6-charts-dev libqt6opengl6-dev
   qt6-svg-dev
   libqt6sql6-mysql
-  qt6-httpserver-dev qt6-websockets-dev
+  qt6-websockets-dev
   qt6-serialport-dev
   libcurl4-openssl-dev
   qtkeychain-qt6-dev

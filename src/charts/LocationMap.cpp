@@ -7,17 +7,12 @@
 #include <QHostAddress>
 #include <QLocale>
 #include <QRegularExpression>
-#include <QtHttpServer/QHttpServerRequest>
-#include <QtHttpServer/QHttpServerResponder>
+#include <QTcpSocket>
+#include <deque>
 
 namespace vantorel {
 
 namespace {
-
-using Status = QHttpServerResponder::StatusCode;
-
-const QByteArray JsonType = QByteArrayLiteral("application/json; charset=utf-8");
-const QByteArray HtmlType = QByteArrayLiteral("text/html; charset=utf-8");
 
 // The library's files under fixed paths; nothing else of the folder is served.
 struct TLibraryFile {
@@ -35,6 +30,12 @@ constexpr TLibraryFile LibraryFiles[] = {
     {"/leaflet/images/layers-2x.png", "images/layers-2x.png", "image/png"},
 };
 
+// After its answer a connection may still send this much before it is cut; the peer normally
+// closes once it has read the answer.
+constexpr qint64 DiscardLimit = 64 * 1024;
+// An accept that failed (no descriptor left) is tried again after this.
+constexpr std::chrono::milliseconds AcceptRetry{250};
+
 std::optional<double> PlainDecimal(const QString &text)
 {
     static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
@@ -50,17 +51,126 @@ QString ShortestNumber(double value)
     return QLocale::c().toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QByteArray Header(const QHttpServerRequest &request, const QByteArray &name)
+// The head's parts that decide the answer.
+struct TRequestHead {
+    QByteArrayView method;
+    QByteArrayView target;
+    QByteArrayView host;
+    QByteArrayView origin;
+    int hosts = 0;
+    int origins = 0;
+    bool body = false;
+};
+
+bool IsTokenChar(char c)
 {
-    for (const auto &[key, value] : request.headers()) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
-    }
-    return {};
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
 }
 
-void Reply(QHttpServerResponder &responder, const QByteArray &type, const QByteArray &body, Status status = Status::Ok)
+bool IsToken(QByteArrayView text)
 {
-    responder.write(body, type, status);
+    if (text.isEmpty()) return false;
+    for (char c : text) {
+        if (!IsTokenChar(c)) return false;
+    }
+    return true;
+}
+
+// Visible ASCII only: a browser sends the address percent-encoded.
+bool IsTarget(QByteArrayView text)
+{
+    if (!text.startsWith('/')) return false;
+    for (char c : text) {
+        if (c <= 0x20 || c >= 0x7f) return false;
+    }
+    return true;
+}
+
+bool IsFieldValue(QByteArrayView text)
+{
+    for (char c : text) {
+        if ((c >= 0 && c < 0x20 && c != '\t') || c == 0x7f) return false;
+    }
+    return true;
+}
+
+// The request line and header lines of a complete head (without its closing empty line);
+// nullopt when they do not follow HTTP/1.1.
+std::optional<TRequestHead> ParseHead(QByteArrayView head)
+{
+    TRequestHead parsed;
+    qsizetype lineEnd = head.indexOf("\r\n");
+    const QByteArrayView requestLine = lineEnd < 0 ? head : head.first(lineEnd);
+    const qsizetype space1 = requestLine.indexOf(' ');
+    const qsizetype space2 = space1 < 0 ? -1 : requestLine.indexOf(' ', space1 + 1);
+    if (space2 < 0) return std::nullopt;
+    parsed.method = requestLine.first(space1);
+    parsed.target = requestLine.sliced(space1 + 1, space2 - space1 - 1);
+    const QByteArrayView version = requestLine.sliced(space2 + 1);
+    if (!IsToken(parsed.method) || !IsTarget(parsed.target) || (version != "HTTP/1.1" && version != "HTTP/1.0")) {
+        return std::nullopt;
+    }
+    while (lineEnd >= 0) {
+        const qsizetype start = lineEnd + 2;
+        lineEnd = head.indexOf("\r\n", start);
+        const QByteArrayView line = head.sliced(start, (lineEnd < 0 ? head.size() : lineEnd) - start);
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || !IsToken(line.first(colon))) return std::nullopt;  // also a folded line
+        const QByteArrayView name = line.first(colon);
+        const QByteArrayView value = line.sliced(colon + 1).trimmed();
+        if (!IsFieldValue(value)) return std::nullopt;
+        if (name.compare("Host", Qt::CaseInsensitive) == 0) {
+            parsed.host = value;
+            ++parsed.hosts;
+        } else if (name.compare("Origin", Qt::CaseInsensitive) == 0) {
+            parsed.origin = value;
+            ++parsed.origins;
+        } else if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
+            parsed.body = true;
+        } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+            if (value.isEmpty()) return std::nullopt;
+            for (char c : value) {
+                if (c < '0' || c > '9') return std::nullopt;
+                parsed.body = parsed.body || c != '0';
+            }
+        }
+    }
+    return parsed;
+}
+
+// Only the page this server gave out may call it: the Host names this server (no other name can
+// be made to resolve here) and a browser's Origin, when sent, is its own.
+bool FromOwnPage(const TRequestHead &head, quint16 port)
+{
+    const QByteArray self = QByteArray::number(port);
+    const bool ownHost = head.hosts == 1 && (head.host == "127.0.0.1:" + self || head.host == "localhost:" + self);
+    const bool ownOrigin = head.origins == 0 ||
+                           (head.origins == 1 && (head.origin == "http://127.0.0.1:" + self ||
+                                                  head.origin == "http://localhost:" + self));
+    return ownHost && ownOrigin;
+}
+
+QByteArray ReasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 409: return "Conflict";
+    case 413: return "Content Too Large";
+    case 431: return "Request Header Fields Too Large";
+    }
+    return "Error";
+}
+
+TMapAnswer Refusal(int status)
+{
+    TMapAnswer answer;
+    answer.status = status;
+    return answer;
 }
 
 }  // namespace
@@ -97,16 +207,206 @@ QString DefaultMapLibraryRoot()
     return QStringLiteral("/usr/share/javascript/leaflet");
 }
 
-TLocationMapServer::TLocationMapServer(const QString &libraryRoot, QObject *parent)
-    : QAbstractHttpServer(parent), libraryRoot_(libraryRoot)
+std::optional<TMapAnswer> AnswerMapRequest(QByteArrayView received, quint16 port, bool pickerWaiting)
 {
+    const qsizetype end = received.first(qMin(received.size(), MapRequestHeadLimit)).indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (received.size() >= MapRequestHeadLimit) return Refusal(431);
+        return std::nullopt;
+    }
+    const std::optional<TRequestHead> head = ParseHead(received.first(end));
+    if (!head) return Refusal(400);
+    if (!FromOwnPage(*head, port)) return Refusal(403);
+    if (head->method != "GET") return Refusal(405);
+    if (head->body) return Refusal(413);
+
+    const qsizetype question = head->target.indexOf('?');
+    const QByteArrayView path = question < 0 ? head->target : head->target.first(question);
+    const QByteArrayView query = question < 0 ? QByteArrayView() : head->target.sliced(question + 1);
+    TMapAnswer answer;
+    for (int i = 0; i < int(std::size(LibraryFiles)); ++i) {
+        if (path == LibraryFiles[i].path) {
+            answer.body = TMapAnswer::TBody::LibraryFile;
+            answer.libraryFile = i;
+            return answer;
+        }
+    }
+    if (path.compare("/confirm", Qt::CaseInsensitive) == 0) return answer;
+    if (path.compare("/select", Qt::CaseInsensitive) == 0) {
+        // The page sends a form-encoded query, where "+" stands for a space.
+        const QString text = QString::fromLatin1(query).replace(QLatin1Char('+'), QStringLiteral("%20"));
+        answer.selection = ParseMapSelection(QUrlQuery(text));
+        if (!answer.selection) return Refusal(400);
+        // Nobody is waiting for a point: it is not taken.
+        if (!pickerWaiting) return Refusal(409);
+        return answer;
+    }
+    answer.body = TMapAnswer::TBody::Page;
+    return answer;
+}
+
+// One accepted connection, on the server's reading thread: its request is read up to the head's
+// limit and within the time-out, answered, and the connection closed.
+class TMapConnection : public QObject {
+public:
+    TMapConnection(TMapConnections &owner, quint16 port, std::chrono::milliseconds timeout);
+    // The socket closing with it reports nothing: the owner may be going too.
+    ~TMapConnection() override { socket_.disconnect(this); }
+    bool Open(qintptr descriptor);
+    void Close() { socket_.abort(); }
+
+private:
+    void Read();
+    void Respond(const TMapAnswer &answer);
+
+    TMapConnections &owner_;
+    quint16 port_;
+    std::chrono::milliseconds timeout_;
+    QTcpSocket socket_;
+    QTimer timer_;
+    QByteArray received_;
+    bool answered_ = false;
+    qint64 discarded_ = 0;
+};
+
+// The connections the server accepted, oldest first; lives on the server's reading thread.
+class TMapConnections : public QObject {
+public:
+    TMapConnections(TLocationMapServer &server, const QString &libraryRoot)
+        : server_(server), libraryRoot_(libraryRoot)
+    {
+    }
+
+    void Take(qintptr descriptor, quint16 port, std::chrono::milliseconds timeout)
+    {
+        auto *connection = new TMapConnection(*this, port, timeout);
+        if (!connection->Open(descriptor)) {
+            delete connection;
+            return;
+        }
+        open_.push_back(connection);
+        while (open_.size() > size_t(TLocationMapServer::ConnectionLimit)) Forget(open_.front());
+    }
+
+    void Forget(TMapConnection *connection)
+    {
+        const auto it = std::find(open_.begin(), open_.end(), connection);
+        if (it == open_.end()) return;
+        open_.erase(it);
+        connection->Close();
+        connection->deleteLater();
+    }
+
+    bool PickerWaiting() const { return server_.PickerWaiting(); }
+
+    void Hand(const TMapSelection &selection)
+    {
+        QMetaObject::invokeMethod(
+            &server_, [server = &server_, selection] { emit server->Selected(selection); }, Qt::QueuedConnection);
+    }
+
+    // The file's content, or nothing when it cannot be read.
+    std::optional<QByteArray> LibraryFile(int index) const
+    {
+        QFile file(libraryRoot_ + QLatin1Char('/') + QLatin1String(LibraryFiles[index].file));
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        return file.readAll();
+    }
+
+private:
+    TLocationMapServer &server_;
+    QString libraryRoot_;
+    std::deque<TMapConnection *> open_;
+};
+
+TMapConnection::TMapConnection(TMapConnections &owner, quint16 port, std::chrono::milliseconds timeout)
+    : QObject(&owner), owner_(owner), port_(port), timeout_(timeout)
+{
+    socket_.setReadBufferSize(MapRequestHeadLimit);
+    timer_.setSingleShot(true);
+}
+
+bool TMapConnection::Open(qintptr descriptor)
+{
+    if (!socket_.setSocketDescriptor(descriptor)) return false;
+    connect(&socket_, &QTcpSocket::readyRead, this, &TMapConnection::Read);
+    connect(&socket_, &QTcpSocket::disconnected, this, [this] { owner_.Forget(this); });
+    connect(&timer_, &QTimer::timeout, this, [this] { owner_.Forget(this); });
+    timer_.start(timeout_);
+    Read();
+    return true;
+}
+
+void TMapConnection::Read()
+{
+    if (answered_) {
+        discarded_ += socket_.skip(socket_.bytesAvailable());
+        if (discarded_ > DiscardLimit) owner_.Forget(this);
+        return;
+    }
+    received_ += socket_.read(MapRequestHeadLimit - received_.size());
+    if (const std::optional<TMapAnswer> answer = AnswerMapRequest(received_, port_, owner_.PickerWaiting())) {
+        Respond(*answer);
+    }
+}
+
+void TMapConnection::Respond(const TMapAnswer &answer)
+{
+    answered_ = true;
+    received_.clear();
+    int status = answer.status;
+    QByteArray type = "application/json; charset=utf-8";
+    QByteArray body = status == 200 ? "{\"ok\":true}" : "{\"ok\":false}";
+    if (answer.body == TMapAnswer::TBody::Page) {
+        QFile page(QStringLiteral(":/location/LocationPage.html"));
+        page.open(QIODevice::ReadOnly);
+        type = "text/html; charset=utf-8";
+        body = page.readAll();
+    } else if (answer.body == TMapAnswer::TBody::LibraryFile) {
+        if (const std::optional<QByteArray> file = owner_.LibraryFile(answer.libraryFile)) {
+            type = LibraryFiles[answer.libraryFile].type;
+            body = *file;
+        } else {
+            status = 404;
+            body = "{\"ok\":false}";
+        }
+    }
+    if (answer.selection) owner_.Hand(*answer.selection);
+    socket_.write("HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonPhrase(status) + "\r\nContent-Type: " + type +
+                  "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    // The peer closes once it has read the answer; one that does not is cut at the time-out.
+    timer_.start(timeout_);
+    Read();
+}
+
+TLocationMapServer::TLocationMapServer(const QString &libraryRoot, QObject *parent)
+    : QTcpServer(parent), connections_(new TMapConnections(*this, libraryRoot))
+{
+    acceptRetry_.setSingleShot(true);
+    acceptRetry_.setInterval(AcceptRetry);
+    connect(&acceptRetry_, &QTimer::timeout, this, &QTcpServer::resumeAccepting);
+    // Accepting stops at an error (most often: no descriptor left); it starts again shortly, when
+    // connections that timed out or gave way have freed theirs.
+    connect(this, &QTcpServer::acceptError, &acceptRetry_, qOverload<>(&QTimer::start));
+    thread_.setObjectName(QStringLiteral("LocationMapServer"));
+    connections_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, connections_, &QObject::deleteLater);
+    thread_.start();
+}
+
+TLocationMapServer::~TLocationMapServer()
+{
+    close();
+    // The reading thread only answers from memory and the library's small files: it ends at once.
+    thread_.quit();
+    thread_.wait();
 }
 
 quint16 TLocationMapServer::Start()
 {
     if (port_ != 0) return port_;
     for (quint16 port = FirstPort; port <= LastPort; ++port) {
-        if (listen(QHostAddress::LocalHost, port) == port) {
+        if (listen(QHostAddress::LocalHost, port)) {
             port_ = port;
             return port_;
         }
@@ -114,70 +414,32 @@ quint16 TLocationMapServer::Start()
     return 0;
 }
 
+void TLocationMapServer::SetPicker(QObject *picker)
+{
+    picker_ = picker;
+    pickerWaiting_.store(picker != nullptr);
+    if (picker) {
+        connect(picker, &QObject::destroyed, this, [this] {
+            if (!picker_) pickerWaiting_.store(false);
+        });
+    }
+}
+
+void TLocationMapServer::incomingConnection(qintptr descriptor)
+{
+    QMetaObject::invokeMethod(
+        connections_,
+        [connections = connections_, descriptor, port = port_, timeout = requestTimeout_] {
+            connections->Take(descriptor, port, timeout);
+        },
+        Qt::QueuedConnection);
+}
+
 TLocationMapServer &TLocationMapServer::Shared()
 {
     static QPointer<TLocationMapServer> shared;
     if (!shared) shared = new TLocationMapServer(DefaultMapLibraryRoot(), QCoreApplication::instance());
     return *shared;
-}
-
-bool TLocationMapServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    QHttpServerResponder responder = makeResponder(request, socket);
-    // Only the page this server gave out may call it: the Host names this server (no other
-    // name can be made to resolve here) and a browser's Origin, when sent, is its own.
-    const QByteArray host = Header(request, "Host");
-    const QByteArray self = QByteArray::number(port_);
-    const bool ownHost = host == "127.0.0.1:" + self || host == "localhost:" + self;
-    const QByteArray origin = Header(request, "Origin");
-    const bool ownOrigin = origin.isEmpty() || origin == "http://127.0.0.1:" + self || origin == "http://localhost:" + self;
-    if (!ownHost || !ownOrigin) {
-        Reply(responder, JsonType, QByteArrayLiteral("{\"ok\":false}"), Status::Forbidden);
-        return true;
-    }
-    if (request.method() != QHttpServerRequest::Method::Get) {
-        Reply(responder, JsonType, QByteArrayLiteral("{\"ok\":false}"), Status::MethodNotAllowed);
-        return true;
-    }
-    const QString path = request.url().path();
-    for (const TLibraryFile &f : LibraryFiles) {
-        if (path != QLatin1String(f.path)) continue;
-        QFile file(libraryRoot_ + QLatin1Char('/') + QLatin1String(f.file));
-        if (!file.open(QIODevice::ReadOnly)) {
-            Reply(responder, "text/plain", QByteArrayLiteral("not found"), Status::NotFound);
-        } else {
-            Reply(responder, f.type, file.readAll());
-        }
-        return true;
-    }
-    if (path.compare(QLatin1String("/confirm"), Qt::CaseInsensitive) == 0) {
-        Reply(responder, JsonType, QByteArrayLiteral("{\"ok\":true}"));
-        return true;
-    }
-    if (path.compare(QLatin1String("/select"), Qt::CaseInsensitive) == 0) {
-        // The page sends a form-encoded query, where "+" stands for a space.
-        const QString query = request.url().query(QUrl::FullyEncoded).replace(QLatin1Char('+'), QStringLiteral("%20"));
-        const std::optional<TMapSelection> selection = ParseMapSelection(QUrlQuery(query));
-        if (!selection) {
-            Reply(responder, JsonType, QByteArrayLiteral("{\"ok\":false}"), Status::BadRequest);
-        } else if (!picker_) {
-            // Nobody is waiting for a point: it is not taken.
-            Reply(responder, JsonType, QByteArrayLiteral("{\"ok\":false}"), Status::Conflict);
-        } else {
-            emit Selected(*selection);
-            Reply(responder, JsonType, QByteArrayLiteral("{\"ok\":true}"));
-        }
-        return true;
-    }
-    QFile page(QStringLiteral(":/location/LocationPage.html"));
-    page.open(QIODevice::ReadOnly);
-    Reply(responder, HtmlType, page.readAll());
-    return true;
-}
-
-void TLocationMapServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    makeResponder(request, socket).write(Status::NotFound);
 }
 
 }  // namespace vantorel

@@ -1,12 +1,19 @@
 #pragma once
 // The location picker's local web server: the map page and the map library it needs, and the
-// point the page sends back. It listens on 127.0.0.1 only, answers its own page (no other
-// origin) and runs on the thread that owns it, so a selection arrives there as a signal.
+// point the page sends back. It listens on 127.0.0.1 only and answers its own page (no other
+// origin). Requests are read on a thread of their own, each up to a size and a time bound, and
+// the connections it holds are bounded, so no peer can hold the window's thread, its memory or
+// its descriptors; a selection arrives on the server's own thread as a signal.
+#include <QByteArrayView>
 #include <QPointer>
 #include <QString>
+#include <QTcpServer>
+#include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QtHttpServer/QAbstractHttpServer>
+#include <atomic>
+#include <chrono>
 #include <optional>
 
 namespace vantorel {
@@ -31,22 +38,48 @@ QString MapSelectionText(const QString &name, double latitude, double longitude)
 // Where the Debian package of the map library puts its files.
 QString DefaultMapLibraryRoot();
 
-class TLocationMapServer : public QAbstractHttpServer {
+// The request line and headers may take this much; more is refused. The page's longest request
+// (a place name in the query, and the same address again as Referer) stays far below it.
+inline constexpr qsizetype MapRequestHeadLimit = 16 * 1024;
+
+// What the server answers to the bytes of one request received so far.
+struct TMapAnswer {
+    enum class TBody { Json, Page, LibraryFile };
+    int status = 200;
+    TBody body = TBody::Json;
+    int libraryFile = -1;                    // TBody::LibraryFile: the index into the library's files
+    std::optional<TMapSelection> selection;  // "/select" taken: hand it to the picker
+};
+
+// nullopt while the head is not complete. The head alone decides: no route takes a body, so a
+// request announcing one is refused, and Host and Origin are checked before anything else.
+// pickerWaiting: some window takes a selection now.
+std::optional<TMapAnswer> AnswerMapRequest(QByteArrayView received, quint16 port, bool pickerWaiting);
+
+class TMapConnections;
+
+class TLocationMapServer : public QTcpServer {
     Q_OBJECT
 public:
     static constexpr quint16 FirstPort = 18765;
     static constexpr quint16 LastPort = 18775;
+    // Connections held at once (a browser opens a few); the oldest gives way to a new one.
+    static constexpr int ConnectionLimit = 64;
 
     explicit TLocationMapServer(const QString &libraryRoot = DefaultMapLibraryRoot(), QObject *parent = nullptr);
+    ~TLocationMapServer() override;
 
     // Listens on the first free port of 18765..18775 (the running port when already listening);
     // 0 when none is free.
     quint16 Start();
     quint16 Port() const { return port_; }
 
-    // The window that takes selections; while none is set a selection is dropped.
-    void SetPicker(QObject *picker) { picker_ = picker; }
+    // The window that takes selections; while none is set a selection is refused.
+    void SetPicker(QObject *picker);
     QObject *Picker() const { return picker_; }
+
+    // How long a connection may take to send its request; an idle one is closed after it.
+    void SetRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
 
     // The one server of the run, parented to the application; created on first use.
     static TLocationMapServer &Shared();
@@ -55,13 +88,19 @@ signals:
     void Selected(const vantorel::TMapSelection &selection);
 
 protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void incomingConnection(qintptr descriptor) override;
 
 private:
-    QString libraryRoot_;
+    friend class TMapConnections;
+    bool PickerWaiting() const { return pickerWaiting_.load(); }
+
     quint16 port_ = 0;
     QPointer<QObject> picker_;
+    std::atomic<bool> pickerWaiting_{false};
+    std::chrono::milliseconds requestTimeout_{10000};
+    QTimer acceptRetry_;
+    QThread thread_;
+    TMapConnections *connections_ = nullptr;
 };
 
 }  // namespace vantorel

@@ -38,7 +38,7 @@ namespace {
 
 class NoBrowser : public IUrlOpener {
 public:
-    bool OpenUrl(const QUrl &) override { return true; }
+    void OpenUrl(const QUrl &, QObject *, std::function<void(bool)> opened) override { opened(true); }
 };
 
 QString Caption(QWidget *control)

@@ -35,17 +35,20 @@ public:
     QTemporaryDir profile;
     QUrl url;
 
-    bool OpenUrl(const QUrl &address) override
+    void OpenUrl(const QUrl &address, QObject *, std::function<void(bool)> opened) override
     {
         url = address;
         const QString chromium = QStandardPaths::findExecutable("chromium");
-        if (chromium.isEmpty() || !profile.isValid()) return false;
+        if (chromium.isEmpty() || !profile.isValid()) {
+            opened(false);
+            return;
+        }
         process.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
                                  "--disable-component-update", "--no-first-run", "--user-data-dir=" + profile.path(),
                                  "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
                                  "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1", "--window-size=800,600",
                                  address.toString()});
-        return process.waitForStarted(10000);
+        opened(process.waitForStarted(10000));
     }
     ~ChromiumOpener() override
     {

@@ -1,10 +1,13 @@
 #include "charts/ui/LocationMapForm.h"
 
+#include "widgets/Language.h"
 #include "widgets/WindowSetup.h"
 
-#include <QDesktopServices>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -13,32 +16,45 @@ namespace vantorel {
 
 namespace {
 
-class TDesktopUrlOpener : public IUrlOpener {
-public:
-    bool OpenUrl(const QUrl &url) override { return QDesktopServices::openUrl(url); }
-};
+const QString MapOpened =
+    QStringLiteral("Mapa zostala otwarta w przegladarce. Wybierz punkt, a nastepnie wroc do aplikacji.");
+const TBiText OpeningMap{QStringLiteral("Otwieranie mapy w przeglądarce..."),
+                         QStringLiteral("Opening the map in the browser...")};
+const TBiText BrowserNotOpened{
+    QStringLiteral("Nie można otworzyć mapy w przeglądarce. Otwórz poniższy adres w przeglądarce, wybierz punkt "
+                   "i wróć do aplikacji."),
+    QStringLiteral("The map could not be opened in a browser. Open the address below in a browser, choose a point "
+                   "and return to the application.")};
 
 }  // namespace
-
-IUrlOpener &DesktopUrlOpener()
-{
-    static TDesktopUrlOpener opener;
-    return opener;
-}
 
 TLocationMapForm::TLocationMapForm(TLocationMapServer &server, IUrlOpener &opener, QWidget *parent)
     : QDialog(parent), FServer(server), opener_(opener)
 {
     SetupWindow(this, QStringLiteral("LocationMapForm"), QStringLiteral("Wybor lokalizacji"));
     auto *layout = new QVBoxLayout(this);
-    LblInstructions = NewLabel(QStringLiteral("LblInstructions"),
-                               QStringLiteral("Mapa zostala otwarta w przegladarce. Wybierz punkt, a nastepnie wroc do aplikacji."),
-                               this);
+    LblInstructions = NewLabel(QStringLiteral("LblInstructions"), MapOpened, this);
     LblInstructions->setWordWrap(true);
     LblSelected = NewLabel(QStringLiteral("LblSelected"), QString(), this);
     LblSelected->setWordWrap(true);
     layout->addWidget(LblInstructions);
     layout->addWidget(LblSelected);
+    LblAddress = NewLabel(QStringLiteral("LblAddress"), QString(), this);
+    SetBilingualCaption(LblAddress, {QStringLiteral("Adres mapy:"), QStringLiteral("Map address:")});
+    layout->addWidget(LblAddress);
+    auto *address = new QHBoxLayout;
+    // Read-only but selectable; a long address scrolls inside the edit instead of widening the
+    // window.
+    EdtAddress = new QLineEdit(this);
+    EdtAddress->setObjectName(QStringLiteral("EdtAddress"));
+    EdtAddress->setReadOnly(true);
+    BtnCopyAddress = new QPushButton(this);
+    BtnCopyAddress->setObjectName(QStringLiteral("BtnCopyAddress"));
+    SetBilingualCaption(BtnCopyAddress, {QStringLiteral("Kopiuj"), QStringLiteral("Copy")});
+    BtnCopyAddress->setAutoDefault(false);
+    address->addWidget(EdtAddress, 1);
+    address->addWidget(BtnCopyAddress);
+    layout->addLayout(address);
     auto *buttons = new QHBoxLayout;
     BtnCancel = new QPushButton(QStringLiteral("Anuluj"), this);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
@@ -51,6 +67,7 @@ TLocationMapForm::TLocationMapForm(TLocationMapServer &server, IUrlOpener &opene
     layout->addLayout(buttons);
     connect(BtnAccept, &QPushButton::clicked, this, &TLocationMapForm::BtnAcceptClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TLocationMapForm::BtnCancelClick);
+    connect(BtnCopyAddress, &QPushButton::clicked, this, &TLocationMapForm::BtnCopyAddressClick);
     setMinimumWidth(340);
 }
 
@@ -72,9 +89,15 @@ void TLocationMapForm::StartMapServer()
 
 void TLocationMapForm::OpenMapInBrowser()
 {
-    if (!opener_.OpenUrl(MapPageUrl(FServerPort, FLatitude, FLongitude, FTimezone, FLocationName))) {
-        throw TLocationPickerError{QStringLiteral("Nie mozna otworzyc mapy w przegladarce.")};
-    }
+    const QUrl url = MapPageUrl(FServerPort, FLatitude, FLongitude, FTimezone, FLocationName);
+    EdtAddress->setText(url.toString(QUrl::FullyEncoded));
+    EdtAddress->setCursorPosition(0);
+    // The instructions say the map is open only once a browser took it.
+    SetBilingualCaption(LblInstructions, OpeningMap);
+    opener_.OpenUrl(url, this, [this](bool opened) {
+        if (opened) SetPlainCaption(LblInstructions, MapOpened);
+        else SetBilingualCaption(LblInstructions, BrowserNotOpened);
+    });
 }
 
 void TLocationMapForm::Selected(const TMapSelection &selection)
@@ -103,6 +126,12 @@ void TLocationMapForm::BtnAcceptClick()
 void TLocationMapForm::BtnCancelClick()
 {
     reject();
+}
+
+void TLocationMapForm::BtnCopyAddressClick()
+{
+    EdtAddress->selectAll();
+    QGuiApplication::clipboard()->setText(EdtAddress->text());
 }
 
 bool TLocationMapForm::Execute(QWidget *parent, double &latitude, double &longitude, QString &name,

@@ -1,26 +1,20 @@
 #pragma once
 // The location picker window: it opens the map page of the local server in the user's browser
 // and waits for the point chosen there; the point is taken only when the user accepts it here.
+// The page's address is always shown, so the user can open it by hand where no browser starts.
 #include "charts/LocationMap.h"
+#include "platform/UrlOpener.h"
 
 #include <QDialog>
 #include <QUrl>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace vantorel {
 
-// Opens an address in the user's browser; tests record it instead.
-class IUrlOpener {
-public:
-    virtual ~IUrlOpener() = default;
-    virtual bool OpenUrl(const QUrl &url) = 0;
-};
-// The desktop's default browser.
-IUrlOpener &DesktopUrlOpener();
-
-// A failure to start the server or open the browser, with the message to show.
+// A failure to start the server, with the message to show.
 struct TLocationPickerError {
     QString message;
 };
@@ -32,13 +26,17 @@ public:
     ~TLocationMapForm() override;
 
     // Shows the picker modally; true and the chosen values when the user accepts, otherwise the
-    // values stay. Raises TLocationPickerError.
+    // values stay. Raises TLocationPickerError when the server cannot start; where no browser
+    // takes the page, the window says so and the user opens its address by hand.
     static bool Execute(QWidget *parent, double &latitude, double &longitude, QString &name, QString &timezone,
                         IUrlOpener &opener = DesktopUrlOpener(),
                         TLocationMapServer &server = TLocationMapServer::Shared());
 
     QLabel *LblInstructions = nullptr;
     QLabel *LblSelected = nullptr;
+    QLabel *LblAddress = nullptr;
+    QLineEdit *EdtAddress = nullptr;
+    QPushButton *BtnCopyAddress = nullptr;
     QPushButton *BtnCancel = nullptr;
     QPushButton *BtnAccept = nullptr;
 
@@ -51,6 +49,7 @@ public:
     void UpdateSelectionLabel();
     void BtnAcceptClick();
     void BtnCancelClick();
+    void BtnCopyAddressClick();
 
 private:
     void StartMapServer();

@@ -1,0 +1,62 @@
+#include "platform/UrlOpener.h"
+
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <memory>
+#if !defined(Q_OS_UNIX) || defined(Q_OS_DARWIN)
+#include <QDesktopServices>
+#endif
+
+namespace vantorel {
+
+#if !defined(Q_OS_UNIX) || defined(Q_OS_DARWIN)
+namespace {
+
+// Where the desktop's own answer is final (Windows, macOS).
+class TDesktopUrlOpener : public IUrlOpener {
+public:
+    void OpenUrl(const QUrl &url, QObject *, std::function<void(bool)> opened) override
+    {
+        opened(QDesktopServices::openUrl(url));
+    }
+};
+
+}  // namespace
+#endif
+
+void TProgramUrlOpener::OpenUrl(const QUrl &url, QObject *context, std::function<void(bool)> opened)
+{
+    // Not owned by the caller: an opener that runs the browser in its foreground is left to it.
+    auto *process = new QProcess;
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [context = QPointer<QObject>(context), opened = std::move(opened), answered](bool ok) {
+        if (*answered || !context) return;
+        *answered = true;
+        opened(ok);
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, answer](int code, QProcess::ExitStatus status) {
+        answer(status == QProcess::NormalExit && code == 0);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        answer(false);
+        process->deleteLater();
+    });
+    QTimer::singleShot(settle_, process, [answer] { answer(true); });
+    process->start(program_, {url.toString(QUrl::FullyEncoded)});
+}
+
+IUrlOpener &DesktopUrlOpener()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // QDesktopServices reports only that xdg-open started, not whether it found a browser.
+    static TProgramUrlOpener opener(QStringLiteral("xdg-open"));
+#else
+    static TDesktopUrlOpener opener;
+#endif
+    return opener;
+}
+
+}  // namespace vantorel
