@@ -57,12 +57,14 @@ struct TDirectAccountState {
 // "Ostatnie Dane: dd.MM.yyyy HH:mm:ss", or "... brak" before the first good reply.
 QString DirectLastDataText(const QDateTime &replyTime, bool english);
 
+// The largest answer taken from a controller. Its largest reply, the settings with their brand
+// blocks, is a few kB; anything past this is not a controller's answer.
+inline constexpr qint64 kMaxControllerReplyBytes = 256 * 1024;
+
 struct TDirectLimits {
     int connectMs = 3000;   // until the request is sent
     int responseMs = 3000;  // from then until the whole answer is in
-    // The largest answer taken. A controller's largest reply, the settings with their brand
-    // blocks, is a few kB; anything past this is not a controller's answer.
-    qint64 maxReplyBytes = 256 * 1024;
+    qint64 maxReplyBytes = kMaxControllerReplyBytes;
 };
 
 // A reply's body, read as it arrives and never kept past a size: a reply that announces or
