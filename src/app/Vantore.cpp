@@ -643,6 +643,8 @@ void TForm1::FormShowClosing(TChartReadResult loggedChart)
         const bool poll = !AppClosing && ((server && IsLoginOK) || (!server && !USB_Connected()));
         if (poll) dm_->Timer1->start();
         else dm_->Timer1->stop();
+        // Direct mode asks the controllers now rather than a whole tick later.
+        if (poll && !server) dm_->Timer1Timer();
     }
     if (!AppClosing && FStartupRetry.IsRetryPending()) FStartupChartTimer->start();
     else FStartupChartTimer->stop();

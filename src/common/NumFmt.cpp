@@ -3,6 +3,7 @@
 #include "common/DeviceTextFields.h"
 
 #include <cmath>
+#include <limits>
 
 namespace vantorel::NumFmt {
 
@@ -56,6 +57,11 @@ std::optional<qint64> ParseInt(QStringView text)
 
 qint64 RoundHalfEven(double value)
 {
+    // Beyond the range of qint64 the result holds at its ends; not a number gives 0.
+    constexpr double Limit = 9.2e18;
+    if (std::isnan(value)) return 0;
+    if (value >= Limit) return std::numeric_limits<qint64>::max();
+    if (value <= -Limit) return std::numeric_limits<qint64>::min();
     const double lower = std::floor(value);
     const double frac = value - lower;
     if (std::fabs(frac - 0.5) <= Tolerance) {

@@ -20,7 +20,8 @@ std::optional<double> Parse(QStringView text);
 // Surrounding blanks, an optional sign and digits only.
 std::optional<qint64> ParseInt(QStringView text);
 
-// Nearest whole number, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+// Nearest whole number, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2); held at the ends of
+// qint64 beyond them, 0 for not a number.
 qint64 RoundHalfEven(double value);
 // value x factor rounded as above: 3,65 V x 1000 is 3650.
 qint64 Scaled(double value, int factor);

@@ -1,6 +1,7 @@
 #include "monitoring/DirectHTTP.h"
 
 #include "common/JsonMembers.h"
+#include "common/MainThread.h"
 #include "monitoring/StartupLog.h"
 #include "monitoring/StartupRecovery.h"
 
@@ -8,7 +9,9 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QTimer>
 #include <exception>
 
@@ -48,6 +51,26 @@ QString DirectLastDataText(const QDateTime &replyTime, bool english)
     return head + replyTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
+void CollectBoundedBody(QNetworkReply *reply, qint64 maxBytes, const std::shared_ptr<TBoundedBody> &body)
+{
+    // Qt's own buffer stays small as well: the reply reads from the socket only as this drains it.
+    constexpr qint64 kReadChunk = 64 * 1024;
+    reply->setReadBufferSize(kReadChunk);
+    auto refuse = [reply, body] {
+        body->oversized = true;
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, refuse] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > maxBytes) refuse();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes, body, refuse] {
+        // One byte past the bound tells an oversized answer; nothing more is kept.
+        body->bytes += reply->read(maxBytes + 1 - body->bytes.size());
+        if (body->bytes.size() > maxBytes) refuse();
+    });
+}
+
 TDirectHelper::TDirectHelper(IDirectLinkTarget &target, QObject *parent)
     : QObject(parent), target_(target), manager_(new QNetworkAccessManager(this))
 {
@@ -82,7 +105,9 @@ void TDirectHelper::Get_Direct_Command_Data(int account, const QString &command)
     QNetworkRequest request(*url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = manager_->get(request);
-    inFlight_.insert(reply, {account, command.trimmed().toLower(), false});
+    auto body = std::make_shared<TBoundedBody>();
+    CollectBoundedBody(reply, limits_.maxReplyBytes, body);
+    inFlight_.insert(reply, {account, command.trimmed().toLower(), false, body});
 
     // Two limits: connecting (until the request is out), then the answer.
     auto *limit = new QTimer(reply);
@@ -103,20 +128,29 @@ void TDirectHelper::Finished(QNetworkReply *reply)
     reply->deleteLater();
     const TInFlight request = inFlight_.take(reply);
     if (shutdown_ || request.account == 0) return;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError) {
-        ApplyDirectResponse(request.account, request.command,
-                            status == 200 ? QString::fromUtf8(reply->readAll()).trimmed() : QString());
-    } else {
-        // Refused, timed out, closed before the whole answer, or an error status.
+    if (reply->error() != QNetworkReply::NoError || request.body->oversized) {
+        // Refused, timed out, too long, closed before the whole answer, or an error status.
         ApplyDirectFailure(request.account);
+        return;
     }
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+        ApplyDirectResponse(request.account, request.command, std::nullopt);
+        return;
+    }
+    // Parsing costs what the answer's size costs: it runs on a pool thread, and the result comes
+    // back to the window's thread. The account stays busy until then.
+    const QPointer<TDirectHelper> self(this);
+    QThreadPool::globalInstance()->start([self, request] {
+        std::optional<QJsonObject> parsed = ParseJsonObject(QString::fromUtf8(request.body->bytes).trimmed());
+        PostToReceiver(self, [request, parsed = std::move(parsed)](TDirectHelper *helper) {
+            if (!helper->shutdown_) helper->ApplyDirectResponse(request.account, request.command, parsed);
+        });
+    });
 }
 
-void TDirectHelper::ApplyDirectResponse(int account, const QString &command, const QString &jsonText)
+void TDirectHelper::ApplyDirectResponse(int account, const QString &command, const std::optional<QJsonObject> &reply)
 {
     const auto clearBusy = qScopeGuard([this, account] { SetHttpBusy(account, false); });
-    const std::optional<QJsonObject> reply = ParseJsonObject(jsonText);
     const bool connected = reply && JsonInt(*reply, QStringLiteral("ok"), 0) == 1;
     try {
         target_.RecordDirectConnectionResult(account, connected);

@@ -1,10 +1,12 @@
 #pragma once
 // The controllers' HTTP interface in direct mode: one command at a time per account, sent as
 // GET http://<address>:<port>/api?<command>&<password> and answered with a JSON object whose
-// "ok" is 1. Runs on the window's thread without ever waiting: the request is asynchronous and
-// its completion is handed to the target there.
+// "ok" is 1. Runs on the window's thread without ever waiting: the request is asynchronous, the
+// answer is read up to a size bound and parsed on a pool thread, and its completion is handed to
+// the target on the window's thread.
 #include "monitoring/Accounts.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
@@ -12,6 +14,7 @@
 #include <QString>
 #include <QUrl>
 #include <array>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -54,10 +57,25 @@ struct TDirectAccountState {
 // "Ostatnie Dane: dd.MM.yyyy HH:mm:ss", or "... brak" before the first good reply.
 QString DirectLastDataText(const QDateTime &replyTime, bool english);
 
+// The largest answer taken from a controller. Its largest reply, the settings with their brand
+// blocks, is a few kB; anything past this is not a controller's answer.
+inline constexpr qint64 kMaxControllerReplyBytes = 256 * 1024;
+
 struct TDirectLimits {
     int connectMs = 3000;   // until the request is sent
     int responseMs = 3000;  // from then until the whole answer is in
+    qint64 maxReplyBytes = kMaxControllerReplyBytes;
 };
+
+// A reply's body, read as it arrives and never kept past a size: a reply that announces or
+// brings more is aborted and marked oversized.
+struct TBoundedBody {
+    QByteArray bytes;
+    bool oversized = false;
+};
+// Starts collecting `reply`'s body into `body`, bounded by `maxBytes`. Call it before the reply
+// has delivered anything (right after the request is made).
+void CollectBoundedBody(QNetworkReply *reply, qint64 maxBytes, const std::shared_ptr<TBoundedBody> &body);
 
 // Who takes the link's results, on the window's thread.
 class IDirectLinkTarget {
@@ -96,10 +114,11 @@ private:
         int account = 0;
         QString command;
         bool sent = false;
+        std::shared_ptr<TBoundedBody> body;
     };
 
     void Finished(QNetworkReply *reply);
-    void ApplyDirectResponse(int account, const QString &command, const QString &jsonText);
+    void ApplyDirectResponse(int account, const QString &command, const std::optional<QJsonObject> &reply);
     void ApplyDirectFailure(int account);
 
     IDirectLinkTarget &target_;

@@ -29,7 +29,7 @@ quint16 Low16(const QJsonObject &o, const char *name)
 
 int Round(double value)
 {
-    return int(NumFmt::RoundHalfEven(value));
+    return SaturatedInt(NumFmt::RoundHalfEven(value));
 }
 
 void DecodeTemperatures(const QJsonObject &o, TBMSData &rec)
@@ -102,8 +102,9 @@ std::optional<TBMSData> DecodeDirectLive(const QJsonObject &o, const TDirectLive
     rec.OutputPowerL1 = Int(o, "out_pow_f1");
     rec.OutputPowerL2 = Int(o, "out_pow_f2");
     rec.OutputPowerL3 = Int(o, "out_pow_f3");
-    rec.OutputPowerTotal = s.PhaseCount == 3 ? rec.OutputPowerL1 + rec.OutputPowerL2 + rec.OutputPowerL3
-                                             : Int(o, "out_power");
+    rec.OutputPowerTotal = s.PhaseCount == 3
+                               ? SaturatedInt(qint64(rec.OutputPowerL1) + rec.OutputPowerL2 + rec.OutputPowerL3)
+                               : Int(o, "out_power");
     rec.OutputLoad = Int(o, "load_perc");
     rec.InputVoltageS1 = Real(o, "pv1_volt");
     rec.InputCurrentS1 = Real(o, "pv1_curr");
@@ -140,8 +141,8 @@ std::optional<TBMSData> DecodeDirectLive(const QJsonObject &o, const TDirectLive
 
     rec.BMSPower = Round(double(rec.Voltage) * double(rec.Current));
     rec.NRG_BMS_Power = rec.BMSPower;
-    rec.PVPowerTotal = rec.PVPowerS1 + rec.PVPowerS2;
-    if (s.GeneratorEnabled && rec.GenPower > 0) rec.PVPowerTotal += rec.GenPower;
+    rec.PVPowerTotal = SaturatedInt(qint64(rec.PVPowerS1) + rec.PVPowerS2
+                                    + (s.GeneratorEnabled && rec.GenPower > 0 ? rec.GenPower : 0));
     rec.NRG_Total_IN = rec.PVPowerTotal;
     rec.NRG_Total_OUT = rec.OutputPowerTotal;
     DecodeExcess(o, s.NrgSource, now, rec);

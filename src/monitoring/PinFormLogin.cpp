@@ -172,6 +172,8 @@ bool TestDirectConnection(const QString &address, const QString &port, const QSt
     // No byte may take longer than this, be it while connecting or while the answer comes.
     request.setTransferTimeout(kPingTimeoutMs);
     QNetworkReply *reply = manager.get(request);
+    const auto body = std::make_shared<TBoundedBody>();
+    CollectBoundedBody(reply, kMaxControllerReplyBytes, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // A bound for the whole exchange as well: connecting, then answering.
@@ -179,10 +181,9 @@ bool TestDirectConnection(const QString &address, const QString &port, const QSt
     if (!reply->isFinished()) loop.exec();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->readAll();
-    const bool transferOk = reply->error() == QNetworkReply::NoError;
+    const bool transferOk = reply->error() == QNetworkReply::NoError && !body->oversized;
     reply->deleteLater();
-    return transferOk && PingReplyAccepted(status, body);
+    return transferOk && PingReplyAccepted(status, body->bytes);
 }
 
 bool PingDirectController(const QString &address, const QString &port, const QString &password, Clock &clock)

@@ -6,6 +6,8 @@
 #include "monitoring/WiFiModuleInfo.h"
 
 #include <QVector>
+#include <algorithm>
+#include <limits>
 
 namespace vantorel {
 
@@ -22,7 +24,7 @@ int Round(double value)
 // Tenths of a kelvin to degrees Celsius.
 float KelvinTenthsToCelsius(int tenths)
 {
-    return float((tenths - 2731) / 10.0);
+    return float((tenths - 2731.0) / 10.0);
 }
 
 // The meter field converted as a whole number. On failure its leading sign and digits still
@@ -230,17 +232,25 @@ void SetBmsTemperatures(const std::array<int, 4> &kelvinTenths, TBMSData &rec)
         if (temps[k] > rec.TemperatureMax) rec.TemperatureMax = temps[k];
 }
 
+int SaturatedInt(qint64 value)
+{
+    return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 int ComputedExcess(const TBMSData &rec, int source)
 {
+    const qint64 balance = qint64(rec.NRG_Total_IN) - rec.NRG_Total_OUT;
     switch (source) {
-    case NrgSourceInverter:
-        return rec.NRG_Total_IN - rec.NRG_Total_OUT - Round(double(rec.BatteryVoltage) * double(rec.BatteryCurrent));
+    case NrgSourceInverter: {
+        const int batteryPower = SaturatedInt(NumFmt::RoundHalfEven(double(rec.BatteryVoltage) * double(rec.BatteryCurrent)));
+        return SaturatedInt(balance - batteryPower);
+    }
     case NrgSourceBms:
-        return rec.NRG_Total_IN - rec.NRG_Total_OUT - rec.NRG_BMS_Power - 100;
+        return SaturatedInt(balance - rec.NRG_BMS_Power - 100);
     case NrgSourceSS:
         return rec.SSValue;
     default:
-        return rec.NRG_Total_IN - rec.NRG_Total_OUT;
+        return SaturatedInt(balance);
     }
 }
 

@@ -35,6 +35,10 @@ inline constexpr int NrgSourceMeter2 = 4;
 // sets TemperatureMax.
 void SetBmsTemperatures(const std::array<int, 4> &kelvinTenths, TBMSData &rec);
 
+// A sum of readings as a reading: held at the ends of int (a controller's JSON may carry any
+// 32-bit value).
+int SaturatedInt(qint64 value);
+
 // The excess power worked out from the record's totals, for every source but the two meters.
 int ComputedExcess(const TBMSData &rec, int source);
 

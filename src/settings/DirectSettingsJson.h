@@ -16,8 +16,10 @@ namespace vantorel {
 struct TDirectInverterRead {
     // Outcome Full, or Rejected with the settings unchanged.
     TInverterReadResult read;
-    // The member that carries the protocol's brand block, where the brand readers look.
-    QString brandData;
+    // The member that carries the protocol's brand block, where the brand reader looks; none for
+    // a protocol whose reply brings no block (Hoymiles and FoxESS H3 among them): no brand
+    // reader runs and the settings stay as the reply set them.
+    std::optional<QString> brandData;
     // The account's phase count: "phasecnt" as sent, unchecked (the list shows only 1 and 3).
     int phaseCount = 1;
 };

@@ -18,6 +18,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QLabel>
+#include <QNetworkReply>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -120,6 +122,36 @@ private slots:
         QCOMPARE(Main()->AccountCards->SocLabel[0]->text(), QStringLiteral("90,0%"));
     }
 
+    // The first tick runs as the window shows, not a tick later: every controller is asked at
+    // once, and still one request each (the shown account's settings read is its one).
+    void firstRequestsLeaveAsTheWindowShows()
+    {
+        for (auto &c : controllers_) c->SetReply(200, R"({"ok":0})");
+        Main()->show();
+        QVERIFY(Main()->DirectLink().IsHttpBusy(1) && Main()->DirectLink().IsHttpBusy(2));
+        QCOMPARE(Main()->DirectLink().findChildren<QNetworkReply *>().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!controllers_[0]->Targets().isEmpty() && !controllers_[1]->Targets().isEmpty(), 10000);
+        QCOMPARE(controllers_[0]->Targets().first(), QStringLiteral("/api?ipar&pw"));
+        QCOMPARE(controllers_[1]->Targets().first(), QStringLiteral("/api?live&pw"));
+    }
+
+    // Closing shuts the link down: controllers that would answer late lose their connections
+    // unanswered, and nothing more of them reaches the window.
+    void closingDropsRequestsInFlight()
+    {
+        for (auto &c : controllers_) c->SetDelayMs(-1);
+        // Far off: only the close can end these requests within the wait.
+        Main()->DirectLink().SetLimits({60000, 60000});
+        Main()->show();
+        QTRY_VERIFY_WITH_TIMEOUT(controllers_[0]->Targets().size() == 1 && controllers_[1]->Targets().size() == 1, 10000);
+        Main()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(controllers_[0]->Dropped() == 1 && controllers_[1]->Dropped() == 1, 10000);
+        QVERIFY(!Main()->AccountStatusKnown[0] && !Main()->AccountStatusKnown[1]);
+        for (auto &c : controllers_) c->SetDelayMs(0);
+        Main()->DirectLink().Get_Direct_Command_Data(2, QStringLiteral("live"));
+        QVERIFY(Main()->DirectLink().findChildren<QNetworkReply *>().isEmpty());
+    }
+
     void connectionStatus()
     {
         clock_.SetNow(QDateTime(QDate(2026, 6, 15), QTime(12, 0, 5)));
@@ -173,6 +205,42 @@ private slots:
         // A "bpar" of another account never reaches the shown account's tab either.
         Main()->Get_DIRECT_BMS_Parameters(2, Json(R"({"ok":1,"bmstype":3})"));
         QVERIFY(!Options()->BMS_connected);
+    }
+
+    // Hoymiles and FoxESS H3 bring their settings in the reply's own members and no brand block:
+    // the values shown are the reply's, and every brand's read state is left as it was.
+    void brandsWithoutBlockKeepTheReply_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("invproto");
+        QTest::newRow("Hoymiles") << "HOYM" << "F";
+        QTest::newRow("FoxESS H3") << "FOXH" << "13";
+    }
+    void brandsWithoutBlockKeepTheReply()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, invproto);
+        // The tab holds the account already, as after its first read.
+        Main()->Get_DIRECT_INV_Parameters(1, Json(R"({"ok":1,"protocol":"PI30"})"));
+        QVERIFY(Main()->Direct[0].invLoaded);
+        Main()->Direct[0].ClearLoaded();
+        TBrandState &brand = Options()->Brand;
+        brand.FSrneReady = brand.FFoxConfigReady = brand.FHoymConfigReady = true;
+        Options()->MemoFox->setPlainText(QStringLiteral("FoxESS AIO-H3"));
+
+        QJsonObject reply = Json(R"({"ok":1,"bulkv":"56.4","batcutoffv":"46.0","batlowgridv":"48.0",
+                                     "batfullchgv":"54.0"})");
+        reply["protocol"] = code;
+        reply["invproto"] = invproto;
+        Main()->Get_DIRECT_INV_Parameters(1, reply);
+        QVERIFY(Main()->Direct[0].invLoaded);
+        QCOMPARE(Options()->ComboINVProtocol->currentIndex(), invproto.toInt(nullptr, 16) - 1);
+        QCOMPARE(Options()->EditChargeVoltage->text(), QStringLiteral("56,4"));
+        QCOMPARE(Options()->EditCutOFF->text(), QStringLiteral("46,0"));
+        QCOMPARE(Options()->ComboLowReturn->currentText(), QStringLiteral("48,0"));
+        QCOMPARE(Options()->ComboFullReturn->currentText(), QStringLiteral("54,0"));
+        QVERIFY(brand.FSrneReady && brand.FFoxConfigReady && brand.FHoymConfigReady);
+        QCOMPARE(Options()->MemoFox->toPlainText(), QStringLiteral("FoxESS AIO-H3"));
     }
 
     void refusedReadsAreBounded()

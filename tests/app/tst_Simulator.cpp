@@ -82,6 +82,34 @@ QString BmsRewritten(const QString &reported)
 
 int Hundredths(double v) { return int(std::lround(v * 100)); }
 
+// The demo's first controller, a Deye HV: mode "ZETCT", priority "Load First", IFBAT on.
+const QString DemoDeyeHvReport = QStringLiteral(
+    "010_020_040_..0000_0000_0000_0000_0000_0000_0000_0000_000048.0_44.0_56.4_54.0__060__100_0000000002_"
+    "1000000000_54.0_0000DEYE_1_050_020_0000000000000000000000000_6_00000001_3_2_1_1_0A_1_1_06_T_08ED_"
+    "1606_3C_50_FF38_0A0E_19_14_01F4_0607_02_64_0000_1817_0A_05_8000_1__DH1_000016801644119412C0145000"
+    "19001400000000000A0001_");
+
+// The written inverter text of a brand with a brand block: the nine fixed zero fields, the
+// protocol's long form `protocol`, `ifbat` for fields 10..12 when given, and `block` appended.
+QString ZeroBodyWritten(const QString &protocol, const QString &block, const QString &ifbat = {})
+{
+    QStringList fields = WrittenInverter.split('_');
+    const QStringList zeroBody = QString("0_0_000_000_0000_0000_0000_00.0_00.0").split('_');
+    for (int n = 0; n < zeroBody.size(); ++n) fields[n] = zeroBody[n];
+    if (!ifbat.isEmpty()) {
+        const QStringList fixed = ifbat.split('_');
+        for (int n = 0; n < fixed.size(); ++n) fields[9 + n] = fixed[n];
+    }
+    fields[30] = protocol;
+    return fields.join('_') + block;
+}
+
+TInverterSettings ReadInverter(const QString &report)
+{
+    const TInverterBrandChecks accept{[](QStringView) { return true; }, [](QStringView) { return true; }};
+    return ReadInverterParamText(report, TInverterSettings{}, accept).settings;
+}
+
 // A loopback port nobody listens on right now.
 quint16 FreePort()
 {
@@ -169,6 +197,21 @@ class TestSimulator : public QObject {
         q.bindValue(":login", login);
         if (!q.exec() || !q.next()) return QStringLiteral("<no row>");
         return q.value(0).toString();
+    }
+
+    // Into `report`: what a controller reports after it applied `written`, having reported
+    // `previous`. The test's database must exist.
+    void ReportAfterSave(const QString &previous, const QString &written, QString &report)
+    {
+        insertAccount("demo0001");
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Parameters = :report, INV_Param_To_Write = :written",
+                         {{":report", previous}, {":written", written}}));
+        setCommand("demo0001", "1000000000000000");
+        if (QTest::currentTestFailed()) return;
+        SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "200", "--answer-delay-ms", "100"});
+        QVERIFY(sim.started());
+        QTRY_COMPARE_WITH_TIMEOUT(parameter("demo0001", "e_command"), QString("0000000000000000"), 20000);
+        report = parameter("demo0001", "INV_Parameters");
     }
 
     void setCommand(const QString &login, const QString &command)
@@ -261,6 +304,9 @@ private slots:
         QCOMPARE(Field(t, 220, 1), QString("0"));  // both switches on
         QCOMPARE(Field(t, 222, 4), w["relays"].toString());
         QCOMPARE(Field(t, 239, 5).toInt(), w["meterPower"].toInt());
+        // The meter at the grid connection reads what flows there, never a bare 0 while the
+        // battery balances the house: the meter-mode accounts show it as their output power.
+        QVERIFY(w["meterPower"].toInt() != 0);
         QCOMPARE(w["source"].toInt(), 2);
         QCOMPARE(w["excess"].toInt(), w["meterPower"].toInt());
         QCOMPARE(Field(t, 161, 5), QString("01912"));  // 7 × 256 + 120
@@ -486,26 +532,9 @@ private slots:
     void appliesTheDeyeHvBlock()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
-        insertAccount("demo0001");
-        QStringList fields = WrittenInverter.split('_');
-        const QStringList zeroBody = QString("0_0_000_000_0000_0000_0000_00.0_00.0").split('_');
-        for (int n = 0; n < zeroBody.size(); ++n) fields[n] = zeroBody[n];
-        fields[30] = "06";  // DEYE
-        const QString written = fields.join('_') + "_DHW1_00030001000000" "1E000F1662161211F8132414B4_";
-        const QString demoReport = QStringLiteral(
-            "010_020_040_..0000_0000_0000_0000_0000_0000_0000_0000_000048.0_44.0_56.4_54.0__060__100_0000000002_"
-            "1000000000_54.0_0000DEYE_1_050_020_0000000000000000000000000_6_00000001_3_2_1_1_0A_1_1_06_T_08ED_"
-            "1606_3C_50_FF38_0A0E_19_14_01F4_0607_02_64_0000_1817_0A_05_8000_1__DH1_000016801644119412C0145000"
-            "19001400000000000A0001_");
-        QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Parameters = :report, INV_Param_To_Write = :written",
-                         {{":report", demoReport}, {":written", written}}));
-        setCommand("demo0001", "1000000000000000");
+        QString report;
+        ReportAfterSave(DemoDeyeHvReport, ZeroBodyWritten("06", "_DHW1_00030001000000" "1E000F1662161211F8132414B4_"), report);
         if (QTest::currentTestFailed()) return;
-
-        SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "200", "--answer-delay-ms", "100"});
-        QVERIFY(sim.started());
-        QTRY_COMPARE_WITH_TIMEOUT(parameter("demo0001", "e_command"), QString("0000000000000000"), 20000);
-        const QString report = parameter("demo0001", "INV_Parameters");
         QCOMPARE(report.mid(119, 4), QString("DEYE"));
         TBrandState state;
         const TBrandView view = ReadDeyeHvOptions(report, {BrandProtocol::DeyeHv, "demo0001", "10", 1, {}, {}, {}}, state);
@@ -517,6 +546,48 @@ private slots:
         QCOMPARE(view.utilityCurrentPick, std::optional<QString>("15"));
         QCOMPARE(state.FDeyeHvConfig[4], quint16(4900));  // to grid
         QCOMPARE(state.FDeyeHvConfig[5], quint16(5300));  // to battery
+    }
+
+    // The zero body of a brand's write sets nothing: mode, priority, currents and voltages of the
+    // report stay the controller's own (the demo's Deye HV keeps "ZETCT" and "Load First"), and
+    // so do the IFBAT settings that Hoymiles and FoxESS H3 are written as fixed fields.
+    void zeroBodyKeepsTheReportedSettings_data()
+    {
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("ifbatKept");
+        QTest::newRow("Deye HV") << DemoDeyeHvReport
+                                 << ZeroBodyWritten("06", "_DHW1_00030001000000" "1E000F1662161211F8132414B4_") << false;
+        QString hoymiles = DemoDeyeHvReport.left(DemoDeyeHvReport.indexOf("_DH1_"));
+        hoymiles.replace(119, 4, "HOYM").replace(160, 1, "F").replace(186, 2, "0F");
+        QTest::newRow("Hoymiles") << hoymiles << ZeroBodyWritten("0F", "_HY0_", "0_000_00") << true;
+    }
+    void zeroBodyKeepsTheReportedSettings()
+    {
+        QFETCH(QString, previous);
+        QFETCH(QString, written);
+        QFETCH(bool, ifbatKept);
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        QString report;
+        ReportAfterSave(previous, written, report);
+        if (QTest::currentTestFailed()) return;
+        const TInverterSettings before = ReadInverter(previous), after = ReadInverter(report);
+        QCOMPARE(after.protocolIndex, before.protocolIndex);
+        QCOMPARE(after.mode.SelectedText(), before.mode.SelectedText());
+        QCOMPARE(after.priority.SelectedText(), before.priority.SelectedText());
+        QCOMPARE(after.maxChargingCurrent.SelectedText(), before.maxChargingCurrent.SelectedText());
+        QCOMPARE(after.utilityChargingCurrent.SelectedText(), before.utilityChargingCurrent.SelectedText());
+        QCOMPARE(after.chargeVoltage, before.chargeVoltage);
+        QCOMPARE(after.floatVoltage, before.floatVoltage);
+        QCOMPARE(after.cutOffVoltage, before.cutOffVoltage);
+        QCOMPARE(after.lowReturn.SelectedText(), before.lowReturn.SelectedText());
+        QCOMPARE(after.fullReturn.SelectedText(), before.fullReturn.SelectedText());
+        // IFBAT is written for Deye ("0_010_02"), fixed for Hoymiles.
+        QCOMPARE(after.ifbatOn, ifbatKept && before.ifbatOn);
+        QCOMPARE(after.ifbatValue, ifbatKept ? before.ifbatValue : QString("10"));
+        QCOMPARE(after.ifbatCurrent.SelectedText(), ifbatKept ? before.ifbatCurrent.SelectedText() : QString("2"));
+        // Fields after the body are the written ones.
+        QCOMPARE(after.TariffBits(), quint16(0x0001));
     }
 
     void silentLeavesFlagRaised()

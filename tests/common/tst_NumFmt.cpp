@@ -2,6 +2,8 @@
 #include "common/NumFmt.h"
 
 #include <QTest>
+#include <cmath>
+#include <limits>
 
 using namespace vantorel;
 
@@ -92,6 +94,9 @@ private slots:
         QTest::newRow("0,125 x100 half even") << 0.125 << 100 << qint64(12);
         QTest::newRow("0,135 x100 half even") << 0.135 << 100 << qint64(14);
         QTest::newRow("negative") << -1.5 << 100 << qint64(-150);
+        QTest::newRow("beyond the range holds at its end") << 1e300 << 1 << std::numeric_limits<qint64>::max();
+        QTest::newRow("beyond the range, negative") << -1e300 << 10 << std::numeric_limits<qint64>::min();
+        QTest::newRow("not a number") << std::nan("") << 1 << qint64(0);
     }
     void scaled()
     {

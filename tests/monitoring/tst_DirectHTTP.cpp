@@ -4,6 +4,7 @@
 #include "support/FakeControllerHttp.h"
 
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QTest>
 #include <QTimer>
 
@@ -181,6 +182,46 @@ private slots:
             SendAndWait(1, QStringLiteral("live"));
             QCOMPARE(recorder_->results.last(), (QPair<int, bool>{1, true}));
         }
+    }
+
+    // Answers no controller gives are refused while they come, however long they are: the
+    // request ends with an error and what was taken from the peer stays near the size bound.
+    void oversizedReplies_data()
+    {
+        QTest::addColumn<bool>("endless");
+        QTest::newRow("50 MB announced") << false;
+        QTest::newRow("endless, no length") << true;
+    }
+    void oversizedReplies()
+    {
+        QFETCH(bool, endless);
+        if (endless) controller_->SetEndless(true);
+        else controller_->SetReply(200, R"({"ok":1,"pad":")" + QByteArray(50 * 1024 * 1024, 'x') + R"("})");
+        // The time limit is far off: only the size bound can end these within the wait.
+        link_->SetLimits({60000, 60000});
+        SendAndWait(1, QStringLiteral("live"));
+        QCOMPARE(recorder_->results, (QVector<QPair<int, bool>>{{1, false}}));
+        QVERIFY(recorder_->decoded.isEmpty());
+        // Beyond the bound only the sockets' own buffers took anything.
+        QVERIFY2(controller_->BytesSent() < 32 * 1024 * 1024, qPrintable(QString::number(controller_->BytesSent())));
+    }
+
+    // The answer is parsed on a pool thread: when the window's thread has handled the finished
+    // answer, nothing has been decoded yet; the result arrives afterwards.
+    void replyParsedOffTheWindowsThread()
+    {
+        controller_->SetReply(200, R"({"ok":1,"bms_soc_pc":500})");
+        link_->Get_Direct_Command_Data(1, QStringLiteral("live"));
+        const QList<QNetworkReply *> replies = link_->findChildren<QNetworkReply *>();
+        QCOMPARE(replies.size(), 1);
+        // Connected after the helper's own handler, so it runs right after it.
+        int appliedWhenFinished = -1;
+        connect(replies.first(), &QNetworkReply::finished, this,
+                [this, &appliedWhenFinished] { appliedWhenFinished = int(recorder_->results.size()); });
+        QTRY_VERIFY_WITH_TIMEOUT(!link_->IsHttpBusy(1), 10000);
+        QCOMPARE(appliedWhenFinished, 0);
+        QCOMPARE(recorder_->results, (QVector<QPair<int, bool>>{{1, true}}));
+        QCOMPARE(recorder_->lastReply.value("bms_soc_pc").toInt(), 500);
     }
 
     void oneRequestPerAccount()

@@ -4,6 +4,7 @@
 #include "monitoring/StatusFrame.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace vantorel;
 
@@ -181,6 +182,25 @@ private slots:
         QTEST(r.MeterPowerValid, "meterValid");
         QCOMPARE(r.NRGDataFrom, source);
         if (source == NrgSourceMeter || source == NrgSourceMeter2) QCOMPARE(r.MeterValidUntil, kNow.addSecs(60));
+    }
+
+    // A controller's JSON may carry any 32-bit value: sums and differences of readings hold at
+    // the ends of the range instead of wrapping round to the other sign.
+    void extremeValuesHoldAtTheEnds()
+    {
+        TDirectLiveSettings s;
+        s.PhaseCount = 3;
+        s.NrgSource = NrgSourceInverter;
+        const TBMSData r = *DecodeDirectLive(
+            Reply(R"({"ok":1,"out_pow_f1":2147483647,"out_pow_f2":2147483647,"out_pow_f3":2147483647,
+                      "pv1_power":2147483647,"pv2_power":2147483647,"bat_volt_i":1e30,"inv_bat_curr_new":100,
+                      "bms_temp_1":-2147483648,"bms_temp_2":-2147483648,"bms_temp_3":-2147483648})"),
+            s, kNow);
+        constexpr int kMost = std::numeric_limits<int>::max();
+        QCOMPARE(r.OutputPowerTotal, kMost);
+        QCOMPARE(r.PVPowerTotal, kMost);
+        QCOMPARE(r.NRG_Exced, -kMost);  // PV and output cancel; the battery's power holds at the end
+        QCOMPARE(r.Temperature1, 0.0f);  // far below freezing: no sensor
     }
 
     void firmwareFallsBackToRaw16()

@@ -72,6 +72,23 @@ private slots:
         QCOMPARE(controller_->Targets(), QStringList{target});
     }
 
+    // An answer no controller gives is refused while it comes: the ping fails, and what was
+    // taken from the peer stays near the size bound.
+    void oversizedPingFails_data()
+    {
+        QTest::addColumn<bool>("endless");
+        QTest::newRow("50 MB announced") << false;
+        QTest::newRow("endless, no length") << true;
+    }
+    void oversizedPingFails()
+    {
+        QFETCH(bool, endless);
+        if (endless) controller_->SetEndless(true);
+        else controller_->SetReply(200, R"({"ok":1,"pad":")" + QByteArray(50 * 1024 * 1024, 'x') + R"("})");
+        QVERIFY(!TestDirectConnection(QStringLiteral("127.0.0.1"), Port(), QStringLiteral("pw")));
+        QVERIFY2(controller_->BytesSent() < 32 * 1024 * 1024, qPrintable(QString::number(controller_->BytesSent())));
+    }
+
     void closedPortFails()
     {
         QTcpServer probe;

@@ -78,7 +78,7 @@ private slots:
     {
         const TDirectInverterRead r =
             Decode(R"({"ok":1,"protocol":"JSDS","invproto":"16","jsd":")" + kJsd.toLatin1() + R"(","srne":"x"})");
-        QCOMPARE(r.brandData, kJsd);
+        QCOMPARE(r.brandData, std::optional<QString>(kJsd));
         QCOMPARE(r.read.settings.protocolIndex, 21);
         QCOMPARE(r.read.code, QStringLiteral("JSDS"));
     }
@@ -213,7 +213,7 @@ private slots:
         const TDirectInverterRead r = Decode(R"({"ok":1,"protocol":"HOYM","invmode":5,"chgprio":0})");
         QCOMPARE(r.read.settings.mode, TChoiceList::Of({"A", "B"}, 1));
         QCOMPARE(r.read.settings.priority.index, 0);
-        QVERIFY(r.brandData.isEmpty());
+        QVERIFY(!r.brandData);  // no brand reader runs over a Hoymiles reply
     }
 
     void modeLists_data()

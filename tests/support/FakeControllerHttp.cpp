@@ -12,7 +12,17 @@ FakeControllerHttp::FakeControllerHttp(QObject *parent) : QObject(parent)
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = server_.nextPendingConnection()) {
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Serve(socket); });
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
+                QMutexLocker lock(&mutex_);
+                bytesSent_ += n;
+            });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                if (socket->property("answered").toBool() && !socket->property("replied").toBool()) {
+                    QMutexLocker lock(&mutex_);
+                    ++dropped_;
+                }
+                socket->deleteLater();
+            });
         }
     });
 }
@@ -41,6 +51,24 @@ void FakeControllerHttp::SetCloseMidBody(bool on)
     closeMidBody_ = on;
 }
 
+void FakeControllerHttp::SetEndless(bool on)
+{
+    QMutexLocker lock(&mutex_);
+    endless_ = on;
+}
+
+qint64 FakeControllerHttp::BytesSent() const
+{
+    QMutexLocker lock(&mutex_);
+    return bytesSent_;
+}
+
+int FakeControllerHttp::Dropped() const
+{
+    QMutexLocker lock(&mutex_);
+    return dropped_;
+}
+
 QStringList FakeControllerHttp::RequestLines() const
 {
     QMutexLocker lock(&mutex_);
@@ -62,7 +90,7 @@ void FakeControllerHttp::Serve(QTcpSocket *socket)
     socket->setProperty("answered", true);
     int status, delay;
     QByteArray body;
-    bool closeMidBody;
+    bool closeMidBody, endless;
     {
         QMutexLocker lock(&mutex_);
         requestLines_ << QString::fromLatin1(request.left(request.indexOf("\r\n")));
@@ -70,11 +98,14 @@ void FakeControllerHttp::Serve(QTcpSocket *socket)
         body = body_;
         delay = delayMs_;
         closeMidBody = closeMidBody_;
+        endless = endless_;
     }
     if (delay < 0) return;
     QPointer<QTcpSocket> guarded(socket);
-    QTimer::singleShot(delay, this, [this, guarded, status, body, closeMidBody] {
-        if (guarded) Answer(guarded, status, body, closeMidBody);
+    QTimer::singleShot(delay, this, [this, guarded, status, body, closeMidBody, endless] {
+        if (!guarded) return;
+        if (endless) StartEndless(guarded);
+        else Answer(guarded, status, body, closeMidBody);
     });
 }
 
@@ -83,8 +114,23 @@ void FakeControllerHttp::Answer(QTcpSocket *socket, int status, const QByteArray
     QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n";
     answer += "Content-Type: application/json\r\nConnection: close\r\nContent-Length: "
               + QByteArray::number(body.size()) + "\r\n\r\n" + (closeMidBody ? body.left(body.size() / 2) : body);
+    socket->setProperty("replied", true);
     socket->write(answer);
     socket->disconnectFromHost();
+}
+
+void FakeControllerHttp::StartEndless(QTcpSocket *socket)
+{
+    socket->setProperty("replied", true);
+    socket->write("HTTP/1.1 200 X\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n{\"ok\":1,\"pad\":\"");
+    // Topped up whenever the client has taken most of what waits, so the fake holds little.
+    const QByteArray chunk(64 * 1024, 'x');
+    auto topUp = [socket, chunk] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size())
+            socket->write(chunk);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }
 
 }  // namespace vantorel::test

@@ -1,7 +1,7 @@
 #pragma once
 // A controller's HTTP interface on 127.0.0.1 and an ephemeral port: answers every request with
 // the status and body it is given and remembers the requests it saw. It can also answer late or
-// never, break off in the middle of the body, or go away.
+// never, break off in the middle of the body, send a body without end, or go away.
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
@@ -26,6 +26,12 @@ public:
     void SetDelayMs(int ms);
     // Send the headers and half of the body, then close the connection.
     void SetCloseMidBody(bool on);
+    // Answer 200 with a body that never ends and no length, sent as fast as the client takes it.
+    void SetEndless(bool on);
+    // Bytes the client's side has taken from this controller so far.
+    qint64 BytesSent() const;
+    // Requests whose connection the client closed while it still waited for the answer.
+    int Dropped() const;
     // Request targets ("/api?ping&x"), in arrival order; safe from any thread.
     QStringList Targets() const;
     // Request lines as they came ("GET /api?ping&x HTTP/1.1").
@@ -34,6 +40,7 @@ public:
 private:
     void Serve(QTcpSocket *socket);
     void Answer(QTcpSocket *socket, int status, const QByteArray &body, bool closeMidBody);
+    void StartEndless(QTcpSocket *socket);
 
     QTcpServer server_;
     mutable QMutex mutex_;
@@ -41,6 +48,9 @@ private:
     QByteArray body_;
     int delayMs_ = 0;
     bool closeMidBody_ = false;
+    bool endless_ = false;
+    qint64 bytesSent_ = 0;
+    int dropped_ = 0;
     QStringList requestLines_;
 };
 

@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
+
 namespace vantorel::sim {
 
 namespace {
@@ -52,6 +55,36 @@ QString PointVolts(const QString &commaText)
     QString t = commaText;
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     return t.rightJustified(4, QLatin1Char('0')).left(4);
+}
+
+// A report's place of a written field.
+struct TPlace {
+    int position;
+    int width;
+};
+
+// Where fields 1..9 of a write text land in the report: mode, priority, maximum and utility
+// charging current, charge, float and cut-off voltage, low and full return voltage.
+const TPlace kBodyPlaces[] = {{Q - 12, 1}, {Q - 10, 1}, {85, 3}, {80, 3}, {V + 55, 4},
+                              {V + 60, 4}, {V + 50, 4}, {V + 45, 4}, {Q + 1, 4}};
+// Fields 10..12: the IFBAT switch, value and charging current.
+const TPlace kIfbatPlaces[] = {{P + 5, 1}, {P + 7, 3}, {P + 11, 3}};
+
+// Brands that carry their settings in a brand block are written nine fixed zero fields instead
+// of fields 1..9 (Deye 3F when it is sent a Deye HV block); Hoymiles and FoxESS H3 also fixed
+// fields 10..12. Those fields set nothing: the controller keeps what it had.
+bool ZeroBody(int protocol, const QString &written)
+{
+    switch (protocol) {
+    case 14: case 18: case 20: case 21: case 24: case 25: return true;
+    case 5: return written.contains(QLatin1String("_DHW1_"));
+    default: return false;
+    }
+}
+
+bool FixedIfbat(int protocol)
+{
+    return protocol == 14 || protocol == 18;
 }
 
 // A SOC item written as index + 1 (hex) is reported in percent (hex).
@@ -158,6 +191,13 @@ QString InverterReadText(const QString &written, const QString &previous)
         Put(t, r + 27, field(w + 7).left(4));
     }
     Put(t, P + 141, Digit(field(49)));
+
+    // What the write left unset keeps the previous report's value (when there is a whole one).
+    auto keep = [&t, &previous](const TPlace &place) {
+        if (previous.size() >= P + 141) Put(t, place.position, previous.mid(place.position - 1, place.width));
+    };
+    if (ZeroBody(protocol, written)) std::for_each(std::begin(kBodyPlaces), std::end(kBodyPlaces), keep);
+    if (FixedIfbat(protocol)) std::for_each(std::begin(kIfbatPlaces), std::end(kIfbatPlaces), keep);
     return t + ApplyDeyeHvBlock(BrandTail(previous), written);
 }
 

@@ -2,7 +2,8 @@
 // What a controller reports after it applied a settings text the program wrote: the inverter
 // and BMS read texts, built from the written fields with the simulator's own position tables.
 // Brand blocks of the previous read text stay as they were, but for a Deye HV block, which
-// takes the values of the written one.
+// takes the values of the written one; so do the settings a write text leaves unset (the zero
+// body that brands with a brand block are written).
 #include <QString>
 
 namespace vantorel::sim {

@@ -112,14 +112,18 @@ TSimReading TSimModel::Step(const QDateTime &now, double elapsedSeconds)
     r.outputPowerL3 = r.outputPowerTotal - r.outputPowerL1 - r.outputPowerL2;
     r.outputLoadPct = Round(r.outputPowerTotal * 100.0 / kInverterRatedW);
 
-    // Battery: takes the surplus and covers the shortfall within its limits and its charge.
+    // Battery: takes the surplus and covers the shortfall within its limits and its charge. The
+    // inverter holds a small draw from the grid, so that it never feeds battery energy out: the
+    // meter at the grid connection shows that draw, or what the battery cannot take or give.
     const int surplus = pv - r.outputPowerTotal;
+    const int gridDrawW = Round(45 + 10 * index_ + 20 * Wave(t, 70, phase_));
+    const int balance = surplus + gridDrawW;
     int batteryW = 0;
-    if (surplus > 0 && socPercent_ < 100) {
-        batteryW = std::min(surplus, kMaxChargeW);
+    if (balance > 0 && socPercent_ < 100) {
+        batteryW = std::min(balance, kMaxChargeW);
         if (socPercent_ > 95) batteryW = Round(batteryW * (100 - socPercent_) / 5);
-    } else if (surplus < 0 && socPercent_ > 10) {
-        batteryW = -std::min(-surplus, kMaxDischargeW);
+    } else if (balance < 0 && socPercent_ > 10) {
+        batteryW = -std::min(-balance, kMaxDischargeW);
     }
     const double capacityWh = capacityAh_ * 51.2;
     socPercent_ = std::clamp(socPercent_ + batteryW * elapsedSeconds / 3600.0 / capacityWh * 100,

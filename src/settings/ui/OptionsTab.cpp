@@ -826,7 +826,7 @@ void TOptionsTab::ApplyInverterParameters(int account, const QString &text)
     ApplyInverterRead(read, text);
 }
 
-void TOptionsTab::ApplyInverterRead(const TInverterReadResult &read, QStringView brandData)
+void TOptionsTab::ApplyInverterRead(const TInverterReadResult &read, std::optional<QStringView> brandData)
 {
     using O = TInverterReadOutcome;
     if (read.outcome == O::Rejected) return;
@@ -844,7 +844,7 @@ void TOptionsTab::ApplyInverterRead(const TInverterReadResult &read, QStringView
     emit AccountCountsChanged(account, read.settings.PhaseCount(), read.settings.StringCount());
     if (read.genBoxDisabled) CheckBoxGenEnabled->setEnabled(false);
     UpdateInverterCurrentCombos();
-    RunBrandReader(brandData);
+    if (brandData) RunBrandReader(*brandData);
 
     FInvOptionsLogin = TAccounts::Instance().snapshot().CurrentLogin();
     showsDefault_ = false;

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -137,8 +138,8 @@ public:
     // one; otherwise the tab holds the account's state and the decode may start from
     // CollectInverterSettings().
     bool BeginInverterApply(int account);
-    // `brandData` is the text in which the brand blocks are sought.
-    void ApplyInverterRead(const TInverterReadResult &read, QStringView brandData);
+    // `brandData` is the text in which the brand blocks are sought; none: no brand reader runs.
+    void ApplyInverterRead(const TInverterReadResult &read, std::optional<QStringView> brandData);
     void ApplyBmsParameters(const QString &text, const QString &login);
     void ApplyBmsRead(const TBmsReadResult &read, const QString &login);
 
