@@ -356,6 +356,8 @@ void TForm1::BuildOptionsTab()
     });
     connect(optionsTab_, &TOptionsTab::StoredChoiceChanged, this, &TForm1::WriteRegisters);
     connect(optionsTab_, &TOptionsTab::BatteryTypeChanged, dataTab_, &TDataTab::SetCellBarRange);
+    connect(dataTab_, &TDataTab::InverterViewShown, optionsTab_,
+            [this](const TInverterView &view) { optionsTab_->ShowHeatSink(view.heatSink); });
     optionsSaveHost_ = std::make_unique<TOptionsSaveHostAdapter>(this);
     optionsSave_ = new TOptionsSave(optionsTab_, optionsSaveHost_.get(), this);
 }

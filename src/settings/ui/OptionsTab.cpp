@@ -181,6 +181,8 @@ void TOptionsTab::BuildPage()
     line(label("LabelPhaseCount", QStringLiteral("Phases")), ComboPhaseCount);
     ComboStringCount = combo("ComboStringCount", {"1", "2"});
     line(label("LabelStringCount", QStringLiteral("PV strings")), ComboStringCount);
+    LabelHeatSinkValue = label("LabelHeatSinkValue", QStringLiteral("--"));
+    line(label("Label75", QStringLiteral("Inverter Heat Sink Temperature")), LabelHeatSinkValue);
     ComboMode = combo("ComboMode");
     line(label("Label37", QStringLiteral("Mode")), ComboMode);
     ComboPriority = combo("ComboPriority");
@@ -354,6 +356,11 @@ int TOptionsTab::OptionsAccount() const
 }
 
 // --- update routines ---------------------------------------------------------------------
+
+void TOptionsTab::ShowHeatSink(const QString &text)
+{
+    LabelHeatSinkValue->setText(text);
+}
 
 void TOptionsTab::ComboINVProtocolChange()
 {

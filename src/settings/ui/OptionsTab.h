@@ -68,6 +68,7 @@ public:
     QCheckBox *CheckBoxPUA = nullptr;
     QCheckBox *CheckBoxGenEnabled = nullptr;
     QCheckBox *CheckBoxSOCfromInv = nullptr;
+    QLabel *LabelHeatSinkValue = nullptr;  // beside Label75
     QComboBox *ComboPhaseCount = nullptr;
     QComboBox *ComboStringCount = nullptr;
     QComboBox *ComboMode = nullptr;
@@ -150,6 +151,9 @@ public:
     void ShowBmsSettings(const TBmsSettings &s);
     // The expansion port edit 1..4 (any other number: port 4).
     QLineEdit *X4AddressEdit(int port) const;
+
+    // The inverter's heat sink temperature of the current account, as the data tab shows it.
+    void ShowHeatSink(const QString &text);
 
     // --- update routines ---
     void ComboINVProtocolChange();
