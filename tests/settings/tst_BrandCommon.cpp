@@ -1,4 +1,5 @@
 // ctest-labels: unit
+#include "settings/BrandBlockParts.h"
 #include "settings/BrandOptionBlocks.h"
 #include "settings/ChoiceList.h"
 
@@ -43,6 +44,30 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, tenths);
         QCOMPARE(TenthsFromText(text), tenths);
+    }
+
+    // Tenths shown in the "0.0" pattern and in shortest form.
+    void tenthsTexts_data()
+    {
+        QTest::addColumn<int>("tenths");
+        QTest::addColumn<QString>("oneDecimal");
+        QTest::addColumn<QString>("shortest");
+        QTest::newRow("54,5") << 545 << "54,5" << "54,5";
+        QTest::newRow("whole") << 540 << "54,0" << "54";
+        QTest::newRow("zero") << 0 << "0,0" << "0";
+        QTest::newRow("below one") << 7 << "0,7" << "0,7";
+        QTest::newRow("negative below one") << -5 << "-0,5" << "-0,5";
+        QTest::newRow("negative") << -15 << "-1,5" << "-1,5";
+        QTest::newRow("negative whole") << -20 << "-2,0" << "-2";
+        QTest::newRow("Deye HV top") << 7000 << "700,0" << "700";
+    }
+    void tenthsTexts()
+    {
+        QFETCH(int, tenths);
+        QFETCH(QString, oneDecimal);
+        QFETCH(QString, shortest);
+        QCOMPARE(brand::TenthsText(tenths), oneDecimal);
+        QCOMPARE(brand::ShortTenthsText(tenths), shortest);
     }
 
     void selectItemByCode_data()
