@@ -194,6 +194,15 @@ QWidget *TForm1::AddTab(const QString &objectName, const QString &caption)
     return page;
 }
 
+void TForm1::ShowTab(QWidget *page, bool shown)
+{
+    // Qt's tab keys and the wheel over the tab bar pass over disabled tabs only: a hidden tab
+    // is disabled too, so nothing on it can be reached or sent.
+    const int index = TabControl1->indexOf(page);
+    TabControl1->setTabVisible(index, shown);
+    TabControl1->setTabEnabled(index, shown);
+}
+
 void TForm1::BuildFrame()
 {
     auto *layout = new QVBoxLayout(this);
@@ -210,10 +219,10 @@ void TForm1::BuildFrame()
     TabItem5 = AddTab(QStringLiteral("TabItem5"), QStringLiteral("NRG"));
     TabItemFox = AddTab(QStringLiteral("TabItemFox"), QStringLiteral("FoxESS"));
     TabItemRDN = AddTab(QStringLiteral("TabItemRDN"), QStringLiteral("RDN"));
-    TabControl1->setTabVisible(TabControl1->indexOf(TabItemReku), false);
+    ShowTab(TabItemReku, false);
     Recuperator = new TRecuperatorTab(*this, TabItemReku);
     PageLayout(TabItemReku)->addWidget(Recuperator);
-    TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), false);
+    ShowTab(TabItemFox, false);
     layout->addWidget(TabControl1, 1);
     TakeWheelOnlyWithFocus(TabControl1);
     dataTab_ = new TDataTab(TabItemData, this, *this,
@@ -340,7 +349,7 @@ void TForm1::BuildOptionsTab()
     auto *fox = new QVBoxLayout(TabItemFox);
     fox->addWidget(optionsTab_->MemoFox);
     connect(optionsTab_, &TOptionsTab::FoxTabVisibilityChanged, this,
-            [this](bool visible) { TabControl1->setTabVisible(TabControl1->indexOf(TabItemFox), visible); });
+            [this](bool visible) { ShowTab(TabItemFox, visible); });
     connect(optionsTab_, &TOptionsTab::AccountSwitchesChanged, this,
             [this](int account, bool inverter, bool bms, bool generator) {
                 if (account < 1 || account > 3) return;
@@ -356,6 +365,8 @@ void TForm1::BuildOptionsTab()
     });
     connect(optionsTab_, &TOptionsTab::StoredChoiceChanged, this, &TForm1::WriteRegisters);
     connect(optionsTab_, &TOptionsTab::BatteryTypeChanged, dataTab_, &TDataTab::SetCellBarRange);
+    connect(dataTab_, &TDataTab::InverterViewShown, optionsTab_,
+            [this](const TInverterView &view) { optionsTab_->ShowHeatSink(view.heatSink); });
     optionsSaveHost_ = std::make_unique<TOptionsSaveHostAdapter>(this);
     optionsSave_ = new TOptionsSave(optionsTab_, optionsSaveHost_.get(), this);
 }

@@ -332,6 +332,8 @@ private:
     // A later style change ends the program, the orderly way: nothing pending is lost.
     void EndAfterStyleChange();
     void BuildFrame();
+    // Shows or hides a tab; a hidden one is also out of reach of the keyboard and the wheel.
+    void ShowTab(QWidget *page, bool shown);
     void BuildAccountControls();
     // The steps of the show sequence between its settings trap and its closing steps.
     void FormShowSettings();

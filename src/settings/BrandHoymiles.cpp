@@ -71,10 +71,11 @@ TBrandView ReadHoymOptions(QStringView data, const TBrandReadContext &ctx, TBran
     if (!block || !HyWordsValid(*block)) return view;
     const QVector<quint16> &w = *block;
 
-    TChoiceList mode = ReadTextModeLists(u"HOYM", BrandProtocol::Hoymiles)->mode;
-    mode.SelectCodeOnly(w[0]);
-    view.mode = mode;
-    view.priority = TChoiceList::Picking(IntRangeTexts(10, 100), NumFmt::FormatInt(w[3]));
+    TModePriorityLists lists = *ReadTextModeLists(u"HOYM", BrandProtocol::Hoymiles);
+    lists.mode.SelectCodeOnly(w[0]);
+    lists.priority.SelectOrAdd(NumFmt::FormatInt(w[3]));
+    view.mode = lists.mode;
+    view.priority = lists.priority;
     view.chargingCurrentPick = ShortTenthsText(w[7]);
     view.utilityCurrentPick = ShortTenthsText(w[4]);
 

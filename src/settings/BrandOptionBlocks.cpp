@@ -94,18 +94,18 @@ bool AddressMatches(const TBrandTabValues &values, int addrWord, int portWord)
     return AddressMatches(values.invAddrText, values.portIndex, addrWord, portWord);
 }
 
+// Whole-number arithmetic: the return lists format thousands of these on every read.
 QString TenthsText(qint64 tenths)
 {
-    return NumFmt::Format(double(tenths) / 10.0, 1);
+    const qint64 whole = tenths / 10;
+    const qint64 rest = tenths % 10;
+    QString s = (tenths < 0 && whole == 0) ? QStringLiteral("-0") : NumFmt::FormatInt(whole);
+    return s + NumFmt::DecimalSeparator + QChar(u'0' + char16_t(rest < 0 ? -rest : rest));
 }
 
 QString ShortTenthsText(qint64 tenths)
 {
-    const qint64 whole = tenths / 10;
-    const qint64 rest = tenths % 10;
-    if (rest == 0) return NumFmt::FormatInt(whole);
-    QString s = (tenths < 0 && whole == 0) ? QStringLiteral("-0") : NumFmt::FormatInt(whole);
-    return s + NumFmt::DecimalSeparator + QChar(u'0' + char16_t(rest < 0 ? -rest : rest));
+    return tenths % 10 == 0 ? NumFmt::FormatInt(tenths / 10) : TenthsText(tenths);
 }
 
 QStringList IntRangeTexts(int from, int to, int step)

@@ -93,8 +93,9 @@ std::optional<TModePriorityLists> ReadTextModeLists(QStringView code, int index)
     }
     if (code == u"SAND") return Plain({"SOL", "UTI", "SBU"}, {"CSO", "SNU", "OSO"});
     if (code == u"HOYM") {
+        // Buy target SOC: every whole percent 10..100, as the block's read offers it.
         QStringList percents;
-        for (int p = 10; p <= 100; p += 10) percents << QString::number(p);
+        for (int p = 10; p <= 100; ++p) percents << QString::number(p);
         return TModePriorityLists{
             TChoiceList::WithCodes(Items({"Self use", "Off grid", "Buy", "Sell"}), {0, 3, 4, 5}),
             TChoiceList::Of(percents)};

@@ -122,6 +122,13 @@ TRangeRow InverterVoltageRow(TInverterVoltageEdit edit)
     }
 }
 
+TRangeRow FoxManualDurationRow()
+{
+    const TBiText message{QStringLiteral("Czas wymuszenia musi wynosić 1..60 min"),
+                          QStringLiteral("Manual duration must be 1..60 min")};
+    return {1, 60, message, message};
+}
+
 TRangeRow BmsRow(TBmsEdit edit)
 {
     switch (edit) {
@@ -240,7 +247,11 @@ TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings)
     namespace IP = InverterProtocol;
     const int p = s.protocolIndex;
     const bool checkVoltages = !(p == IP::HOYM || p == IP::SOLX || p == IP::JSDS || p == IP::FELI || p == IP::SLX1);
-    if (checkVoltages) {
+    if (p == IP::FOXH) {
+        // FoxESS H3 reuses the charge voltage edit for the manual duration and disables the
+        // float and cut-off edits.
+        if (!CheckWhole(s.chargeVoltage, FoxManualDurationRow(), c.result)) return c;
+    } else if (checkVoltages) {
         if (!CheckDecimal(s.chargeVoltage, InverterVoltageRow(TInverterVoltageEdit::Charge), c.result)) return c;
         if (!CheckDecimal(s.floatVoltage, InverterVoltageRow(TInverterVoltageEdit::Float), c.result)) return c;
         if (!CheckDecimal(s.cutOffVoltage, InverterVoltageRow(TInverterVoltageEdit::CutOff), c.result)) return c;

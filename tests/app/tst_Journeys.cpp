@@ -223,6 +223,10 @@ private slots:
         QCOMPARE(tab->EditBMScellOvervoltage->text(), QStringLiteral("3,65"));
         QCOMPARE(tab->EditBMSCellUndervoltage->text(), QStringLiteral("2,80"));
         QCOMPARE(TakeMessages(), QStringList{});
+        // The inverter's heat sink temperature, as the data tab shows it.
+        const QLabel *heatSink = Main()->findChild<QLabel *>(QStringLiteral("HeatSink"));
+        QTRY_VERIFY_WITH_TIMEOUT(heatSink->text() != QStringLiteral("--"), 10000);
+        QCOMPARE(tab->LabelHeatSinkValue->text(), heatSink->text());
         QVERIFY(SaveScreenshotIfAsked(Main(), "options-tab.png"));
 
         // The inverter save: the Deye's own block carries the new charge voltage; the

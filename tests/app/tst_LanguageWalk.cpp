@@ -238,6 +238,9 @@ private slots:
             for (const TWindowCaptionRow &row : WindowCaptionTable())
                 QVERIFY2(row.Window() == QLatin1String("Form1") || walk.rowsFound.contains(row.Window() + QLatin1Char('/') + row.caption.Name()),
                          qPrintable(row.Window() + QLatin1Char('/') + row.caption.Name()));
+            // Every row of the main window's caption table names one of its controls.
+            for (const TBilingualRow &row : CaptionTable())
+                QVERIFY2(walk.rowsFound.contains(row.Name()), qPrintable(row.Name() + QStringLiteral(" has no control")));
             // The walk reached the main window's tabs and the plan host.
             QVERIFY(walk.rowsFound.contains(QStringLiteral("TabItem4")));
             QVERIFY(walk.rowsFound.contains(QStringLiteral("AISaveConfigButton")));
@@ -253,11 +256,7 @@ private slots:
     void reusedNamesKeepTheirOwnTexts()
     {
         ShowMainWindow();
-        // The data tab's label, placed by hand while the page does not have it.
-        if (FindControls(Main(), QStringLiteral("Label1")).isEmpty()) {
-            auto *grid = new QLabel(FindControls(Main(), QStringLiteral("TabItemData")).value(0));
-            grid->setObjectName(QStringLiteral("Label1"));
-        }
+        QCOMPARE(FindControls(Main()->TabItemData, QStringLiteral("Label1")).size(), 1);
         windows_->FormLogin->show();
         windows_->FormRegistering->show();
         Choose(1);

@@ -8,6 +8,7 @@
 #include "app/Vantore.h"
 #include "monitoring/Accounts.h"
 #include "platform/WiFiSsid.h"
+#include "settings/ui/OptionsTab.h"
 #include "setup/ui/RegisterVT.h"
 #include "setup/ui/Update_checkVT.h"
 #include "support/WindowsUnderTest.h"
@@ -22,9 +23,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
+#include <QWheelEvent>
+#include <functional>
 
 using namespace vantorel;
 
@@ -78,6 +82,51 @@ private slots:
         QVERIFY(f->FBMSTimer->isActive());
         QVERIFY(!f->FPlanTimer->isActive());
         QVERIFY(!f->FStartupChartTimer->isActive());
+    }
+
+    // The tab keys and the wheel over the tab bar never bring up a hidden tab, so nothing on
+    // the recuperator page takes a key or a wheel turn: a focused list of the page left would
+    // hand its focus to the recuperator's mode list, whose next turn writes to the server.
+    void hiddenTabsAreOutOfReach()
+    {
+        TForm1 *f = windows_->Form1;
+        windows_->FormLogin->show();
+        f->show();
+        QTabWidget *tabs = f->TabControl1;
+        QSet<QWidget *> reached;
+        auto wheel = [&](int dy) {
+            QWheelEvent turn(QPointF(5, 5), tabs->tabBar()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, dy),
+                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(tabs->tabBar(), &turn);
+        };
+        const std::array<std::function<void()>, 6> moves{
+            [&] { QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier); },
+            [&] { QTest::keyClick(tabs, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier); },
+            [&] { QTest::keyClick(tabs->tabBar(), Qt::Key_Right); },
+            [&] { QTest::keyClick(tabs->tabBar(), Qt::Key_Left); },
+            [&] { wheel(-120); },
+            [&] { wheel(120); },
+        };
+        for (const auto &move : moves) {
+            tabs->setCurrentWidget(f->TabItemData);
+            f->findChild<QComboBox *>(QStringLiteral("ComboBoxBMS"))->setFocus();
+            for (int i = 0; i < tabs->count(); ++i) {
+                move();
+                reached << tabs->currentWidget();
+            }
+        }
+        QVERIFY(!reached.contains(f->TabItemReku));
+        QVERIFY(!reached.contains(f->TabItemFox));
+        QVERIFY(reached.contains(f->TabItem4) && reached.contains(f->TabItemRDN));
+        QVERIFY(!f->Recuperator->ComboRekuMode->hasFocus());
+        QVERIFY(!f->Recuperator->FHostWrite);
+
+        // The FoxESS tab comes within reach while its protocol is chosen.
+        emit f->OptionsTab()->FoxTabVisibilityChanged(true);
+        QVERIFY(tabs->isTabVisible(tabs->indexOf(f->TabItemFox)));
+        QVERIFY(tabs->isTabEnabled(tabs->indexOf(f->TabItemFox)));
+        emit f->OptionsTab()->FoxTabVisibilityChanged(false);
+        QVERIFY(!tabs->isTabEnabled(tabs->indexOf(f->TabItemFox)));
     }
 
     void closingLoginFirstEndsProgram()

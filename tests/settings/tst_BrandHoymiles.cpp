@@ -1,5 +1,6 @@
 // ctest-labels: unit
 #include "settings/BrandOptionBlocks.h"
+#include "settings/InverterProtocols.h"
 
 #include "BrandTestBlocks.h"
 
@@ -76,6 +77,8 @@ private slots:
         QCOMPARE(view.mode->SelectedItemCode(), 4);
         QCOMPARE(view.priority->items.size(), 91);
         QCOMPARE(view.priority->SelectedText(), QString("80"));
+        // A change of the protocol offers the same buy target SOC list as the read.
+        QCOMPARE(view.priority->Texts(), ReadTextModeLists(u"HOYM", 14)->priority.Texts());
         QCOMPARE(*view.chargingCurrentPick, QString("99"));
         QCOMPARE(*view.utilityCurrentPick, QString("50"));
         QVERIFY(!view.chargingCurrent);

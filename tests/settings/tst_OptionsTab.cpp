@@ -180,6 +180,55 @@ private slots:
         }
     }
 
+    // The plan load applies the account's text again and again, and texts of other inverters
+    // come between: every list shows exactly the items and codes the tab works with, and a
+    // text applied twice leaves the tab as it left it the first time.
+    void applyingAgainKeepsListsAsRead()
+    {
+        const auto demo = DemoTexts();
+        const QString deye = demo.value("demo0001").first;
+        const QString felicity = demo.value("demo0003").first;
+        const QString growatt = PlainText("GROW", "3", "03");
+        const QStringList texts{deye, deye, felicity, deye, growatt, felicity, felicity, deye};
+        // Each inverter's mode list, two of them of three items.
+        const QHash<QString, QStringList> modes{{deye, {"SF", "ZETL", "ZETCT"}},
+                                                {felicity, {"General", "Backup", "Economic"}},
+                                                {growatt, {"SBU", "SOL", "UTI", "SUB"}}};
+        auto shown = [](const QComboBox *box) {
+            TChoiceList l;
+            for (int i = 0; i < box->count(); ++i) l.Add(box->itemText(i), box->itemData(i).toInt());
+            l.SelectIndex(box->currentIndex());
+            return l;
+        };
+        TInverterOptionsState previous;
+        for (int i = 0; i < texts.size(); ++i) {
+            tab_->ComboINVProtocol->setCurrentIndex(-1);
+            tab_->ApplyInverterParameters(1, texts[i]);
+            const TInverterSettings s = tab_->CollectInverterSettings();
+            const std::pair<const TChoiceList *, const char *> lists[] = {
+                {&s.mode, "ComboMode"},
+                {&s.priority, "ComboPriority"},
+                {&s.lowReturn, "ComboLowReturn"},
+                {&s.fullReturn, "ComboFullReturn"},
+                {&s.maxChargingCurrent, "ComboMaxChargingCurrent"},
+                {&s.utilityChargingCurrent, "ComboMaxUtilityChargingCurrent"},
+                {&s.ifbatCurrent, "ComboMaxChargingCurrentIFBAT"},
+                {&s.tariff[0].utilityCurrent, "ComboMaxUtilityChargingCurrentTaryfa1"},
+                {&s.tariff[0].sellCurrent, "ComboT1SellCurrent"},
+                {&s.tariff[1].utilityCurrent, "ComboMaxUtilityChargingCurrentTaryfa2"},
+                {&s.tariff[1].sellCurrent, "ComboT2SellCurrent"},
+            };
+            for (const auto &[list, name] : lists)
+                QVERIFY2(shown(C<QComboBox>(name)) == *list, qPrintable(QString("text %1, %2").arg(i).arg(name)));
+            QCOMPARE(shown(C<QComboBox>("ComboMode")).Texts(), modes.value(texts[i]));
+            const TInverterOptionsState state = tab_->CaptureInverterOptions();
+            if (i > 0 && texts[i] == texts[i - 1]) QVERIFY2(state == previous, qPrintable(QString("text %1").arg(i)));
+            previous = state;
+        }
+        QCOMPARE(C<QComboBox>("ComboLowReturn")->count(), 5401);
+        QCOMPARE(C<QComboBox>("Combo_INV_Voltage")->currentText(), QStringLiteral("HV"));
+    }
+
     void laterAccountWinsAndStaleCompletionsAreDropped()
     {
         SetTexts("demo0001", PlainText("GROW", "3", "03"));
@@ -313,6 +362,10 @@ private slots:
         tab_->WaitForSnapshotWrites();
         const QString file1 = InverterOptionsFilePath(docs_, "demo0001");
         QVERIFY(QFile::exists(file1));
+        // An edit that the save remembers is the account's state from then on.
+        C<QLineEdit>("EditChargeVoltage")->setText(QStringLiteral("573,0"));
+        tab_->RememberInverterOptions();
+        tab_->WaitForSnapshotWrites();
 
         // Account 2 has no state of its own: the default state, which enables no writing and
         // is filed under no login.
@@ -332,6 +385,7 @@ private slots:
         QCOMPARE(tab_->FInvOptionsLogin, QStringLiteral("demo0001"));
         QVERIFY(tab_->Brand.FDeyeHvReady);
         QCOMPARE(C<QComboBox>("ComboINVProtocol")->currentText(), QStringLiteral("DEYE 3F"));
+        QCOMPARE(C<QLineEdit>("EditChargeVoltage")->text(), QStringLiteral("573,0"));
         QVERIFY(C<QPushButton>("Button5")->isEnabled());
 
         // After a restart the file brings it back, read off the window's thread: the default
@@ -343,6 +397,7 @@ private slots:
         QTRY_VERIFY(tab_->Brand.FDeyeHvReady);
         QCOMPARE(tab_->FInvOptionsLogin, QStringLiteral("demo0001"));
         QCOMPARE(C<QComboBox>("Combo_INV_Voltage")->currentText(), QStringLiteral("HV"));
+        QCOMPARE(C<QLineEdit>("EditChargeVoltage")->text(), QStringLiteral("573,0"));
 
         // A file that arrives after the user moved to another account is not shown there.
         tab_ = std::make_unique<TOptionsTab>(&host_);

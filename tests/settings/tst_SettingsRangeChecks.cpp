@@ -114,9 +114,27 @@ private slots:
         QTest::newRow("bounds belong to the range") << 1 << "12" << "900" << "8" << "254" << true << "";
         QTest::newRow("charge 11,9") << 1 << "11,9" << "13,8" << "10,5" << "1" << false
                                      << "Charge Voltage Must be Between 12.0V - 900.0V";
+        // Brands whose voltage edits show what the inverter reports, or the brand block checks.
+        QTest::newRow("charge 11,9 Hoymiles") << 14 << "11,9" << "--" << "--" << "1" << true << "";
+        QTest::newRow("charge 11,9 SOLAX X3") << 20 << "11,9" << "--" << "--" << "1" << true << "";
+        QTest::newRow("charge 11,9 JSD Solar") << 21 << "11,9" << "13,8" << "10,5" << "1" << true << "";
         QTest::newRow("charge 11,9 Felicity") << 24 << "11,9" << "13,8" << "10,5" << "1" << true << "";
-        QTest::newRow("charge 11,9 FoxEss H3") << 18 << "11,9" << "13,8" << "10,5" << "1" << false
-                                               << "Charge Voltage Must be Between 12.0V - 900.0V";
+        QTest::newRow("charge 11,9 SOLAX X1") << 25 << "11,9" << "--" << "--" << "1" << true << "";
+        QTest::newRow("charge 11,9 DEYE 3F") << 5 << "11,9" << "13,8" << "10,5" << "1" << false
+                                             << "Charge Voltage Must be Between 12.0V - 900.0V";
+        // FoxESS H3: the charge voltage edit holds the manual duration; float and cut-off are off.
+        QTest::newRow("FoxEss H3 duration 5 min") << 18 << "5" << "" << "--" << "1" << true << "";
+        QTest::newRow("FoxEss H3 duration 1 min") << 18 << "1" << "" << "" << "1" << true << "";
+        QTest::newRow("FoxEss H3 duration 60 min") << 18 << "60" << "" << "" << "1" << true << "";
+        QTest::newRow("FoxEss H3 duration 61 min") << 18 << "61" << "13,8" << "10,5" << "1" << false
+                                                   << "Manual duration must be 1..60 min";
+        QTest::newRow("FoxEss H3 duration 0 min") << 18 << "0" << "13,8" << "10,5" << "1" << false
+                                                  << "Manual duration must be 1..60 min";
+        QTest::newRow("FoxEss H3 duration 11,9") << 18 << "11,9" << "13,8" << "10,5" << "1" << false
+                                                 << "Manual duration must be 1..60 min";
+        QTest::newRow("FoxEss H3 duration empty") << 18 << "" << "13,8" << "10,5" << "1" << false
+                                                  << "Manual duration must be 1..60 min";
+        QTest::newRow("FoxEss H3 duration 5, address 255") << 18 << "5" << "" << "" << "255" << false << "";
         QTest::newRow("float 900,1") << 1 << "14" << "900,1" << "10,5" << "1" << false
                                      << "Float Voltage Must be Between 12.0V - 900.0V";
         QTest::newRow("float not a number") << 1 << "14" << "abc" << "10,5" << "1" << false
@@ -146,6 +164,8 @@ private slots:
         QCOMPARE(c.result.ok, ok);
         QCOMPARE(c.result.message.en, messageEn);
         if (!messageEn.isEmpty()) QVERIFY(!c.result.message.pl.isEmpty());
+        if (messageEn.startsWith("Manual duration"))
+            QCOMPARE(c.result.message.pl, QStringLiteral("Czas wymuszenia musi wynosić 1..60 min"));
         if (ok) QVERIFY(!c.settings.chargeVoltage.contains('.'));
         if (!ok && messageEn.isEmpty()) QCOMPARE(c.settings.inverterAddress, QString("1"));
     }
@@ -173,6 +193,45 @@ private slots:
         QCOMPARE(c.settings.tariff[0].chargeEnd, 2);
         QCOMPARE(c.settings.tariff[1].chargeStart, 3);
         QCOMPARE(c.settings.tariff[1].chargeEnd, 4);
+    }
+
+    // A charge window is replaced by the default hours only when its hours are equal or one of
+    // them is not selected; every hour 00..23 counts as selected.
+    void chargeWindowReplacement_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("savedStart");
+        QTest::addColumn<int>("savedEnd");
+        QTest::addColumn<bool>("savedOn");
+        QTest::newRow("22..23 kept") << 22 << 23 << 22 << 23 << true;
+        QTest::newRow("23..05 kept") << 23 << 5 << 23 << 5 << true;
+        QTest::newRow("00..06 kept") << 0 << 6 << 0 << 6 << true;
+        QTest::newRow("equal hours replaced, switched off") << 23 << 23 << 3 << 4 << false;
+        QTest::newRow("end not selected replaced") << 22 << -1 << 3 << 4 << true;
+        QTest::newRow("start not selected replaced") << -1 << 23 << 3 << 4 << true;
+    }
+    void chargeWindowReplacement()
+    {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(int, savedStart);
+        QFETCH(int, savedEnd);
+        QFETCH(bool, savedOn);
+        TInverterSettings s;
+        s.protocolIndex = 1;
+        s.chargeVoltage = "57,6";
+        s.floatVoltage = "54";
+        s.cutOffVoltage = "44";
+        s.inverterAddress = "1";
+        s.tariff[1].chargeOn = true;
+        s.tariff[1].chargeStart = start;
+        s.tariff[1].chargeEnd = end;
+        const TInverterSaveCheck c = CheckInverterSave(s);
+        QVERIFY(c.result.ok);
+        QCOMPARE(c.settings.tariff[1].chargeStart, savedStart);
+        QCOMPARE(c.settings.tariff[1].chargeEnd, savedEnd);
+        QCOMPARE(c.settings.tariff[1].chargeOn, savedOn);
     }
 
     void bmsSave_data()

@@ -236,6 +236,10 @@ QWidget *TDataTab::BuildFlowDiagram()
         gridVoltage_[std::size_t(i)] = NewLabel(names[std::size_t(i)], QStringLiteral("--"), RectangleDown);
         gridVoltage_[std::size_t(i)]->setGeometry(200, 4 + 15 * i, 80, 15);
     }
+    // The grid's caption, left of its picture.
+    QLabel *gridCaption = NewLabel("Label1", QStringLiteral("Sieć"), RectangleDown);
+    gridCaption->setGeometry(84, 4, 58, 15);
+    gridCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SkFlowPV = new TFlowBox(QStringLiteral("SkFlowPV"), FlowPVStyle, {87, 63, 74, 65}, RectangleDown);
     SkFlowOut = new TFlowBox(QStringLiteral("SkFlowOut"), FlowOutStyle, {188, 66, 79, 50}, RectangleDown);
     SkFlowGrid = new TFlowBox(QStringLiteral("SkFlowGrid"), FlowGridStyle, {159, 57, 21, 32}, RectangleDown);

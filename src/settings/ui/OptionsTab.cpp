@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -33,20 +34,23 @@ namespace IP = InverterProtocol;
 
 namespace {
 
-void SetList(QComboBox *box, const TChoiceList &list)
+// Brings a list's items from `shown` to `items`: the rows after the common beginning are
+// removed in one step and the new ones inserted in one step, each carrying its code.
+void ReplaceItems(QComboBox *box, const QVector<TCodeItem> &shown, const QVector<TCodeItem> &items)
 {
-    const QSignalBlocker block(box);
-    box->clear();
-    for (const TCodeItem &item : list.items) box->addItem(item.text, item.code);
-    box->setCurrentIndex(list.HasSelection() ? list.index : -1);
-}
-
-TChoiceList ListOf(const QComboBox *box)
-{
-    TChoiceList l;
-    for (int i = 0; i < box->count(); ++i) l.Add(box->itemText(i), box->itemData(i).isValid() ? box->itemData(i).toInt() : -1);
-    l.SelectIndex(box->currentIndex());
-    return l;
+    qsizetype common = 0;
+    while (common < shown.size() && common < items.size() && shown[common] == items[common]) ++common;
+    auto *model = static_cast<QStandardItemModel *>(box->model());
+    if (common < shown.size()) model->removeRows(int(common), int(shown.size() - common));
+    if (common == items.size()) return;
+    QList<QStandardItem *> rows;
+    rows.reserve(items.size() - common);
+    for (qsizetype i = common; i < items.size(); ++i) {
+        auto *row = new QStandardItem(items[i].text);
+        row->setData(items[i].code, Qt::UserRole);
+        rows << row;
+    }
+    model->invisibleRootItem()->appendRows(rows);
 }
 
 void SetIndex(QComboBox *box, int index)
@@ -90,6 +94,7 @@ TOptionsTab::TOptionsTab(IOptionsHost *host, QWidget *parent) : QWidget(parent),
     snapshotFiles_ = new QThreadPool(this);
     snapshotFiles_->setMaxThreadCount(1);
     BuildPage();
+    KeepControls();
     ConnectHandlers();
     inv_volt_Change();
     updateEnableCheckboxes();
@@ -181,6 +186,8 @@ void TOptionsTab::BuildPage()
     line(label("LabelPhaseCount", QStringLiteral("Phases")), ComboPhaseCount);
     ComboStringCount = combo("ComboStringCount", {"1", "2"});
     line(label("LabelStringCount", QStringLiteral("PV strings")), ComboStringCount);
+    LabelHeatSinkValue = label("LabelHeatSinkValue", QStringLiteral("--"));
+    line(label("Label75", QStringLiteral("Inverter Heat Sink Temperature")), LabelHeatSinkValue);
     ComboMode = combo("ComboMode");
     line(label("Label37", QStringLiteral("Mode")), ComboMode);
     ComboPriority = combo("ComboPriority");
@@ -343,6 +350,48 @@ void TOptionsTab::ConnectHandlers()
     connect(ComboStringCount, &QComboBox::activated, this, &TOptionsTab::ComboStringCountClosePopup);
 }
 
+void TOptionsTab::KeepControls()
+{
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (w->objectName().isEmpty()) continue;
+        controls_.insert(w->objectName(), w);
+        if (auto *box = qobject_cast<QComboBox *>(w)) {
+            QVector<TCodeItem> &items = listItems_[box];
+            for (int i = 0; i < box->count(); ++i) items.push_back({box->itemText(i), -1});
+        }
+        if (auto *check = qobject_cast<QCheckBox *>(w)) checkBoxes_ << check;
+    }
+}
+
+QWidget *TOptionsTab::Control(const QString &name) const
+{
+    if (QWidget *w = controls_.value(name)) return w;
+    // A control of another page that the rules touch (the plan tab's inverter control): looked
+    // for once the tab sits in the window, then kept.
+    QPointer<QWidget> &kept = outsideControls_[name];
+    if (!kept && window() != this) kept = window()->findChild<QWidget *>(name);
+    return kept;
+}
+
+void TOptionsTab::SetList(QComboBox *box, const TChoiceList &list)
+{
+    const QSignalBlocker block(box);
+    QVector<TCodeItem> &shown = listItems_[box];
+    if (shown != list.items) {
+        ReplaceItems(box, shown, list.items);
+        shown = list.items;
+    }
+    box->setCurrentIndex(list.HasSelection() ? list.index : -1);
+}
+
+TChoiceList TOptionsTab::ListOf(const QComboBox *box) const
+{
+    TChoiceList l;
+    l.items = listItems_.value(box);
+    l.SelectIndex(box->currentIndex());
+    return l;
+}
+
 int TOptionsTab::CurrentProtocol() const
 {
     return ComboINVProtocol->currentIndex();
@@ -354,6 +403,11 @@ int TOptionsTab::OptionsAccount() const
 }
 
 // --- update routines ---------------------------------------------------------------------
+
+void TOptionsTab::ShowHeatSink(const QString &text)
+{
+    LabelHeatSinkValue->setText(text);
+}
 
 void TOptionsTab::ComboINVProtocolChange()
 {
@@ -390,21 +444,15 @@ TOptionsTabInput TOptionsTab::LookInput() const
     in.firmwareMajor = host_ ? host_->FirmwareMajor(OptionsAccount()) : 0;
     in.english = IsEN();
     in.brand = Brand;
-    for (QCheckBox *box : findChildren<QCheckBox *>()) in.checked[box->objectName()] = box->isChecked();
-    if (QWidget *w = window()) {
-        if (auto *rdn = w->findChild<QCheckBox *>(QStringLiteral("CheckBoxRDNInverterControl")))
-            in.checked[rdn->objectName()] = rdn->isChecked();
-    }
+    for (QCheckBox *box : checkBoxes_) in.checked[box->objectName()] = box->isChecked();
+    if (auto *rdn = qobject_cast<QCheckBox *>(Control(QStringLiteral("CheckBoxRDNInverterControl"))))
+        in.checked[rdn->objectName()] = rdn->isChecked();
     return in;
 }
 
 void TOptionsTab::ApplyLook(const TOptionsLook &look)
 {
-    QWidget *root = window() ? window() : this;
-    auto find = [this, root](const QString &name) -> QWidget * {
-        if (QWidget *w = findChild<QWidget *>(name)) return w;
-        return root->findChild<QWidget *>(name);
-    };
+    auto find = [this](const QString &name) { return Control(name); };
     for (auto it = look.captions.begin(); it != look.captions.end(); ++it) {
         QWidget *w = find(it.key());
         if (auto *l = qobject_cast<QLabel *>(w)) l->setText(*it);
@@ -443,19 +491,20 @@ void TOptionsTab::updateEnableCheckboxes()
 void TOptionsTab::UpdateTariffControls()
 {
     for (const TTariffWindowNames &w : TariffWindows()) {
-        auto *main = findChild<QCheckBox *>(QLatin1String(w.main));
-        const bool on = main->isEnabled() && main->isChecked();
+        QWidget *main = Control(QLatin1String(w.main));
+        const bool on = main->isEnabled() && qobject_cast<QCheckBox *>(main)->isChecked();
         for (const char *name : {w.socBox, w.priceBox, w.socList, w.priceEdit})
-            findChild<QWidget *>(QLatin1String(name))->setEnabled(on);
+            Control(QLatin1String(name))->setEnabled(on);
     }
 }
 
 void TOptionsTab::Tarifs_checkboxes_Update()
 {
+    auto check = [this](const char *name) { return qobject_cast<QCheckBox *>(Control(QLatin1String(name))); };
     for (const TTariffWindowNames &w : TariffWindows()) {
-        if (findChild<QCheckBox *>(QLatin1String(w.main))->isChecked()) continue;
-        SetChecked(findChild<QCheckBox *>(QLatin1String(w.socBox)), false);
-        SetChecked(findChild<QCheckBox *>(QLatin1String(w.priceBox)), false);
+        if (check(w.main)->isChecked()) continue;
+        SetChecked(check(w.socBox), false);
+        SetChecked(check(w.priceBox), false);
     }
     UpdateTariffControls();
 }
@@ -474,7 +523,7 @@ void TOptionsTab::UpdateInverterCurrentCombos()
     const int p = CurrentProtocol();
     const int volt = Combo_INV_Voltage->currentIndex();
     for (const QString &name : RebuiltCurrentLists(p)) {
-        auto *box = findChild<QComboBox *>(name);
+        auto *box = qobject_cast<QComboBox *>(Control(name));
         const bool ifbat = box == ComboMaxChargingCurrentIFBAT;
         const QString kept = box->currentText().trimmed();
         QStringList items = CurrentListItems(p, volt, ifbat);
@@ -928,7 +977,7 @@ void TOptionsTab::ApplyBmsRead(const TBmsReadResult &read, const QString &login)
     BMS_TYPE = read.settings.bmsType;
     Init_BMS_Settings = true;
     if (read.groupCaption) GroupBox5->setTitle(*read.groupCaption);
-    findChild<QLabel *>(QStringLiteral("Label71"))->setVisible(!read.hideCellLabel);
+    Control(QStringLiteral("Label71"))->setVisible(!read.hideCellLabel);
     updateEnableCheckboxes();
     FBMSLoadedLogin = login.trimmed();
 }
@@ -944,7 +993,7 @@ TInverterOptionsState TOptionsTab::CaptureInverterOptions() const
         s.kind = c.kind;
         switch (c.kind) {
         case TOptionsControlKind::List: {
-            const TChoiceList l = ListOf(findChild<QComboBox *>(s.name));
+            const TChoiceList l = ListOf(qobject_cast<QComboBox *>(Control(s.name)));
             s.items = l.Texts();
             for (const TCodeItem &item : l.items) {
                 if (item.code >= 0) {
@@ -955,8 +1004,8 @@ TInverterOptionsState TOptionsTab::CaptureInverterOptions() const
             s.index = l.index;
             break;
         }
-        case TOptionsControlKind::Edit: s.text = findChild<QLineEdit *>(s.name)->text(); break;
-        case TOptionsControlKind::Check: s.checked = findChild<QCheckBox *>(s.name)->isChecked(); break;
+        case TOptionsControlKind::Edit: s.text = qobject_cast<QLineEdit *>(Control(s.name))->text(); break;
+        case TOptionsControlKind::Check: s.checked = qobject_cast<QCheckBox *>(Control(s.name))->isChecked(); break;
         }
         state.controls << s;
     }
@@ -976,7 +1025,7 @@ bool TOptionsTab::RestoreInverterOptions(const QByteArray &document, const QStri
     for (const TOptionsControlState &c : state->controls) {
         switch (c.kind) {
         case TOptionsControlKind::List: {
-            auto *box = findChild<QComboBox *>(c.name);
+            auto *box = qobject_cast<QComboBox *>(Control(c.name));
             if (box == ComboINVProtocol) {
                 SetIndex(box, c.index);
                 emit InverterProtocolShown(box->currentIndex());
@@ -988,8 +1037,8 @@ bool TOptionsTab::RestoreInverterOptions(const QByteArray &document, const QStri
             SetList(box, l);
             break;
         }
-        case TOptionsControlKind::Edit: SetText(findChild<QLineEdit *>(c.name), c.text); break;
-        case TOptionsControlKind::Check: SetChecked(findChild<QCheckBox *>(c.name), c.checked); break;
+        case TOptionsControlKind::Edit: SetText(qobject_cast<QLineEdit *>(Control(c.name)), c.text); break;
+        case TOptionsControlKind::Check: SetChecked(qobject_cast<QCheckBox *>(Control(c.name)), c.checked); break;
         }
     }
     Brand = state->brand;
@@ -1019,12 +1068,17 @@ QString TOptionsTab::FilePath(const QString &login) const
 void TOptionsTab::RememberInverterOptions()
 {
     if (FInvOptionsLogin.isEmpty() || showsDefault_) return;
-    const QByteArray document = EncodeInverterOptions(CaptureInverterOptions());
+    const TInverterOptionsState state = CaptureInverterOptions();
+    const QString path = FilePath(FInvOptionsLogin);
+    // The same state of the same login (the plan load applies the account's text again) is
+    // encoded and filed already.
+    const bool filed = FInvOptionsLogin == remembered_.login && path == remembered_.path && state == remembered_.state;
+    if (!filed) remembered_ = {FInvOptionsLogin, path, state, EncodeInverterOptions(state)};
+    const QByteArray document = remembered_.document;
     for (size_t n = 0; n < 3; ++n) {
         if (FInvAccountLogins[n] == FInvOptionsLogin) FInvAccountStates[n] = document;
     }
-    const QString path = FilePath(FInvOptionsLogin);
-    if (path.isEmpty()) return;
+    if (filed || path.isEmpty()) return;
     // Errors of the folder or the file are ignored: the cache still holds the state.
     snapshotFiles_->start([path, document] { WriteInverterOptionsFile(path, document); });
 }

@@ -11,6 +11,7 @@
 #include "settings/InverterParamText.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -69,6 +70,7 @@ public:
     QCheckBox *CheckBoxPUA = nullptr;
     QCheckBox *CheckBoxGenEnabled = nullptr;
     QCheckBox *CheckBoxSOCfromInv = nullptr;
+    QLabel *LabelHeatSinkValue = nullptr;  // beside Label75
     QComboBox *ComboPhaseCount = nullptr;
     QComboBox *ComboStringCount = nullptr;
     QComboBox *ComboMode = nullptr;
@@ -152,6 +154,9 @@ public:
     // The expansion port edit 1..4 (any other number: port 4).
     QLineEdit *X4AddressEdit(int port) const;
 
+    // The inverter's heat sink temperature of the current account, as the data tab shows it.
+    void ShowHeatSink(const QString &text);
+
     // --- update routines ---
     void ComboINVProtocolChange();
     void Update_INV_SBU_Combo();
@@ -198,7 +203,13 @@ signals:
 
 private:
     void BuildPage();
+    // Every control of the page kept by its name, and the items each list shows.
+    void KeepControls();
     void ConnectHandlers();
+    QWidget *Control(const QString &name) const;
+    // A list takes new items in one step, and only when they differ from those it shows.
+    void SetList(QComboBox *box, const TChoiceList &list);
+    TChoiceList ListOf(const QComboBox *box) const;
     void ApplyLook(const TOptionsLook &look);
     void ApplyBrandView(const TBrandView &view);
     void RunBrandReader(QStringView data);
@@ -210,9 +221,20 @@ private:
     QString FilePath(const QString &login) const;
 
     IOptionsHost *host_ = nullptr;
+    QHash<QString, QWidget *> controls_;
+    mutable QHash<QString, QPointer<QWidget>> outsideControls_;
+    QHash<const QComboBox *, QVector<TCodeItem>> listItems_;
+    QVector<QCheckBox *> checkBoxes_;
     QString documentsDir_;
     // One thread reads and writes the snapshot files, in the order asked.
     QThreadPool *snapshotFiles_ = nullptr;
+    // The state last remembered, with its document as filed.
+    struct TRememberedState {
+        QString login;
+        QString path;
+        TInverterOptionsState state;
+        QByteArray document;
+    } remembered_;
     std::array<QString, 3> FInvAccountLogins;
     std::array<QByteArray, 3> FInvAccountStates;
     QByteArray FInvDefaultState;

@@ -39,9 +39,9 @@ TWifiSetupGroup::TWifiSetupGroup(QWidget *parent) : QGroupBox(QStringLiteral("Wi
     auto *grid = new QGridLayout;
     const std::array<std::tuple<QLineEdit **, const char *, const char *, const char *>, 4> rows{{
         {&EditSSID, "EditSSID", "LabelSSID", "SSID"},
-        {&EditPassword, "EditPassword", "LabelWifiPassword", "Password"},
+        {&EditPassword, "EditPassword", "Label59", "Password"},
         {&EditRouterIP, "EditRouterIP", "LabelRouterIP", "IP"},
-        {&EditGateway, "EditGateway", "LabelGateway", "Gateway"},
+        {&EditGateway, "EditGateway", "Label18", "Gateway"},
     }};
     for (int i = 0; i < 4; ++i) {
         const auto &[edit, name, labelName, caption] = rows[i];
