@@ -19,6 +19,7 @@
 #include "settings/ui/OptionsTab.h"
 #include "support/DemoDatabase.h"
 #include "support/FakeClock.h"
+#include "support/JourneyClock.h"
 #include "support/MariaDbFixture.h"
 #include "support/ProgramUnderTest.h"
 #include "support/Screenshot.h"
@@ -113,6 +114,8 @@ class TestEndToEnd : public QObject {
     }
 
 private slots:
+    void initTestCase() { RunAtLocalTime(); }
+
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
@@ -238,7 +241,8 @@ private slots:
         QVERIFY(Charts()->BarValues(true, 0)[1] > 0);
         QVERIFY(Charts()->Button11->isEnabled());
 
-        QCOMPARE(Charts()->DayChartTitleText().section(" - ", 0, 0), WeekDayName(QDate::currentDate().dayOfWeek(), false));
+        // The day the program opened on.
+        QCOMPARE(Charts()->DayChartTitleText().section(" - ", 0, 0), WeekDayName(Main()->myDate.date().dayOfWeek(), false));
 
         // The year before has its own month data.
         Charts()->Button1Click();

@@ -15,6 +15,7 @@
 #include "settings/ui/NRGTab.h"
 #include "settings/ui/OptionsTab.h"
 #include "support/DemoDatabase.h"
+#include "support/JourneyClock.h"
 #include "support/MariaDbFixture.h"
 #include "support/MessageBoxes.h"
 #include "support/ProgramUnderTest.h"
@@ -132,6 +133,8 @@ class TestJourneys : public QObject {
     }
 
 private slots:
+    void initTestCase() { RunAtLocalTime(); }
+
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
