@@ -281,7 +281,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(boxes.contains(saved), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(Main()->Info_Label->text(), L(QStringLiteral("Wykonano."), QStringLiteral("Done.")), 5000);
         QCOMPARE(boxes, QStringList{saved});
-        QVERIFY(!Main()->MYSQL_Busy.IsSet());
+        // The writer lets go of the flag in a call queued after its message.
+        QTRY_VERIFY_WITH_TIMEOUT(!Main()->MYSQL_Busy.IsSet(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(tab->Button5->isEnabled(), 5000);
         QVERIFY(sim.countWhere("applied", QString("INV_Parameters")) >= 1);
 
