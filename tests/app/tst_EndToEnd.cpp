@@ -32,7 +32,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
-#include <QTcpServer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -104,13 +103,6 @@ class TestEndToEnd : public QObject {
                 return true;
         }
         return false;
-    }
-
-    static quint16 FreePort()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
     }
 
 private slots:
@@ -294,12 +286,15 @@ private slots:
     // Direct mode: the program asks two simulated controllers over HTTP, without the database.
     void directModeFollowsTheControllers()
     {
-        const quint16 port1 = FreePort(), port2 = FreePort();
-        // One simulator per controller, so that one of them can stop on its own.
+        // One simulator per controller, so that one of them can stop on its own; each on a free port.
         auto sim1 = std::make_unique<SimProcess>(
-            db_.config(), QStringList{"--login", "demo0001", "--interval-ms", "500", "--http-port", QString::number(port1)});
-        SimProcess sim2(db_.config(), {"--login", "demo0002", "--interval-ms", "500", "--http-port", QString::number(port2)});
+            db_.config(), QStringList{"--login", "demo0001", "--interval-ms", "500", "--http-port", "0"});
+        SimProcess sim2(db_.config(), {"--login", "demo0002", "--interval-ms", "500", "--http-port", "0"});
         QVERIFY(sim1->started() && sim2.started());
+        const QList<quint16> ports1 = sim1->httpPorts(), ports2 = sim2.httpPorts();
+        QCOMPARE(ports1.size(), 1);
+        QCOMPARE(ports2.size(), 1);
+        const quint16 port1 = ports1[0], port2 = ports2[0];
         QTRY_VERIFY_WITH_TIMEOUT(sim1->countWhere("login", "demo0001") > 0 && sim2.countWhere("login", "demo0002") > 0,
                                  10000);
 
