@@ -32,6 +32,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -337,7 +338,10 @@ private slots:
         const QString lastData = Main()->AccountCards->LabelLTime->text();
         QCOMPARE(lastData, DirectLastDataText(Main()->Direct[0].replyTime, false));
         QVERIFY(Main()->Direct[0].replyTime.isValid());
-        QTest::qWait(2500);  // another poll, still no answer
+        // Another poll, still no answer: the time of the last reply stays.
+        QSignalSpy statuses(Main(), &TForm1::AccountStatusApplied);
+        QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(QVariantList{1}), 15000);
+        QVERIFY(!Main()->AccountConnected[0]);
         QCOMPARE(Main()->AccountCards->LabelLTime->text(), lastData);
         QVERIFY(Main()->AccountConnected[1]);
     }
