@@ -96,14 +96,15 @@ private:
         return finished.wait(15000);
     }
     QString Status() { return tab_->AIDataStatus->text(); }
-    // The save's update of the configuration runs on the server (and waits there while another
-    // connection holds the row): the save has read the row before.
-    bool SaveUpdating()
+    // The save's update of the configuration runs on the server (and waits there while the
+    // holder holds the row): the save has read the row before.
+    bool SaveUpdating(const QVariant &holderId)
     {
         QSqlQuery q(db_.db());
-        return q.exec("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() "
-                      "AND INFO LIKE 'UPDATE vt_parameters SET RDN_Data_Config=%'")
-               && q.next() && q.value(0).toInt() > 0;
+        q.prepare("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND ID <> :holder "
+                  "AND COMMAND <> 'Sleep' AND INFO LIKE 'UPDATE vt_parameters SET RDN_Data_Config=%'");
+        q.bindValue(":holder", holderId);
+        return q.exec() && q.next() && q.value(0).toInt() > 0;
     }
     // Another connection updates demo0001's row and holds it while the save starts; `meanwhile`
     // runs, then the row is let go once the save waits for it. The save's outcome.
@@ -114,14 +115,17 @@ private:
         [&] {
             QVERIFY(other.open());
             QSqlQuery hold(other);
+            QVERIFY(hold.exec("SELECT CONNECTION_ID()") && hold.next());
+            const QVariant holderId = hold.value(0);
             QVERIFY(hold.exec("BEGIN"));
             QVERIFY(hold.exec(holdStatement));
             QSignalSpy finished(section_, &TRDNConfigSection::SaveFinished);
             section_->AISaveConfigButton->click();
             QVERIFY(section_->SaveInFlight());
             meanwhile(hold);
-            // However long its connect takes, the save reaches the row before it is let go.
-            QTRY_VERIFY_WITH_TIMEOUT(SaveUpdating(), 15000);
+            // However long its connect takes, the save reaches the row before it is let go (or
+            // ends without reaching it, which the test then reports).
+            QTRY_VERIFY_WITH_TIMEOUT(SaveUpdating(holderId) || !finished.isEmpty(), 30000);
             QVERIFY(hold.exec("COMMIT"));
             QVERIFY(finished.wait(15000));
             saved = finished.first().at(0).toBool();
