@@ -11,4 +11,6 @@ client=(mariadb --no-defaults --protocol=tcp -h"$VANTOREL_TEST_DB_HOST" -P"$VANT
 export MYSQL_PWD="${VANTOREL_TEST_DB_PASSWORD:-}"
 "${client[@]}" -e "DROP DATABASE IF EXISTS \`$database\`; CREATE DATABASE \`$database\` CHARACTER SET utf8mb4"
 "${client[@]}" "$database" < "$here/db/schema.sql"
-"${client[@]}" "$database" < "$here/db/demo.sql"
+# The rows dated today are for the local day and hour of whoever builds the demo (a test's own
+# zone included), whatever zone the server runs in.
+{ echo "SET time_zone = '$(date +%:z)';"; cat "$here/db/demo.sql"; } | "${client[@]}" "$database"

@@ -19,6 +19,7 @@
 #include "settings/ui/OptionsTab.h"
 #include "support/DemoDatabase.h"
 #include "support/FakeClock.h"
+#include "support/JourneyClock.h"
 #include "support/MariaDbFixture.h"
 #include "support/ProgramUnderTest.h"
 #include "support/Screenshot.h"
@@ -31,7 +32,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
-#include <QTcpServer>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -105,14 +106,9 @@ class TestEndToEnd : public QObject {
         return false;
     }
 
-    static quint16 FreePort()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        return probe.serverPort();
-    }
-
 private slots:
+    void initTestCase() { RunAtLocalTime(); }
+
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
@@ -238,7 +234,8 @@ private slots:
         QVERIFY(Charts()->BarValues(true, 0)[1] > 0);
         QVERIFY(Charts()->Button11->isEnabled());
 
-        QCOMPARE(Charts()->DayChartTitleText().section(" - ", 0, 0), WeekDayName(QDate::currentDate().dayOfWeek(), false));
+        // The day the program opened on.
+        QCOMPARE(Charts()->DayChartTitleText().section(" - ", 0, 0), WeekDayName(Main()->myDate.date().dayOfWeek(), false));
 
         // The year before has its own month data.
         Charts()->Button1Click();
@@ -277,7 +274,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(boxes.contains(saved), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(Main()->Info_Label->text(), L(QStringLiteral("Wykonano."), QStringLiteral("Done.")), 5000);
         QCOMPARE(boxes, QStringList{saved});
-        QVERIFY(!Main()->MYSQL_Busy.IsSet());
+        // The writer lets go of the flag in a call queued after its message.
+        QTRY_VERIFY_WITH_TIMEOUT(!Main()->MYSQL_Busy.IsSet(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(tab->Button5->isEnabled(), 5000);
         QVERIFY(sim.countWhere("applied", QString("INV_Parameters")) >= 1);
 
@@ -289,12 +287,15 @@ private slots:
     // Direct mode: the program asks two simulated controllers over HTTP, without the database.
     void directModeFollowsTheControllers()
     {
-        const quint16 port1 = FreePort(), port2 = FreePort();
-        // One simulator per controller, so that one of them can stop on its own.
+        // One simulator per controller, so that one of them can stop on its own; each on a free port.
         auto sim1 = std::make_unique<SimProcess>(
-            db_.config(), QStringList{"--login", "demo0001", "--interval-ms", "500", "--http-port", QString::number(port1)});
-        SimProcess sim2(db_.config(), {"--login", "demo0002", "--interval-ms", "500", "--http-port", QString::number(port2)});
+            db_.config(), QStringList{"--login", "demo0001", "--interval-ms", "500", "--http-port", "0"});
+        SimProcess sim2(db_.config(), {"--login", "demo0002", "--interval-ms", "500", "--http-port", "0"});
         QVERIFY(sim1->started() && sim2.started());
+        const QList<quint16> ports1 = sim1->httpPorts(), ports2 = sim2.httpPorts();
+        QCOMPARE(ports1.size(), 1);
+        QCOMPARE(ports2.size(), 1);
+        const quint16 port1 = ports1[0], port2 = ports2[0];
         QTRY_VERIFY_WITH_TIMEOUT(sim1->countWhere("login", "demo0001") > 0 && sim2.countWhere("login", "demo0002") > 0,
                                  10000);
 
@@ -337,7 +338,10 @@ private slots:
         const QString lastData = Main()->AccountCards->LabelLTime->text();
         QCOMPARE(lastData, DirectLastDataText(Main()->Direct[0].replyTime, false));
         QVERIFY(Main()->Direct[0].replyTime.isValid());
-        QTest::qWait(2500);  // another poll, still no answer
+        // Another poll, still no answer: the time of the last reply stays.
+        QSignalSpy statuses(Main(), &TForm1::AccountStatusApplied);
+        QTRY_VERIFY_WITH_TIMEOUT(statuses.contains(QVariantList{1}), 15000);
+        QVERIFY(!Main()->AccountConnected[0]);
         QCOMPARE(Main()->AccountCards->LabelLTime->text(), lastData);
         QVERIFY(Main()->AccountConnected[1]);
     }

@@ -15,6 +15,7 @@
 #include "settings/ui/NRGTab.h"
 #include "settings/ui/OptionsTab.h"
 #include "support/DemoDatabase.h"
+#include "support/JourneyClock.h"
 #include "support/MariaDbFixture.h"
 #include "support/MessageBoxes.h"
 #include "support/ProgramUnderTest.h"
@@ -132,6 +133,8 @@ class TestJourneys : public QObject {
     }
 
 private slots:
+    void initTestCase() { RunAtLocalTime(); }
+
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
@@ -262,7 +265,8 @@ private slots:
                  qPrintable(Parameter("BMS_Param_To_Write")));
         QCOMPARE(WordAt(Parameter("BMS_Parameters"), 7), QStringLiteral("3600"));
         QCOMPARE(Parameter("e_command").left(2), QStringLiteral("00"));
-        QVERIFY(!Main()->MYSQL_Busy.IsSet());
+        // The writer lets go of the flag in a call queued after its message.
+        QTRY_VERIFY_WITH_TIMEOUT(!Main()->MYSQL_Busy.IsSet(), 5000);
 
         // Back on the tab later, it reads the controller's reports again: the saved values.
         program_->ClickTab(Main()->TabItemData);

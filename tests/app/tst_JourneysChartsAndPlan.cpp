@@ -17,6 +17,7 @@
 #include "charts/ui/RDNTab.h"
 #include "support/DemoDatabase.h"
 #include "support/DemoPlannerProcess.h"
+#include "support/JourneyClock.h"
 #include "support/MariaDbFixture.h"
 #include "support/PageFit.h"
 #include "support/ProgramUnderTest.h"
@@ -121,6 +122,8 @@ class TestJourneysChartsAndPlan : public QObject {
     }
 
 private slots:
+    void initTestCase() { RunAtLocalTime(); }
+
     void init()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
@@ -149,7 +152,7 @@ private slots:
         // The day chart fills from the demo rows, with the day's prices as 48 steps.
         QTRY_COMPARE_WITH_TIMEOUT(Main()->FStartupChartResult, crLoaded, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(Main()->FRDNPriceResult, prLoaded, 15000);
-        const QDate today = QDate::currentDate();
+        const QDate today = Main()->myDate.date();  // the day the program opened on
         QCOMPARE(charts->DayChartTitleText().section(" - ", 0, 0), WeekDayName(today.dayOfWeek(), false));
         QCOMPARE(charts->DaySeriesPoints(5).size(), 48);
         const QList<QPointF> pv = charts->DaySeriesPoints(0);

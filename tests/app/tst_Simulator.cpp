@@ -28,7 +28,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTcpServer>
 #include <QTimer>
 #include <QEventLoop>
 #include "support/SimulatorProcess.h"
@@ -108,14 +107,6 @@ TInverterSettings ReadInverter(const QString &report)
 {
     const TInverterBrandChecks accept{[](QStringView) { return true; }, [](QStringView) { return true; }};
     return ReadInverterParamText(report, TInverterSettings{}, accept).settings;
-}
-
-// A loopback port nobody listens on right now.
-quint16 FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 struct THttpAnswer {
@@ -403,7 +394,7 @@ private slots:
         QTest::newRow("password variable not set")
             << db + QStringList{"--login", "a", "--password-env", "VANTOREL_SIM_TEST_UNSET_VARIABLE"};
         QTest::newRow("no database") << QStringList{"--user", "u", "--login", "a"};
-        QTest::newRow("HTTP port 0") << db + QStringList{"--login", "a", "--http-port", "0"};
+        QTest::newRow("HTTP port out of range") << db + QStringList{"--login", "a", "--http-port", "65536"};
         QTest::newRow("more HTTP ports than logins")
             << db + QStringList{"--login", "a", "--http-port", "18081", "--http-port", "18082"};
         QTest::newRow("device port out of range") << QStringList{"--device-port", "70000"};
@@ -426,13 +417,16 @@ private slots:
         VANTOREL_CREATE_TEST_DATABASE(db_);
         insertAccount("demo0001");
         if (QTest::currentTestFailed()) return;
-        const quint16 first = FreePort(), second = FreePort();
         // One report only in the test's time: the live answer and the printed line are one reading.
         SimProcess sim(db_.config(), {"--login", "demo0001", "--login", "demo0002", "--interval-ms", "600000",
-                                      "--http-port", QString::number(first), "--http-port", QString::number(second)});
+                                      "--http-port", "0", "--http-port", "0"});
         QVERIFY(sim.started());
+        const QList<quint16> ports = sim.httpPorts();
+        QCOMPARE(ports.size(), 2);
+        const quint16 first = ports[0], second = ports[1];
+        QVERIFY(first != 0 && second != 0 && first != second);
         QTRY_VERIFY_WITH_TIMEOUT(sim.countWhere("login", "demo0001") == 1, 20000);
-        const QJsonObject line = sim.lines().first();
+        const QJsonObject line = sim.linesWhere("login", "demo0001").first();
 
         const THttpAnswer live = Get(first, "/api?live&VantorelDemo1");
         QCOMPARE(live.status, 200);

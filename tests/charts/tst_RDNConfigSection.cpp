@@ -96,8 +96,18 @@ private:
         return finished.wait(15000);
     }
     QString Status() { return tab_->AIDataStatus->text(); }
+    // The save's update of the configuration runs on the server (and waits there while the
+    // holder holds the row): the save has read the row before.
+    bool SaveUpdating(const QVariant &holderId)
+    {
+        QSqlQuery q(db_.db());
+        q.prepare("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = DATABASE() AND ID <> :holder "
+                  "AND COMMAND <> 'Sleep' AND INFO LIKE 'UPDATE vt_parameters SET RDN_Data_Config=%'");
+        q.bindValue(":holder", holderId);
+        return q.exec() && q.next() && q.value(0).toInt() > 0;
+    }
     // Another connection updates demo0001's row and holds it while the save starts; `meanwhile`
-    // runs before it lets go. The save's outcome.
+    // runs, then the row is let go once the save waits for it. The save's outcome.
     bool SaveWhileRowHeld(const char *holdStatement, const std::function<void(QSqlQuery &)> &meanwhile)
     {
         bool saved = false;
@@ -105,12 +115,17 @@ private:
         [&] {
             QVERIFY(other.open());
             QSqlQuery hold(other);
+            QVERIFY(hold.exec("SELECT CONNECTION_ID()") && hold.next());
+            const QVariant holderId = hold.value(0);
             QVERIFY(hold.exec("BEGIN"));
             QVERIFY(hold.exec(holdStatement));
             QSignalSpy finished(section_, &TRDNConfigSection::SaveFinished);
             section_->AISaveConfigButton->click();
             QVERIFY(section_->SaveInFlight());
             meanwhile(hold);
+            // However long its connect takes, the save reaches the row before it is let go (or
+            // ends without reaching it, which the test then reports).
+            QTRY_VERIFY_WITH_TIMEOUT(SaveUpdating(holderId) || !finished.isEmpty(), 30000);
             QVERIFY(hold.exec("COMMIT"));
             QVERIFY(finished.wait(15000));
             saved = finished.first().at(0).toBool();
@@ -235,7 +250,6 @@ private slots:
                                                 // Another writer replaces the configuration while the save waits.
                                                 QVERIFY(hold.exec("UPDATE vt_parameters SET RDN_Data_Config='changed elsewhere' "
                                                                   "WHERE e_login='demo0001'"));
-                                                QTest::qWait(300);
                                             });
         QVERIFY(!saved);
         QCOMPARE(Column("RDN_Data_Config"), QStringLiteral("changed elsewhere"));
@@ -252,7 +266,7 @@ private slots:
     {
         Load();
         QVERIFY(SaveWhileRowHeld("UPDATE vt_parameters SET e_command='0020000000000000' WHERE e_login='demo0001'",
-                                 [](QSqlQuery &) { QTest::qWait(300); }));
+                                 [](QSqlQuery &) {}));
         QCOMPARE(Column("e_command"), QStringLiteral("0020000100000000"));
     }
 

@@ -19,6 +19,9 @@ using namespace vantorel::test;
 
 namespace {
 
+// A request's time to its completion, connects on a loaded machine included.
+constexpr int kRequestMs = 30000;
+
 // Connections still registered by finished tasks; every task must remove its own.
 int RequestConnections()
 {
@@ -70,7 +73,7 @@ private slots:
         if (kind == "bms") BeginBMSParametersRead(db_.config(), &receiver_, login, completed);
         if (kind == "inverter") BeginInverterRead(db_.config(), &receiver_, login, completed);
         if (kind == "queue") BeginForecastQueueCheck(db_.config(), &receiver_, login, completed);
-        QTRY_VERIFY(done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, kRequestMs);
         QCOMPARE(value, expected);
         QCOMPARE(error, QString());
         QCOMPARE(thread, QThread::currentThreadId());
@@ -87,7 +90,7 @@ private slots:
             done = true;
             error = e;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, kRequestMs);
         QVERIFY2(error.startsWith("QSqlError: "), qPrintable(error));
     }
 
@@ -98,7 +101,7 @@ private slots:
                                           [&](const QString &, const QString &) { ++calls; });
         r->Cancel();
         QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-        QTest::qWait(50);
+        QCoreApplication::processEvents();  // a completion would have been queued by now
         QCOMPARE(calls, 0);
         QCOMPARE(RequestConnections(), 0);
     }
@@ -110,7 +113,7 @@ private slots:
         BeginInverterRead(db_.config(), receiver.get(), "Anna", [&](const QString &, const QString &) { ++calls; });
         receiver.reset();
         QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-        QTest::qWait(50);
+        QCoreApplication::processEvents();  // a completion would have been queued by now
         QCOMPARE(calls, 0);
     }
 
@@ -142,7 +145,7 @@ private slots:
             gotSource = s;
             ok = k;
         });
-        QTRY_VERIFY(done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, kRequestMs);
         QCOMPARE(ok, success);
         QCOMPARE(got, text);
         QCOMPARE(gotSource, source);
@@ -186,7 +189,7 @@ private slots:
             done = true;
             got = e;
         }, &clock);
-        QTRY_VERIFY(done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, kRequestMs);
         QCOMPARE(got, error);
         QCOMPARE(seenCommand, written);
     }
@@ -199,7 +202,7 @@ private slots:
             done = true;
             got = e;
         });
-        QTRY_VERIFY(done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, kRequestMs);
         QCOMPARE(got, QStringLiteral("EHostWrite: Host account not found"));
     }
 
@@ -228,7 +231,7 @@ private slots:
             snap = sn;
             error = e;
         });
-        QTRY_VERIFY(done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, kRequestMs);
         QCOMPARE(error, QString());
         const TChartRow &anna = snap.Rows[0];
         QVERIFY(anna.Found);
@@ -261,7 +264,7 @@ private slots:
             done = true;
             error = e;
         });
-        QTRY_VERIFY(done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, kRequestMs);
         QCOMPARE(error, QStringLiteral("EChartRead: Invalid chart selection"));
     }
 
@@ -278,7 +281,7 @@ private slots:
             error = e;
             QVERIFY(sn.DayReference.isNull());
         });
-        QTRY_VERIFY(done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, kRequestMs);
         QCOMPARE(error, QString());
     }
 

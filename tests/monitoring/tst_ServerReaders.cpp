@@ -155,16 +155,13 @@ private slots:
         QFETCH(int, ageSeconds);
         QFETCH(bool, connected);
         QFETCH(qint64, diff);
-        // The row's time is in the server's time zone, which differs from this program's (see
-        // initTestCase); the reader must get the time in UTC from the server.
-        QSqlQuery offset(db_.db());
-        QVERIFY(offset.exec("SELECT TIMESTAMPDIFF(MINUTE, UTC_TIMESTAMP(), NOW())") && offset.next());
-        const int serverOffsetSeconds = offset.value(0).toInt() * 60;
+        // The row's time is in the time zone of the server's sessions, which differs from this
+        // program's (see initTestCase) and, in a zone with summer time, from the server's offset
+        // of today; the reader must get the time in UTC from the server.
         const QDateTime nowUtc(QDate(2026, 6, 15), QTime(10, 0), Qt::UTC);
-        const QDateTime tmxServer = nowUtc.addSecs(-ageSeconds).toOffsetFromUtc(serverOffsetSeconds);
         QSqlQuery q(db_.db());
-        q.prepare("UPDATE vt_data SET tmx = :t");
-        q.bindValue(":t", tmxServer.toString("yyyy-MM-dd HH:mm:ss"));
+        q.prepare("UPDATE vt_data SET tmx = CONVERT_TZ(:t, '+00:00', @@global.time_zone)");
+        q.bindValue(":t", nowUtc.addSecs(-ageSeconds).toString("yyyy-MM-dd HH:mm:ss"));
         QVERIFY(q.exec());
         TReadGuard guard;
         FakeClock clock(nowUtc.toLocalTime());

@@ -1,7 +1,9 @@
 #include "support/SimulatorProcess.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QTest>
 
 namespace vantorel::test {
 
@@ -47,6 +49,8 @@ SimProcess::SimProcess(const QStringList &args)
 SimProcess::~SimProcess()
 {
     stop();
+    if (QTest::currentTestFailed() && !errorOutput().isEmpty())
+        qWarning("%s said: %s", qPrintable(p_.program()), errorOutput().constData());
 }
 
 bool SimProcess::started()
@@ -66,6 +70,23 @@ QByteArray SimProcess::output()
 {
     out_ += p_.readAllStandardOutput();
     return out_;
+}
+
+QByteArray SimProcess::errorOutput()
+{
+    err_ += p_.readAllStandardError();
+    return err_;
+}
+
+QList<quint16> SimProcess::httpPorts(int timeoutMs)
+{
+    const auto ready = [this] { return linesWhere(QStringLiteral("http"), QStringLiteral("ready")); };
+    if (!QTest::qWaitFor([&] { return !ready().isEmpty() || p_.state() == QProcess::NotRunning; }, timeoutMs)
+        || ready().isEmpty())
+        return {};
+    QList<quint16> ports;
+    for (const QJsonValue &port : ready().first().value(QStringLiteral("httpPorts")).toArray()) ports << quint16(port.toInt());
+    return ports;
 }
 
 QList<QJsonObject> SimProcess::lines()

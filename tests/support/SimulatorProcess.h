@@ -17,7 +17,8 @@ QStringList SimulatorDbArgs(const TDatabaseConfig &config);
 // One JSON object per non-empty line.
 QList<QJsonObject> JsonLines(const QByteArray &out);
 
-// The simulator in its loop; stopped when the object goes, whatever happened.
+// The simulator in its loop; stopped when the object goes, whatever happened. What it wrote to
+// its error output shows with the test's failure.
 class SimProcess {
 public:
     SimProcess(const TDatabaseConfig &config, const QStringList &args);
@@ -38,10 +39,15 @@ public:
     QList<QJsonObject> linesWhere(const QString &key, const QJsonValue &value);
     // Everything printed so far, as printed.
     QByteArray output();
+    // Everything written to the error output so far.
+    QByteArray errorOutput();
+    // The ports of the --http-port options, free ones included, once the simulator says it
+    // listens on them; empty when it has not said so within `timeoutMs` (or ended).
+    QList<quint16> httpPorts(int timeoutMs = 20000);
 
 private:
     QProcess p_;
-    QByteArray out_;
+    QByteArray out_, err_;
 };
 
 struct SimRunResult {

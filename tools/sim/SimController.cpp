@@ -204,6 +204,11 @@ bool TSimController::StartHttp(QString *why)
     return true;
 }
 
+QList<quint16> TSimController::HttpPorts() const
+{
+    return http_ ? http_->Ports() : QList<quint16>{};
+}
+
 int TSimController::RunOnce()
 {
     if (!Connect()) return 1;

@@ -44,6 +44,8 @@ public:
 
     // Opens the HTTP ports of the options; false (and `why`) when one cannot be opened.
     bool StartHttp(QString *why);
+    // The HTTP ports open, in --login order (a free one where the options said 0).
+    QList<quint16> HttpPorts() const;
     // --once: one report per login; 0 when every login's row was written, 1 otherwise.
     int RunOnce();
     // Reports and answers until `stop` becomes true; returns 0.

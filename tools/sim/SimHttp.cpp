@@ -158,6 +158,13 @@ bool TSimHttp::Listen(int index, quint16 port, QString *why)
     return true;
 }
 
+QList<quint16> TSimHttp::Ports() const
+{
+    QList<quint16> ports;
+    for (const auto &server : servers_) ports << server->serverPort();
+    return ports;
+}
+
 void TSimHttp::Serve(QTcpSocket *socket, int index)
 {
     QByteArray request = socket->property("request").toByteArray() + socket->readAll();

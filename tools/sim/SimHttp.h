@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
@@ -31,8 +32,11 @@ public:
     // `reading(index)` is the last reading of controller `index`, none before the first.
     explicit TSimHttp(std::function<const TSimReading *(int)> reading);
 
-    // Listens for controller `index` on 127.0.0.1:`port`; false (and `why`) when it cannot.
+    // Listens for controller `index` on 127.0.0.1:`port` (0: any free one); false (and `why`)
+    // when it cannot.
     bool Listen(int index, quint16 port, QString *why);
+    // The ports listened on, in the order of the Listen calls.
+    QList<quint16> Ports() const;
 
 private:
     void Serve(QTcpSocket *socket, int index);

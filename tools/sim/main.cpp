@@ -5,6 +5,7 @@
 #include "SimReport.h"
 
 #include <QCommandLineParser>
+#include <QJsonArray>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -130,7 +131,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption httpPort(
         QStringLiteral("http-port"),
         QStringLiteral("Direct mode: serve the controller's HTTP interface of the login at the same "
-                       "place in the --login list on 127.0.0.1 and this port (repeatable)."),
+                       "place in the --login list on 127.0.0.1 and this port (repeatable; 0: any free one)."),
         QStringLiteral("P"));
     const QCommandLineOption serialPty(
         QStringLiteral("serial-pty"),
@@ -208,8 +209,8 @@ int main(int argc, char *argv[])
         return UsageError(QStringLiteral("--http-port is given more often than --login"));
     for (const QString &text : httpPorts) {
         int value = 0;
-        if (!ParsePositive(text, 1, value) || value > 65535)
-            return UsageError(QStringLiteral("--http-port must be 1..65535"));
+        if (!ParsePositive(text, 0, value) || value > 65535)
+            return UsageError(QStringLiteral("--http-port must be 0..65535"));
         o.httpPorts << quint16(value);
     }
 
@@ -217,6 +218,12 @@ int main(int argc, char *argv[])
     if (o.once) return controller.RunOnce();
     QString why;
     if (!controller.StartHttp(&why)) return UsageError(why);
+    if (!o.httpPorts.isEmpty()) {
+        // The first line says where the controllers answer, free ports included.
+        QJsonArray ports;
+        for (quint16 port : controller.HttpPorts()) ports.append(port);
+        PrintJsonLine({{"http", "ready"}, {"httpPorts", ports}});
+    }
     TSimDeviceThread deviceThread(device);
     if (device.Any()) {
         TSimDeviceAddresses at;
