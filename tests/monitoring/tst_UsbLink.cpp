@@ -9,6 +9,8 @@
 #include "support/PtySerialDevice.h"
 #include "support/TcpProxy.h"
 
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -360,6 +362,29 @@ private slots:
         QVERIFY(!finished.wait(300));
         QCOMPARE(timer.count(), 0);
         QCOMPARE(device.Count(kPing), 0);
+    }
+
+    // The tick's debug lines are silent unless the user turns their category on.
+    void debugLinesOnlyWhenAsked()
+    {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+                if (type == QtDebugMsg) lines << QString::fromLatin1(context.category) + QStringLiteral(": ") + text;
+            });
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            QLoggingCategory::setFilterRules(QString());
+        });
+        LinkFixture f;
+        QVERIFY(f.Tick());
+        QCOMPARE(lines, QStringList());
+
+        QLoggingCategory::setFilterRules(QStringLiteral("vantorel.debug=true"));
+        QVERIFY(f.Tick());
+        QVERIFY2(lines.contains(QStringLiteral("vantorel: Wejście do procedury ComTimerTimer")), qPrintable(lines.join('|')));
+        QVERIFY(lines.contains(QStringLiteral("vantorel: Wyjście z procedury ComTimerTimer")));
     }
 
     void configAccessPointNetworkIsShown()
