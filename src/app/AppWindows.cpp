@@ -4,6 +4,7 @@
 #include "charts/ui/ChartEdit.h"
 #include "charts/ui/ChartsTab.h"
 #include "common/AppConfig.h"
+#include "common/LocalSettings.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
 #include "monitoring/ui/PinForm.h"
@@ -15,6 +16,8 @@
 #include "setup/ui/Wizzard.h"
 #include "monitoring/UsbLink.h"
 #include "platform/WiFiSsid.h"
+#include "widgets/Styles.h"
+#include "widgets/WindowSetup.h"
 
 #include <QLineEdit>
 #include <QLabel>
@@ -74,6 +77,8 @@ T *TAppWindows::Create(T *&slot)
 
 void TAppWindows::CreateAll()
 {
+    // Styled before any window exists: each widget is polished once, with the sheet it keeps.
+    ApplyStoredStyleQuietly(DefaultStylesFolder(), ReadLoginCreatedSettings(store_).name);
     Create(FormLogin);
     mainForm_ = FormLogin;
     // The main window comes before the data module: its creation must not touch the module.

@@ -79,9 +79,17 @@ bool ApplyStyleSheetFile(const QString &path)
     const QString sheet = QString::fromUtf8(file.readAll());
     if (file.error() != QFileDevice::NoError)
         return false;
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+    // Setting a sheet re-polishes every widget of every window, even when it is the same sheet.
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()); app && app->styleSheet() != sheet)
         app->setStyleSheet(sheet);
     return true;
+}
+
+void ApplyStoredStyleQuietly(const QString &folder, const QString &name)
+{
+    const QString path = FindStyleFile(folder, name);
+    if (!path.isEmpty())
+        ApplyStyleSheetFile(path);
 }
 
 int GridImageIndex(const QString &styleName)
