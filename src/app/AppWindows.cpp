@@ -38,6 +38,7 @@ TAppWindows::TAppWindows(std::optional<TSettingsStore> store)
     instance = this;
     ILoginHost::SetCurrent(this);
     ISetupHost::SetCurrent(this);
+    SetMainWindowSource([this] { return MainForm(); });
     endProgram_ = [] { QCoreApplication::quit(); };
 }
 
@@ -50,6 +51,7 @@ TAppWindows::~TAppWindows()
         owned_.pop_back();
     }
     instance = nullptr;
+    SetMainWindowSource({});
     ILoginHost::SetCurrent(nullptr);
     ISetupHost::SetCurrent(nullptr);
 }
@@ -96,7 +98,7 @@ void TAppWindows::CreateAll()
     Form1->ChartsTab()->SetEditWindow(FormChartEdit);
     DM->Usb().SetIdentityDisplay(FormRegistering);
     connect(Form1->WifiGroup, &TWifiSetupGroup::ScanRequested, this, [this] {
-        FormNetworks->show();
+        ShowOverOwner(FormNetworks, Form1);
         FormNetworks->ButtonScanClick();
     });
 }
@@ -159,7 +161,7 @@ bool TAppWindows::DeviceJobRunning()
 
 void TAppWindows::ShowRegistration()
 {
-    if (FormRegistering) FormRegistering->show();
+    if (FormRegistering) ShowOverOwner(FormRegistering, mainForm_);
 }
 
 void TAppWindows::ShowWizard()
@@ -167,7 +169,7 @@ void TAppWindows::ShowWizard()
     if (!FormWizzard) return;
     // Modal for the user, without a nested event loop.
     FormWizzard->setWindowModality(Qt::ApplicationModal);
-    FormWizzard->show();
+    ShowOverOwner(FormWizzard, mainForm_);
 }
 
 TDatabaseConfig TAppWindows::DatabaseConfig()

@@ -1244,11 +1244,8 @@ void TForm1::ButtonUpdateClick()
     const TUpdateCheckState &state = UpdateChecker->State();
     if (state.running) return;
     if (state.ready) {
-        if (TAppWindows::Exists() && TAppWindows::Instance().FormUpdate) {
-            QWidget *window = TAppWindows::Instance().FormUpdate;
-            window->show();
-            window->raise();
-        }
+        if (TAppWindows::Exists() && TAppWindows::Instance().FormUpdate)
+            ShowOverOwner(TAppWindows::Instance().FormUpdate, this);
         return;
     }
     StartUpdateCheckAsync();

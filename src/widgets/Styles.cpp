@@ -22,8 +22,7 @@ const QStringList &DesignStyleNames()
 
 void DefaultNotice(const QString &text, std::function<void()> closed)
 {
-    QMessageBox *box = OpenMessageBox(QApplication::activeWindow(), QMessageBox::Information,
-                                      QStringLiteral("Vantorel"), text);
+    QMessageBox *box = OpenMessageBox(nullptr, QMessageBox::Information, QStringLiteral("Vantorel"), text);
     QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)](int) {
         if (closed)
             closed();
@@ -117,7 +116,7 @@ QString StyleChangeNotice(int languageIndex)
 
 void ShowStyleMessage(const QString &text)
 {
-    OpenMessageBox(QApplication::activeWindow(), QMessageBox::NoIcon, QStringLiteral("Vantorel"), text);
+    OpenMessageBox(nullptr, QMessageBox::NoIcon, QStringLiteral("Vantorel"), text);
 }
 
 void LoadLoginStyle(const QString &folder, const QString &name, const TShowMessage &message)

@@ -8,6 +8,9 @@
 #include "app/Vantore.h"
 #include "monitoring/Accounts.h"
 #include "setup/ui/RegisterVT.h"
+#include "setup/ui/Update_checkVT.h"
+#include "setup/ui/Wizzard.h"
+#include "support/MessageBoxes.h"
 #include "support/WindowsUnderTest.h"
 
 #include <QAbstractButton>
@@ -16,15 +19,45 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
 
 using namespace vantorel;
+
+namespace {
+
+// A box or a window lies over its owner: centred on it, as far as the screen allows.
+bool LiesOver(const QWidget *window, const QWidget *owner)
+{
+    QRect expected(QPoint(0, 0), window->frameGeometry().size());
+    expected.moveCenter(owner->frameGeometry().center());
+    const QRect room = owner->screen()->availableGeometry();
+    expected.moveLeft(qMax(room.left(), qMin(expected.left(), room.right() - expected.width() + 1)));
+    expected.moveTop(qMax(room.top(), qMin(expected.top(), room.bottom() - expected.height() + 1)));
+    const QPoint off = window->frameGeometry().topLeft() - expected.topLeft();
+    if (off.manhattanLength() <= 4) return true;
+    qWarning("%s at %d,%d; over %s expected at %d,%d", qPrintable(window->objectName()), window->x(), window->y(),
+             qPrintable(owner->objectName()), expected.x(), expected.y());
+    return false;
+}
+
+QList<QMessageBox *> ShownBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) boxes << box;
+    }
+    return boxes;
+}
+
+}  // namespace
 
 class TestWindowSet : public QObject {
     Q_OBJECT
@@ -270,6 +303,68 @@ private slots:
         f->Button13->click();
         QCOMPARE(f->EditGateway->echoMode(), QLineEdit::Password);
         QCOMPARE(f->Button13->text(), QStringLiteral("Pokaż"));
+    }
+
+    // A message opens over the window in front of the user, and belongs to it: the login window
+    // until the main window is shown, the main window from then on.
+    void messageBoxesOpenOverTheirOwner()
+    {
+        TFormLogin *login = windows_->FormLogin;
+        TForm1 *f = windows_->Form1;
+        login->show();
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        QCoreApplication::processEvents();
+        // The login window's show says the test's folder has no style file.
+        QList<QMessageBox *> boxes = ShownBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(test::IsStyleFileNote(boxes[0]));
+        QCOMPARE(boxes[0]->parentWidget(), login);
+        QVERIFY(LiesOver(boxes[0], login));
+        boxes[0]->close();
+
+        // The main window's own message while only the login window is shown.
+        f->ShowMessageAsync(QStringLiteral("Login 1 lub hasło nie zostały znalezione. Spróbuj ponownie."));
+        QTRY_COMPARE(ShownBoxes().size(), 1);
+        QMessageBox *box = ShownBoxes()[0];
+        QCOMPARE(box->parentWidget(), login);
+        QVERIFY(LiesOver(box, login));
+        box->close();
+
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        test::TakeMessages();
+        f->ShowMessageAsync(QStringLiteral("Zapisano"));
+        QTRY_COMPARE(ShownBoxes().size(), 1);
+        box = ShownBoxes()[0];
+        QCOMPARE(box->parentWidget(), f);
+        QVERIFY(LiesOver(box, f));
+    }
+
+    // The windows that the login window and the main window open come up over them.
+    void secondaryWindowsOpenOverTheirOwner()
+    {
+        TFormLogin *login = windows_->FormLogin;
+        TForm1 *f = windows_->Form1;
+        login->show();
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        login->move(40, 30);
+        windows_->ShowRegistration();
+        QVERIFY(windows_->FormRegistering->isVisible());
+        QVERIFY(LiesOver(windows_->FormRegistering, login));
+        windows_->FormRegistering->hide();
+        windows_->ShowWizard();
+        QVERIFY(windows_->FormWizzard->isVisible());
+        QVERIFY(LiesOver(windows_->FormWizzard, login));
+        windows_->FormWizzard->hide();
+
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        f->TabControl1->setCurrentWidget(f->TabItem4);
+        f->ButtonUpdateClick();  // without a login the check is ready at once
+        f->ButtonUpdateClick();
+        QVERIFY(windows_->FormUpdate->isVisible());
+        QVERIFY(LiesOver(windows_->FormUpdate, f));
+        test::TakeMessages();
     }
 
     void showMessageAsyncFromAnotherThread()
