@@ -901,7 +901,8 @@ void TForm1::TabControl1Change()
         }
     }
     resize(tab == TabItem1 ? 1105 : 370, height());
-    if (ServerModeSelected() && dm_) dm_->Timer1->start();
+    // Enabled, not restarted: a running poll keeps its phase however often the tabs change.
+    if (ServerModeSelected()) SetPollTimerEnabled(true);
 }
 void TForm1::closeEvent(QCloseEvent *event)
 {
@@ -1295,8 +1296,8 @@ TUpdateHostState TForm1::UpdateHostState() const
 void TForm1::SetPollTimerEnabled(bool on)
 {
     if (!dm_) return;
-    if (on) dm_->Timer1->start();
-    else dm_->Timer1->stop();
+    if (!on) dm_->Timer1->stop();
+    else if (!dm_->Timer1->isActive()) dm_->Timer1->start();
 }
 
 void TForm1::StopPortTimer()

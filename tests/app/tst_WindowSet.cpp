@@ -10,6 +10,7 @@
 #include "setup/ui/RegisterVT.h"
 #include "setup/ui/Update_checkVT.h"
 #include "setup/ui/Wizzard.h"
+#include "support/FakeClock.h"
 #include "support/MessageBoxes.h"
 #include "support/WindowsUnderTest.h"
 
@@ -28,10 +29,28 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 using namespace vantorel;
 
 namespace {
+
+// The poll timer's view of the main window, counting the readers a tick starts.
+class TCountingPollTarget final : public IPollTarget {
+public:
+    explicit TCountingPollTarget(TForm1 &form) : form_(form) {}
+    int readers = 0;
+    TPollState PollState() const override { return form_.PollState(); }
+    void SetInfoText(const QString &) override {}
+    void StartReader(int) override { ++readers; }
+    void CheckLastTime(int) override {}
+    void SendDirectCommand(int, const QString &) override {}
+    void CheckLastTimeDirect(int) override {}
+    void LogPollError(const QString &) override {}
+
+private:
+    TForm1 &form_;
+};
 
 // A box or a window lies over its owner: centred on it, as far as the screen allows.
 bool LiesOver(const QWidget *window, const QWidget *owner)
@@ -303,6 +322,45 @@ private slots:
         f->Button13->click();
         QCOMPARE(f->EditGateway->echoMode(), QLineEdit::Password);
         QCOMPARE(f->Button13->text(), QStringLiteral("Pokaż"));
+    }
+
+    // Tabs changed every 0.5 s of test time keep a poll tick every 2 s: a tab change leaves a
+    // running poll timer alone, with its phase. The timer's ticks are played on the test clock.
+    void rapidTabChangesKeepThePollTicks()
+    {
+        TAccountsSnapshot accounts;
+        accounts.mode = TConnectionMode::Server;
+        accounts.accounts[0] = {QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")};
+        accounts.available[0] = true;
+        accounts.current = 1;
+        TAccounts::Instance().Set(accounts);
+        TForm1 *f = windows_->Form1;
+        f->IsLoginOK = true;
+        TCountingPollTarget target(*f);
+        windows_->DM->SetPollTarget(&target);
+        QTimer *poll = windows_->DM->Timer1;
+        poll->setTimerType(Qt::PreciseTimer);
+        poll->setInterval(3600 * 1000);  // never due by itself: the test clock says when it is
+        poll->start();
+        test::FakeClock clock;
+        const qint64 period = 2000;
+        qint64 due = period;
+        for (int step = 1; step <= 24; ++step) {
+            // A restart shows as more time left than before: let the timer's time move on first.
+            const int left = poll->remainingTime();
+            QTRY_VERIFY(poll->remainingTime() < left);
+            clock.Advance(500);
+            const int before = poll->remainingTime();
+            f->TabControl1->setCurrentWidget(step % 2 ? f->TabItemData : f->TabItem1);
+            QVERIFY(poll->isActive());
+            if (poll->remainingTime() > before) due = clock.MonotonicMs() + period;
+            if (clock.MonotonicMs() >= due) {
+                windows_->DM->Timer1Timer();
+                due = clock.MonotonicMs() + period;
+            }
+        }
+        QCOMPARE(target.readers, 6);
+        TAccounts::Instance().Set(TAccountsSnapshot{});
     }
 
     // A message opens over the window in front of the user, and belongs to it: the login window
