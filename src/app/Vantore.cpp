@@ -218,7 +218,11 @@ void TForm1::BuildFrame()
     TakeWheelOnlyWithFocus(TabControl1);
     dataTab_ = new TDataTab(TabItemData, this, *this,
                             [this] { return TabControl1 && TabControl1->currentWidget() == TabItemData; });
-    connect(this, &TForm1::LiveReadingApplied, dataTab_, &TDataTab::LiveReadingApplied);
+    // The cards first: the data tab then puts the current account's output power on its card.
+    connect(this, &TForm1::LiveReadingApplied, dataTab_, [this](int account) {
+        UpdateVTRCards();
+        dataTab_->LiveReadingApplied(account);
+    });
     NrgLive = new TNRGLiveIndicators(TabItem5);
     nrgHost_ = std::make_unique<TNrgHostAdapter>(this);
     nrgTab_ = new TNRGTab(nrgHost_.get(), NrgLive, TabItem5);
@@ -408,7 +412,6 @@ void TForm1::FormCreate()
     styles_ = new TStyleSwitcher(ComboStyles, this);
     styles_->SetWriteRegisters([this] { WriteRegisters(); });
     styles_->SetExit([this] { EndAfterStyleChange(); });
-    connect(this, &TForm1::LiveReadingApplied, this, [this] { UpdateVTRCards(); });
     connect(this, &TForm1::AccountStatusApplied, this, [this] { UpdateConnectionStatusFromCurrentVTR(); });
     connect(this, &TForm1::PollErrorLogged, this,
             [](const QString &text) { WriteStartupLog(QStringLiteral("poll"), 0, text); });

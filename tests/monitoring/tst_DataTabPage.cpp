@@ -353,6 +353,23 @@ private slots:
         QCOMPARE(Text("LblTempValue"), QStringLiteral("0,0 C"));
     }
 
+    // Every reading refreshes the cards with PV power; the current account's card then shows
+    // the output power the data tab shows.
+    void cardsShowTheirPowerAfterEachReading()
+    {
+        auto card = [this](int n) { return Text(qPrintable(QStringLiteral("LabelVTR%1Pow").arg(n))); };
+        Hand(1, FlowingReading());
+        QCOMPARE(card(1), QStringLiteral("900 W"));
+        TBMSData other = FlowingReading();
+        other.PVPowerTotal = 77;
+        Hand(2, other);
+        QCOMPARE(card(2), QStringLiteral("77 W"));
+        QCOMPARE(card(1), QStringLiteral("2400 W"));
+        Hand(1, FlowingReading());
+        QCOMPARE(card(1), QStringLiteral("900 W"));
+        QCOMPARE(card(2), QStringLiteral("77 W"));
+    }
+
     // Only the current account's reading reaches the tab.
     void otherAccountsReadingIsNotShown()
     {
