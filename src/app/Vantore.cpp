@@ -483,6 +483,13 @@ void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous()) FormShow();
+    dataTab_->UpdateAnimationTimer();
+}
+
+void TForm1::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    dataTab_->UpdateAnimationTimer();
 }
 
 bool TForm1::ServerModeSelected() const
@@ -586,7 +593,7 @@ void TForm1::FormShowSettings()
 
     const TMainShownSettings shown =
         ApplyMainShownSettings(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
-    if (dm_) dm_->TimerAnim->setInterval(20);
+    if (dm_) dm_->TimerAnim->setInterval(FlowTickMs);
     optionsTab_->updateEnableCheckboxes();
     styles_->SelectStoredStyle(shown.style);
     language_->ChangeLanguage();
@@ -795,7 +802,7 @@ void TForm1::SetCurrentVTR(int account)
         && optionsTab_->FInvOptionsLogin != TAccounts::Instance().snapshot().CurrentLogin())
         optionsTab_->ResetInverterAccountOptions();
     for (int n = 1; n <= 3; ++n) radios[n - 1]->setChecked(n == account);
-    if (dm_) dm_->TimerAnim->start();
+    dataTab_->UpdateAnimationTimer();
     UpdateVTRSelectorStyle();
     emit CurrentAccountShown(account);
     UpdateConnectionStatusFromCurrentVTR();
@@ -873,10 +880,7 @@ void TForm1::TabControl1Change()
 
     Image3->setVisible(tab != TabItemRDN);
     Info_Label->setVisible(tab != TabItemRDN);
-    if (dm_) {
-        if (tab == TabItemData && FAppActive) dm_->TimerAnim->start();
-        else dm_->TimerAnim->stop();
-    }
+    dataTab_->UpdateAnimationTimer();
     if (tab == TabItemRDN) {
         language_->ApplyBilingualTexts();
         if (IsLoginOK) rdnTab_->Loader().ReloadRDNData();

@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/NamedTimer.h"
+#include "monitoring/FlowRules.h"
 #include "monitoring/StartupLog.h"
 #include "monitoring/UsbLink.h"
 #include "platform/DeviceThread.h"
@@ -17,7 +18,7 @@ TDM::TDM(QObject *parent) : QObject(parent), dbConfig_(TAppConfig::Current().dat
     setObjectName(QStringLiteral("DM"));
     Timer1 = NewNamedTimer(this, QStringLiteral("Timer1"), 2000);
     ComTimer = NewNamedTimer(this, QStringLiteral("ComTimer"), 1000);
-    TimerAnim = NewNamedTimer(this, QStringLiteral("TimerAnim"), 20);
+    TimerAnim = NewNamedTimer(this, QStringLiteral("TimerAnim"), FlowTickMs);
     connect(Timer1, &QTimer::timeout, this, &TDM::Timer1Timer);
 
     deviceThread_ = std::make_unique<DeviceThread>();

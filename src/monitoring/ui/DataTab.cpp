@@ -214,12 +214,10 @@ void TDataTab::BuildPage()
 
 QWidget *TDataTab::BuildFlowDiagram()
 {
-    RectangleDown = new QWidget(this);
-    RectangleDown->setObjectName(QStringLiteral("RectangleDown"));
-    RectangleDown->setFixedSize(340, 200);
     // Opaque: a frame of the flow lines repaints this backdrop directly, with the lines in front of
     // it, not the page behind it.
-    RectangleDown->setAutoFillBackground(true);
+    RectangleDown = new TFlowBackdrop(QStringLiteral("RectangleDown"), this);
+    RectangleDown->setFixedSize(340, 200);
     auto picture = [this](const char *name, const QString &image, const QRect &where) {
         return new TFlowPicture(QString::fromLatin1(name), image, where, RectangleDown);
     };
@@ -476,10 +474,7 @@ void TDataTab::TimerAnimTimer()
     const int n = TAccounts::Instance().snapshot().current;
     const TBMSData &reading = CurrentReading(n);
     const TFlowPowers powers = FlowPowersNow(reading);
-    AdvanceFlowOffsets(FlowOffsets, powers);
-    // The lines move every tick but are shown every second one: the same speed at 25 frames a
-    // second, for half the painting.
-    if (animTicks_++ % 2 != 0) return;
+    for (int step = 0; step < FlowStepsPerTick; ++step) AdvanceFlowOffsets(FlowOffsets, powers);
     // Painted at once, inside the tick: a posted update would wake the event loop a second time
     // for every frame.
     const QRegion moved = ShowFlowLines(reading, n, powers);
@@ -490,19 +485,24 @@ void TDataTab::AttachAnimationTimer(QTimer *timer)
 {
     animTimer_ = timer;
     connect(timer, &QTimer::timeout, this, &TDataTab::TimerAnimTimer);
-    timer->start();
+    UpdateAnimationTimer();
+}
+
+void TDataTab::UpdateAnimationTimer()
+{
+    if (!animTimer_) return;
+    // Ticks that nobody sees would move nothing the user can tell: the lines go on from where
+    // they stood when the tab is shown again.
+    const bool seen = DataTabShown() && window_->isVisible() && state_.FAppActive && !state_.AppClosing;
+    if (!seen) animTimer_->stop();
+    else if (!animTimer_->isActive()) animTimer_->start();
 }
 
 void TDataTab::ApplicationStateChanged(Qt::ApplicationState state)
 {
-    if (state == Qt::ApplicationActive) {
-        state_.FAppActive = true;
-        // Some systems send no foreground event after a focus loss; becoming active is enough.
-        if (animTimer_ && DataTabShown() && !state_.AppClosing) animTimer_->start();
-        return;
-    }
-    state_.FAppActive = false;
-    if (animTimer_) animTimer_->stop();
+    // Some systems send no foreground event after a focus loss; becoming active is enough.
+    state_.FAppActive = state == Qt::ApplicationActive;
+    UpdateAnimationTimer();
 }
 
 }  // namespace vantorel
