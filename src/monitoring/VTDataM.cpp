@@ -24,7 +24,8 @@ TDM::TDM(QObject *parent) : QObject(parent), dbConfig_(TAppConfig::Current().dat
     deviceThread_ = std::make_unique<DeviceThread>();
     deviceThread_->Start();
     const TDeviceConfig &device = TAppConfig::Current().device;
-    std::shared_ptr<ISerialPortEnumerator> ports = std::make_shared<QtSerialPortEnumerator>();
+    std::shared_ptr<ISerialPortEnumerator> ports =
+        std::make_shared<ChangeGatedPortEnumerator>(std::make_shared<QtSerialPortEnumerator>(), SerialPortsStamp);
     if (!device.serialPort.isEmpty()) ports = std::make_shared<ExtraPortEnumerator>(ports, device.serialPort);
     ssidSource_ = ConfiguredWiFiSsidSource(device.joinedNetwork);
     usbLink_ = std::make_unique<UsbLink>(*deviceThread_, ports, ssidSource_, Clock::System(),

@@ -146,6 +146,43 @@ private slots:
         QCOMPARE(core.State().ost_ilosc_portow_com, 0);
     }
 
+    // The port timer asks for the ports every second; the system lists them afresh only when its
+    // device list changed, and a port that comes is seen at the next tick.
+    void portsAreListedAfreshOnlyWhenTheSystemListChanged()
+    {
+        struct CountingEnumerator final : ISerialPortEnumerator {
+            QList<TSerialPortEntry> ports;
+            int listings = 0;
+            QList<TSerialPortEntry> Ports() override
+            {
+                ++listings;
+                return ports;
+            }
+        };
+        auto full = std::make_shared<CountingEnumerator>();
+        QByteArray stamp = "1";
+        auto gated = std::make_shared<ChangeGatedPortEnumerator>(full, [&stamp] { return stamp; });
+        UsbLinkCore core(gated, UsbLinkCore::QtPortOpener());
+        for (int tick = 0; tick < 5; ++tick) core.Com_Connect();
+        QCOMPARE(full->listings, 1);
+
+        PtySerialDevice device;
+        AnswerAsController(device);
+        full->ports = {device.Entry()};
+        stamp = "2";
+        QCOMPARE(core.Com_Connect().outcome, TComOutcome::Connected);
+        QCOMPARE(full->listings, 2);
+
+        // Without a stamp every call lists.
+        stamp.clear();
+        gated->Ports();
+        gated->Ports();
+        QCOMPARE(full->listings, 4);
+        // The system's stamp is there and stays while nothing is plugged in or out.
+        QVERIFY(!SerialPortsStamp().isEmpty());
+        QCOMPARE(SerialPortsStamp(), SerialPortsStamp());
+    }
+
     void probeFailures_data()
     {
         QTest::addColumn<QByteArray>("pingReply");
