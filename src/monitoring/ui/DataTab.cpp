@@ -109,19 +109,24 @@ void TDataTab::BuildPage()
             outputPowerL_[2] = NewLabel("labeloutputpowerL3", "0 W", g)});
     addRow(NewLabel("Label12", QStringLiteral("Obciązenie Wyj"), g), {labeloutputload = NewLabel("labeloutputload", "-- %", g)});
     addRow(NewLabel("Label3", QStringLiteral("Napięcie Wyj"), g), {labeloutputvoltage = NewLabel("labeloutputvoltage", "0,0 V", g)});
-    addRow(NewLabel("Label16", QStringLiteral("Bat:"), g),
-           {labelbatteryvoltage = NewLabel("labelbatteryvoltage", "0,0V  0,0A", g),
-            Label_InvToBMSPower = NewLabel("Label_InvToBMSPower", "0W", g)});
+    // The battery's voltage and current take two columns, so the columns stay as narrow as
+    // their powers.
+    inv->addWidget(NewLabel("Label16", QStringLiteral("Bat:"), g), r, 0);
+    inv->addWidget(labelbatteryvoltage = NewLabel("labelbatteryvoltage", "0,0V  0,0A", g), r, 1, 1, 2);
+    inv->addWidget(Label_InvToBMSPower = NewLabel("Label_InvToBMSPower", "0W", g), r, 3);
+    ++r;
     addRow(NewLabel("LabelHeatSinkCaption", QStringLiteral("T INV"), g), {HeatSink = NewLabel("HeatSink", "--", g)});
     addRow(NewLabel("LabelGenCaption", QStringLiteral("GEN"), g), {Label_GEN_Power_E1 = NewLabel("Label_GEN_Power_E1", "0 W", g)});
     addRow(NewLabel("LabelNRGCaption", QStringLiteral("NRG"), g),
            {LabelSS = NewLabel("LabelSS", "SS: 0", g), LabelSSV = NewLabel("LabelSSV", "SSV: 0", g)});
-    for (int t = 0; t < 4; ++t)
+    // The four temperatures in two rows across the group: in the columns above, the first one
+    // would widen the captions' column and the others the values' columns.
+    auto *temperatures = new QGridLayout;
+    for (int t = 0; t < 4; ++t) {
         nrgTemperature_[std::size_t(t)] = NewLabel(QStringLiteral("LabelNRGT%1").arg(t + 1), QStringLiteral("T%1: --").arg(t + 1), g);
-    inv->addWidget(nrgTemperature_[0], r, 0);
-    inv->addWidget(nrgTemperature_[1], r, 1);
-    inv->addWidget(nrgTemperature_[2], r, 2);
-    inv->addWidget(nrgTemperature_[3], r, 3);
+        temperatures->addWidget(nrgTemperature_[std::size_t(t)], t / 2, t % 2);
+    }
+    inv->addLayout(temperatures, r, 0, 1, 4);
     row->addWidget(GroupBox2);
 
     // Power-flow diagram, signal and firmware.
@@ -162,6 +167,9 @@ void TDataTab::BuildPage()
         cellBar_[k]->setRange(CellBarRange(0).min, CellBarRange(0).max);
         cellBar_[k]->setTextVisible(false);
         cellBar_[k]->setFixedHeight(8);
+        // A bar takes the room its row leaves; by its own measure it would ask for a hundred
+        // pixels, two of which do not fit the narrow window beside the cells' numbers.
+        cellBar_[k]->setMinimumWidth(24);
         cellBalance_[k] = new TCircle(QStringLiteral("Circle%1").arg(i + 1), 0xFFFFA500, GroupBox3);
         cells->addWidget(cellNumber_[k], cellRow, col);
         cells->addWidget(cellValue_[k], cellRow, col + 1);
