@@ -381,8 +381,8 @@ private slots:
         QCOMPARE(Text("LblTempValue"), QStringLiteral("0,0 C"));
     }
 
-    // Every reading refreshes the cards with PV power; the current account's card then shows
-    // the output power the data tab shows.
+    // Every reading refreshes the cards with PV power; the current account's card keeps the
+    // output power the data tab shows, whichever account's reading came.
     void cardsShowTheirPowerAfterEachReading()
     {
         auto card = [this](int n) { return Text(qPrintable(QStringLiteral("LabelVTR%1Pow").arg(n))); };
@@ -392,10 +392,15 @@ private slots:
         other.PVPowerTotal = 77;
         Hand(2, other);
         QCOMPARE(card(2), QStringLiteral("77 W"));
-        QCOMPARE(card(1), QStringLiteral("2400 W"));
+        QCOMPARE(card(1), QStringLiteral("900 W"));
         Hand(1, FlowingReading());
         QCOMPARE(card(1), QStringLiteral("900 W"));
         QCOMPARE(card(2), QStringLiteral("77 W"));
+        // Another account made current: its card shows its output power, the first its PV power.
+        Form()->SetCurrentVTR(2);
+        Hand(1, FlowingReading());
+        QCOMPARE(card(1), QStringLiteral("2400 W"));
+        QCOMPARE(card(2), QStringLiteral("900 W"));
     }
 
     // Only the current account's reading reaches the tab.

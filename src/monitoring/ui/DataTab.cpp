@@ -448,7 +448,15 @@ void TDataTab::LiveReadingApplied(int account)
 {
     // Account 1's firmware decides what may be saved; the label shows the current account's.
     if (account == 1) ApplyFirmwareCompatibilityFromVTR1();
-    if (account != TAccounts::Instance().snapshot().current) return;
+    const int current = TAccounts::Instance().snapshot().current;
+    if (account != current) {
+        // The cards were refreshed with every account's PV power: the current account's card
+        // keeps the output power this tab shows.
+        if (CurrentReading(current).IsValid) {
+            if (QLabel *card = CardPowerLabel(current)) card->setText(labeloutputpower->text());
+        }
+        return;
+    }
     UpdateDataTabFromCurrentVTR();
     UpdateNRGAndRelaysFromVTR1();
 }
