@@ -1,6 +1,6 @@
-// One frame of the data tab's power-flow animation: the 20 ms tick moves the four lines and the
-// main window paints what changed. A frame must cost well below the 0.2 ms that 1 % of a core
-// allows at 50 frames a second. Runs on the offscreen platform, the main window on its data tab.
+// One frame of the data tab's power-flow animation: the 40 ms tick moves the four lines and the
+// main window paints what changed. A frame must cost well below the 0.4 ms that 1 % of a core
+// allows at 25 frames a second. Runs on the offscreen platform, the main window on its data tab.
 #include "app/AppWindows.h"
 #include "app/Vantore.h"
 #include "common/SecretStore.h"
@@ -53,10 +53,10 @@ static void BM_FlowDiagramFrame(benchmark::State &state)
     windows.SetEndProgram([] {});
     windows.CreateAll();
     TForm1 *form = windows.Form1;
-    windows.DM->TimerAnim->stop();  // the frames are driven here
     form->show();
     form->TabControl1->setCurrentWidget(form->TabItemData);
     form->FAppActive = true;
+    windows.DM->TimerAnim->stop();  // the frames are driven here
     TThreadReading reading;
     reading.account = 1;
     reading.data = FlowingReading();
@@ -74,9 +74,9 @@ static void BM_FlowDiagramFrame(benchmark::State &state)
         tab.TimerAnimTimer();
         // The window's update request: paints the changed parts and hands them to the screen.
         QCoreApplication::sendPostedEvents();
-        // As in the program, the next frame comes 20 ms later, after the caches have cooled.
+        // As in the program, the next frame comes 40 ms later, after the caches have cooled.
         state.PauseTiming();
-        QThread::msleep(20);
+        QThread::msleep(40);
         state.ResumeTiming();
     }
     state.counters["flow line paints per frame"] =

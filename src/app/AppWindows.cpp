@@ -4,6 +4,7 @@
 #include "charts/ui/ChartEdit.h"
 #include "charts/ui/ChartsTab.h"
 #include "common/AppConfig.h"
+#include "common/LocalSettings.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
 #include "monitoring/ui/PinForm.h"
@@ -15,6 +16,8 @@
 #include "setup/ui/Wizzard.h"
 #include "monitoring/UsbLink.h"
 #include "platform/WiFiSsid.h"
+#include "widgets/Styles.h"
+#include "widgets/WindowSetup.h"
 
 #include <QLineEdit>
 #include <QLabel>
@@ -35,6 +38,7 @@ TAppWindows::TAppWindows(std::optional<TSettingsStore> store)
     instance = this;
     ILoginHost::SetCurrent(this);
     ISetupHost::SetCurrent(this);
+    SetMainWindowSource([this] { return MainForm(); });
     endProgram_ = [] { QCoreApplication::quit(); };
 }
 
@@ -47,6 +51,7 @@ TAppWindows::~TAppWindows()
         owned_.pop_back();
     }
     instance = nullptr;
+    SetMainWindowSource({});
     ILoginHost::SetCurrent(nullptr);
     ISetupHost::SetCurrent(nullptr);
 }
@@ -74,6 +79,8 @@ T *TAppWindows::Create(T *&slot)
 
 void TAppWindows::CreateAll()
 {
+    // Styled before any window exists: each widget is polished once, with the sheet it keeps.
+    ApplyStoredStyleQuietly(DefaultStylesFolder(), ReadLoginCreatedSettings(store_).name);
     Create(FormLogin);
     mainForm_ = FormLogin;
     // The main window comes before the data module: its creation must not touch the module.
@@ -91,7 +98,7 @@ void TAppWindows::CreateAll()
     Form1->ChartsTab()->SetEditWindow(FormChartEdit);
     DM->Usb().SetIdentityDisplay(FormRegistering);
     connect(Form1->WifiGroup, &TWifiSetupGroup::ScanRequested, this, [this] {
-        FormNetworks->show();
+        ShowOverOwner(FormNetworks, Form1);
         FormNetworks->ButtonScanClick();
     });
 }
@@ -154,7 +161,7 @@ bool TAppWindows::DeviceJobRunning()
 
 void TAppWindows::ShowRegistration()
 {
-    if (FormRegistering) FormRegistering->show();
+    if (FormRegistering) ShowOverOwner(FormRegistering, mainForm_);
 }
 
 void TAppWindows::ShowWizard()
@@ -162,7 +169,7 @@ void TAppWindows::ShowWizard()
     if (!FormWizzard) return;
     // Modal for the user, without a nested event loop.
     FormWizzard->setWindowModality(Qt::ApplicationModal);
-    FormWizzard->show();
+    ShowOverOwner(FormWizzard, mainForm_);
 }
 
 TDatabaseConfig TAppWindows::DatabaseConfig()

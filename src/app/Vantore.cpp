@@ -227,7 +227,11 @@ void TForm1::BuildFrame()
     TakeWheelOnlyWithFocus(TabControl1);
     dataTab_ = new TDataTab(TabItemData, this, *this,
                             [this] { return TabControl1 && TabControl1->currentWidget() == TabItemData; });
-    connect(this, &TForm1::LiveReadingApplied, dataTab_, &TDataTab::LiveReadingApplied);
+    // The cards first: the data tab then puts the current account's output power on its card.
+    connect(this, &TForm1::LiveReadingApplied, dataTab_, [this](int account) {
+        UpdateVTRCards();
+        dataTab_->LiveReadingApplied(account);
+    });
     NrgLive = new TNRGLiveIndicators(TabItem5);
     nrgHost_ = std::make_unique<TNrgHostAdapter>(this);
     nrgTab_ = new TNRGTab(nrgHost_.get(), NrgLive, TabItem5);
@@ -419,7 +423,6 @@ void TForm1::FormCreate()
     styles_ = new TStyleSwitcher(ComboStyles, this);
     styles_->SetWriteRegisters([this] { WriteRegisters(); });
     styles_->SetExit([this] { EndAfterStyleChange(); });
-    connect(this, &TForm1::LiveReadingApplied, this, [this] { UpdateVTRCards(); });
     connect(this, &TForm1::AccountStatusApplied, this, [this] { UpdateConnectionStatusFromCurrentVTR(); });
     connect(this, &TForm1::PollErrorLogged, this,
             [](const QString &text) { WriteStartupLog(QStringLiteral("poll"), 0, text); });
@@ -491,6 +494,13 @@ void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous()) FormShow();
+    dataTab_->UpdateAnimationTimer();
+}
+
+void TForm1::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    dataTab_->UpdateAnimationTimer();
 }
 
 bool TForm1::ServerModeSelected() const
@@ -594,7 +604,7 @@ void TForm1::FormShowSettings()
 
     const TMainShownSettings shown =
         ApplyMainShownSettings(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
-    if (dm_) dm_->TimerAnim->setInterval(20);
+    if (dm_) dm_->TimerAnim->setInterval(FlowTickMs);
     optionsTab_->updateEnableCheckboxes();
     styles_->SelectStoredStyle(shown.style);
     language_->ChangeLanguage();
@@ -805,7 +815,7 @@ void TForm1::SetCurrentVTR(int account)
         && optionsTab_->FInvOptionsLogin != TAccounts::Instance().snapshot().CurrentLogin())
         optionsTab_->ResetInverterAccountOptions();
     for (int n = 1; n <= 3; ++n) radios[n - 1]->setChecked(n == account);
-    if (dm_) dm_->TimerAnim->start();
+    dataTab_->UpdateAnimationTimer();
     UpdateVTRSelectorStyle();
     emit CurrentAccountShown(account);
     UpdateConnectionStatusFromCurrentVTR();
@@ -883,10 +893,7 @@ void TForm1::TabControl1Change()
 
     Image3->setVisible(tab != TabItemRDN);
     Info_Label->setVisible(tab != TabItemRDN);
-    if (dm_) {
-        if (tab == TabItemData && FAppActive) dm_->TimerAnim->start();
-        else dm_->TimerAnim->stop();
-    }
+    dataTab_->UpdateAnimationTimer();
     if (tab == TabItemRDN) {
         language_->ApplyBilingualTexts();
         if (IsLoginOK) rdnTab_->Loader().ReloadRDNData();
@@ -914,7 +921,8 @@ void TForm1::TabControl1Change()
         }
     }
     resize(tab == TabItem1 ? 1105 : 370, height());
-    if (ServerModeSelected() && dm_) dm_->Timer1->start();
+    // Enabled, not restarted: a running poll keeps its phase however often the tabs change.
+    if (ServerModeSelected()) SetPollTimerEnabled(true);
 }
 void TForm1::closeEvent(QCloseEvent *event)
 {
@@ -1257,11 +1265,8 @@ void TForm1::ButtonUpdateClick()
     const TUpdateCheckState &state = UpdateChecker->State();
     if (state.running) return;
     if (state.ready) {
-        if (TAppWindows::Exists() && TAppWindows::Instance().FormUpdate) {
-            QWidget *window = TAppWindows::Instance().FormUpdate;
-            window->show();
-            window->raise();
-        }
+        if (TAppWindows::Exists() && TAppWindows::Instance().FormUpdate)
+            ShowOverOwner(TAppWindows::Instance().FormUpdate, this);
         return;
     }
     StartUpdateCheckAsync();
@@ -1311,8 +1316,8 @@ TUpdateHostState TForm1::UpdateHostState() const
 void TForm1::SetPollTimerEnabled(bool on)
 {
     if (!dm_) return;
-    if (on) dm_->Timer1->start();
-    else dm_->Timer1->stop();
+    if (!on) dm_->Timer1->stop();
+    else if (!dm_->Timer1->isActive()) dm_->Timer1->start();
 }
 
 void TForm1::StopPortTimer()

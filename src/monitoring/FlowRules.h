@@ -22,7 +22,7 @@ inline constexpr float FlowLineLength = 75.0f;
 // PV, output, grid and battery powers of a reading, W. `now` decides whether a meter value is
 // still fresh.
 TFlowPowers GetFlowPowers(const TBMSData &r, const QDateTime &now);
-// Offset advance per 20 ms tick for a power: 0.2 up to 200 W, rising linearly to 1.5 at 3000 W.
+// Offset advance per 20 ms step for a power: 0.2 up to 200 W, rising linearly to 1.5 at 3000 W.
 float GetFlowStep(int power);
 // The grid has voltage: all three phases on a three-phase account, else phase 1, at 150 V or more.
 bool IsGridPresent(const TBMSData &r, int phaseCount);
@@ -41,9 +41,13 @@ struct TFlowOffsets {
     float grid = 0;
     float bat = 0;
 };
-// One animation tick: idle PV, grid and battery lines go back to phase 0, the output line always
-// moves; every offset wraps below 75.
+// One step of the lines, as a 20 ms tick moves them: idle PV, grid and battery lines go back to
+// phase 0, the output line always moves; every offset wraps below 75.
 void AdvanceFlowOffsets(TFlowOffsets &offsets, const TFlowPowers &powers);
+// The animation timer ticks every 40 ms and moves the lines two steps: the lines' speed and the
+// 25 frames a second they are painted at, for half the wake-ups of a 20 ms timer.
+inline constexpr int FlowTickMs = 40;
+inline constexpr int FlowStepsPerTick = 2;
 // Brings an offset below 75 (and not below 0).
 float WrapFlowOffset(float offset);
 

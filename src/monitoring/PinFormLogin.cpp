@@ -1,13 +1,13 @@
 #include "monitoring/PinFormLogin.h"
 
 #include "common/Clock.h"
+#include "common/DebugLog.h"
 #include "common/LanguageTables.h"
 #include "common/NumFmt.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/DbConnection.h"
 #include "monitoring/DirectHTTP.h"
 
-#include <QDebug>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -190,7 +190,7 @@ bool PingDirectController(const QString &address, const QString &port, const QSt
 {
     for (int attempt = 0; attempt < kPingAttempts; ++attempt) {
         if (TestDirectConnection(address, port, password)) return true;
-        qDebug() << "Ponowny Ping";
+        qCDebug(lcVantorel) << "Ponowny Ping";
         clock.SleepMs(kPingWaitMs);
     }
     return false;

@@ -1,13 +1,12 @@
 #include "monitoring/UsbLink.h"
 
 #include "common/Clock.h"
+#include "common/DebugLog.h"
 #include "platform/DeviceThread.h"
 #include "platform/QtSerialPortLink.h"
 #include "platform/SerialPort.h"
 #include "platform/WiFiSsid.h"
 #include "setup/WizardDeviceClient.h"
-
-#include <QDebug>
 
 namespace vantorel {
 
@@ -244,7 +243,7 @@ void UsbLink::ComTimerTimer()
     const TUsbLinkWindowState ws = WindowState();
     if (ws.connectingInProgress || ws.getWiFiTypeInProgress || COMTimer_InProgress_) return;
     COMTimer_InProgress_ = true;
-    qDebug().noquote() << "Wejście do procedury ComTimerTimer";
+    qCDebug(lcVantorel).noquote() << "Wejście do procedury ComTimerTimer";
     emit ComTimerEnabled(false);
 
     const bool wantEid = sprawdzajUID_;
@@ -349,7 +348,7 @@ bool UsbLink::ApplyCom(const TComResult &result, const TUsbLinkWindowState &ws)
         break;
     case TComOutcome::PortsUnchanged:
         timerOn = ws.optionsTabShown || ws.registrationActive || !ws.isLoginOK;
-        qDebug().noquote() << "Wyjście z procedury ComTimerTimer";
+        qCDebug(lcVantorel).noquote() << "Wyjście z procedury ComTimerTimer";
         break;
     case TComOutcome::LinkLost:
         emit StatusText(QStringLiteral("USB Rozłączono "), QStringLiteral("USB Disconnected "));
@@ -385,7 +384,7 @@ void UsbLink::ApplyTick(const TTickResult &result)
     ApplyEid(result.eid);
 
     emit ComTimerEnabled(timerOn);
-    qDebug().noquote() << "Wyjście z procedury ComTimerTimer";
+    qCDebug(lcVantorel).noquote() << "Wyjście z procedury ComTimerTimer";
     COMTimer_InProgress_ = false;
     emit TickFinished();
 }

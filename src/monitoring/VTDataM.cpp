@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/NamedTimer.h"
+#include "monitoring/FlowRules.h"
 #include "monitoring/StartupLog.h"
 #include "monitoring/UsbLink.h"
 #include "platform/DeviceThread.h"
@@ -17,13 +18,14 @@ TDM::TDM(QObject *parent) : QObject(parent), dbConfig_(TAppConfig::Current().dat
     setObjectName(QStringLiteral("DM"));
     Timer1 = NewNamedTimer(this, QStringLiteral("Timer1"), 2000);
     ComTimer = NewNamedTimer(this, QStringLiteral("ComTimer"), 1000);
-    TimerAnim = NewNamedTimer(this, QStringLiteral("TimerAnim"), 20);
+    TimerAnim = NewNamedTimer(this, QStringLiteral("TimerAnim"), FlowTickMs);
     connect(Timer1, &QTimer::timeout, this, &TDM::Timer1Timer);
 
     deviceThread_ = std::make_unique<DeviceThread>();
     deviceThread_->Start();
     const TDeviceConfig &device = TAppConfig::Current().device;
-    std::shared_ptr<ISerialPortEnumerator> ports = std::make_shared<QtSerialPortEnumerator>();
+    std::shared_ptr<ISerialPortEnumerator> ports =
+        std::make_shared<ChangeGatedPortEnumerator>(std::make_shared<QtSerialPortEnumerator>(), SerialPortsStamp);
     if (!device.serialPort.isEmpty()) ports = std::make_shared<ExtraPortEnumerator>(ports, device.serialPort);
     ssidSource_ = ConfiguredWiFiSsidSource(device.joinedNetwork);
     usbLink_ = std::make_unique<UsbLink>(*deviceThread_, ports, ssidSource_, Clock::System(),

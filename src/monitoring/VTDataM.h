@@ -43,7 +43,7 @@ public:
 
     QTimer *Timer1 = nullptr;     // poll timer, 2 s
     QTimer *ComTimer = nullptr;   // port timer, 1 s
-    QTimer *TimerAnim = nullptr;  // power-flow animation, 20 ms
+    QTimer *TimerAnim = nullptr;  // power-flow animation, 40 ms (two 20 ms steps a tick)
 
     // Settings of the main connection; every connection copy uses the same.
     const TDatabaseConfig &DbConfig() const { return dbConfig_; }

@@ -22,8 +22,7 @@ const QStringList &DesignStyleNames()
 
 void DefaultNotice(const QString &text, std::function<void()> closed)
 {
-    QMessageBox *box = OpenMessageBox(QApplication::activeWindow(), QMessageBox::Information,
-                                      QStringLiteral("Vantorel"), text);
+    QMessageBox *box = OpenMessageBox(nullptr, QMessageBox::Information, QStringLiteral("Vantorel"), text);
     QObject::connect(box, &QMessageBox::finished, box, [closed = std::move(closed)](int) {
         if (closed)
             closed();
@@ -79,9 +78,17 @@ bool ApplyStyleSheetFile(const QString &path)
     const QString sheet = QString::fromUtf8(file.readAll());
     if (file.error() != QFileDevice::NoError)
         return false;
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+    // Setting a sheet re-polishes every widget of every window, even when it is the same sheet.
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()); app && app->styleSheet() != sheet)
         app->setStyleSheet(sheet);
     return true;
+}
+
+void ApplyStoredStyleQuietly(const QString &folder, const QString &name)
+{
+    const QString path = FindStyleFile(folder, name);
+    if (!path.isEmpty())
+        ApplyStyleSheetFile(path);
 }
 
 int GridImageIndex(const QString &styleName)
@@ -109,7 +116,7 @@ QString StyleChangeNotice(int languageIndex)
 
 void ShowStyleMessage(const QString &text)
 {
-    OpenMessageBox(QApplication::activeWindow(), QMessageBox::NoIcon, QStringLiteral("Vantorel"), text);
+    OpenMessageBox(nullptr, QMessageBox::NoIcon, QStringLiteral("Vantorel"), text);
 }
 
 void LoadLoginStyle(const QString &folder, const QString &name, const TShowMessage &message)

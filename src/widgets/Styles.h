@@ -26,8 +26,12 @@ struct TStyleListing {
 // The "*.style" files of the folder itself, not of its sub-folders.
 TStyleListing ListStyleFolder(const QString &folder);
 
-// Loads a style sheet file into the application; false when it cannot be read.
+// Loads a style sheet file into the application, unless that sheet is in force already; false
+// when it cannot be read.
 bool ApplyStyleSheetFile(const QString &path);
+// The stored style applied before the windows are created, so each widget is styled once; a
+// missing or unreadable file is left for the login window to report.
+void ApplyStoredStyleQuietly(const QString &folder, const QString &name);
 
 // Item of the data module's image list that the main window's grid image shows for a style.
 int GridImageIndex(const QString &styleName);

@@ -1,6 +1,9 @@
 #include "widgets/WindowSetup.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -20,10 +23,82 @@ QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)
     return label;
 }
 
+namespace {
+
+std::function<QWidget *()> &MainWindowSource()
+{
+    static std::function<QWidget *()> source;
+    return source;
+}
+
+// The window that owns w: dialogs are left for the window they belong to.
+QWidget *BaseWindow(QWidget *w)
+{
+    if (w) w = w->window();
+    while (w && qobject_cast<QDialog *>(w) && w->parentWidget()) w = w->parentWidget()->window();
+    return w && !qobject_cast<QDialog *>(w) ? w : nullptr;
+}
+
+}  // namespace
+
+void SetMainWindowSource(std::function<QWidget *()> source)
+{
+    MainWindowSource() = std::move(source);
+}
+
+QWidget *OwnerWindow(QWidget *preferred)
+{
+    QWidget *main = MainWindowSource() ? BaseWindow(MainWindowSource()()) : nullptr;
+    for (QWidget *candidate : {BaseWindow(preferred), BaseWindow(QApplication::activeWindow()), main}) {
+        if (candidate && candidate->isVisible()) return candidate;
+    }
+    // Nothing is shown: the message still belongs to a window, so it goes with it.
+    if (QWidget *hidden = BaseWindow(preferred)) return hidden;
+    return main;
+}
+
+namespace {
+
+// Moves window so that it is centred over `over`, as far as over's screen allows.
+void CentreOver(QWidget *window, const QWidget *over)
+{
+    QRect place(QPoint(0, 0), window->frameGeometry().size());
+    place.moveCenter(over->frameGeometry().center());
+    if (const QScreen *screen = over->screen()) {
+        const QRect room = screen->availableGeometry();
+        place.moveLeft(qMax(room.left(), qMin(place.left(), room.right() - place.width() + 1)));
+        place.moveTop(qMax(room.top(), qMin(place.top(), room.bottom() - place.height() + 1)));
+    }
+    window->move(place.topLeft());
+}
+
+}  // namespace
+
+void ShowOverOwner(QWidget *window, QWidget *owner)
+{
+    if (!window->isVisible()) {
+        QWidget *over = OwnerWindow(owner);
+        if (over == window || (over && !over->isVisible())) over = nullptr;
+        if (over) {
+            if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+            CentreOver(window, over);
+        }
+        const QSize before = window->size();
+        window->show();
+        // A window that fills itself as it is shown may have grown: centred again.
+        if (over && window->size() != before) CentreOver(window, over);
+    }
+    window->raise();
+    window->activateWindow();
+}
+
 QMessageBox *OpenMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
 {
-    auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    // Owned by a window, the box goes with it at the end of the run if nobody closed it.
+    QWidget *owner = OwnerWindow(parent);
+    auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, owner);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    if (!owner) QObject::connect(qApp, &QCoreApplication::aboutToQuit, box, &QObject::deleteLater);
     box->open();
     return box;
 }

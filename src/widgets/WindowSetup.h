@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <Qt>
+#include <functional>
 
 class QBoxLayout;
 class QScrollArea;
@@ -28,8 +29,22 @@ QScrollArea *NewPageScroll(QWidget *page, const QString &objectName,
 QScrollArea *NewScrollArea(QWidget *parent, const QString &objectName,
                            Qt::ScrollBarPolicy sideways = Qt::ScrollBarAlwaysOff);
 
+// Where the program's main window is found: the window a message opens over when nothing
+// else is shown or active (the program sets it once).
+void SetMainWindowSource(std::function<QWidget *()> source);
+
+// The window that a message box or a secondary window opens over: the window of `preferred`
+// while it is shown, else the active window, else the program's main window. Never a dialog:
+// a message outlives a box it would otherwise be opened over.
+QWidget *OwnerWindow(QWidget *preferred);
+
+// Shows a top-level window centred over its owner's window (see OwnerWindow), kept on the
+// owner's screen; a window already shown is only raised.
+void ShowOverOwner(QWidget *window, QWidget *owner);
+
 // A message box with one OK button that does not wait for the user: nothing behind it (timers,
-// the window being shown) is held up. It frees itself when closed.
+// the window being shown) is held up. It opens over its owner's window (see OwnerWindow), which
+// it belongs to, and frees itself when closed.
 QMessageBox *OpenMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
 
 }  // namespace vantorel

@@ -11,6 +11,8 @@
 #include "monitoring/Accounts.h"
 #include "monitoring/AccountCardRules.h"
 #include "monitoring/ui/AccountCards.h"
+#include "monitoring/ui/DataTab.h"
+#include "monitoring/ui/FlowPictures.h"
 #include "monitoring/ui/PinForm.h"
 #include "settings/ui/NRGTab.h"
 #include "settings/ui/OptionsTab.h"
@@ -105,9 +107,11 @@ class TestJourneys : public QObject {
         QVERIFY(Main()->IsLoginOK);
     }
 
-    // Each card shows its account's reading, which is the simulator's for that account.
+    // Each card shows its account's reading, which is the simulator's for that account: its PV
+    // power, and on the current account's card the output power that the data tab shows.
     void CardsShowTheSimulator(SimProcess &sim, int accounts)
     {
+        const int current = TAccounts::Instance().snapshot().current;
         for (int n = 1; n <= accounts; ++n) {
             const TBMSData &reading = Main()->LiveData[n - 1];
             CompareWithSimulator(sim, reading, QStringLiteral("demo000%1").arg(n));
@@ -115,7 +119,8 @@ class TestJourneys : public QObject {
             const QJsonObject line = *SimLineForText(sim, reading.ADATA);
             QCOMPARE(Main()->AccountCards->SocLabel[n - 1]->text(), ShownValue(line, "soc", 1) + "%");
             QCOMPARE(Main()->AccountCards->PowLabel[n - 1]->text(),
-                     NumFmt::FormatInt(line.value("pvPower").toInt()) + " W");
+                     n == current ? RequiredControl<QLabel>(Main(), "labeloutputpower")->text()
+                                  : NumFmt::FormatInt(line.value("pvPower").toInt()) + " W");
         }
     }
 
@@ -185,6 +190,11 @@ private slots:
                                   L(QStringLiteral("Polaczono"), QStringLiteral("Connected")), 10000);
         QTest::qWait(1000);  // let the flow lines move a little
         QVERIFY(SaveScreenshotIfAsked(Main(), "data-tab.png"));
+        // The grid's picture follows the style, as the login window sets it for the stored one.
+        QVERIFY(SaveStyledScreenshotsIfAsked(Main(), "data-tab", [this](const QString &style) {
+            Main()->DataTab()->ImageGrid->SetImage(GridPicture(GridImageIndex(style)));
+        }));
+        Main()->DataTab()->ImageGrid->SetImage(GridPicture(GridImageIndex(Login()->stylenam)));
 
         // A click on the second card makes it the current account: it stands out and the data
         // tab shows its controller.

@@ -4,9 +4,11 @@
 // text whole without widening the window.
 #include "app/Vantore.h"
 #include "monitoring/Accounts.h"
+#include "monitoring/ServerReaders.h"
 #include "monitoring/ui/PinForm.h"
 #include "settings/InverterProtocols.h"
 #include "settings/ui/OptionsTab.h"
+#include "setup/ui/Update_checkVT.h"
 #include "setup/ui/WifiSetupGroup.h"
 #include "support/PageFit.h"
 #include "support/WindowsUnderTest.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +41,49 @@ std::pair<QString, QString> DemoTexts(const QString &login)
         QStringLiteral("INV_Parameters = '([^']*)',\\s*BMS_Parameters = '([^']*)'\\s*WHERE e_login = '%1'").arg(login));
     const QRegularExpressionMatch m = update.match(QString::fromUtf8(file.readAll()));
     return {m.captured(1), m.captured(2)};
+}
+
+// A reading that fills the data page at its widest: 16 cells, every one balancing, wide numbers.
+TThreadReading WidestReading()
+{
+    TBMSData r;
+    r.IsValid = true;
+    r.HasBMSData = true;
+    r.HasNRGData = true;
+    r.CellCount = 16;
+    for (int i = 1; i <= 16; ++i) r.CellVoltage[i] = 3.253f;
+    r.CellMin = r.CellMax = 3.253f;
+    r.CellMinNr = 1;
+    r.CellMaxNr = 16;
+    r.BalanceBytes = 0xFFFF;
+    r.Voltage = 52.48f;
+    r.Current = -140.25f;
+    r.BMSPower = -7360;
+    r.SOC = 55.0;
+    r.RemainingCapacity = 280.00f;
+    r.Cycles = 1234;
+    r.TemperatureMax = 27.5f;
+    r.GridVoltageL1 = r.GridVoltageL2 = r.GridVoltageL3 = 232.4f;
+    r.OutputVoltage = 229.8f;
+    r.OutputLoad = 100;
+    r.OutputPowerL1 = r.OutputPowerL2 = r.OutputPowerL3 = 3344;
+    r.OutputPowerTotal = 10032;
+    r.InputVoltageS1 = r.InputVoltageS2 = 480.5f;
+    r.InputCurrentS1 = r.InputCurrentS2 = 18.5f;
+    r.PVPowerS1 = r.PVPowerS2 = 6088;
+    r.PVPowerTotal = 12176;
+    r.BatteryVoltage = 52.3f;
+    r.BatteryCurrent = -140.2f;
+    r.HeatSink = 42;
+    r.SSValue = r.SSVValue = 1000;
+    r.GenPower = 5000;
+    r.NRGTemp1 = r.NRGTemp2 = r.NRGTemp3 = r.NRGTemp4 = -15.3f;
+    r.FirmwareVerText = QStringLiteral("7.120");
+    r.RSSI = 60;
+    TThreadReading reading;
+    reading.account = 1;
+    reading.data = r;
+    return reading;
 }
 
 QString StyleFile(const QString &name)
@@ -145,6 +191,10 @@ private slots:
         QFETCH(QString, style);
         ShowMain(language, style);
         if (protocol >= 0) ShowWidestOptions(protocol);
+        // The data page with a reading of three phases, three strings and 16 cells.
+        Main()->Counts.phaseCount = {3, 3, 3};
+        Main()->Counts.stringCount = {3, 3, 3};
+        Main()->ApplyThreadReading(WidestReading());
         QWidget *shown = Main()->findChild<QWidget *>(page);
         QVERIFY(shown);
         // As the user comes to it: from another tab, so the window takes the page's width.
@@ -155,6 +205,34 @@ private slots:
         QStringList past;
         QTRY_VERIFY2((past = ChildrenPastRightEdge(shown)).isEmpty(), qPrintable(past.join(QStringLiteral(", "))));
         QCOMPARE(ScrollAreaCount(shown), scrollAreas);
+    }
+
+    // The update window fits its width whole, its group titles included: nothing of it needs a
+    // sideways scroll.
+    void updateWindowFitsItsWidth_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("style");
+        for (int language : {0, 1}) {
+            for (const QString &style : Styles)
+                QTest::addRow("%s %s", language ? "EN" : "PL", qPrintable(style)) << language << style;
+        }
+    }
+    void updateWindowFitsItsWidth()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, style);
+        ShowMain(language, style);
+        TFormUpdate *update = program_->windows->FormUpdate;
+        update->show();
+        QVERIFY(QTest::qWaitForWindowExposed(update));
+        QCoreApplication::processEvents();
+        QStringList past;
+        QTRY_VERIFY2((past = ChildrenPastRightEdge(update)).isEmpty(), qPrintable(past.join(QStringLiteral(", "))));
+        for (QGroupBox *group : update->findChildren<QGroupBox *>()) {
+            const int title = group->fontMetrics().horizontalAdvance(group->title());
+            QVERIFY2(title < group->width(), qPrintable(group->objectName()));
+        }
     }
 
     // The USB device button takes a place of its own on the options page, over none of its controls.

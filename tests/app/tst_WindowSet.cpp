@@ -11,6 +11,9 @@
 #include "settings/ui/OptionsTab.h"
 #include "setup/ui/RegisterVT.h"
 #include "setup/ui/Update_checkVT.h"
+#include "setup/ui/Wizzard.h"
+#include "support/FakeClock.h"
+#include "support/MessageBoxes.h"
 #include "support/WindowsUnderTest.h"
 
 #include <QAbstractButton>
@@ -19,18 +22,66 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QWheelEvent>
 #include <functional>
 
 using namespace vantorel;
+
+namespace {
+
+// The poll timer's view of the main window, counting the readers a tick starts.
+class TCountingPollTarget final : public IPollTarget {
+public:
+    explicit TCountingPollTarget(TForm1 &form) : form_(form) {}
+    int readers = 0;
+    TPollState PollState() const override { return form_.PollState(); }
+    void SetInfoText(const QString &) override {}
+    void StartReader(int) override { ++readers; }
+    void CheckLastTime(int) override {}
+    void SendDirectCommand(int, const QString &) override {}
+    void CheckLastTimeDirect(int) override {}
+    void LogPollError(const QString &) override {}
+
+private:
+    TForm1 &form_;
+};
+
+// A box or a window lies over its owner: centred on it, as far as the screen allows.
+bool LiesOver(const QWidget *window, const QWidget *owner)
+{
+    QRect expected(QPoint(0, 0), window->frameGeometry().size());
+    expected.moveCenter(owner->frameGeometry().center());
+    const QRect room = owner->screen()->availableGeometry();
+    expected.moveLeft(qMax(room.left(), qMin(expected.left(), room.right() - expected.width() + 1)));
+    expected.moveTop(qMax(room.top(), qMin(expected.top(), room.bottom() - expected.height() + 1)));
+    const QPoint off = window->frameGeometry().topLeft() - expected.topLeft();
+    if (off.manhattanLength() <= 4) return true;
+    qWarning("%s at %d,%d; over %s expected at %d,%d", qPrintable(window->objectName()), window->x(), window->y(),
+             qPrintable(owner->objectName()), expected.x(), expected.y());
+    return false;
+}
+
+QList<QMessageBox *> ShownBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) boxes << box;
+    }
+    return boxes;
+}
+
+}  // namespace
 
 class TestWindowSet : public QObject {
     Q_OBJECT
@@ -339,6 +390,106 @@ private slots:
         QVERIFY(f->ButtonUpdate->isEnabled());
         f->ButtonUpdate->click();
         QVERIFY(update->isVisible());
+    }
+
+    // Tabs changed every 0.5 s of test time keep a poll tick every 2 s: a tab change leaves a
+    // running poll timer alone, with its phase. The timer's ticks are played on the test clock.
+    void rapidTabChangesKeepThePollTicks()
+    {
+        TAccountsSnapshot accounts;
+        accounts.mode = TConnectionMode::Server;
+        accounts.accounts[0] = {QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")};
+        accounts.available[0] = true;
+        accounts.current = 1;
+        TAccounts::Instance().Set(accounts);
+        TForm1 *f = windows_->Form1;
+        f->IsLoginOK = true;
+        TCountingPollTarget target(*f);
+        windows_->DM->SetPollTarget(&target);
+        QTimer *poll = windows_->DM->Timer1;
+        poll->setTimerType(Qt::PreciseTimer);
+        poll->setInterval(3600 * 1000);  // never due by itself: the test clock says when it is
+        poll->start();
+        test::FakeClock clock;
+        const qint64 period = 2000;
+        qint64 due = period;
+        for (int step = 1; step <= 24; ++step) {
+            // A restart shows as more time left than before: let the timer's time move on first.
+            const int left = poll->remainingTime();
+            QTRY_VERIFY(poll->remainingTime() < left);
+            clock.Advance(500);
+            const int before = poll->remainingTime();
+            f->TabControl1->setCurrentWidget(step % 2 ? f->TabItemData : f->TabItem1);
+            QVERIFY(poll->isActive());
+            if (poll->remainingTime() > before) due = clock.MonotonicMs() + period;
+            if (clock.MonotonicMs() >= due) {
+                windows_->DM->Timer1Timer();
+                due = clock.MonotonicMs() + period;
+            }
+        }
+        QCOMPARE(target.readers, 6);
+        TAccounts::Instance().Set(TAccountsSnapshot{});
+    }
+
+    // A message opens over the window in front of the user, and belongs to it: the login window
+    // until the main window is shown, the main window from then on.
+    void messageBoxesOpenOverTheirOwner()
+    {
+        TFormLogin *login = windows_->FormLogin;
+        TForm1 *f = windows_->Form1;
+        login->show();
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        QCoreApplication::processEvents();
+        // The login window's show says the test's folder has no style file.
+        QList<QMessageBox *> boxes = ShownBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(test::IsStyleFileNote(boxes[0]));
+        QCOMPARE(boxes[0]->parentWidget(), login);
+        QVERIFY(LiesOver(boxes[0], login));
+        boxes[0]->close();
+
+        // The main window's own message while only the login window is shown.
+        f->ShowMessageAsync(QStringLiteral("Login 1 lub hasło nie zostały znalezione. Spróbuj ponownie."));
+        QTRY_COMPARE(ShownBoxes().size(), 1);
+        QMessageBox *box = ShownBoxes()[0];
+        QCOMPARE(box->parentWidget(), login);
+        QVERIFY(LiesOver(box, login));
+        box->close();
+
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        test::TakeMessages();
+        f->ShowMessageAsync(QStringLiteral("Zapisano"));
+        QTRY_COMPARE(ShownBoxes().size(), 1);
+        box = ShownBoxes()[0];
+        QCOMPARE(box->parentWidget(), f);
+        QVERIFY(LiesOver(box, f));
+    }
+
+    // The windows that the login window and the main window open come up over them.
+    void secondaryWindowsOpenOverTheirOwner()
+    {
+        TFormLogin *login = windows_->FormLogin;
+        TForm1 *f = windows_->Form1;
+        login->show();
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        login->move(40, 30);
+        windows_->ShowRegistration();
+        QVERIFY(windows_->FormRegistering->isVisible());
+        QVERIFY(LiesOver(windows_->FormRegistering, login));
+        windows_->FormRegistering->hide();
+        windows_->ShowWizard();
+        QVERIFY(windows_->FormWizzard->isVisible());
+        QVERIFY(LiesOver(windows_->FormWizzard, login));
+        windows_->FormWizzard->hide();
+
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        f->TabControl1->setCurrentWidget(f->TabItem4);
+        f->ButtonUpdateClick();  // without a login the check is ready at once
+        QVERIFY(windows_->FormUpdate->isVisible());
+        QVERIFY(LiesOver(windows_->FormUpdate, f));
+        test::TakeMessages();
     }
 
     void showMessageAsyncFromAnotherThread()

@@ -9,6 +9,7 @@
 #include "monitoring/ui/FlowPictures.h"
 #include "monitoring/ui/FlowWidgets.h"
 #include "widgets/LiveIndicators.h"
+#include "widgets/Styles.h"
 #include "app/Vantore.h"
 #include "charts/ui/RDNLiveGauges.h"
 #include "settings/ui/NRGLiveIndicators.h"
@@ -26,10 +27,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QPaintEvent>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -95,6 +98,19 @@ struct PaintEvents : QObject {
     }
     int count = 0;
 };
+
+QString StyleFile(const QString &name)
+{
+    return FindStyleFile(QStringLiteral(VANTOREL_SOURCE_DIR "/resources/Styles"), name);
+}
+
+// The event loop as the program runs it, for ms: unlike a test's wait it does not poll.
+void RunEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 double CpuSeconds()
 {
@@ -176,7 +192,8 @@ private slots:
         QVERIFY(Form()->TabItemRDN->isAncestorOf(Form()->RdnGauges));
         QCOMPARE(Tab()->SkFlowGrid->geometry(), QRect(159, 57, 21, 32));
         QCOMPARE(Tab()->SkFlowPV->geometry(), QRect(87, 63, 74, 65));
-        QVERIFY(windows_->DM->TimerAnim->isActive());
+        // Nothing shows the lines yet: the window is hidden.
+        QVERIFY(!windows_->DM->TimerAnim->isActive());
     }
 
     void flowBoxRenders_data()
@@ -257,7 +274,7 @@ private slots:
         QVERIFY(lightness(6) < 100);
     }
 
-    // The flow lines repaint every 20 ms in front of the inverter; the picture behind them is
+    // The flow lines repaint 25 times a second in front of the inverter; the picture behind them is
     // rendered once and then only copied, however often it is painted.
     void picturesRenderOnceWhileTheLinesMove()
     {
@@ -280,10 +297,19 @@ private slots:
         QCOMPARE(inverter->Pixmap().cacheKey(), rendered);
     }
 
-    // A frame repaints the diagram only along the lines that moved: the pictures away from them
-    // and the rest of the diagram stay as they are.
+    // A frame repaints the diagram only along the lines that moved: the pictures away from them,
+    // the rest of the diagram and the page around it stay as they are, in every style.
+    void framePaintsOnlyWhatMoved_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("no style sheet") << QString();
+        for (const char *style : {"Dark", "Light", "Air"}) QTest::newRow(style) << QString::fromLatin1(style);
+    }
     void framePaintsOnlyWhatMoved()
     {
+        QFETCH(QString, style);
+        if (!style.isEmpty()) QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
+        const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
         Form()->show();
         Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
         QVERIFY(QTest::qWaitForWindowExposed(Form()));
@@ -305,6 +331,8 @@ private slots:
         std::vector<std::unique_ptr<PaintEvents>> away;
         for (const char *name : {"ImagePV", "ImageBattery", "ImageGrid"})
             away.push_back(std::make_unique<PaintEvents>(Form()->findChild<TFlowPicture *>(QString::fromLatin1(name))));
+        for (QWidget *around = Tab()->RectangleDown->parentWidget(); around; around = around->parentWidget())
+            away.push_back(std::make_unique<PaintEvents>(around));
         for (int i = 0; i < 10; ++i) Tab()->TimerAnimTimer();
 
         QRegion lines;
@@ -351,6 +379,28 @@ private slots:
         // The sensor choice of the RDN tab picks the temperature.
         Form()->RdnGauges->RadioButtonT[1]->setChecked(true);
         QCOMPARE(Text("LblTempValue"), QStringLiteral("0,0 C"));
+    }
+
+    // Every reading refreshes the cards with PV power; the current account's card keeps the
+    // output power the data tab shows, whichever account's reading came.
+    void cardsShowTheirPowerAfterEachReading()
+    {
+        auto card = [this](int n) { return Text(qPrintable(QStringLiteral("LabelVTR%1Pow").arg(n))); };
+        Hand(1, FlowingReading());
+        QCOMPARE(card(1), QStringLiteral("900 W"));
+        TBMSData other = FlowingReading();
+        other.PVPowerTotal = 77;
+        Hand(2, other);
+        QCOMPARE(card(2), QStringLiteral("77 W"));
+        QCOMPARE(card(1), QStringLiteral("900 W"));
+        Hand(1, FlowingReading());
+        QCOMPARE(card(1), QStringLiteral("900 W"));
+        QCOMPARE(card(2), QStringLiteral("77 W"));
+        // Another account made current: its card shows its output power, the first its PV power.
+        Form()->SetCurrentVTR(2);
+        Hand(1, FlowingReading());
+        QCOMPARE(card(1), QStringLiteral("2400 W"));
+        QCOMPARE(card(2), QStringLiteral("900 W"));
     }
 
     // Only the current account's reading reaches the tab.
@@ -495,19 +545,21 @@ private slots:
         Form()->FAppActive = true;
         Tab()->FlowOffsets = {};
         Tab()->TimerAnimTimer();
-        QCOMPARE(Tab()->FlowOffsets.pv, GetFlowStep(2400));
-        QCOMPARE(Tab()->FlowOffsets.bat, GetFlowStep(520));
-        QCOMPARE(Tab()->SkFlowPV->Line().offset, GetFlowStep(2400));
+        // A 40 ms tick moves the lines as two 20 ms steps, and shows them.
+        const float pvTick = GetFlowStep(2400) + GetFlowStep(2400);
+        QCOMPARE(Tab()->FlowOffsets.pv, pvTick);
+        QCOMPARE(Tab()->FlowOffsets.bat, GetFlowStep(520) + GetFlowStep(520));
+        QCOMPARE(Tab()->SkFlowPV->Line().offset, pvTick);
         QVERIFY(!Form()->FAnimBusy);
 
         Form()->TabControl1->setCurrentWidget(Form()->TabItem4);
         Tab()->TimerAnimTimer();
-        QCOMPARE(Tab()->FlowOffsets.pv, GetFlowStep(2400));
+        QCOMPARE(Tab()->FlowOffsets.pv, pvTick);
 
         Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
         Form()->FAppActive = false;
         Tab()->TimerAnimTimer();
-        QCOMPARE(Tab()->FlowOffsets.pv, GetFlowStep(2400));
+        QCOMPARE(Tab()->FlowOffsets.pv, pvTick);
         QVERIFY(!Form()->FAnimBusy);
     }
 
@@ -526,20 +578,51 @@ private slots:
         Tab()->ApplicationStateChanged(Qt::ApplicationHidden);
         QVERIFY(!anim->isActive());
         Form()->TabControl1->setCurrentWidget(Form()->TabItem4);
-        // Showing the options tab makes the account current again, which switches the timer on
-        // (its ticks do nothing off the data tab); becoming active must not start it by itself.
-        anim->stop();
+        QVERIFY(!anim->isActive());
         Tab()->ApplicationStateChanged(Qt::ApplicationActive);
         QVERIFY(Form()->FAppActive);
         QVERIFY(!anim->isActive());
     }
 
+    // The animation timer runs only while its lines can be seen: the data tab shown in the
+    // visible window. Showing another account or the tab again changes nothing else.
+    void animationTimerRunsOnlyWhileTheLinesAreSeen()
+    {
+        QTimer *anim = windows_->DM->TimerAnim;
+        Form()->SetCurrentVTR(2);
+        QVERIFY(!anim->isActive());  // the window is hidden
+        Form()->show();
+        QVERIFY(!anim->isActive());  // the show opens the charts tab
+        Form()->SetCurrentVTR(1);
+        QVERIFY(!anim->isActive());
+        for (QWidget *other : {Form()->TabItem4, Form()->TabItem5, Form()->TabItemRDN}) {
+            Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+            QVERIFY(anim->isActive());
+            QCOMPARE(anim->interval(), 40);
+            Form()->TabControl1->setCurrentWidget(other);
+            QVERIFY2(!anim->isActive(), qPrintable(other->objectName()));
+            Form()->SetCurrentVTR(2);
+            QVERIFY2(!anim->isActive(), qPrintable(other->objectName()));
+        }
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        Form()->SetCurrentVTR(1);
+        QVERIFY(anim->isActive());
+        Form()->hide();
+        QVERIFY(!anim->isActive());
+        Form()->SetCurrentVTR(2);
+        Tab()->ApplicationStateChanged(Qt::ApplicationActive);
+        QVERIFY(!anim->isActive());
+    }
+
     // Not a test: with VANTOREL_MEASURE_SECONDS set, reports the process's CPU time per second
-    // with the data tab shown, first with the animation running, then with it stopped.
+    // with the data tab shown, first with the animation running, then with it stopped, then with
+    // an empty timer at the animation's rate in its place (what waking up alone costs here).
     void measureCpu()
     {
         const int seconds = qEnvironmentVariableIntValue("VANTOREL_MEASURE_SECONDS");
         if (seconds <= 0) QSKIP("set VANTOREL_MEASURE_SECONDS to measure");
+        // As the user sees it: in the default style.
+        QVERIFY(ApplyStyleSheetFile(StyleFile(QStringLiteral("Dark"))));
         Form()->resize(1104, 712);
         Form()->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form()));
@@ -549,22 +632,29 @@ private slots:
         QTimer *anim = windows_->DM->TimerAnim;
         anim->start();
         QTest::qWait(500);
+        // CPU time per second of the event loop run for the measured time.
+        auto cpuPerSecond = [seconds] {
+            const double start = CpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            RunEventLoop(seconds * 1000);
+            return (CpuSeconds() - start) / (double(wall.elapsed()) / 1000.0);
+        };
         const int paintsBefore = Tab()->SkFlowPV->PaintCount();
-        double start = CpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        QTest::qWait(seconds * 1000);
-        const double running = (CpuSeconds() - start) / (double(wall.elapsed()) / 1000.0);
+        const double running = cpuPerSecond();
         const float outAfter = Tab()->FlowOffsets.out;
-        const double paintsPerSecond = (Tab()->SkFlowPV->PaintCount() - paintsBefore) / (double(wall.elapsed()) / 1000.0);
+        const double paintsPerSecond = (Tab()->SkFlowPV->PaintCount() - paintsBefore) / double(seconds);
         anim->stop();
         QTest::qWait(200);
-        start = CpuSeconds();
-        wall.restart();
-        QTest::qWait(seconds * 1000);
-        const double stopped = (CpuSeconds() - start) / (double(wall.elapsed()) / 1000.0);
+        const double stopped = cpuPerSecond();
+        QTimer empty;
+        empty.setInterval(anim->interval());
+        connect(&empty, &QTimer::timeout, this, [] {});
+        empty.start();
+        const double emptyTimer = cpuPerSecond();
         qInfo("CPU per second, data tab shown, animation running: %.1f ms", running * 1000);
         qInfo("CPU per second, data tab shown, animation stopped: %.1f ms", stopped * 1000);
+        qInfo("CPU per second, data tab shown, empty timer at %d ms: %.1f ms", int(anim->interval()), emptyTimer * 1000);
         qInfo("frames painted per second by one flow line: %.1f; output offset at the end %.2f",
               paintsPerSecond, double(outAfter));
     }

@@ -226,6 +226,31 @@ private slots:
         }
     }
 
+    // Enter in any of the window's edits logs in, as "Login" is the window's default button.
+    void enterLogsIn_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("login") << "EditULogin";
+        QTest::newRow("password") << "EditUPassword";
+        QTest::newRow("account 2 password") << "EditUPassword2";
+    }
+    void enterLogsIn()
+    {
+        QFETCH(QString, edit);
+        QTRY_VERIFY(!Login()->WaitingForSecrets());
+        Type(QStringLiteral("Anna"), QStringLiteral("pw1"), true, QStringLiteral("Zofia"), QStringLiteral("Hasło-Żółć"));
+        auto *typed = Login()->findChild<QLineEdit *>(edit);
+        QVERIFY(typed && typed->isEnabled());
+        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
+        QTest::keyClick(typed, Qt::Key_Return);
+        QVERIFY(finished.wait(30000));
+        QCoreApplication::processEvents();
+        QCOMPARE(messages_, QStringList());
+        QVERIFY(Main()->IsLoginOK);
+        QVERIFY(Main()->isVisible());
+        QCOMPARE(Available(), (Flags{1, 1, 0}));
+    }
+
     // The saved passwords come from the credential store in the background: the window shows
     // that it waits and takes no login until they are in their edits.
     void waitsForTheSavedPasswords()

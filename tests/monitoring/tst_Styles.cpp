@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -270,6 +271,38 @@ private slots:
         LoadLoginStyle(f.folder, "Gone", [&](const QString &text) { messages << text; });
         QCOMPARE(messages, QStringList{"Nie znaleziono pliku stylu: Gone"});
         QCOMPARE(qApp->styleSheet(), QStringLiteral("QWidget { color: #101010; }\n"));
+    }
+
+    // The sheet in force is never set again: setting one re-polishes every widget of every
+    // window. The login window loads the stored style, then the main window's show selects it.
+    void sameSheetIsNotAppliedAgain()
+    {
+        TStyleFixture f;
+        WriteFile(QDir(f.folder).filePath("Dark.style"), "QLabel { color: #202020; }\n");
+        QLabel label(QStringLiteral("Vantorel"));
+        label.show();
+        struct StyleChanges : QObject {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::StyleChange) ++count;
+                return false;
+            }
+        } changes;
+        label.installEventFilter(&changes);
+        LoadLoginStyle(f.folder, "Dark", [](const QString &) {});
+        QVERIFY(changes.count > 0);
+        changes.count = 0;
+        f.combo->setCurrentIndex(1);
+        LoadLoginStyle(f.folder, "Dark", [](const QString &) {});
+        QCoreApplication::processEvents();
+        QCOMPARE(f.combo->currentText(), QStringLiteral("Dark"));
+        QCOMPARE(f.writes, 1);
+        QCOMPARE(changes.count, 0);
+        // Another sheet is applied as before.
+        f.combo->setCurrentIndex(2);
+        QVERIFY(changes.count > 0);
+        QCOMPARE(f.notices.size(), 1);
     }
 
     void gridImage_data()

@@ -9,6 +9,8 @@
 #include "support/PtySerialDevice.h"
 #include "support/TcpProxy.h"
 
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -142,6 +144,43 @@ private slots:
         enumerator->ports = {};
         QCOMPARE(core.Com_Connect().outcome, TComOutcome::NoControllerPort);
         QCOMPARE(core.State().ost_ilosc_portow_com, 0);
+    }
+
+    // The port timer asks for the ports every second; the system lists them afresh only when its
+    // device list changed, and a port that comes is seen at the next tick.
+    void portsAreListedAfreshOnlyWhenTheSystemListChanged()
+    {
+        struct CountingEnumerator final : ISerialPortEnumerator {
+            QList<TSerialPortEntry> ports;
+            int listings = 0;
+            QList<TSerialPortEntry> Ports() override
+            {
+                ++listings;
+                return ports;
+            }
+        };
+        auto full = std::make_shared<CountingEnumerator>();
+        QByteArray stamp = "1";
+        auto gated = std::make_shared<ChangeGatedPortEnumerator>(full, [&stamp] { return stamp; });
+        UsbLinkCore core(gated, UsbLinkCore::QtPortOpener());
+        for (int tick = 0; tick < 5; ++tick) core.Com_Connect();
+        QCOMPARE(full->listings, 1);
+
+        PtySerialDevice device;
+        AnswerAsController(device);
+        full->ports = {device.Entry()};
+        stamp = "2";
+        QCOMPARE(core.Com_Connect().outcome, TComOutcome::Connected);
+        QCOMPARE(full->listings, 2);
+
+        // Without a stamp every call lists.
+        stamp.clear();
+        gated->Ports();
+        gated->Ports();
+        QCOMPARE(full->listings, 4);
+        // The system's stamp is there and stays while nothing is plugged in or out.
+        QVERIFY(!SerialPortsStamp().isEmpty());
+        QCOMPARE(SerialPortsStamp(), SerialPortsStamp());
     }
 
     void probeFailures_data()
@@ -360,6 +399,29 @@ private slots:
         QVERIFY(!finished.wait(300));
         QCOMPARE(timer.count(), 0);
         QCOMPARE(device.Count(kPing), 0);
+    }
+
+    // The tick's debug lines are silent unless the user turns their category on.
+    void debugLinesOnlyWhenAsked()
+    {
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+                if (type == QtDebugMsg) lines << QString::fromLatin1(context.category) + QStringLiteral(": ") + text;
+            });
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            QLoggingCategory::setFilterRules(QString());
+        });
+        LinkFixture f;
+        QVERIFY(f.Tick());
+        QCOMPARE(lines, QStringList());
+
+        QLoggingCategory::setFilterRules(QStringLiteral("vantorel.debug=true"));
+        QVERIFY(f.Tick());
+        QVERIFY2(lines.contains(QStringLiteral("vantorel: Wejście do procedury ComTimerTimer")), qPrintable(lines.join('|')));
+        QVERIFY(lines.contains(QStringLiteral("vantorel: Wyjście z procedury ComTimerTimer")));
     }
 
     void configAccessPointNetworkIsShown()

@@ -10,18 +10,16 @@ namespace vantorel::test {
 
 namespace {
 
-// The region a widget may use: its nearest scroll viewport's width, else the page's.
-QRect AllowedRect(QWidget *widget, QWidget *page)
+// The right edge, in page's coordinates, that w may reach: the nearest right edge among the
+// widgets that hold it, up to page. A widget clips what it holds, so a part past any of them is
+// cut off, whether the page around it is wide enough or not (a scroll area's viewport counts: a
+// page that must be scrolled sideways to be read does not fit).
+int AllowedRight(QWidget *w, QWidget *page)
 {
-    // Inside a scroll area's viewport the viewport is the limit; its scroll bars stay in the area.
-    QWidget *below = widget;
-    for (QWidget *w = widget->parentWidget(); w && w != page; below = w, w = w->parentWidget()) {
-        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
-            QWidget *limit = below == scroll->viewport() ? scroll->viewport() : static_cast<QWidget *>(scroll);
-            return QRect(limit->mapTo(page, QPoint(0, 0)), limit->size());
-        }
-    }
-    return page->rect();
+    int right = page->width();
+    for (QWidget *holder = w->parentWidget(); holder && holder != page; holder = holder->parentWidget())
+        right = qMin(right, holder->mapTo(page, QPoint(holder->width(), 0)).x());
+    return right;
 }
 
 bool IsPageScrollArea(const QWidget *w)
@@ -36,12 +34,12 @@ QStringList ChildrenPastRightEdge(QWidget *page)
     QStringList past;
     for (QWidget *child : page->findChildren<QWidget *>()) {
         if (!child->isVisibleTo(page) || child->isWindow()) continue;
-        const QRect allowed = AllowedRect(child, page);
+        const int allowed = AllowedRight(child, page);
         const int right = child->mapTo(page, QPoint(child->width(), 0)).x();
-        if (right > allowed.right() + 1) {
+        if (right > allowed) {
             const QString name = child->objectName().isEmpty() ? QString::fromLatin1(child->metaObject()->className())
                                                                 : child->objectName();
-            past << QStringLiteral("%1 (right %2 > %3)").arg(name).arg(right).arg(allowed.right() + 1);
+            past << QStringLiteral("%1 (right %2 > %3)").arg(name).arg(right).arg(allowed);
         }
     }
     return past;

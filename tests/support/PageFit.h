@@ -6,8 +6,9 @@ class QWidget;
 
 namespace vantorel::test {
 
-// The visible descendants of page (object name, or class name without one) whose right edge lies
-// past page's right edge, or past the right edge of the scroll area viewport that holds them.
+// The visible descendants of page (object name, or class name without one) that are cut at the
+// right: their right edge lies past the right edge of page or of any widget that holds them (a
+// group box, a scroll area's viewport), so part of them is not shown.
 QStringList ChildrenPastRightEdge(QWidget *page);
 
 // The scroll areas from page up to its window and down through its descendants: a page scrolls

@@ -1,10 +1,14 @@
 #pragma once
 // Screenshots for docs/, taken by the tests that show a window as the demo shows it.
+#include "widgets/Styles.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 
 namespace vantorel::test {
 
@@ -16,6 +20,26 @@ inline bool SaveScreenshotIfAsked(QWidget *window, const char *file)
     if (dir.isEmpty()) return true;
     QTest::qWait(300);
     return window->grab().save(QDir(dir).filePath(QLatin1String(file)));
+}
+
+// With VANTOREL_SCREENSHOT_DIR set, the window in each of the program's styles as name + "-air.png",
+// "-light.png" and "-dark.png", each after `prepare` (what else the style changes, by its name);
+// the style sheet in force is put back afterwards.
+inline bool SaveStyledScreenshotsIfAsked(QWidget *window, const char *name,
+                                         const std::function<void(const QString &)> &prepare = {})
+{
+    if (qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR").isEmpty()) return true;
+    const QString before = qApp->styleSheet();
+    bool saved = true;
+    for (const char *styleName : {"Air", "Light", "Dark"}) {
+        const QString style = QString::fromLatin1(styleName);
+        if (prepare) prepare(style);
+        const QString file = FindStyleFile(QStringLiteral(VANTOREL_SOURCE_DIR "/resources/Styles"), style);
+        const QString shot = QStringLiteral("%1-%2.png").arg(QLatin1String(name), style.toLower());
+        saved = ApplyStyleSheetFile(file) && SaveScreenshotIfAsked(window, qPrintable(shot)) && saved;
+    }
+    qApp->setStyleSheet(before);
+    return saved;
 }
 
 // The same with a dialog open over the window, drawn where a window-modal box sits: centred.

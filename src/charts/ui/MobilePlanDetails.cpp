@@ -146,7 +146,7 @@ TMobilePlanDetails *TMobilePlanDetails::Execute(QWidget *host, const TPlanSnapsh
     auto *window = new TMobilePlanDetails(snapshot, reserve, today);
     if (host) window->resize(host->size());
     window->ShowDay(0);
-    window->show();
+    ShowOverOwner(window, host);
     return window;
 }
 

@@ -109,19 +109,24 @@ void TDataTab::BuildPage()
             outputPowerL_[2] = NewLabel("labeloutputpowerL3", "0 W", g)});
     addRow(NewLabel("Label12", QStringLiteral("Obciązenie Wyj"), g), {labeloutputload = NewLabel("labeloutputload", "-- %", g)});
     addRow(NewLabel("Label3", QStringLiteral("Napięcie Wyj"), g), {labeloutputvoltage = NewLabel("labeloutputvoltage", "0,0 V", g)});
-    addRow(NewLabel("Label16", QStringLiteral("Bat:"), g),
-           {labelbatteryvoltage = NewLabel("labelbatteryvoltage", "0,0V  0,0A", g),
-            Label_InvToBMSPower = NewLabel("Label_InvToBMSPower", "0W", g)});
+    // The battery's voltage and current take two columns, so the columns stay as narrow as
+    // their powers.
+    inv->addWidget(NewLabel("Label16", QStringLiteral("Bat:"), g), r, 0);
+    inv->addWidget(labelbatteryvoltage = NewLabel("labelbatteryvoltage", "0,0V  0,0A", g), r, 1, 1, 2);
+    inv->addWidget(Label_InvToBMSPower = NewLabel("Label_InvToBMSPower", "0W", g), r, 3);
+    ++r;
     addRow(NewLabel("LabelHeatSinkCaption", QStringLiteral("T INV"), g), {HeatSink = NewLabel("HeatSink", "--", g)});
     addRow(NewLabel("LabelGenCaption", QStringLiteral("GEN"), g), {Label_GEN_Power_E1 = NewLabel("Label_GEN_Power_E1", "0 W", g)});
     addRow(NewLabel("LabelNRGCaption", QStringLiteral("NRG"), g),
            {LabelSS = NewLabel("LabelSS", "SS: 0", g), LabelSSV = NewLabel("LabelSSV", "SSV: 0", g)});
-    for (int t = 0; t < 4; ++t)
+    // The four temperatures in two rows across the group: in the columns above, the first one
+    // would widen the captions' column and the others the values' columns.
+    auto *temperatures = new QGridLayout;
+    for (int t = 0; t < 4; ++t) {
         nrgTemperature_[std::size_t(t)] = NewLabel(QStringLiteral("LabelNRGT%1").arg(t + 1), QStringLiteral("T%1: --").arg(t + 1), g);
-    inv->addWidget(nrgTemperature_[0], r, 0);
-    inv->addWidget(nrgTemperature_[1], r, 1);
-    inv->addWidget(nrgTemperature_[2], r, 2);
-    inv->addWidget(nrgTemperature_[3], r, 3);
+        temperatures->addWidget(nrgTemperature_[std::size_t(t)], t / 2, t % 2);
+    }
+    inv->addLayout(temperatures, r, 0, 1, 4);
     row->addWidget(GroupBox2);
 
     // Power-flow diagram, signal and firmware.
@@ -162,6 +167,9 @@ void TDataTab::BuildPage()
         cellBar_[k]->setRange(CellBarRange(0).min, CellBarRange(0).max);
         cellBar_[k]->setTextVisible(false);
         cellBar_[k]->setFixedHeight(8);
+        // A bar takes the room its row leaves; by its own measure it would ask for a hundred
+        // pixels, two of which do not fit the narrow window beside the cells' numbers.
+        cellBar_[k]->setMinimumWidth(24);
         cellBalance_[k] = new TCircle(QStringLiteral("Circle%1").arg(i + 1), 0xFFFFA500, GroupBox3);
         cells->addWidget(cellNumber_[k], cellRow, col);
         cells->addWidget(cellValue_[k], cellRow, col + 1);
@@ -214,12 +222,10 @@ void TDataTab::BuildPage()
 
 QWidget *TDataTab::BuildFlowDiagram()
 {
-    RectangleDown = new QWidget(this);
-    RectangleDown->setObjectName(QStringLiteral("RectangleDown"));
-    RectangleDown->setFixedSize(340, 200);
     // Opaque: a frame of the flow lines repaints this backdrop directly, with the lines in front of
     // it, not the page behind it.
-    RectangleDown->setAutoFillBackground(true);
+    RectangleDown = new TFlowBackdrop(QStringLiteral("RectangleDown"), this);
+    RectangleDown->setFixedSize(340, 200);
     auto picture = [this](const char *name, const QString &image, const QRect &where) {
         return new TFlowPicture(QString::fromLatin1(name), image, where, RectangleDown);
     };
@@ -446,7 +452,15 @@ void TDataTab::LiveReadingApplied(int account)
 {
     // Account 1's firmware decides what may be saved; the label shows the current account's.
     if (account == 1) ApplyFirmwareCompatibilityFromVTR1();
-    if (account != TAccounts::Instance().snapshot().current) return;
+    const int current = TAccounts::Instance().snapshot().current;
+    if (account != current) {
+        // The cards were refreshed with every account's PV power: the current account's card
+        // keeps the output power this tab shows.
+        if (CurrentReading(current).IsValid) {
+            if (QLabel *card = CardPowerLabel(current)) card->setText(labeloutputpower->text());
+        }
+        return;
+    }
     UpdateDataTabFromCurrentVTR();
     UpdateNRGAndRelaysFromVTR1();
 }
@@ -480,10 +494,7 @@ void TDataTab::TimerAnimTimer()
     const int n = TAccounts::Instance().snapshot().current;
     const TBMSData &reading = CurrentReading(n);
     const TFlowPowers powers = FlowPowersNow(reading);
-    AdvanceFlowOffsets(FlowOffsets, powers);
-    // The lines move every tick but are shown every second one: the same speed at 25 frames a
-    // second, for half the painting.
-    if (animTicks_++ % 2 != 0) return;
+    for (int step = 0; step < FlowStepsPerTick; ++step) AdvanceFlowOffsets(FlowOffsets, powers);
     // Painted at once, inside the tick: a posted update would wake the event loop a second time
     // for every frame.
     const QRegion moved = ShowFlowLines(reading, n, powers);
@@ -494,19 +505,24 @@ void TDataTab::AttachAnimationTimer(QTimer *timer)
 {
     animTimer_ = timer;
     connect(timer, &QTimer::timeout, this, &TDataTab::TimerAnimTimer);
-    timer->start();
+    UpdateAnimationTimer();
+}
+
+void TDataTab::UpdateAnimationTimer()
+{
+    if (!animTimer_) return;
+    // Ticks that nobody sees would move nothing the user can tell: the lines go on from where
+    // they stood when the tab is shown again.
+    const bool seen = DataTabShown() && window_->isVisible() && state_.FAppActive && !state_.AppClosing;
+    if (!seen) animTimer_->stop();
+    else if (!animTimer_->isActive()) animTimer_->start();
 }
 
 void TDataTab::ApplicationStateChanged(Qt::ApplicationState state)
 {
-    if (state == Qt::ApplicationActive) {
-        state_.FAppActive = true;
-        // Some systems send no foreground event after a focus loss; becoming active is enough.
-        if (animTimer_ && DataTabShown() && !state_.AppClosing) animTimer_->start();
-        return;
-    }
-    state_.FAppActive = false;
-    if (animTimer_) animTimer_->stop();
+    // Some systems send no foreground event after a focus loss; becoming active is enough.
+    state_.FAppActive = state == Qt::ApplicationActive;
+    UpdateAnimationTimer();
 }
 
 }  // namespace vantorel

@@ -75,10 +75,13 @@ public:
 
     // A reading of the account was handed over.
     void LiveReadingApplied(int account);
-    // The data module's 20 ms tick: moves the flow lines while the tab is shown.
+    // The data module's animation tick: moves the flow lines while the tab is shown.
     void TimerAnimTimer();
-    // Connects the animation tick and starts it.
+    // Connects the animation tick; it runs only while it is seen.
     void AttachAnimationTimer(QTimer *timer);
+    // Runs the animation timer while the tab is shown in a visible window of the active
+    // application, and stops it otherwise.
+    void UpdateAnimationTimer();
     // The application became active or went to the background.
     void ApplicationStateChanged(Qt::ApplicationState state);
 
@@ -113,7 +116,6 @@ private:
     TLiveState &state_;
     std::function<bool()> shown_;
     QPointer<QTimer> animTimer_;
-    unsigned animTicks_ = 0;
     QGroupBox *inverterGroup_ = nullptr;
     std::array<QLabel *, DataTabCellCount> cellNumber_{};
     std::array<QLabel *, DataTabCellCount> cellValue_{};

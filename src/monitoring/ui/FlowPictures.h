@@ -1,7 +1,7 @@
 #pragma once
 // The pictures of the power-flow diagram: drawings of our own, kept as SVG in the program's
 // resources. Each is rendered once into a pixmap for its size and screen; the flow lines in
-// front of them repaint every 20 ms, and then a picture only copies its pixmap.
+// front of them repaint 25 times a second, and then a picture only copies its pixmap.
 #include <QPixmap>
 #include <QString>
 #include <QWidget>

@@ -1,5 +1,6 @@
 #include "monitoring/ui/FlowWidgets.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPolygonF>
 #include <algorithm>
@@ -237,6 +238,18 @@ void TFlowBox::paintEvent(QPaintEvent *)
     const QPixmap &frame = Frame(Step(state_.offset));
     QPainter painter(this);
     painter.drawPixmap(0, 0, frame);
+}
+
+TFlowBackdrop::TFlowBackdrop(const QString &objectName, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(objectName);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TFlowBackdrop::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), palette().brush(backgroundRole()));
 }
 
 }  // namespace vantorel

@@ -66,6 +66,18 @@ private:
     int paints_ = 0;
 };
 
+// The diagram's opaque backdrop, in the style's background colour. A style sheet turns off a
+// plain widget's own background fill and has it painted from the window down; this one paints
+// its background itself, so a frame of the lines repaints it and them, not the window.
+class TFlowBackdrop : public QWidget {
+    Q_OBJECT
+public:
+    TFlowBackdrop(const QString &objectName, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // The paths of a line of length 75 from its origin.
 QPainterPath FlowPath(const TFlowLineStyle &style, bool reverse);
 

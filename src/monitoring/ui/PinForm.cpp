@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -190,6 +191,19 @@ void TFormLogin::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous()) FormShow();
+}
+
+void TFormLogin::keyPressEvent(QKeyEvent *event)
+{
+    // A plain window has no default button of its own: Enter presses the focused button, as in
+    // a dialog, and "Login" from anywhere else.
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    auto *focused = qobject_cast<QPushButton *>(focusWidget());
+    QPushButton *button = focused ? focused : Button1;
+    if (button->isEnabled() && button->isVisible()) button->click();
 }
 
 void TFormLogin::FormShow()

@@ -15,6 +15,7 @@
 #include "widgets/Language.h"
 #include "widgets/Styles.h"
 #include "widgets/WindowSetup.h"
+#include "widgets/WrapGroupBox.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -181,10 +182,12 @@ TFormUpdate::TFormUpdate(QWidget *parent)
     g1->addWidget(downProgressBar);
     layout->addWidget(GroupBox1);
 
-    GroupBox2 = new QGroupBox(
+    // The two long captions wrap: on one line either would make the page wider than the window.
+    auto *firmware = new TWrapGroupBox(
         QStringLiteral("Vantorel Firmware (Głowne konto 1)  (Wykonywac w trybie konfiguracji.)"), page);
+    GroupBox2 = firmware;
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    auto *g2 = new QVBoxLayout(GroupBox2);
+    QVBoxLayout *g2 = firmware->Column();
     auto *fwRow = new QHBoxLayout;
     Label3 = NewLabel(QStringLiteral("Label3"), QString(), GroupBox2);
     Label4 = NewLabel(QStringLiteral("Label4"), QStringLiteral("Nazwa pliku:"), GroupBox2);
@@ -227,10 +230,11 @@ TFormUpdate::TFormUpdate(QWidget *parent)
     ButtonX4Update = NewButton(QStringLiteral("ButtonX4Update"), QStringLiteral("Aktualizacja expandera BMS"), page);
     layout->addWidget(ButtonX4Update);
 
-    GroupBox3 = new QGroupBox(
+    auto *wifiModule = new TWrapGroupBox(
         QStringLiteral("ESP32 WiFi Firmware (Głowne konto 1) (Wykonywac w trybie Normalnym, Zalogowanym..)"), page);
+    GroupBox3 = wifiModule;
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
-    auto *g3 = new QVBoxLayout(GroupBox3);
+    QVBoxLayout *g3 = wifiModule->Column();
     LabelWiFiFirmwareVersion = NewLabel(QStringLiteral("LabelWiFiFirmwareVersion"), QString(), GroupBox3);
     StringGrid2 = new QTableWidget(1, 2, GroupBox3);
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));

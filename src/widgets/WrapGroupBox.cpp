@@ -1,0 +1,19 @@
+#include "widgets/WrapGroupBox.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vantorel {
+
+TWrapGroupBox::TWrapGroupBox(const QString &caption, QWidget *parent)
+    : QGroupBox(parent), caption_(new QLabel(caption, this)), column_(new QVBoxLayout(this))
+{
+    caption_->setObjectName(QStringLiteral("GroupCaption"));
+    caption_->setWordWrap(true);
+    QFont bold = caption_->font();
+    bold.setBold(true);
+    caption_->setFont(bold);
+    column_->addWidget(caption_);
+}
+
+}  // namespace vantorel
