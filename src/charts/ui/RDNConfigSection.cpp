@@ -108,6 +108,8 @@ TRDNConfigSection::TRDNConfigSection(TRDNTab &tab, IRDNHost &host, IRDNConfigHos
 
     ApplyBilingualTextsTo(this, IsEN());
     ResetAIConfig();
+    const auto boxes = SwitchBoxes();
+    for (int i = 0; i < 8; ++i) boxes[size_t(i)]->setChecked(StartSwitches & SwitchBits[i]);
     UpdateRDNControlsEnabled();
 }
 
@@ -271,7 +273,7 @@ void TRDNConfigSection::ShowLocation()
 
 void TRDNConfigSection::ApplyConfigPacket(const TRDNConfig &config)
 {
-    ShowControls(ControlsFromConfig(config, configHost_.RDNInverterProtocol()));
+    ShowControls(ControlsFromConfig(config, TakeControls()));
     ShowRelays(config.Relays);
     SetRDNLocation(config.Latitude, config.Longitude, QStringLiteral("Pozycja instalacji"), QStringLiteral("auto"));
 }
