@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +55,31 @@ QList<QPointF> Points(const QVector<double> &ys)
     points.reserve(ys.size());
     for (int x = 0; x < ys.size(); ++x) points.append(QPointF(x, ys[x]));
     return points;
+}
+
+// A value axis from 0 to max with its ticks on round values.
+void SetValueRange(QValueAxis *axis, double max)
+{
+    const TAxisTicks ticks = NiceAxisTicks(max);
+    axis->setRange(0, max);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(ticks.Interval);
+    axis->setLabelFormat(AxisLabelFormat(ticks.Decimals));
+}
+
+// Numbers on the chart's axes as everywhere else: with the decimal comma.
+void LocaliseNumbers(QChart *chart)
+{
+    chart->setLocale(ChartNumberLocale());
+    chart->setLocalizeNumbers(true);
+}
+
+// Every step-th bar numbered (1 = every bar), so no number is shortened.
+void NumberBars(QCategoryAxis *axis, int categories, int step)
+{
+    for (const QString &label : axis->categoriesLabels()) axis->remove(label);
+    for (int k = 0; k < categories; k += step) axis->append(QString::number(k + 1), k);
 }
 
 // values[0] is the unused row 0.
@@ -187,9 +213,9 @@ QChartView *TChartsTab::BuildDayChart()
     axisX->setRange(0, DayCells);
     axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     for (int h = 0; h < 24; ++h) axisX->append(QString::number(h), 6 * h);
+    LocaliseNumbers(dayChart_);
     dayAxisY_ = new QValueAxis(dayChart_);
-    dayAxisY_->setRange(0, Model.LeftAxisMax);
-    dayAxisY_->setLabelFormat(QStringLiteral("%.0f"));
+    SetValueRange(dayAxisY_, Model.LeftAxisMax);
     dayChart_->addAxis(axisX, Qt::AlignBottom);
     dayChart_->addAxis(dayAxisY_, Qt::AlignLeft);
 
@@ -242,15 +268,15 @@ QChartView *TChartsTab::BuildBarChart(const QString &name, int categories, QBarS
         series->append(sets[size_t(i)]);
     }
     chart->addSeries(series);
+    LocaliseNumbers(chart);
     // Numbered on values: a category axis elides two-digit numbers in narrow bars.
     auto *axisX = new QCategoryAxis(chart);
     axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axisX->setRange(-0.5, categories - 0.5);
-    for (int k = 0; k < categories; ++k) axisX->append(QString::number(k + 1), k);
+    NumberBars(axisX, categories, 1);
     axisX->setGridLineVisible(false);
     axis = new QValueAxis(chart);
-    axis->setRange(0, 1);
-    axis->setLabelFormat(QStringLiteral("%.1f"));
+    SetValueRange(axis, 1);
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axis, Qt::AlignLeft);
     // After adding: the chart's theme sets the axis fonts. Small enough for 31 day numbers.
@@ -259,6 +285,14 @@ QChartView *TChartsTab::BuildBarChart(const QString &name, int categories, QBarS
     axisX->setLabelsFont(small);
     series->attachAxis(axisX);
     series->attachAxis(axis);
+    // A narrow chart numbers every second (third...) bar rather than shortening the numbers.
+    connect(chart, &QChart::plotAreaChanged, axisX, [axisX, categories, step = 1](const QRectF &area) mutable {
+        const double widest = QFontMetricsF(axisX->labelsFont()).horizontalAdvance(QString::number(categories));
+        const int fitting = CategoryLabelStep(area.width(), widest, categories);
+        if (fitting == step) return;
+        step = fitting;
+        NumberBars(axisX, categories, step);
+    });
     chart->legend()->setAlignment(Qt::AlignTop);
     auto *view = new QChartView(chart, this);
     view->setObjectName(name);
@@ -422,7 +456,12 @@ void TChartsTab::CancelPendingReads()
 void TChartsTab::ShowDaySeries()
 {
     for (int i = 0; i < DaySeriesCount; ++i) daySeries_[size_t(i)]->replace(Points(Model.DaySeries[size_t(i)]));
-    dayAxisY_->setRange(0, Model.LeftAxisMax);
+    SetValueRange(dayAxisY_, Model.LeftAxisMax);
+    ShowChartTitles();
+}
+
+void TChartsTab::ShowChartTitles()
+{
     dayChart_->setTitle(DayChartTitle(Model, WeekDayToShow, IsEN()));
 }
 
@@ -435,7 +474,7 @@ void TChartsTab::ShowAllCharts()
 void TChartsTab::Show_Chart_Data()
 {
     if (TAccounts::Instance().snapshot().mode == TConnectionMode::Direct) return;
-    dayChart_->setTitle(DayChartTitle(Model, WeekDayToShow, IsEN()));
+    ShowChartTitles();
     const int s1 = ComboChart1->currentIndex();
     const int s2 = ComboChart2->currentIndex();
     dailyView_ = DailyChartView(Model.Days_Data, s1, s2);
@@ -448,8 +487,8 @@ void TChartsTab::Show_Chart_Data()
             (*sets)[size_t(i)]->setLabel(view->Titles[size_t(i)]);
         }
     }
-    dailyAxis_->setRange(0, qMax(dailyView_.AxisMax, 1.0));
-    monthAxis_->setRange(0, qMax(monthView_.AxisMax, 1.0));
+    SetValueRange(dailyAxis_, qMax(dailyView_.AxisMax, 1.0));
+    SetValueRange(monthAxis_, qMax(monthView_.AxisMax, 1.0));
     DailyChart->chart()->setTitle(DailyChartTitle(dailyView_, dzien));
     MonthChart->chart()->setTitle(MonthChartTitle(monthView_, miesiac));
 }
@@ -712,7 +751,7 @@ TBiText TChartsTab::LoadOneDayChart(const QString &path)
         Model.BottomAxisMax = chart.BottomMax;
         for (int i = 0; i < OneDaySeriesCount; ++i) Model.DaySeries[size_t(i)] = chart.Series[size_t(i)];
         for (int i = 0; i < DaySeriesCount; ++i) daySeries_[size_t(i)]->replace(Points(Model.DaySeries[size_t(i)]));
-        dayAxisY_->setRange(0, Model.LeftAxisMax);
+        SetValueRange(dayAxisY_, Model.LeftAxisMax);
         UpdateChartButtons();
         return OneDayLoadedText();
     } catch (const CodecError &e) {

@@ -78,6 +78,8 @@ public:
     TChartReadResult RefreshServerCharts();
     void FinishChartRead(TChartReadResult result);
     void Show_Chart_Data();
+    // The day chart's title in the language chosen now.
+    void ShowChartTitles();
     // The day series from the model, then the tables: everything a decode changed.
     void ShowAllCharts();
     void UpdateChartButtons();
