@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -32,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -513,6 +515,63 @@ private slots:
         };
         QTRY_VERIFY2(faults().isEmpty(), qPrintable(faults().join(QLatin1Char('\n'))));
         qApp->setStyleSheet(QString());
+    }
+
+    // The chart edit window opens over the main window, wherever that stands.
+    void editWindowOpensOverTheMainWindow()
+    {
+        TWindowsUnderTest program;
+        TForm1 *main = program.windows->Form1;
+        program.windows->FormLogin->show();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        main->move(400, 300);
+        TChartsTab *charts = main->ChartsTab();
+        charts->Dvalueindex = 3;
+        charts->DailyChartDblClick();
+        QWidget *edit = program.windows->FormChartEdit;
+        QVERIFY(edit->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(edit));
+        const QPoint offset = edit->frameGeometry().center() - main->frameGeometry().center();
+        // Centred, give or take the frame the window system adds.
+        QVERIFY2(qAbs(offset.x()) <= 8 && qAbs(offset.y()) <= 8, qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
+    }
+
+    // The four file buttons open their dialog over the tab in the user's documents folder; a save
+    // proposes its file name there.
+    void fileDialogsStartInTheDocumentsFolder_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("proposed");  // empty for the open dialogs
+        QTest::newRow("save days and months") << "ButtonSaveVtrlClick" << "ChartData_2026.vtrl";
+        QTest::newRow("load days and months") << "ButtonLoadVtrlClick" << "";
+        QTest::newRow("save one day") << "ButtonSaveOneDayChartClick" << "OneDay_2026_Day6.vtday";
+        QTest::newRow("load one day") << "ButtonLoadOneDayChartClick" << "";
+    }
+    void fileDialogsStartInTheDocumentsFolder()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, proposed);
+        // Looked at once the dialog is up, whether or not the click waits for it.
+        QString folder, name;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = tab_->findChild<QFileDialog *>();
+            if (!dialog) return;
+            folder = dialog->directory().absolutePath();
+            name = dialog->objectName();
+            const bool saveHere = !proposed.isEmpty() && folder == QDir(dir_->path()).absolutePath();
+            if (saveHere) QMetaObject::invokeMethod(dialog, "accept");
+            else dialog->reject();
+        });
+        tab_->findChild<QPushButton *>(button)->click();
+        QTRY_VERIFY(!folder.isEmpty());
+        QCOMPARE(folder, QDir(dir_->path()).absolutePath());
+        QCOMPARE(name, QStringLiteral("ChartFileDialog"));
+        if (!proposed.isEmpty()) {
+            QTRY_VERIFY(QFileInfo::exists(dir_->filePath(proposed)));
+            QCOMPARE(host_->messages.size(), 1);
+        }
+        QTRY_VERIFY(!tab_->findChild<QFileDialog *>());
     }
 
     void checkBoxClickIsStored()

@@ -2,6 +2,7 @@
 
 #include "charts/CodecError.h"
 #include "charts/ui/ChartEdit.h"
+#include "common/AppConfig.h"
 #include "common/LanguageTables.h"
 #include "common/SettingsStore.h"
 #include "monitoring/Accounts.h"
@@ -16,7 +17,6 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QGroupBox>
@@ -638,6 +638,11 @@ void TChartsTab::OpenEditWindow(int which, int index)
     procindex.fill(-1);
     procindex[size_t(which)] = index;
     if (!editWindow_) return;
+    // Over the main window, not where the window system would first put it.
+    editWindow_->adjustSize();
+    QRect frame = editWindow_->frameGeometry();
+    frame.moveCenter(window()->frameGeometry().center());
+    editWindow_->move(frame.topLeft());
     editWindow_->show();
     editWindow_->raise();
     editWindow_->activateWindow();
@@ -759,31 +764,43 @@ TBiText TChartsTab::LoadOneDayChart(const QString &path)
     }
 }
 
+QFileDialog *TChartsTab::OpenFileDialog(const QString &title, const QString &filter, bool save)
+{
+    // Over the window and in the user's documents: the program's own folder is usually not
+    // writable once installed.
+    auto *dialog = new QFileDialog(this, title, TAppConfig::Current().documentsDir, DialogFilter(filter));
+    dialog->setObjectName(QStringLiteral("ChartFileDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->open();
+    return dialog;
+}
+
 void TChartsTab::SaveDialog(bool oneDay)
 {
     using namespace ChartFileDialogs;
-    const QString folder = QCoreApplication::applicationDirPath();
-    const QString proposed = oneDay ? ProposedOneDayName(YearForChart, WeekDayToShow) : ProposedChartDataName(YearForChart);
-    const QString chosen = QFileDialog::getSaveFileName(this, oneDay ? SaveOneDayTitle : SaveDataTitle,
-                                                        folder + QLatin1Char('/') + proposed,
-                                                        DialogFilter(oneDay ? OneDayFilter : DataFilter));
-    if (chosen.isEmpty()) return;
-    const QString path = WithDefaultExtension(chosen, oneDay ? OneDayExtension : DataExtension);
-    try {
-        host_->ShowMessageAsync(L(oneDay ? SaveOneDayChart(path) : SaveChartData(path)));
-    } catch (const CodecError &e) {
-        host_->ShowMessageAsync(e.message());
-    }
+    QFileDialog *dialog = OpenFileDialog(oneDay ? SaveOneDayTitle : SaveDataTitle, oneDay ? OneDayFilter : DataFilter, true);
+    dialog->selectFile(oneDay ? ProposedOneDayName(YearForChart, WeekDayToShow) : ProposedChartDataName(YearForChart));
+    connect(dialog, &QFileDialog::fileSelected, this, [this, oneDay](const QString &chosen) {
+        if (chosen.isEmpty()) return;
+        const QString path = WithDefaultExtension(chosen, oneDay ? OneDayExtension : DataExtension);
+        try {
+            host_->ShowMessageAsync(L(oneDay ? SaveOneDayChart(path) : SaveChartData(path)));
+        } catch (const CodecError &e) {
+            host_->ShowMessageAsync(e.message());
+        }
+    });
 }
 
 void TChartsTab::LoadDialog(bool oneDay)
 {
     using namespace ChartFileDialogs;
-    const QString chosen = QFileDialog::getOpenFileName(this, oneDay ? LoadOneDayTitle : LoadDataTitle,
-                                                        QCoreApplication::applicationDirPath(),
-                                                        DialogFilter(oneDay ? OneDayFilter : DataFilter));
-    if (chosen.isEmpty()) return;
-    host_->ShowMessageAsync(L(oneDay ? LoadOneDayChart(chosen) : LoadChartData(chosen)));
+    QFileDialog *dialog = OpenFileDialog(oneDay ? LoadOneDayTitle : LoadDataTitle, oneDay ? OneDayFilter : DataFilter, false);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, oneDay](const QString &chosen) {
+        if (chosen.isEmpty()) return;
+        host_->ShowMessageAsync(L(oneDay ? LoadOneDayChart(chosen) : LoadChartData(chosen)));
+    });
 }
 
 QString TChartsTab::DayChartTitleText() const
