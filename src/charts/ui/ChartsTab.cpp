@@ -1,6 +1,7 @@
 #include "charts/ui/ChartsTab.h"
 
 #include "charts/CodecError.h"
+#include "charts/ui/ChartAxes.h"
 #include "charts/ui/ChartEdit.h"
 #include "common/AppConfig.h"
 #include "common/LanguageTables.h"
@@ -55,24 +56,6 @@ QList<QPointF> Points(const QVector<double> &ys)
     points.reserve(ys.size());
     for (int x = 0; x < ys.size(); ++x) points.append(QPointF(x, ys[x]));
     return points;
-}
-
-// A value axis from 0 to max with its ticks on round values.
-void SetValueRange(QValueAxis *axis, double max)
-{
-    const TAxisTicks ticks = NiceAxisTicks(max);
-    axis->setRange(0, max);
-    axis->setTickType(QValueAxis::TicksDynamic);
-    axis->setTickAnchor(0);
-    axis->setTickInterval(ticks.Interval);
-    axis->setLabelFormat(AxisLabelFormat(ticks.Decimals));
-}
-
-// Numbers on the chart's axes as everywhere else: with the decimal comma.
-void LocaliseNumbers(QChart *chart)
-{
-    chart->setLocale(ChartNumberLocale());
-    chart->setLocalizeNumbers(true);
 }
 
 // Every step-th bar numbered (1 = every bar), so no number is shortened.
@@ -215,7 +198,7 @@ QChartView *TChartsTab::BuildDayChart()
     for (int h = 0; h < 24; ++h) axisX->append(QString::number(h), 6 * h);
     LocaliseNumbers(dayChart_);
     dayAxisY_ = new QValueAxis(dayChart_);
-    SetValueRange(dayAxisY_, Model.LeftAxisMax);
+    SetRoundTicks(dayAxisY_, 0, Model.LeftAxisMax);
     dayChart_->addAxis(axisX, Qt::AlignBottom);
     dayChart_->addAxis(dayAxisY_, Qt::AlignLeft);
 
@@ -276,7 +259,7 @@ QChartView *TChartsTab::BuildBarChart(const QString &name, int categories, QBarS
     NumberBars(axisX, categories, 1);
     axisX->setGridLineVisible(false);
     axis = new QValueAxis(chart);
-    SetValueRange(axis, 1);
+    SetRoundTicks(axis, 0, 1);
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axis, Qt::AlignLeft);
     // After adding: the chart's theme sets the axis fonts. Small enough for 31 day numbers.
@@ -456,7 +439,7 @@ void TChartsTab::CancelPendingReads()
 void TChartsTab::ShowDaySeries()
 {
     for (int i = 0; i < DaySeriesCount; ++i) daySeries_[size_t(i)]->replace(Points(Model.DaySeries[size_t(i)]));
-    SetValueRange(dayAxisY_, Model.LeftAxisMax);
+    SetRoundTicks(dayAxisY_, 0, Model.LeftAxisMax);
     ShowChartTitles();
 }
 
@@ -487,8 +470,8 @@ void TChartsTab::Show_Chart_Data()
             (*sets)[size_t(i)]->setLabel(view->Titles[size_t(i)]);
         }
     }
-    SetValueRange(dailyAxis_, qMax(dailyView_.AxisMax, 1.0));
-    SetValueRange(monthAxis_, qMax(monthView_.AxisMax, 1.0));
+    SetRoundTicks(dailyAxis_, 0, qMax(dailyView_.AxisMax, 1.0));
+    SetRoundTicks(monthAxis_, 0, qMax(monthView_.AxisMax, 1.0));
     DailyChart->chart()->setTitle(DailyChartTitle(dailyView_, dzien));
     MonthChart->chart()->setTitle(MonthChartTitle(monthView_, miesiac));
 }
@@ -756,7 +739,7 @@ TBiText TChartsTab::LoadOneDayChart(const QString &path)
         Model.BottomAxisMax = chart.BottomMax;
         for (int i = 0; i < OneDaySeriesCount; ++i) Model.DaySeries[size_t(i)] = chart.Series[size_t(i)];
         for (int i = 0; i < DaySeriesCount; ++i) daySeries_[size_t(i)]->replace(Points(Model.DaySeries[size_t(i)]));
-        SetValueRange(dayAxisY_, Model.LeftAxisMax);
+        SetRoundTicks(dayAxisY_, 0, Model.LeftAxisMax);
         UpdateChartButtons();
         return OneDayLoadedText();
     } catch (const CodecError &e) {
