@@ -1,6 +1,8 @@
 #pragma once
 // Screenshots for docs/, taken by the tests that show a window as the demo shows it.
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
@@ -30,6 +32,29 @@ inline bool SaveScreenshotIfAsked(QWidget *window, QWidget *dialog, const char *
     painter.drawPixmap((shot.width() - over.width()) / 2, (shot.height() - over.height()) / 2, over);
     painter.end();
     return shot.save(QDir(dir).filePath(QLatin1String(file)));
+}
+
+// Both of the above in each style of resources/Styles: Dark, the program's default, under `file`
+// itself, Air and Light under its name with "-air" and "-light". The application's style sheet
+// is put back afterwards.
+inline bool SaveScreenshotsInEveryStyleIfAsked(QWidget *window, QWidget *dialog, const char *file)
+{
+    if (qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR").isEmpty()) return true;
+    const QString before = qApp->styleSheet();
+    bool saved = true;
+    for (const char *style : {"Dark", "Air", "Light"}) {
+        QFile sheet(QStringLiteral(VANTOREL_SOURCE_DIR "/resources/Styles/%1.style").arg(QLatin1String(style)));
+        saved = sheet.open(QIODevice::ReadOnly) && saved;
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+        QString name = QString::fromLatin1(file);
+        if (QLatin1String(style) != QLatin1String("Dark"))
+            name.replace(QStringLiteral(".png"), QLatin1Char('-') + QString::fromLatin1(style).toLower() + QStringLiteral(".png"));
+        const QByteArray shot = name.toLatin1();
+        saved = (dialog ? SaveScreenshotIfAsked(window, dialog, shot.constData()) : SaveScreenshotIfAsked(window, shot.constData()))
+                && saved;
+    }
+    qApp->setStyleSheet(before);
+    return saved;
 }
 
 }  // namespace vantorel::test
