@@ -415,6 +415,7 @@ void TForm1::FormCreate()
     language_->SetUpdateInverterModeLabels([this] {
         optionsTab_->UpdateInverterModeLabels();
         UpdateConnectionStatusFromCurrentVTR();  // the status line speaks the new language at once
+        chartsTab_->ShowChartTitles();
     });
     language_->ApplyBilingualTexts();
 

@@ -3,6 +3,7 @@
 #include "common/NumFmt.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantorel {
 
@@ -102,6 +103,49 @@ QString DailyChartTitle(const TBarChartView &view, int index)
 QString MonthChartTitle(const TBarChartView &view, int index)
 {
     return BarTitle(QStringLiteral("Months : "), view, index, 1);
+}
+
+TAxisTicks NiceAxisTicks(double max, int maxIntervals)
+{
+    if (!(max > 0) || maxIntervals < 1) return {};
+    const double raw = max / maxIntervals;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double interval = 10 * magnitude;
+    for (double nice : {1.0, 2.0, 2.5, 5.0}) {
+        if (nice * magnitude >= raw * (1 - 1e-9)) {
+            interval = nice * magnitude;
+            break;
+        }
+    }
+    int decimals = 0;
+    while (decimals < 6 && std::abs(interval * std::pow(10.0, decimals) - std::round(interval * std::pow(10.0, decimals))) > 1e-6)
+        ++decimals;
+    return {interval, decimals};
+}
+
+QString AxisLabelFormat(int decimals)
+{
+    return QStringLiteral("%.%1f").arg(decimals);
+}
+
+QLocale ChartNumberLocale()
+{
+    // A fixed locale whose decimal separator is the one every other number uses.
+    QLocale locale(QLocale::Polish, QLocale::Poland);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+int CategoryLabelStep(double plotWidth, double labelWidth, int count)
+{
+    // Qt Charts keeps a padding on both sides of a label and shortens one that does not fit.
+    constexpr double Room = 12;
+    if (count < 1 || plotWidth <= 0) return 1;
+    const double perLabel = plotWidth / count;
+    for (int step = 1; step < count; ++step) {
+        if (perLabel * step >= labelWidth + Room) return step;
+    }
+    return count;
 }
 
 TDayPosition DayBack(TDayPosition p)

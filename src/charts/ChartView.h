@@ -7,6 +7,7 @@
 #include "monitoring/StartupRecovery.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QVector>
 #include <array>
@@ -34,6 +35,22 @@ TBarChartView MonthChartView(const TMonthData &months, int series1, int series2)
 // "Days : 12   123,45kWh 230,50V " and "Months : 3   ..." for the bar at index.
 QString DailyChartTitle(const TBarChartView &view, int index);
 QString MonthChartTitle(const TBarChartView &view, int index);
+
+// The ticks of a value axis from 0 to max: a round interval (1, 2, 2,5 or 5 times a power of
+// ten) that gives at most maxIntervals steps, and the decimals its labels need.
+struct TAxisTicks {
+    double Interval = 1;
+    int Decimals = 0;
+    bool operator==(const TAxisTicks &) const = default;
+};
+TAxisTicks NiceAxisTicks(double max, int maxIntervals = 6);
+// The axis label format of that many decimals ("%.1f").
+QString AxisLabelFormat(int decimals);
+// How the charts write numbers: "," as decimal separator and no group separator.
+QLocale ChartNumberLocale();
+// The smallest step n (1 = every label) at which every n-th of `count` labels, each at most
+// labelWidth wide, has room on an axis plotWidth wide.
+int CategoryLabelStep(double plotWidth, double labelWidth, int count);
 
 // Navigation of the shown weekday: the offset from today stays in -6..0 and wraps around.
 struct TDayPosition {

@@ -177,9 +177,9 @@ QString FormatUpTo(double value, int decimals)
     return s;
 }
 
-TRDNConfigControls ControlsFromConfig(const TRDNConfig &c, int protocol)
+TRDNConfigControls ControlsFromConfig(const TRDNConfig &c, TRDNConfigControls shown)
 {
-    TRDNConfigControls k;
+    TRDNConfigControls k = std::move(shown);
     k.PVPower = QString::number(c.PVPower);
     k.BatteryCapacity = FormatUpTo(c.BatteryCapacity, 2);
     k.MinSOC = FormatUpTo(c.MinSOC, 1);
@@ -192,9 +192,10 @@ TRDNConfigControls ControlsFromConfig(const TRDNConfig &c, int protocol)
     k.TargetWaterTemp = FormatUpTo(c.TargetWaterTemp, 1);
     k.MinPrice = FormatUpTo(c.MinPrice, 1);
     k.SalePrice = FormatUpTo(c.SalePrice, 1);
-    // Without the two prices the edits keep what they showed; the defaults stand in for that.
-    k.DontBuyAbove = c.HasBuyPrices ? FormatUpTo(c.DontBuyAbove, 1) : QStringLiteral("400");
-    k.BuyBelow = c.HasBuyPrices ? FormatUpTo(c.BuyBelow, 1) : QStringLiteral("200");
+    if (c.HasBuyPrices) {
+        k.DontBuyAbove = FormatUpTo(c.DontBuyAbove, 1);
+        k.BuyBelow = FormatUpTo(c.BuyBelow, 1);
+    }
     k.Tariff = c.Tariff;
     k.Strategy = c.Strategy;
     k.CheckedSwitches = c.Switches & quint16(~KeptSwitchMask);
@@ -203,7 +204,6 @@ TRDNConfigControls ControlsFromConfig(const TRDNConfig &c, int protocol)
     k.Latitude = location.Latitude;
     k.Longitude = location.Longitude;
     k.Relays = c.Relays;
-    k.Protocol = protocol;
     k.Distribution = c.Options.Distribution;
     k.DistributionOperator = c.Options.DistributionOperator;
     return k;

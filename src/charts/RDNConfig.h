@@ -39,6 +39,9 @@ enum RDNSwitchBit : quint16 {
     SwitchEnableArbitrage = 0x100,
 };
 inline constexpr quint16 KeptSwitchMask = 0xFE10;
+// The switches checked when the window is created, before any configuration is loaded.
+inline constexpr quint16 StartSwitches =
+    SwitchEnableBattery | SwitchEnableHeater | SwitchEnablePVExport | SwitchDontSale | SwitchDontBuyAbove;
 
 // Relay codes: 0 none, 1..11 relay n, 12 the 0..10 V output (CW only).
 inline constexpr int RelayAnalogue = 12;
@@ -99,8 +102,10 @@ struct TRDNConfigControls {
     int Distribution = 0;
     int DistributionOperator = 1;  // item index + 1
 };
-// The controls as a load fills them from a payload (edit texts as shown).
-TRDNConfigControls ControlsFromConfig(const TRDNConfig &config, int protocol);
+// The controls as a load fills them from a payload (edit texts as shown): what the payload
+// carries replaces what they show, the rest (the buy prices of a short payload, the protocol)
+// stays as shown.
+TRDNConfigControls ControlsFromConfig(const TRDNConfig &config, TRDNConfigControls shown);
 // The defaults of a configuration that is absent or unreadable; relays, inverter control and
 // sensor keep their state.
 void ResetRDNConfigControls(TRDNConfigControls &controls);

@@ -6,6 +6,7 @@
 #include "common/NumFmt.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantorel {
 
@@ -19,6 +20,28 @@ constexpr quint32 NoNameFill = 0xFF263544;
 constexpr quint32 NoNameText = 0xFF718096;
 constexpr quint32 NameText = 0xFFEAF2FA;
 constexpr quint32 DarkText = 0xFF07111D;
+
+// Relative luminance of an ARGB colour, as the usual accessibility guidance defines it.
+double Luminance(quint32 argb)
+{
+    auto channel = [](int value) {
+        const double v = value / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((argb >> 16) & 0xFF) + 0.7152 * channel((argb >> 8) & 0xFF) + 0.0722 * channel(argb & 0xFF);
+}
+
+double Contrast(quint32 a, quint32 b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The light text on dark fills, the dark one on light fills: whichever reads better.
+quint32 NameTextOn(quint32 fill)
+{
+    return Contrast(NameText, fill) >= Contrast(DarkText, fill) ? NameText : DarkText;
+}
 
 QString OneDecimal(double value)
 {
@@ -131,8 +154,8 @@ std::array<TPlanCodeCell, 24> PlanCodeRow(const QString &payload, bool tomorrow,
         c.Name = PlanCodeLabelName(tomorrow, row, i);
         c.MarkerName = PlanMarkerName(tomorrow, row, i);
         c.Text = named ? PlanCodeName(code) : QStringLiteral("--");
-        c.TextColor = code == 4 ? DarkText : named ? NameText : NoNameText;
         c.Fill = named ? PlanCodeColor(code) : NoNameFill;
+        c.TextColor = named ? NameTextOn(c.Fill) : NoNameText;
     }
     return cells;
 }

@@ -83,10 +83,11 @@ void ShowOverOwner(QWidget *window, QWidget *owner)
             if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
             CentreOver(window, over);
         }
-        const QSize before = window->size();
+        const QSize before = window->frameGeometry().size();
         window->show();
-        // A window that fills itself as it is shown may have grown: centred again.
-        if (over && window->size() != before) CentreOver(window, over);
+        // A window that fills itself as it is shown may have grown, and its frame is known only
+        // now: centred again.
+        if (over && window->frameGeometry().size() != before) CentreOver(window, over);
     }
     window->raise();
     window->activateWindow();

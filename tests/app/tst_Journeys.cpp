@@ -189,9 +189,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Main()->AccountCards->LabelIsConnected->text(),
                                   L(QStringLiteral("Polaczono"), QStringLiteral("Connected")), 10000);
         QTest::qWait(1000);  // let the flow lines move a little
-        QVERIFY(SaveScreenshotIfAsked(Main(), "data-tab.png"));
         // The grid's picture follows the style, as the login window sets it for the stored one.
-        QVERIFY(SaveStyledScreenshotsIfAsked(Main(), "data-tab", [this](const QString &style) {
+        QVERIFY(SaveScreenshotsInEveryStyleIfAsked(Main(), nullptr, "data-tab.png", [this](const QString &style) {
             Main()->DataTab()->ImageGrid->SetImage(GridPicture(GridImageIndex(style)));
         }));
         Main()->DataTab()->ImageGrid->SetImage(GridPicture(GridImageIndex(Login()->stylenam)));

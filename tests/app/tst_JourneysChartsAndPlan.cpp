@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(charts->DaySeriesPoints(5).size(), 48);
         const QList<QPointF> pv = charts->DaySeriesPoints(0);
         QVERIFY(std::any_of(pv.begin(), pv.end(), [](const QPointF &p) { return p.y() > 0; }));
-        QVERIFY(SaveScreenshotIfAsked(Main(), "charts-tab.png"));
+        QVERIFY(SaveScreenshotsInEveryStyleIfAsked(Main(), nullptr, "charts-tab.png"));
 
         // A day back and forward again: each day its own chart and prices.
         charts->Button9->click();
@@ -187,7 +187,7 @@ private slots:
         const std::optional<qint32> cell = ScaledChartValue(typed, scale);
         QVERIFY(cell);
         QTest::keyClicks(edit->Edit1, typed);
-        QVERIFY(SaveScreenshotIfAsked(Main(), edit, "chart-edit.png"));
+        QVERIFY(SaveScreenshotsInEveryStyleIfAsked(Main(), edit, "chart-edit.png"));
         edit->Button1->click();
         QVERIFY(!edit->isVisible());
         QCOMPARE(charts->BarValues(false, 0)[1], double(*cell) / scale);
@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(Text("AIPlanTomorrowRow3Code19"), QStringLiteral("NI"));
         // The page, configuration included, scrolls as one.
         QCOMPARE(ScrollAreaCount(Main()->TabItemRDN), 1);
-        QVERIFY(SaveScreenshotIfAsked(Main(), "rdn-tab.png"));
+        QVERIFY(SaveScreenshotsInEveryStyleIfAsked(Main(), nullptr, "rdn-tab.png"));
 
         // The details window of today's plan.
         QVERIFY(!ShownPlanDetails());
@@ -282,7 +282,7 @@ private slots:
         raised[7] = '1';
         QCOMPARE(Column("vt_parameters", "e_command"), raised);
         scroll->verticalScrollBar()->setValue(config->mapTo(scroll->widget(), QPoint(0, 0)).y());
-        QVERIFY(SaveScreenshotIfAsked(Main(), "rdn-config.png"));
+        QVERIFY(SaveScreenshotsInEveryStyleIfAsked(Main(), nullptr, "rdn-config.png"));
 
         // The controller answers its job; the planner, running from now on, takes the request and
         // writes a new plan, which the tab shows with the saved size kept.

@@ -8,6 +8,7 @@
 #include "charts/HourlyReserve.h"
 #include "charts/RDNPlanSnapshot.h"
 #include "charts/ui/LocationMapForm.h"
+#include "charts/ui/ChartsTab.h"
 #include "charts/ui/MobilePlanDetails.h"
 #include "charts/ui/NotificationSettingsForm.h"
 #include "common/AppConfig.h"
@@ -269,6 +270,18 @@ private slots:
         QCOMPARE(windows_->FormLogin->Label1->text(), QStringLiteral("Vantorel Account User Login"));
         QCOMPARE(Caption(FindControls(windows_->FormRegistering, QStringLiteral("Label1")).value(0)),
                  QStringLiteral("Username"));
+    }
+
+    // The day chart's title names the weekday in the language chosen last.
+    void chartTitleFollowsTheSwitch()
+    {
+        ShowMainWindow();
+        TChartsTab *charts = Main()->ChartsTab();
+        QCOMPARE(charts->DayChartTitleText(), WeekDayName(charts->WeekDayToShow, false));
+        Choose(1);
+        QCOMPARE(charts->DayChartTitleText(), WeekDayName(charts->WeekDayToShow, true));
+        Choose(0);
+        QCOMPARE(charts->DayChartTitleText(), WeekDayName(charts->WeekDayToShow, false));
     }
 
     // Windows first shown, or built, after the switch speak the language chosen before.

@@ -57,21 +57,6 @@ private:
     TForm1 &form_;
 };
 
-// A box or a window lies over its owner: centred on it, as far as the screen allows.
-bool LiesOver(const QWidget *window, const QWidget *owner)
-{
-    QRect expected(QPoint(0, 0), window->frameGeometry().size());
-    expected.moveCenter(owner->frameGeometry().center());
-    const QRect room = owner->screen()->availableGeometry();
-    expected.moveLeft(qMax(room.left(), qMin(expected.left(), room.right() - expected.width() + 1)));
-    expected.moveTop(qMax(room.top(), qMin(expected.top(), room.bottom() - expected.height() + 1)));
-    const QPoint off = window->frameGeometry().topLeft() - expected.topLeft();
-    if (off.manhattanLength() <= 4) return true;
-    qWarning("%s at %d,%d; over %s expected at %d,%d", qPrintable(window->objectName()), window->x(), window->y(),
-             qPrintable(owner->objectName()), expected.x(), expected.y());
-    return false;
-}
-
 QList<QMessageBox *> ShownBoxes()
 {
     QList<QMessageBox *> boxes;
@@ -445,7 +430,7 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QVERIFY(test::IsStyleFileNote(boxes[0]));
         QCOMPARE(boxes[0]->parentWidget(), login);
-        QVERIFY(LiesOver(boxes[0], login));
+        QVERIFY(test::LiesOver(boxes[0], login));
         boxes[0]->close();
 
         // The main window's own message while only the login window is shown.
@@ -453,7 +438,7 @@ private slots:
         QTRY_COMPARE(ShownBoxes().size(), 1);
         QMessageBox *box = ShownBoxes()[0];
         QCOMPARE(box->parentWidget(), login);
-        QVERIFY(LiesOver(box, login));
+        QVERIFY(test::LiesOver(box, login));
         box->close();
 
         f->show();
@@ -463,7 +448,7 @@ private slots:
         QTRY_COMPARE(ShownBoxes().size(), 1);
         box = ShownBoxes()[0];
         QCOMPARE(box->parentWidget(), f);
-        QVERIFY(LiesOver(box, f));
+        QVERIFY(test::LiesOver(box, f));
     }
 
     // The windows that the login window and the main window open come up over them.
@@ -476,11 +461,11 @@ private slots:
         login->move(40, 30);
         windows_->ShowRegistration();
         QVERIFY(windows_->FormRegistering->isVisible());
-        QVERIFY(LiesOver(windows_->FormRegistering, login));
+        QVERIFY(test::LiesOver(windows_->FormRegistering, login));
         windows_->FormRegistering->hide();
         windows_->ShowWizard();
         QVERIFY(windows_->FormWizzard->isVisible());
-        QVERIFY(LiesOver(windows_->FormWizzard, login));
+        QVERIFY(test::LiesOver(windows_->FormWizzard, login));
         windows_->FormWizzard->hide();
 
         f->show();
@@ -488,7 +473,7 @@ private slots:
         f->TabControl1->setCurrentWidget(f->TabItem4);
         f->ButtonUpdateClick();  // without a login the check is ready at once
         QVERIFY(windows_->FormUpdate->isVisible());
-        QVERIFY(LiesOver(windows_->FormUpdate, f));
+        QVERIFY(test::LiesOver(windows_->FormUpdate, f));
         test::TakeMessages();
     }
 

@@ -162,6 +162,60 @@ private slots:
         QCOMPARE(DayChartTitle(model, 7, false), QStringLiteral("Niedziela"));
     }
 
+    // Ticks on round values whatever the largest value: 1, 2, 2,5 or 5 times a power of ten.
+    void axisTicks_data()
+    {
+        QTest::addColumn<double>("max");
+        QTest::addColumn<double>("interval");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("day chart in watts") << 3108.0 << 1000.0 << 0;
+        QTest::newRow("just above a step") << 1630.0 << 500.0 << 0;
+        QTest::newRow("exactly six steps") << 600.0 << 100.0 << 0;
+        QTest::newRow("daily kWh") << 14.8 << 2.5 << 1;
+        QTest::newRow("monthly kWh") << 712.4 << 200.0 << 0;
+        QTest::newRow("empty chart") << 1.0 << 0.2 << 1;
+        QTest::newRow("hundredths") << 0.12 << 0.02 << 2;
+        QTest::newRow("nothing to show") << 0.0 << 1.0 << 0;
+    }
+    void axisTicks()
+    {
+        QFETCH(double, max);
+        QFETCH(double, interval);
+        QFETCH(int, decimals);
+        const TAxisTicks ticks = NiceAxisTicks(max);
+        QCOMPARE(ticks.Interval, interval);
+        QCOMPARE(ticks.Decimals, decimals);
+        QCOMPARE(AxisLabelFormat(ticks.Decimals), QStringLiteral("%.%1f").arg(decimals));
+    }
+
+    void chartNumbersUseTheComma()
+    {
+        const QLocale locale = ChartNumberLocale();
+        QCOMPARE(locale.toString(2.5, 'f', 1), QStringLiteral("2,5"));
+        QCOMPARE(locale.toString(3000.0, 'f', 0), QStringLiteral("3000"));
+        QCOMPARE(locale.toString(-12.25, 'f', 2), QStringLiteral("-12,25"));
+    }
+
+    void categoryLabelStep_data()
+    {
+        QTest::addColumn<double>("plotWidth");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("step");
+        // Labels 12 wide.
+        QTest::newRow("room for every day") << 900.0 << 31 << 1;
+        QTest::newRow("every second day") << 600.0 << 31 << 2;
+        QTest::newRow("every third day") << 300.0 << 31 << 3;
+        QTest::newRow("months") << 350.0 << 12 << 1;
+        QTest::newRow("no width yet") << 0.0 << 31 << 1;
+    }
+    void categoryLabelStep()
+    {
+        QFETCH(double, plotWidth);
+        QFETCH(int, count);
+        QFETCH(int, step);
+        QCOMPARE(CategoryLabelStep(plotWidth, 12, count), step);
+    }
+
     void requestKey()
     {
         QCOMPARE(BuildChartRequestKey("S", 2026, 3, 1, 2, {true, false, false}, {2, 1, 1}),

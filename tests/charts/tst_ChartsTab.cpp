@@ -7,8 +7,14 @@
 #include "common/SettingsStore.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/StartupLog.h"
+#include "app/Vantore.h"
+#include "monitoring/ui/PinForm.h"
 #include "support/MariaDbFixture.h"
+#include "support/WindowsUnderTest.h"
+#include "widgets/Styles.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -16,12 +22,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -89,6 +101,44 @@ QString Hourly(double base)
     QStringList values;
     for (int h = 0; h < 24; ++h) values << QString::number(base + h, 'f', 1);
     return values.join('R');
+}
+
+// What a chart draws as text: every text, and the labels of its left axis.
+struct TChartTexts {
+    QStringList all;
+    QSet<QString> leftAxis;
+};
+
+TChartTexts ChartTexts(QChartView *view)
+{
+    TChartTexts t;
+    const QRectF plot = view->chart()->mapToScene(view->chart()->plotArea()).boundingRect();
+    for (QGraphicsItem *item : view->scene()->items()) {
+        auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(item);
+        if (!text || !text->isVisible() || text->toPlainText().isEmpty()) continue;
+        t.all << text->toPlainText();
+        const QRectF at = text->sceneBoundingRect();
+        if (at.right() <= plot.left() + 1 && at.center().y() > plot.top() - 10 && at.center().y() < plot.bottom() + 10)
+            t.leftAxis << text->toPlainText();
+    }
+    return t;
+}
+
+// The texts a chart shortened to "...", and a left axis that differs from the one expected.
+QStringList Unreadable(QChartView *view, const QSet<QString> &leftAxis)
+{
+    const TChartTexts t = ChartTexts(view);
+    QStringList faults;
+    for (const QString &text : t.all) {
+        if (text.contains(QStringLiteral("...")) || text.contains(QChar(0x2026)))
+            faults << view->objectName() + QStringLiteral(": ") + text;
+    }
+    if (t.leftAxis != leftAxis) {
+        QStringList shown = t.leftAxis.values();
+        shown.sort();
+        faults << view->objectName() + QStringLiteral(" left axis: ") + shown.join(QLatin1Char(' '));
+    }
+    return faults;
 }
 
 }  // namespace
@@ -429,6 +479,97 @@ private slots:
         tab_->YearForChart = 2026;
         QCOMPARE(tab_->LoadChartData(bad.fileName()).en, QStringLiteral("Error while loading VTRL file: Unsupported VTRL file version"));
         QCOMPARE(tab_->YearForChart, 2026);
+    }
+
+    // The main window at its size: every axis label whole, ticks on round values with the
+    // decimal comma, in every style.
+    void axesReadableInTheMainWindow_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("Air") << "Air";
+        QTest::newRow("Dark") << "Dark";
+        QTest::newRow("Light") << "Light";
+    }
+    void axesReadableInTheMainWindow()
+    {
+        QFETCH(QString, style);
+        TWindowsUnderTest program;
+        TForm1 *main = program.windows->Form1;
+        program.windows->FormLogin->show();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        const QString styles = QDir(QStringLiteral(VANTOREL_SOURCE_DIR)).filePath(QStringLiteral("resources/Styles"));
+        QVERIFY(ApplyStyleSheetFile(FindStyleFile(styles, style)));
+        QCOMPARE(main->size(), QSize(1104, 712));
+        TChartsTab *charts = main->ChartsTab();
+        charts->Model.LeftAxisMax = 3108;
+        for (int day = 1; day <= 31; ++day) charts->Model.Days_Data[size_t(day)][1] = 1480;  // 14,80 kWh
+        for (int month = 1; month <= 12; ++month) charts->Model.Month_Data[size_t(month)][1] = 7124;  // 712,4 kWh
+        charts->ShowAllCharts();
+        const QSet<QString> dayAxis{"0", "1000", "2000", "3000"};
+        const QSet<QString> dailyAxis{"0,0", "2,5", "5,0", "7,5", "10,0", "12,5"};
+        const QSet<QString> monthAxis{"0", "200", "400", "600"};
+        auto faults = [&] {
+            return Unreadable(charts->One_Day_Chart, dayAxis) + Unreadable(charts->DailyChart, dailyAxis)
+                   + Unreadable(charts->MonthChart, monthAxis);
+        };
+        QTRY_VERIFY2(faults().isEmpty(), qPrintable(faults().join(QLatin1Char('\n'))));
+        qApp->setStyleSheet(QString());
+    }
+
+    // The chart edit window opens over the main window, wherever that stands.
+    void editWindowOpensOverTheMainWindow()
+    {
+        TWindowsUnderTest program;
+        TForm1 *main = program.windows->Form1;
+        program.windows->FormLogin->show();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        main->move(400, 300);
+        TChartsTab *charts = main->ChartsTab();
+        charts->Dvalueindex = 3;
+        charts->DailyChartDblClick();
+        QWidget *edit = program.windows->FormChartEdit;
+        QVERIFY(edit->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(edit));
+        QVERIFY(LiesOver(edit, main));
+    }
+
+    // The four file buttons open their dialog over the tab in the user's documents folder; a save
+    // proposes its file name there.
+    void fileDialogsStartInTheDocumentsFolder_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("proposed");  // empty for the open dialogs
+        QTest::newRow("save days and months") << "ButtonSaveVtrlClick" << "ChartData_2026.vtrl";
+        QTest::newRow("load days and months") << "ButtonLoadVtrlClick" << "";
+        QTest::newRow("save one day") << "ButtonSaveOneDayChartClick" << "OneDay_2026_Day6.vtday";
+        QTest::newRow("load one day") << "ButtonLoadOneDayChartClick" << "";
+    }
+    void fileDialogsStartInTheDocumentsFolder()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, proposed);
+        // Looked at once the dialog is up, whether or not the click waits for it.
+        QString folder, name;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = tab_->findChild<QFileDialog *>();
+            if (!dialog) return;
+            folder = dialog->directory().absolutePath();
+            name = dialog->objectName();
+            const bool saveHere = !proposed.isEmpty() && folder == QDir(dir_->path()).absolutePath();
+            if (saveHere) QMetaObject::invokeMethod(dialog, "accept");
+            else dialog->reject();
+        });
+        tab_->findChild<QPushButton *>(button)->click();
+        QTRY_VERIFY(!folder.isEmpty());
+        QCOMPARE(folder, QDir(dir_->path()).absolutePath());
+        QCOMPARE(name, QStringLiteral("ChartFileDialog"));
+        if (!proposed.isEmpty()) {
+            QTRY_VERIFY(QFileInfo::exists(dir_->filePath(proposed)));
+            QCOMPARE(host_->messages.size(), 1);
+        }
+        QTRY_VERIFY(!tab_->findChild<QFileDialog *>());
     }
 
     void checkBoxClickIsStored()

@@ -44,6 +44,14 @@ QString StoredPayload()
     return p;
 }
 
+// The controls before a load, as the tab shows them with the protocol's index.
+TRDNConfigControls Shown(int protocol)
+{
+    TRDNConfigControls k;
+    k.Protocol = protocol;
+    return k;
+}
+
 }  // namespace
 
 class TestRDNConfig : public QObject {
@@ -71,7 +79,7 @@ private slots:
         QCOMPARE(c.Options.Distribution, 2);
         QCOMPARE(c.Options.DistributionOperator, 3);
 
-        const TRDNConfigControls k = ControlsFromConfig(c, 5);
+        const TRDNConfigControls k = ControlsFromConfig(c, Shown(5));
         QCOMPARE(k.BatteryCapacity, QStringLiteral("10"));
         QCOMPARE(k.TargetWaterTemp, QStringLiteral("60,5"));
         QCOMPARE(k.MinPrice, QStringLiteral("-10"));
@@ -93,10 +101,39 @@ private slots:
         QCOMPARE(ReadConfigPayload(QString(204, '0')).Relays, TRelaySection{});
     }
 
+    // The two buy prices come only from a payload longer than 203 characters; a shorter one leaves
+    // what the edits show, and the save sends that.
+    void buyPricesOfAShortPayload_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("dontBuyAbove");
+        QTest::addColumn<QString>("buyBelow");
+        QTest::addColumn<QString>("saved");  // offsets 196..203 of the new payload
+        QTest::newRow("196") << 196 << "350" << "150,5" << "0DAC05E1";
+        QTest::newRow("203") << 203 << "350" << "150,5" << "0DAC05E1";
+        QTest::newRow("204") << 204 << "400" << "200" << "0FA007D0";
+    }
+    void buyPricesOfAShortPayload()
+    {
+        QFETCH(int, length);
+        QFETCH(QString, dontBuyAbove);
+        QFETCH(QString, buyBelow);
+        QFETCH(QString, saved);
+        const QString stored = StoredPayload().left(length);
+        TRDNConfigControls shown = Shown(5);
+        shown.DontBuyAbove = QStringLiteral("350");
+        shown.BuyBelow = QStringLiteral("150,5");
+        const TRDNConfigControls k = ControlsFromConfig(ReadConfigPayload(stored), shown);
+        QCOMPARE(k.DontBuyAbove, dontBuyAbove);
+        QCOMPARE(k.BuyBelow, buyBelow);
+        QCOMPARE(k.Protocol, 5);
+        QCOMPARE(BuildConfigPayload(stored, k).mid(196, 8), saved);
+    }
+
     void storedPayloadSurvivesBuild()
     {
         const QString stored = StoredPayload();
-        const TRDNConfigControls k = ControlsFromConfig(ReadConfigPayload(stored), 5);
+        const TRDNConfigControls k = ControlsFromConfig(ReadConfigPayload(stored), Shown(5));
         QCOMPARE(BuildConfigPayload(stored, k), stored);
     }
 
@@ -149,7 +186,7 @@ private slots:
         // An old snapshot and options section are replaced; the planner's own section stays.
         QString stored = StoredPayload();
         stored.replace(246 + 6, 4, "0937");
-        TRDNConfigControls k = ControlsFromConfig(ReadConfigPayload(stored), 5);
+        TRDNConfigControls k = ControlsFromConfig(ReadConfigPayload(stored), Shown(5));
         k.Distribution = 1;
         k.DistributionOperator = 6;
         const QString p = BuildConfigPayload(stored, k);

@@ -437,6 +437,38 @@ private slots:
         QVERIFY(section_->AISaveConfigButton->isEnabled());
     }
 
+    // Before any configuration is loaded the five planner switches are on, the others off.
+    void switchesWhenTheWindowIsCreated()
+    {
+        for (const char *name : {"CheckBoxEnableBattery", "CheckBoxEnableHeater", "CheckBoxEnablePVExport",
+                                 "CheckBoxDontSale", "CheckBoxDontBuyAbove"}) {
+            QVERIFY2(tab_->findChild<QCheckBox *>(QLatin1String(name))->isChecked(), name);
+        }
+        for (const char *name : {"CheckBoxEnableArbitrage", "CheckBoxRDNInverterControl", "CheckBoxSale",
+                                 "CheckBoxBuyBelow"}) {
+            QVERIFY2(!tab_->findChild<QCheckBox *>(QLatin1String(name))->isChecked(), name);
+        }
+    }
+
+    // A stored configuration without the two buy prices leaves what their edits show, and the
+    // save sends that.
+    void shortConfigurationKeepsTheBuyPrices()
+    {
+        const QString payload = UnpackPacket(Column("RDN_Data_Config"), PacketType::Config);
+        Set("RDN_Data_Config", BuildPacket(PacketType::Config, payload.left(200), clock_));
+        auto *dontBuyAbove = tab_->findChild<QLineEdit *>("EditDontBuyAbove");
+        auto *buyBelow = tab_->findChild<QLineEdit *>("EditBuyBelow");
+        dontBuyAbove->setText("350");
+        buyBelow->setText("150,5");
+        Load();
+        QCOMPARE(dontBuyAbove->text(), QStringLiteral("350"));
+        QCOMPARE(buyBelow->text(), QStringLiteral("150,5"));
+        QVERIFY(Save());
+        const TRDNConfig saved = ReadConfigPayload(UnpackPacket(Column("RDN_Data_Config"), PacketType::Config));
+        QCOMPARE(saved.DontBuyAbove, 350.0);
+        QCOMPARE(saved.BuyBelow, 150.5);
+    }
+
     void loggedOutDisablesTheTab()
     {
         host_.state.isLoginOK = false;

@@ -104,6 +104,7 @@ private slots:
         p = Put(p, 624 + 6, QStringLiteral("9"));
         p = Put(p, 7, QStringLiteral("1"));
         p = Put(p, 8, QStringLiteral("z"));
+        p = Put(p, 9, QStringLiteral("3"));
         QTest::newRow("MG in row 2") << p << 2 << 5 << "AIPlanTomorrowRow2Code05" << "AIPlanTomorrowRow2Marker05"
                                      << "MG" << 0xFF07111Du << 0xFF76FF03u;
         QTest::newRow("0 in row 3") << p << 3 << 5 << "AIPlanTomorrowRow3Code05" << "AIPlanTomorrowRow3Marker05"
@@ -112,8 +113,11 @@ private slots:
                                     << 0xFFEAF2FAu << 0xFF465565u;
         QTest::newRow("9 in row 3") << p << 3 << 6 << "AIPlanTomorrowRow3Code06" << "AIPlanTomorrowRow3Marker06"
                                     << "NI" << 0xFFEAF2FAu << 0xFF465565u;
+        // Dark text on the light fills, light text on the dark ones.
         QTest::newRow("CW in row 1") << p << 1 << 7 << "AIPlanTomorrowCode07" << "AIPlanTomorrowMarker07" << "CW"
-                                     << 0xFFEAF2FAu << 0xFFFF9F1Cu;
+                                     << 0xFF07111Du << 0xFFFF9F1Cu;
+        QTest::newRow("KS in row 1") << p << 1 << 9 << "AIPlanTomorrowCode09" << "AIPlanTomorrowMarker09" << "KS"
+                                     << 0xFFEAF2FAu << 0xFF2563EBu;
         QTest::newRow("not hex") << p << 1 << 8 << "AIPlanTomorrowCode08" << "AIPlanTomorrowMarker08" << "NI"
                                  << 0xFFEAF2FAu << 0xFF465565u;
         QTest::newRow("empty, row 2") << QString() << 2 << 23 << "AIPlanTomorrowRow2Code23"

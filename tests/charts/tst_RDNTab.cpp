@@ -1,4 +1,5 @@
 // ctest-labels: gui db
+#include "charts/PlanPackets.h"
 #include "charts/ui/MobilePlanDetails.h"
 #include "charts/ui/RDNTab.h"
 #include "support/FakeRDNHost.h"
@@ -8,6 +9,8 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineSeries>
@@ -20,6 +23,8 @@ using namespace vantorel;
 using vantorel::test::MariaDbFixture;
 
 namespace {
+
+constexpr uint HighlightOutline = 0xFFF0F6FF;
 
 QList<TMobilePlanDetails *> OpenDetails()
 {
@@ -48,6 +53,12 @@ private:
         return w;
     }
     QString Text(const QString &name) { return Find<QLabel>(name) ? Find<QLabel>(name)->text() : QString(); }
+    // A colour of a code cell: its marker's "fill" or "outline", its label's "textColour".
+    uint Colour(const QString &name, const char *property)
+    {
+        QWidget *w = Find<QWidget>(name);
+        return w ? w->property(property).toUInt() : 0;
+    }
     void Load()
     {
         QSignalSpy finished(&tab_->Loader(), &TRDNDataLoad::LoadFinished);
@@ -97,12 +108,42 @@ private slots:
         QCOMPARE(Text("AIPlanTodayCode13"), QStringLiteral("KS"));
         QCOMPARE(Text("AIPlanTodayRow2Code12"), QStringLiteral("CW"));
         QCOMPARE(Text("AIPlanTomorrowRow3Code19"), QStringLiteral("NI"));
-        QVERIFY(Find<QFrame>("AIPlanTodayMarker13")->styleSheet().contains(QStringLiteral("#2563eb")));
-        QVERIFY(Find<QFrame>("AIPlanTodayMarker10")->styleSheet().contains(QStringLiteral("#76ff03")));
-        QVERIFY(Find<QLabel>("AIPlanTodayCode10")->styleSheet().contains(QStringLiteral("#07111d")));
+        QCOMPARE(Colour("AIPlanTodayMarker13", "fill"), 0xFF2563EBu);
+        QCOMPARE(Colour("AIPlanTodayMarker10", "fill"), 0xFF76FF03u);
+        QCOMPARE(Colour("AIPlanTodayCode10", "textColour"), 0xFF07111Du);
         QCOMPARE(Series("PredictChart", "Series_RDN")->count(), 48);
         QCOMPARE(Series("PredictChartTomorrow", "Series_PVTomorrow")->count(), 144);
         QCOMPARE(Series("PogodaChart", "Series_Clouds")->count(), 144);
+    }
+
+    // At the narrow window's width the code rows stand in two halves of the day under their
+    // hours, in letters of a legible size that fit their cells.
+    void codeRowsLegible()
+    {
+        QTRY_VERIFY(Find<QLabel>("AIPlanTodayCode00")->width() > 0);
+        QStringList codes{QStringLiteral("--")};
+        for (int code = 0; code <= 8; ++code) codes << PlanCodeName(code);
+        for (const char *prefix : {"AIPlanToday", "AIPlanTomorrow"}) {
+            for (int h = 0; h < 24; ++h) {
+                const QString hour = QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
+                QLabel *caption = Find<QLabel>(QLatin1String(prefix) + QStringLiteral("Hour") + hour);
+                QVERIFY(caption);
+                QCOMPARE(caption->text(), hour);
+                for (const QString &name : {QStringLiteral("%1Code%2"), QStringLiteral("%1Row2Code%2"),
+                                            QStringLiteral("%1Row3Code%2")}) {
+                    QLabel *label = Find<QLabel>(name.arg(QLatin1String(prefix), hour));
+                    QVERIFY(label);
+                    // Above the label, its hour.
+                    QCOMPARE(caption->mapTo(tab_.get(), caption->rect().center()).x(),
+                             label->mapTo(tab_.get(), label->rect().center()).x());
+                    QVERIFY(caption->mapTo(tab_.get(), QPoint(0, 0)).y() < label->mapTo(tab_.get(), QPoint(0, 0)).y());
+                    QVERIFY2(QFontInfo(label->font()).pixelSize() >= 10, qPrintable(label->objectName()));
+                    const QFontMetrics metrics(label->font());
+                    for (const QString &code : codes)
+                        QVERIFY2(metrics.horizontalAdvance(code) <= label->width(), qPrintable(label->objectName() + code));
+                }
+            }
+        }
     }
 
     void codeLabelHover()
@@ -118,11 +159,11 @@ private slots:
         const QString hour = QStringLiteral("02:00–03:00 | %1 PLN/MWh").arg(QString::number(price, 'f', 2).replace('.', ','));
         QCOMPARE(caption->text(), QStringLiteral("KW | ") + hour);
         QCOMPARE(kw->toolTip(), QStringLiteral("Wolne ładowanie z sieci\nGodzina znacznika: ") + hour);
-        QVERIFY(Find<QFrame>("AIPlanTodayMarker02")->styleSheet().contains(QStringLiteral("#f0f6ff")));
+        QCOMPARE(Colour("AIPlanTodayMarker02", "outline"), HighlightOutline);
         QCOMPARE(Series("PredictChart", "")->count(), 2);  // the yellow mark
         tab_->PlanHoverLeave(kw);
         QCOMPARE(caption->text(), design);
-        QVERIFY(!Find<QFrame>("AIPlanTodayMarker02")->styleSheet().contains(QStringLiteral("#f0f6ff")));
+        QVERIFY(Colour("AIPlanTodayMarker02", "outline") != HighlightOutline);
         QCOMPARE(Series("PredictChart", "")->count(), 0);
 
         QLabel *ni = Find<QLabel>("AIPlanTodayCode23");
@@ -146,13 +187,13 @@ private slots:
         // Tomorrow's reserve at 19:00 comes with the plan.
         QVERIFY2(caption->text().startsWith(QStringLiteral("19:00–20:00 | ")), qPrintable(caption->text()));
         QVERIFY(caption->text().endsWith(QStringLiteral(" PLN/MWh | Rezerwa 60% (min. 20% + 40 p.p.) · wznowienie 65%")));
-        QVERIFY(Find<QFrame>("AIPlanTomorrowMarker19")->styleSheet().contains(QStringLiteral("#f0f6ff")));   // SW
-        QVERIFY(!Find<QFrame>("AIPlanTomorrowRow3Marker19")->styleSheet().contains(QStringLiteral("#f0f6ff")));  // NI
+        QCOMPARE(Colour("AIPlanTomorrowMarker19", "outline"), HighlightOutline);   // SW
+        QVERIFY(Colour("AIPlanTomorrowRow3Marker19", "outline") != HighlightOutline);  // NI
         caption->setText("kept");
         tab_->AIPlanPriceMouseMove(1, at(19.8));  // the same hour: nothing rewritten
         QCOMPARE(caption->text(), QStringLiteral("kept"));
         tab_->AIPlanPriceMouseMove(1, QPoint(1, 1));  // outside the plot
-        QVERIFY(!Find<QFrame>("AIPlanTomorrowMarker19")->styleSheet().contains(QStringLiteral("#f0f6ff")));
+        QVERIFY(Colour("AIPlanTomorrowMarker19", "outline") != HighlightOutline);
     }
 
     void detailsWindow()

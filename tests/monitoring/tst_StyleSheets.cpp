@@ -1,6 +1,11 @@
 // ctest-labels: gui
+#include "charts/RDNDataReader.h"
+#include "charts/ui/RDNConfigSection.h"
+#include "charts/ui/RDNLiveGauges.h"
+#include "charts/ui/RDNTab.h"
 #include "monitoring/DataTabRules.h"
 #include "settings/NrgTabRules.h"
+#include "support/FakeRDNHost.h"
 #include "widgets/LiveIndicators.h"
 #include "widgets/Styles.h"
 
@@ -20,6 +25,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -153,6 +159,54 @@ const QList<quint32> &LiveTextColours()
     return colours;
 }
 
+// The AI plan page as the main window builds it, with a code of every kind in the plan rows.
+struct TRDNPage : vantorel::IRDNConfigHost {
+    vantorel::test::FakeRDNHost host;
+    QTimer planTimer;
+    TRDNTab tab{host, &planTimer, nullptr};
+
+    TRDNPage()
+    {
+        host.state = {true, false, true, true, 1, QStringLiteral("demo0001")};
+        tab.PlaceLiveGauges(new TRDNLiveGauges(&tab));
+        new TRDNConfigSection(tab, host, *this);
+        // Row 1: codes 0..8; row 2 (offset 600): "--" and codes 1..8.
+        QString payload(648, QLatin1Char('0'));
+        payload.replace(0, 9, QStringLiteral("012345678"));
+        payload.replace(600, 9, QStringLiteral("012345678"));
+        tab.ShowPlanDay(0, nullptr, PlanCodeCells(payload, false));
+        tab.resize(370, 700);
+    }
+    int RDNInverterProtocol() const override { return 5; }
+    bool RDNSrneReady() const override { return false; }
+    bool RDNTariffSwitchChecked() const override { return false; }
+    int RDNPriceSource() const override { return 0; }
+};
+
+// The colour a control's text is drawn in: a code label's own, else its palette's.
+QColor TextColour(QWidget *control)
+{
+    const QVariant own = control->property("textColour");
+    if (own.isValid()) return QColor::fromRgba(own.toUInt());
+    return control->palette().color(control->foregroundRole());
+}
+
+// The colour behind a control's text: the most common of the four corners of its rectangle,
+// where the text does not reach, in a picture of `page`.
+QColor Behind(const QImage &page, QWidget *pageWidget, QWidget *control)
+{
+    const qreal ratio = page.devicePixelRatio();
+    const QRect r = QRect(control->mapTo(pageWidget, QPoint(0, 0)), control->size()).adjusted(1, 1, -2, -2);
+    QMap<QRgb, int> seen;
+    for (const QPoint &corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+        ++seen[page.pixel(int(corner.x() * ratio), int(corner.y() * ratio))];
+    QRgb most = seen.firstKey();
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        if (it.value() > seen.value(most)) most = it.key();
+    }
+    return QColor(most);
+}
+
 }  // namespace
 
 class TestStyleSheets : public QObject {
@@ -232,6 +286,48 @@ private slots:
         QVERIFY(shown[GridNormalColour] != shown[GridHighColour]);
         QVERIFY(shown[GridHighColour] != shown[GridTooHighColour]);
         QVERIFY(shown[GridNormalColour] != shown[GridTooHighColour]);
+    }
+
+    // Every text of the AI plan page (gauges, plan cards, code rows and hours, configuration)
+    // reaches 3:1 against what lies behind it.
+    void rdnPageIsReadable_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Air") << "Air";
+        QTest::newRow("Dark") << "Dark";
+        QTest::newRow("Light") << "Light";
+    }
+    void rdnPageIsReadable()
+    {
+        QFETCH(QString, name);
+        const QString sheet = SheetOf(name);
+        QVERIFY(!sheet.isEmpty());
+        qApp->setStyleSheet(sheet);
+        TRDNPage page;
+        page.tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.tab));
+        auto *host = page.tab.findChild<QWidget *>(QStringLiteral("AIForecastHost"));
+        QVERIFY(host);
+        const QImage picture = host->grab().toImage();
+        QStringList faults;
+        int checked = 0;
+        for (QWidget *control : host->findChildren<QWidget *>()) {
+            QString text;
+            if (auto *label = qobject_cast<QLabel *>(control)) text = label->text();
+            else if (qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control))
+                text = static_cast<QAbstractButton *>(control)->text();
+            if (text.trimmed().isEmpty() || !control->isVisibleTo(host)) continue;
+            ++checked;
+            const QColor fore = TextColour(control), back = Behind(picture, host, control);
+            const double ratio = Contrast(fore, back);
+            if (ratio < 3.0) {
+                faults << QStringLiteral("%1 \"%2\": %3 on %4, %5:1")
+                              .arg(control->objectName(), text.left(20), fore.name(), back.name())
+                              .arg(ratio, 0, 'f', 2);
+            }
+        }
+        QVERIFY(checked > 150);  // the code rows and hours are among them
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     void brokenSheetIsNoticed()

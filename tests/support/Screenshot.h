@@ -22,26 +22,6 @@ inline bool SaveScreenshotIfAsked(QWidget *window, const char *file)
     return window->grab().save(QDir(dir).filePath(QLatin1String(file)));
 }
 
-// With VANTOREL_SCREENSHOT_DIR set, the window in each of the program's styles as name + "-air.png",
-// "-light.png" and "-dark.png", each after `prepare` (what else the style changes, by its name);
-// the style sheet in force is put back afterwards.
-inline bool SaveStyledScreenshotsIfAsked(QWidget *window, const char *name,
-                                         const std::function<void(const QString &)> &prepare = {})
-{
-    if (qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR").isEmpty()) return true;
-    const QString before = qApp->styleSheet();
-    bool saved = true;
-    for (const char *styleName : {"Air", "Light", "Dark"}) {
-        const QString style = QString::fromLatin1(styleName);
-        if (prepare) prepare(style);
-        const QString file = FindStyleFile(QStringLiteral(VANTOREL_SOURCE_DIR "/resources/Styles"), style);
-        const QString shot = QStringLiteral("%1-%2.png").arg(QLatin1String(name), style.toLower());
-        saved = ApplyStyleSheetFile(file) && SaveScreenshotIfAsked(window, qPrintable(shot)) && saved;
-    }
-    qApp->setStyleSheet(before);
-    return saved;
-}
-
 // The same with a dialog open over the window, drawn where a window-modal box sits: centred.
 inline bool SaveScreenshotIfAsked(QWidget *window, QWidget *dialog, const char *file)
 {
@@ -54,6 +34,32 @@ inline bool SaveScreenshotIfAsked(QWidget *window, QWidget *dialog, const char *
     painter.drawPixmap((shot.width() - over.width()) / 2, (shot.height() - over.height()) / 2, over);
     painter.end();
     return shot.save(QDir(dir).filePath(QLatin1String(file)));
+}
+
+// Both of the above in each style of resources/Styles: Dark, the program's default, under `file`
+// itself, Air and Light under its name with "-air" and "-light", each after `prepare` (what else
+// the style changes, by its name). The application's style sheet is put back afterwards.
+inline bool SaveScreenshotsInEveryStyleIfAsked(QWidget *window, QWidget *dialog, const char *file,
+                                               const std::function<void(const QString &)> &prepare = {})
+{
+    if (qEnvironmentVariable("VANTOREL_SCREENSHOT_DIR").isEmpty()) return true;
+    const QString before = qApp->styleSheet();
+    bool saved = true;
+    for (const char *styleName : {"Dark", "Air", "Light"}) {
+        const QString style = QString::fromLatin1(styleName);
+        if (prepare) prepare(style);
+        const QString sheet = FindStyleFile(QStringLiteral(VANTOREL_SOURCE_DIR "/resources/Styles"), style);
+        QString name = QString::fromLatin1(file);
+        if (style != QLatin1String("Dark"))
+            name.replace(QStringLiteral(".png"), QLatin1Char('-') + style.toLower() + QStringLiteral(".png"));
+        const QByteArray shot = name.toLatin1();
+        saved = ApplyStyleSheetFile(sheet)
+                && (dialog ? SaveScreenshotIfAsked(window, dialog, shot.constData())
+                           : SaveScreenshotIfAsked(window, shot.constData()))
+                && saved;
+    }
+    qApp->setStyleSheet(before);
+    return saved;
 }
 
 }  // namespace vantorel::test

@@ -5,7 +5,9 @@
 #include "common/AppConfig.h"
 #include "common/SecretStore.h"
 
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <memory>
 
 namespace vantorel::test {
@@ -27,5 +29,20 @@ struct TWindowsUnderTest {
         windows->CreateAll();
     }
 };
+
+// A box or a window lies over its owner: centred on it, as far as the screen allows.
+inline bool LiesOver(const QWidget *window, const QWidget *owner)
+{
+    QRect expected(QPoint(0, 0), window->frameGeometry().size());
+    expected.moveCenter(owner->frameGeometry().center());
+    const QRect room = owner->screen()->availableGeometry();
+    expected.moveLeft(qMax(room.left(), qMin(expected.left(), room.right() - expected.width() + 1)));
+    expected.moveTop(qMax(room.top(), qMin(expected.top(), room.bottom() - expected.height() + 1)));
+    const QPoint off = window->frameGeometry().topLeft() - expected.topLeft();
+    if (off.manhattanLength() <= 4) return true;
+    qWarning("%s at %d,%d; over %s expected at %d,%d", qPrintable(window->objectName()), window->x(), window->y(),
+             qPrintable(owner->objectName()), expected.x(), expected.y());
+    return false;
+}
 
 }  // namespace vantorel::test

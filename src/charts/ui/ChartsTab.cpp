@@ -1,7 +1,9 @@
 #include "charts/ui/ChartsTab.h"
 
 #include "charts/CodecError.h"
+#include "charts/ui/ChartAxes.h"
 #include "charts/ui/ChartEdit.h"
+#include "common/AppConfig.h"
 #include "common/LanguageTables.h"
 #include "common/SettingsStore.h"
 #include "monitoring/Accounts.h"
@@ -16,8 +18,8 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,6 +56,13 @@ QList<QPointF> Points(const QVector<double> &ys)
     points.reserve(ys.size());
     for (int x = 0; x < ys.size(); ++x) points.append(QPointF(x, ys[x]));
     return points;
+}
+
+// Every step-th bar numbered (1 = every bar), so no number is shortened.
+void NumberBars(QCategoryAxis *axis, int categories, int step)
+{
+    for (const QString &label : axis->categoriesLabels()) axis->remove(label);
+    for (int k = 0; k < categories; k += step) axis->append(QString::number(k + 1), k);
 }
 
 // values[0] is the unused row 0.
@@ -187,9 +196,9 @@ QChartView *TChartsTab::BuildDayChart()
     axisX->setRange(0, DayCells);
     axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     for (int h = 0; h < 24; ++h) axisX->append(QString::number(h), 6 * h);
+    LocaliseNumbers(dayChart_);
     dayAxisY_ = new QValueAxis(dayChart_);
-    dayAxisY_->setRange(0, Model.LeftAxisMax);
-    dayAxisY_->setLabelFormat(QStringLiteral("%.0f"));
+    SetRoundTicks(dayAxisY_, 0, Model.LeftAxisMax);
     dayChart_->addAxis(axisX, Qt::AlignBottom);
     dayChart_->addAxis(dayAxisY_, Qt::AlignLeft);
 
@@ -242,15 +251,15 @@ QChartView *TChartsTab::BuildBarChart(const QString &name, int categories, QBarS
         series->append(sets[size_t(i)]);
     }
     chart->addSeries(series);
+    LocaliseNumbers(chart);
     // Numbered on values: a category axis elides two-digit numbers in narrow bars.
     auto *axisX = new QCategoryAxis(chart);
     axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axisX->setRange(-0.5, categories - 0.5);
-    for (int k = 0; k < categories; ++k) axisX->append(QString::number(k + 1), k);
+    NumberBars(axisX, categories, 1);
     axisX->setGridLineVisible(false);
     axis = new QValueAxis(chart);
-    axis->setRange(0, 1);
-    axis->setLabelFormat(QStringLiteral("%.1f"));
+    SetRoundTicks(axis, 0, 1);
     chart->addAxis(axisX, Qt::AlignBottom);
     chart->addAxis(axis, Qt::AlignLeft);
     // After adding: the chart's theme sets the axis fonts. Small enough for 31 day numbers.
@@ -259,6 +268,14 @@ QChartView *TChartsTab::BuildBarChart(const QString &name, int categories, QBarS
     axisX->setLabelsFont(small);
     series->attachAxis(axisX);
     series->attachAxis(axis);
+    // A narrow chart numbers every second (third...) bar rather than shortening the numbers.
+    connect(chart, &QChart::plotAreaChanged, axisX, [axisX, categories, step = 1](const QRectF &area) mutable {
+        const double widest = QFontMetricsF(axisX->labelsFont()).horizontalAdvance(QString::number(categories));
+        const int fitting = CategoryLabelStep(area.width(), widest, categories);
+        if (fitting == step) return;
+        step = fitting;
+        NumberBars(axisX, categories, step);
+    });
     chart->legend()->setAlignment(Qt::AlignTop);
     auto *view = new QChartView(chart, this);
     view->setObjectName(name);
@@ -422,7 +439,12 @@ void TChartsTab::CancelPendingReads()
 void TChartsTab::ShowDaySeries()
 {
     for (int i = 0; i < DaySeriesCount; ++i) daySeries_[size_t(i)]->replace(Points(Model.DaySeries[size_t(i)]));
-    dayAxisY_->setRange(0, Model.LeftAxisMax);
+    SetRoundTicks(dayAxisY_, 0, Model.LeftAxisMax);
+    ShowChartTitles();
+}
+
+void TChartsTab::ShowChartTitles()
+{
     dayChart_->setTitle(DayChartTitle(Model, WeekDayToShow, IsEN()));
 }
 
@@ -435,7 +457,7 @@ void TChartsTab::ShowAllCharts()
 void TChartsTab::Show_Chart_Data()
 {
     if (TAccounts::Instance().snapshot().mode == TConnectionMode::Direct) return;
-    dayChart_->setTitle(DayChartTitle(Model, WeekDayToShow, IsEN()));
+    ShowChartTitles();
     const int s1 = ComboChart1->currentIndex();
     const int s2 = ComboChart2->currentIndex();
     dailyView_ = DailyChartView(Model.Days_Data, s1, s2);
@@ -448,8 +470,8 @@ void TChartsTab::Show_Chart_Data()
             (*sets)[size_t(i)]->setLabel(view->Titles[size_t(i)]);
         }
     }
-    dailyAxis_->setRange(0, qMax(dailyView_.AxisMax, 1.0));
-    monthAxis_->setRange(0, qMax(monthView_.AxisMax, 1.0));
+    SetRoundTicks(dailyAxis_, 0, qMax(dailyView_.AxisMax, 1.0));
+    SetRoundTicks(monthAxis_, 0, qMax(monthView_.AxisMax, 1.0));
     DailyChart->chart()->setTitle(DailyChartTitle(dailyView_, dzien));
     MonthChart->chart()->setTitle(MonthChartTitle(monthView_, miesiac));
 }
@@ -599,9 +621,7 @@ void TChartsTab::OpenEditWindow(int which, int index)
     procindex.fill(-1);
     procindex[size_t(which)] = index;
     if (!editWindow_) return;
-    editWindow_->show();
-    editWindow_->raise();
-    editWindow_->activateWindow();
+    ShowOverOwner(editWindow_, this);
 }
 
 void TChartsTab::DailyChartDblClick()
@@ -712,7 +732,7 @@ TBiText TChartsTab::LoadOneDayChart(const QString &path)
         Model.BottomAxisMax = chart.BottomMax;
         for (int i = 0; i < OneDaySeriesCount; ++i) Model.DaySeries[size_t(i)] = chart.Series[size_t(i)];
         for (int i = 0; i < DaySeriesCount; ++i) daySeries_[size_t(i)]->replace(Points(Model.DaySeries[size_t(i)]));
-        dayAxisY_->setRange(0, Model.LeftAxisMax);
+        SetRoundTicks(dayAxisY_, 0, Model.LeftAxisMax);
         UpdateChartButtons();
         return OneDayLoadedText();
     } catch (const CodecError &e) {
@@ -720,31 +740,43 @@ TBiText TChartsTab::LoadOneDayChart(const QString &path)
     }
 }
 
+QFileDialog *TChartsTab::OpenFileDialog(const QString &title, const QString &filter, bool save)
+{
+    // Over the window and in the user's documents: the program's own folder is usually not
+    // writable once installed.
+    auto *dialog = new QFileDialog(this, title, TAppConfig::Current().documentsDir, DialogFilter(filter));
+    dialog->setObjectName(QStringLiteral("ChartFileDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->open();
+    return dialog;
+}
+
 void TChartsTab::SaveDialog(bool oneDay)
 {
     using namespace ChartFileDialogs;
-    const QString folder = QCoreApplication::applicationDirPath();
-    const QString proposed = oneDay ? ProposedOneDayName(YearForChart, WeekDayToShow) : ProposedChartDataName(YearForChart);
-    const QString chosen = QFileDialog::getSaveFileName(this, oneDay ? SaveOneDayTitle : SaveDataTitle,
-                                                        folder + QLatin1Char('/') + proposed,
-                                                        DialogFilter(oneDay ? OneDayFilter : DataFilter));
-    if (chosen.isEmpty()) return;
-    const QString path = WithDefaultExtension(chosen, oneDay ? OneDayExtension : DataExtension);
-    try {
-        host_->ShowMessageAsync(L(oneDay ? SaveOneDayChart(path) : SaveChartData(path)));
-    } catch (const CodecError &e) {
-        host_->ShowMessageAsync(e.message());
-    }
+    QFileDialog *dialog = OpenFileDialog(oneDay ? SaveOneDayTitle : SaveDataTitle, oneDay ? OneDayFilter : DataFilter, true);
+    dialog->selectFile(oneDay ? ProposedOneDayName(YearForChart, WeekDayToShow) : ProposedChartDataName(YearForChart));
+    connect(dialog, &QFileDialog::fileSelected, this, [this, oneDay](const QString &chosen) {
+        if (chosen.isEmpty()) return;
+        const QString path = WithDefaultExtension(chosen, oneDay ? OneDayExtension : DataExtension);
+        try {
+            host_->ShowMessageAsync(L(oneDay ? SaveOneDayChart(path) : SaveChartData(path)));
+        } catch (const CodecError &e) {
+            host_->ShowMessageAsync(e.message());
+        }
+    });
 }
 
 void TChartsTab::LoadDialog(bool oneDay)
 {
     using namespace ChartFileDialogs;
-    const QString chosen = QFileDialog::getOpenFileName(this, oneDay ? LoadOneDayTitle : LoadDataTitle,
-                                                        QCoreApplication::applicationDirPath(),
-                                                        DialogFilter(oneDay ? OneDayFilter : DataFilter));
-    if (chosen.isEmpty()) return;
-    host_->ShowMessageAsync(L(oneDay ? LoadOneDayChart(chosen) : LoadChartData(chosen)));
+    QFileDialog *dialog = OpenFileDialog(oneDay ? LoadOneDayTitle : LoadDataTitle, oneDay ? OneDayFilter : DataFilter, false);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, oneDay](const QString &chosen) {
+        if (chosen.isEmpty()) return;
+        host_->ShowMessageAsync(L(oneDay ? LoadOneDayChart(chosen) : LoadChartData(chosen)));
+    });
 }
 
 QString TChartsTab::DayChartTitleText() const

@@ -20,6 +20,7 @@ class QChart;
 class QChartView;
 class QCheckBox;
 class QComboBox;
+class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineSeries;
@@ -78,6 +79,8 @@ public:
     TChartReadResult RefreshServerCharts();
     void FinishChartRead(TChartReadResult result);
     void Show_Chart_Data();
+    // The day chart's title in the language chosen now.
+    void ShowChartTitles();
     // The day series from the model, then the tables: everything a decode changed.
     void ShowAllCharts();
     void UpdateChartButtons();
@@ -140,6 +143,8 @@ private:
     void ChartCheckBoxChange();
     void ChartCheckBoxMouseUp(int account, bool checked);
     void ComboChartClosePopup();
+    // A file dialog of the chart files, open without waiting; it frees itself when closed.
+    QFileDialog *OpenFileDialog(const QString &title, const QString &filter, bool save);
     void SaveDialog(bool oneDay);
     void LoadDialog(bool oneDay);
     std::array<bool, 3> CheckBoxStates() const;

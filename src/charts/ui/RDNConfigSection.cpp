@@ -3,10 +3,10 @@
 #include "charts/PlanPackets.h"
 #include "charts/RDNDataLoad.h"
 #include "charts/ui/LocationMapForm.h"
+#include "charts/ui/RDNLiveGauges.h"
 #include "charts/ui/RDNTab.h"
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
-#include "widgets/ControlLookup.h"
 #include "widgets/Language.h"
 #include "widgets/WindowSetup.h"
 #include "widgets/WrapCheckBox.h"
@@ -75,7 +75,7 @@ TRDNConfigSection::TRDNConfigSection(TRDNTab &tab, IRDNHost &host, IRDNConfigHos
     : QWidget(nullptr), tab_(tab), host_(host), configHost_(configHost)
 {
     setObjectName(QStringLiteral("RDNConfigSection"));
-    // The plan host is dark in every style: its switches need the host's light text.
+    // The plan cards are dark in every style: the switches on them need the cards' light text.
     setStyleSheet(QStringLiteral("QCheckBox { color: #EAF2FA; } QCheckBox:disabled { color: #7D8FA3; }"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -106,8 +106,14 @@ TRDNConfigSection::TRDNConfigSection(TRDNTab &tab, IRDNHost &host, IRDNConfigHos
     seam.AfterLoad = [this] { UpdateRDNControlsEnabled(); };
     tab.Loader().SetConfigSeam(std::move(seam));
 
+    // Every edit, check box and button of the page, kept for the enabling rules.
+    for (QWidget *w : tab.findChildren<QWidget *>()) {
+        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QPushButton *>(w)) loginControls_ << w;
+    }
     ApplyBilingualTextsTo(this, IsEN());
     ResetAIConfig();
+    const auto boxes = SwitchBoxes();
+    for (int i = 0; i < 8; ++i) boxes[size_t(i)]->setChecked(StartSwitches & SwitchBits[i]);
     UpdateRDNControlsEnabled();
 }
 
@@ -244,7 +250,7 @@ void TRDNConfigSection::ShowControls(const TRDNConfigControls &k)
     SelectIndex(ComboBoxDistributionOperator, k.DistributionOperator - 1);
     const auto boxes = SwitchBoxes();
     for (int i = 0; i < 8; ++i) boxes[size_t(i)]->setChecked(k.CheckedSwitches & SwitchBits[i]);
-    if (auto *max = FindControl<QLabel>(&tab_, QStringLiteral("LblTempMax"))) max->setText(k.TargetWaterTemp);
+    if (TRDNLiveGauges *gauges = tab_.LiveGauges()) gauges->LblTempMax->setText(k.TargetWaterTemp);
     emit TargetWaterTempShown();
 }
 
@@ -256,10 +262,8 @@ void TRDNConfigSection::ShowRelays(const TRelaySection &relays)
         combo->setCurrentIndex(index < 0 ? 0 : index);
     }
     CheckBoxRDNInverterControl->setChecked(relays.InverterControl);
-    for (int t = 1; t <= 3; ++t) {
-        if (auto *radio = FindControl<QRadioButton>(&tab_, QStringLiteral("RadioButtonT%1").arg(t))) {
-            if (t == relays.Sensor) radio->setChecked(true);
-        }
+    if (TRDNLiveGauges *gauges = tab_.LiveGauges()) {
+        if (relays.Sensor >= 1 && relays.Sensor <= 3) gauges->RadioButtonT[size_t(relays.Sensor - 1)]->setChecked(true);
     }
 }
 
@@ -271,7 +275,7 @@ void TRDNConfigSection::ShowLocation()
 
 void TRDNConfigSection::ApplyConfigPacket(const TRDNConfig &config)
 {
-    ShowControls(ControlsFromConfig(config, configHost_.RDNInverterProtocol()));
+    ShowControls(ControlsFromConfig(config, TakeControls()));
     ShowRelays(config.Relays);
     SetRDNLocation(config.Latitude, config.Longitude, QStringLiteral("Pozycja instalacji"), QStringLiteral("auto"));
 }
@@ -316,11 +320,7 @@ TRDNConfigControls TRDNConfigSection::TakeControls() const
         k.Relays.Codes[size_t(i)] = RelayComboCode(RelayCombos[size_t(i)]->currentText(), i == 0);
     }
     k.Relays.InverterControl = CheckBoxRDNInverterControl->isChecked();
-    k.Relays.Sensor = 1;
-    for (int t = 2; t <= 3; ++t) {
-        auto *radio = FindControl<QRadioButton>(&tab_, QStringLiteral("RadioButtonT%1").arg(t));
-        if (radio && radio->isChecked()) k.Relays.Sensor = t;
-    }
+    k.Relays.Sensor = tab_.LiveGauges() ? tab_.LiveGauges()->Sensor() : 1;
     k.Protocol = configHost_.RDNInverterProtocol();
     k.Distribution = qMax(0, ComboBoxDistribution->currentIndex());
     k.DistributionOperator = qMax(0, ComboBoxDistributionOperator->currentIndex()) + 1;
@@ -333,11 +333,7 @@ void TRDNConfigSection::UpdateRDNControlsEnabled()
     const int protocol = configHost_.RDNInverterProtocol();
     const TRDNEnabling e = RDNControlsEnabling(state.isLoginOK, tab_.Loader().RDNLoadedLogin(), state.login,
                                                tab_.Loader().RDNDeviceModel(), protocol, configHost_.RDNSrneReady());
-    for (QWidget *w : tab_.findChildren<QWidget *>()) {
-        if (qobject_cast<QLineEdit *>(w) || qobject_cast<QCheckBox *>(w) || qobject_cast<QPushButton *>(w)) {
-            w->setEnabled(e.ControlsEnabled);
-        }
-    }
+    for (QWidget *w : loginControls_) w->setEnabled(e.ControlsEnabled);
     // Both texts follow the state; the language walk shows them from their hints.
     ShowBilingual(RDNRelayMapTitle, e.RelayMapTitle);
     for (QComboBox *combo : RelayCombos) combo->setEnabled(e.RelayMapActive);

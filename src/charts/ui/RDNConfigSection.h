@@ -111,6 +111,7 @@ private:
     IRDNHost &host_;
     IRDNConfigHost &configHost_;
     TRDNLocation location_;
+    QList<QWidget *> loginControls_;  // enabled exactly while logged in
     QPointer<QPushButton> FAISaveButton;
     QString FAISaveOriginalText;
     QTimer *FAISaveFeedbackTimer = nullptr;

@@ -1,9 +1,11 @@
 #include "charts/ui/RDNTab.h"
 
 #include "charts/PlanHover.h"
-#include "common/LanguageTables.h"
+#include "charts/ui/ChartAxes.h"
 #include "charts/ui/MobilePlanDetails.h"
-#include "widgets/ControlLookup.h"
+#include "charts/ui/PlanCodeCell.h"
+#include "charts/ui/RDNLiveGauges.h"
+#include "common/LanguageTables.h"
 #include "widgets/WindowSetup.h"
 
 #include <QChart>
@@ -25,7 +27,6 @@ namespace vantorel {
 namespace {
 
 constexpr QRgb HighlightOutline = 0xFFF0F6FF;
-const char *const FillProperty = "planFill";
 const char *const DayProperty = "planDay";
 const QString PriceHoverDesign = QStringLiteral("--:-- - --:-- | -- PLN/MWh");
 
@@ -34,16 +35,17 @@ QString Css(QRgb argb)
     return QColor::fromRgba(argb).name(QColor::HexRgb);
 }
 
+// The hour above a column of codes: "AIPlanTodayHour07".
+QString PlanHourLabelName(bool tomorrow, int hour)
+{
+    return QStringLiteral("%1Hour%2").arg(tomorrow ? QStringLiteral("AIPlanTomorrow") : QStringLiteral("AIPlanToday"))
+        .arg(hour, 2, 10, QLatin1Char('0'));
+}
+
 // Qt labels break lines at LF; the texts carry CR LF.
 QString Lines(const QString &text)
 {
     return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-void PaintMarker(QFrame *marker, QRgb fill, QRgb outline)
-{
-    marker->setStyleSheet(QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: 2px; }")
-                              .arg(Css(fill), Css(outline)));
 }
 
 QLineSeries *NewSeries(const QString &name, const QString &title, QRgb colour, int width)
@@ -60,16 +62,35 @@ QLineSeries *NewSeries(const QString &name, const QString &title, QRgb colour, i
 QValueAxis *NewAxis(double min, double max, const QString &title = QString())
 {
     auto *a = new QValueAxis;
-    a->setRange(min, max);
+    SetRoundTicks(a, min, max);
     a->setTitleText(title);
+    return a;
+}
+
+// The hours axis: every four hours.
+QValueAxis *NewHoursAxis()
+{
+    auto *a = new QValueAxis;
+    a->setRange(0, 24);
+    a->setTickType(QValueAxis::TicksDynamic);
+    a->setTickAnchor(0);
+    a->setTickInterval(4);
     a->setLabelFormat(QStringLiteral("%.0f"));
     return a;
+}
+
+// Points replaced only when they differ: a chart lays itself out again on every replace.
+void SetPoints(QLineSeries *series, const QVector<QPointF> &points)
+{
+    const QList<QPointF> list(points.begin(), points.end());
+    if (series->points() != list) series->replace(list);
 }
 
 QChartView *NewChartView(const QString &name, QChart *chart, QWidget *parent)
 {
     chart->setObjectName(name);
     chart->setTheme(QChart::ChartThemeDark);
+    LocaliseNumbers(chart);
     chart->setBackgroundBrush(QColor(0x10, 0x1B, 0x29));
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->legend()->setAlignment(Qt::AlignBottom);
@@ -82,21 +103,6 @@ QChartView *NewChartView(const QString &name, QChart *chart, QWidget *parent)
     view->setBackgroundBrush(QColor(0x10, 0x1B, 0x29));
     view->setMouseTracking(true);
     return view;
-}
-
-void SetPoints(QLineSeries *series, const QVector<QPointF> &points)
-{
-    series->replace(QList<QPointF>(points.begin(), points.end()));
-}
-
-QLabel *ValueLabel(const QString &name, QWidget *parent, int size = 9)
-{
-    QLabel *label = NewLabel(name, QStringLiteral("—"), parent);
-    QFont f = label->font();
-    f.setPointSize(size);
-    f.setBold(true);
-    label->setFont(f);
-    return label;
 }
 
 // A label whose text the language walk switches from its "Polish|English" hint.
@@ -120,11 +126,14 @@ void TRDNTab::BuildPage()
 {
     QScrollArea *scroll = NewPageScroll(this, QStringLiteral("RDNTabScroll"));
 
-    // Everything with a "Polish|English" hint inside this host follows the language.
+    // Everything with a "Polish|English" hint inside this host follows the language. The page and
+    // its gauges take the style's colours; the plan cards are dark panels in every style, as
+    // their charts are.
     auto *host = new QWidget(scroll);
     host->setObjectName(QStringLiteral("AIForecastHost"));
-    host->setStyleSheet(QStringLiteral("#AIForecastHost { background: #0B141F; } #AIForecastHost QLabel { color: #EAF2FA; }"
-                                       "QFrame[planCard=\"true\"] { background: #101B29; border-radius: 6px; }"));
+    host->setStyleSheet(QStringLiteral("QFrame[planCard=\"true\"] { background: #101B29; border-radius: 6px; }"
+                                       "QFrame[planCard=\"true\"] QLabel { color: #EAF2FA; }"
+                                       "QFrame[planCard=\"true\"] QLabel[planHour=\"true\"] { color: #9FB3C8; }"));
     scroll->setWidget(host);
     content_ = new QVBoxLayout(host);
     content_->setContentsMargins(4, 4, 4, 4);
@@ -165,6 +174,20 @@ QFrame *TRDNTab::NewCard(const QString &name, const QString &titleName, const QS
     return card;
 }
 
+// A label the load writes by its name.
+QLabel *TRDNTab::PlanLabel(const QString &name, QWidget *parent, int size)
+{
+    QLabel *label = NewLabel(name, QStringLiteral("—"), parent);
+    if (size > 0) {
+        QFont f = label->font();
+        f.setPointSize(size);
+        f.setBold(true);
+        label->setFont(f);
+    }
+    planLabels_.insert(name, label);
+    return label;
+}
+
 QWidget *TRDNTab::BuildHero()
 {
     hero_ = NewCard(QStringLiteral("AIPlanHero"), QString(), QString());
@@ -174,11 +197,12 @@ QWidget *TRDNTab::BuildHero()
     auto *days = new QGridLayout;
     days->addWidget(HintLabel(QStringLiteral("AIPlanTodayCaption"), QStringLiteral("Dziś|Today"), hero_), 0, 0);
     days->addWidget(HintLabel(QStringLiteral("AIPlanTomorrowCaption"), QStringLiteral("Jutro|Tomorrow"), hero_), 0, 1);
-    days->addWidget(ValueLabel(QStringLiteral("AIPlanTodayValue"), hero_, 14), 1, 0);
-    days->addWidget(ValueLabel(QStringLiteral("AIPlanTomorrowValue"), hero_, 14), 1, 1);
+    days->addWidget(PlanLabel(QStringLiteral("AIPlanTodayValue"), hero_, 14), 1, 0);
+    days->addWidget(PlanLabel(QStringLiteral("AIPlanTomorrowValue"), hero_, 14), 1, 1);
     layout->addLayout(days);
     for (const char *name : {"AIPlanMonthly", "AIPlanDecision"}) {
-        QLabel *label = NewLabel(QLatin1String(name), QString(), hero_);
+        QLabel *label = PlanLabel(QLatin1String(name), hero_, 0);
+        label->clear();
         label->setWordWrap(true);
         layout->addWidget(label);
     }
@@ -211,8 +235,7 @@ QWidget *TRDNTab::BuildPlanCard(int day)
     c.price = NewSeries(tomorrow ? QStringLiteral("Series_RDNTomorrow") : QStringLiteral("Series_RDN"),
                         tomorrow ? QStringLiteral("Cena RDN - jutro") : QStringLiteral("Cena RDN - dzisiaj"), 0xFFFFD700, 2);
     c.hoverLine = NewSeries(QString(), QString(), 0xFFFFFF00, 4);
-    auto *hours = NewAxis(0, 24);
-    hours->setTickCount(7);
+    QValueAxis *hours = NewHoursAxis();
     c.powerAxis = NewAxis(0, 1);
     c.priceAxis = NewAxis(0, 1, QStringLiteral("PLN/MWh"));
     c.chart->addAxis(hours, Qt::AlignBottom);
@@ -230,34 +253,54 @@ QWidget *TRDNTab::BuildPlanCard(int day)
     c.view->viewport()->installEventFilter(this);
     layout->addWidget(c.view);
 
-    // Three rows of 24 hourly codes, each label on its marker rectangle.
-    auto *rows = new QGridLayout;
-    rows->setSpacing(1);
-    for (int row = 1; row <= 3; ++row) {
-        for (int h = 0; h < 24; ++h) {
-            auto *marker = new QFrame(card);
-            marker->setObjectName(PlanMarkerName(tomorrow, row, h));
-            marker->setFixedHeight(16);
-            // 24 hours share the narrow window's width.
-            marker->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-            auto *markerLayout = new QVBoxLayout(marker);
-            markerLayout->setContentsMargins(0, 0, 0, 0);
-            QLabel *label = NewLabel(PlanCodeLabelName(tomorrow, row, h), QString(), marker);
-            label->setAlignment(Qt::AlignCenter);
-            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            QFont f = label->font();
-            f.setPointSize(6);
-            label->setFont(f);
-            label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-            label->installEventFilter(this);
-            markerLayout->addWidget(label);
-            rows->addWidget(marker, row - 1, h);
-        }
-    }
-    layout->addLayout(rows);
+    layout->addLayout(BuildCodeRows(card, day));
     const QVector<TPlanCodeCell> empty = PlanCodeCells(QString(), tomorrow);
     ShowPlanDay(day, nullptr, empty);
     return card;
+}
+
+// The three rows of hourly codes in two halves of the day, each half under its hours: the 24
+// hours side by side would leave the narrow window no room for legible letters.
+QLayout *TRDNTab::BuildCodeRows(QFrame *card, int day)
+{
+    const bool tomorrow = day == 1;
+    TPlanCard &c = cards_[size_t(day)];
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(1);
+    grid->setVerticalSpacing(1);
+    QFont codeFont = card->font();
+    codeFont.setPointSize(8);
+    codeFont.setBold(true);
+    QFont hourFont = card->font();
+    hourFont.setPointSize(8);
+    for (int h = 0; h < 24; ++h) {
+        const int top = (h / 12) * 4;
+        const int column = h % 12;
+        QLabel *hour = NewLabel(PlanHourLabelName(tomorrow, h), QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0')), card);
+        hour->setProperty("planHour", true);
+        hour->setAlignment(Qt::AlignCenter);
+        hour->setFont(hourFont);
+        hour->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        grid->addWidget(hour, top, column);
+        for (int row = 1; row <= 3; ++row) {
+            const int i = (row - 1) * 24 + h;
+            auto *marker = new TPlanMarker(PlanMarkerName(tomorrow, row, h), card);
+            marker->setFixedHeight(20);
+            // Twelve hours share the narrow window's width.
+            marker->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            auto *markerLayout = new QVBoxLayout(marker);
+            markerLayout->setContentsMargins(0, 0, 0, 0);
+            auto *label = new TPlanCodeLabel(PlanCodeLabelName(tomorrow, row, h), marker);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            label->setFont(codeFont);
+            label->installEventFilter(this);
+            markerLayout->addWidget(label);
+            grid->addWidget(marker, top + row, column);
+            c.codes[size_t(i)] = label;
+            c.markers[size_t(i)] = marker;
+        }
+    }
+    return grid;
 }
 
 QWidget *TRDNTab::BuildWeatherCard()
@@ -268,8 +311,7 @@ QWidget *TRDNTab::BuildWeatherCard()
     weather_ = new QChart;
     sun_ = NewSeries(QStringLiteral("Series_Sun"), QStringLiteral("Slonce"), 0xFFFF9F1C, 2);
     clouds_ = NewSeries(QStringLiteral("Series_Clouds"), QStringLiteral("Chmury"), 0xFF94A3B8, 2);
-    auto *hours = NewAxis(0, 24);
-    hours->setTickCount(7);
+    QValueAxis *hours = NewHoursAxis();
     auto *sunAxis = NewAxis(0, SunAxisMaximum);
     auto *cloudAxis = NewAxis(0, 100, QStringLiteral("%"));
     weather_->addAxis(hours, Qt::AlignBottom);
@@ -324,17 +366,18 @@ QWidget *TRDNTab::BuildFigures()
     for (const Row &row : rows) {
         const QString label = QLatin1String(row.label);
         grid->addWidget(HintLabel(label, BilingualHint(label), card), r, 0);
-        grid->addWidget(ValueLabel(QLatin1String(row.today), card), r, 1);
-        grid->addWidget(ValueLabel(QLatin1String(row.tomorrow), card), r, 2);
+        grid->addWidget(PlanLabel(QLatin1String(row.today), card, 9), r, 1);
+        grid->addWidget(PlanLabel(QLatin1String(row.tomorrow), card, 9), r, 2);
         ++r;
     }
     static_cast<QVBoxLayout *>(card->layout())->addLayout(grid);
     return card;
 }
 
-void TRDNTab::PlaceLiveGauges(QWidget *gauges)
+void TRDNTab::PlaceLiveGauges(TRDNLiveGauges *gauges)
 {
     if (!gauges) return;
+    gauges_ = gauges;
     gaugesSlot_->layout()->addWidget(gauges);
     gaugesSlot_->show();
 }
@@ -353,7 +396,7 @@ void TRDNTab::ShowRDNStatus(const QString &text)
 void TRDNTab::ShowPlanTexts(const QVector<TNamedText> &texts)
 {
     for (const TNamedText &t : texts) {
-        if (auto *label = FindControl<QLabel>(this, t.Name)) label->setText(Lines(t.Text));
+        if (QLabel *label = planLabels_.value(t.Name)) label->setText(Lines(t.Text));
     }
 }
 
@@ -367,21 +410,21 @@ void TRDNTab::ShowPlanDay(int day, const TPriceChartPoints *points, const QVecto
         SetPoints(c.price, points->Price);
         double power = 1;
         for (const QPointF &p : points->PV + points->Out) power = std::max(power, p.y());
-        c.powerAxis->setRange(0, power * 1.05);
+        if (c.powerAxis->max() != power * 1.05) SetRoundTicks(c.powerAxis, 0, power * 1.05);
         double lowest = 0;
         for (const QPointF &p : points->Price) lowest = std::min(lowest, p.y());
-        c.priceAxis->setRange(lowest, std::max(points->AxisMaximum, lowest + 1));
+        const double highest = std::max(points->AxisMaximum, lowest + 1);
+        if (c.priceAxis->min() != lowest || c.priceAxis->max() != highest) SetRoundTicks(c.priceAxis, lowest, highest);
     } else {
-        for (QLineSeries *s : {c.pv, c.out, c.price}) s->clear();
+        for (QLineSeries *s : {c.pv, c.out, c.price}) {
+            if (s->count() > 0) s->clear();
+        }
     }
-    for (const TPlanCodeCell &cell : codes) {
-        auto *marker = FindControl<QFrame>(this, cell.MarkerName);
-        auto *label = FindControl<QLabel>(this, cell.Name);
-        if (!marker || !label) continue;
-        label->setText(cell.Text);
-        label->setStyleSheet(QStringLiteral("background: transparent; border: none; color: %1;").arg(Css(cell.TextColor)));
-        marker->setProperty(FillProperty, uint(cell.Fill));
-        PaintMarker(marker, cell.Fill, cell.Fill);
+    // The cells come in the order they were built; each repaints only when it changed.
+    for (int i = 0; i < std::min(int(codes.size()), CodeCells); ++i) {
+        const TPlanCodeCell &cell = codes[i];
+        c.codes[size_t(i)]->ShowCode(cell.Text, cell.TextColor);
+        c.markers[size_t(i)]->SetColours(cell.Fill, cell.Fill);
     }
 }
 
@@ -402,9 +445,9 @@ void TRDNTab::ShowPlanDetails(const QString &login)
     TMobilePlanDetails::Execute(window(), data.snapshot, data.reserve, loader_->Today());
 }
 
-void TRDNTab::Highlight(QFrame *marker)
+void TRDNTab::Highlight(TPlanMarker *marker)
 {
-    PaintMarker(marker, marker->property(FillProperty).toUInt(), HighlightOutline);
+    marker->SetColours(marker->Fill(), HighlightOutline);
     FHoverBoxes << marker;
 }
 
@@ -415,11 +458,8 @@ void TRDNTab::PlanHoverLeave(QObject *sender)
     const int chart = FHoverDayChart;
     FHoverOwner = nullptr;
     FHoverDayChart = -1;
-    for (const QPointer<QFrame> &box : FHoverBoxes) {
-        if (box) {
-            const QRgb fill = box->property(FillProperty).toUInt();
-            PaintMarker(box, fill, fill);
-        }
+    for (const QPointer<TPlanMarker> &box : FHoverBoxes) {
+        if (box) box->SetColours(box->Fill(), box->Fill());
     }
     FHoverBoxes.clear();
     if (FHoverCaption) FHoverCaption->setText(FHoverPrevious);
@@ -440,7 +480,7 @@ void TRDNTab::PlanMarkerEnter(QLabel *label)
     FHoverHour = hover.Hour;
     FHoverDayChart = tomorrow ? 1 : 0;
     FHoverCaption = c.hover;
-    if (auto *marker = qobject_cast<QFrame *>(label->parentWidget())) Highlight(marker);
+    if (auto *marker = qobject_cast<TPlanMarker *>(label->parentWidget())) Highlight(marker);
     label->setToolTip(Lines(hover.Hint));
     FHoverPrevious = c.hover->text();
     c.hover->setText(hover.Caption);
@@ -470,9 +510,8 @@ void TRDNTab::AIPlanPriceMouseMove(int day, const QPoint &position)
     FHoverPrevious = c.hover->text();
     c.hover->setText(PlanChartHoverCaption(*hour, prices, loader_->ReserveDays().ReserveText(day == 1, *hour, loader_->Today())));
     for (int row = 1; row <= 3; ++row) {
-        auto *label = FindControl<QLabel>(this, PlanCodeLabelName(day == 1, row, *hour));
-        if (!label || !IsHighlightedPlanCode(label->text())) continue;
-        if (auto *marker = qobject_cast<QFrame *>(label->parentWidget())) Highlight(marker);
+        const size_t i = size_t((row - 1) * 24 + *hour);
+        if (IsHighlightedPlanCode(c.codes[i]->text())) Highlight(c.markers[i]);
     }
 }
 

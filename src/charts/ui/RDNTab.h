@@ -5,6 +5,7 @@
 // configuration controls are added below the figures with AddConfigSection.
 #include "charts/RDNDataLoad.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -13,12 +14,17 @@ class QChart;
 class QChartView;
 class QFrame;
 class QLabel;
+class QLayout;
 class QLineSeries;
 class QPushButton;
 class QValueAxis;
 class QVBoxLayout;
 
 namespace vantorel {
+
+class TPlanCodeLabel;
+class TPlanMarker;
+class TRDNLiveGauges;
 
 class TRDNTab : public QWidget, public IRDNView {
     Q_OBJECT
@@ -27,7 +33,8 @@ public:
 
     TRDNDataLoad &Loader() { return *loader_; }
     // The live SOC and water temperature gauges sit at the top of the page's scroll area.
-    void PlaceLiveGauges(QWidget *gauges);
+    void PlaceLiveGauges(TRDNLiveGauges *gauges);
+    TRDNLiveGauges *LiveGauges() const { return gauges_; }
     // The configuration half of the tab (settings, relay map, location) goes below the figures.
     void AddConfigSection(QWidget *section);
 
@@ -52,6 +59,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The code rows' cells of a day in the order of PlanCodeCells: row 1 hours 0..23, row 2, row 3.
+    static constexpr int CodeCells = 72;
     struct TPlanCard {
         QChartView *view = nullptr;
         QChart *chart = nullptr;
@@ -62,19 +71,26 @@ private:
         QValueAxis *priceAxis = nullptr;
         QValueAxis *powerAxis = nullptr;
         QLabel *hover = nullptr;
+        std::array<TPlanCodeLabel *, CodeCells> codes{};
+        std::array<TPlanMarker *, CodeCells> markers{};
     };
     void BuildPage();
     QFrame *NewCard(const QString &name, const QString &titleName, const QString &hint);
+    QLabel *PlanLabel(const QString &name, QWidget *parent, int size);
+    QLayout *BuildCodeRows(QFrame *card, int day);
     QWidget *BuildHero();
     QWidget *BuildPlanCard(int day);
     QWidget *BuildWeatherCard();
     QWidget *BuildFigures();
     QLabel *HoverCaption(int day) const { return cards_[size_t(day)].hover; }
-    void Highlight(QFrame *marker);
+    void Highlight(TPlanMarker *marker);
 
     TRDNDataLoad *loader_ = nullptr;
     QVBoxLayout *content_ = nullptr;
     QWidget *gaugesSlot_ = nullptr;
+    TRDNLiveGauges *gauges_ = nullptr;
+    // The labels the load writes by name (figures and summary), kept from when they were built.
+    QHash<QString, QLabel *> planLabels_;
     std::array<TPlanCard, 2> cards_;
     QChart *weather_ = nullptr;
     QLineSeries *sun_ = nullptr;
@@ -85,7 +101,7 @@ private:
     QPointer<QObject> FHoverOwner;
     int FHoverDayChart = -1;  // the chart whose price step is marked (label hovers only)
     int FHoverHour = 0;
-    QList<QPointer<QFrame>> FHoverBoxes;
+    QList<QPointer<TPlanMarker>> FHoverBoxes;
     QPointer<QLabel> FHoverCaption;
     QString FHoverPrevious;
 };
