@@ -1,6 +1,7 @@
 #include "charts/ChartWriteBack.h"
 
 #include "common/NumFmt.h"
+#include "monitoring/DbConnection.h"
 #include "settings/CommandFlags.h"
 
 #include <QSqlDatabase>
@@ -177,13 +178,13 @@ TRequestRef BeginChartWriteBack(const TDatabaseConfig &source, QObject *receiver
                                 const TChartWriteRequest &request, TChartWriteCompleted completed)
 {
     auto ref = std::make_shared<TRequest>();
-    RunSaveTask(source, receiver, ref, [request, completed](QSqlDatabase &db) {
+    RunSaveTask(source, receiver, ref, [request, completed](ScopedConnection &connection) {
         QString error;
         TChartWriteOutcome outcome = cwFailed;
-        if (!db.open()) {
-            error = SqlErrorText(db.lastError());
+        if (!connection.open()) {
+            error = SqlErrorText(connection.db().lastError());
         } else {
-            outcome = WriteChartBack(db, request, &error);
+            outcome = WriteChartBack(connection.db(), request, &error);
         }
         return std::function<void()>([completed, outcome, error] { completed(outcome, error); });
     });

@@ -4,6 +4,7 @@
 #include "common/LanguageTables.h"
 #include "common/MainThread.h"
 #include "common/NumFmt.h"
+#include "monitoring/DbWorkers.h"
 #include "monitoring/FirmwareVersionInfo.h"
 #include "monitoring/NRGAsyncRead.h"
 #include "monitoring/StartupLog.h"
@@ -25,7 +26,6 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace vantorel {
@@ -381,9 +381,9 @@ void TNRGTab::Get_MYSQL_Market_Price(std::function<void()> finished)
     const QDateTime now = (clock_ ? clock_ : &Clock::System())->Now();
     const TDatabaseConfig database = host_->Database();
     QPointer<TNRGTab> self(this);
-    QThreadPool::globalInstance()->start([self, id, source, now, database, finished]() {
+    RunOnDbWorker([self, id, source, now, database, finished](KeptConnection &connection) {
         TPriceRow row;
-        const TPriceReadResult read = ReadPriceRow(database, true, now, row, [](const QString &line) {
+        const TPriceReadResult read = ReadPriceRow(connection, database, true, now, row, [](const QString &line) {
             WriteStartupLog(MarketPriceStage, 0, line);
         });
         const TMarketPriceView view = MarketPriceView(read, row, source, MarketHourIndex(now));

@@ -1,0 +1,158 @@
+#include "monitoring/DbWorkers.h"
+
+#include "monitoring/DbConnection.h"
+
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QSemaphore>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <thread>
+
+namespace vantorel {
+
+namespace {
+
+std::atomic<int> threadsLeft{0};
+std::atomic<int> tasksRunning{0};
+thread_local KeptConnection *workerConnection = nullptr;
+
+// One run's workers and their queue, shared with the worker threads, which may outlive the run.
+struct TWorkers : std::enable_shared_from_this<TWorkers> {
+    QMutex mutex;
+    QWaitCondition wake;
+    std::deque<TDbTask> queue;
+    QWaitCondition ended;
+    int threads = 0;
+    int idle = 0;
+    int running = 0;  // tasks being run
+    bool stop = false;
+
+    void Add(TDbTask task)
+    {
+        QMutexLocker lock(&mutex);
+        if (stop) return;  // the run ended as the task came: it is dropped like the queued ones
+        ++tasksRunning;
+        queue.push_back(std::move(task));
+        if (qsizetype(idle) >= qsizetype(queue.size())) {
+            wake.wakeOne();
+        } else if (threads < DbWorkerLimit) {
+            ++threads;
+            ++threadsLeft;
+            std::thread([self = shared_from_this(), number = threads] { self->Work(number); }).detach();
+        }  // else a busy worker takes it next
+    }
+
+    void Work(int number)
+    {
+        {
+            KeptConnection connection(QStringLiteral("db-worker-%1").arg(number));
+            workerConnection = &connection;
+            QMutexLocker lock(&mutex);
+            for (;;) {
+                ++idle;
+                while (!stop && queue.empty()) wake.wait(&mutex);
+                --idle;
+                if (stop) break;
+                TDbTask task = std::move(queue.front());
+                queue.pop_front();
+                ++running;
+                lock.unlock();
+                task(connection);
+                task = nullptr;
+                --tasksRunning;
+                lock.relock();
+                --running;
+            }
+            workerConnection = nullptr;
+            lock.unlock();
+        }  // the connection closes on its own thread
+        QMutexLocker lock(&mutex);
+        --threads;
+        --threadsLeft;
+        ended.wakeAll();
+    }
+
+    // Waits up to `waitMs` for the idle workers to close their connections and end.
+    void Stop(int waitMs)
+    {
+        std::deque<TDbTask> dropped;
+        {
+            QMutexLocker lock(&mutex);
+            stop = true;
+            dropped.swap(queue);
+            tasksRunning -= int(dropped.size());
+            wake.wakeAll();
+            const QDeadlineTimer deadline(waitMs);
+            while (threads > running) {
+                if (!ended.wait(&mutex, deadline)) break;
+            }
+        }
+    }
+};
+
+QMutex currentMutex;
+std::shared_ptr<TWorkers> current;
+
+}  // namespace
+
+void RunOnDbWorker(TDbTask task)
+{
+    std::shared_ptr<TWorkers> workers;
+    {
+        QMutexLocker lock(&currentMutex);
+        if (!current) current = std::make_shared<TWorkers>();
+        workers = current;
+    }
+    workers->Add(std::move(task));
+}
+
+void RunOnDbWorkerAndWait(const TDbTask &task)
+{
+    if (workerConnection) {
+        task(*workerConnection);
+        return;
+    }
+    // Released when the task has run, or when the end of the run drops it unstarted.
+    class TDone {
+    public:
+        explicit TDone(QSemaphore &semaphore) : semaphore_(semaphore) {}
+        ~TDone() { semaphore_.release(); }
+        TDone(const TDone &) = delete;
+        TDone &operator=(const TDone &) = delete;
+
+    private:
+        QSemaphore &semaphore_;
+    };
+    QSemaphore semaphore;
+    auto done = std::make_shared<TDone>(semaphore);
+    RunOnDbWorker([&task, done](KeptConnection &connection) { task(connection); });
+    done.reset();
+    semaphore.acquire();
+}
+
+void EndDbWorkers()
+{
+    std::shared_ptr<TWorkers> ending;
+    {
+        QMutexLocker lock(&currentMutex);
+        ending.swap(current);
+    }
+    // Closing a connection takes a word to the server and no answer: idle workers end at once.
+    if (ending) ending->Stop(1000);
+}
+
+int DbTasksRunning()
+{
+    return tasksRunning.load();
+}
+
+int DbWorkerThreads()
+{
+    return threadsLeft.load();
+}
+
+}  // namespace vantorel
