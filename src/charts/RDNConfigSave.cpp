@@ -56,7 +56,9 @@ std::unique_ptr<QSqlQuery> ExecUpdate(QSqlDatabase &db, bool withPriceSource, co
 
 QString Save(ScopedConnection &connection, const TRDNSaveInput &input, const Clock &clock)
 {
-    if (!connection.open()) throw SaveError{QStringLiteral("brak połączenia z bazą")};
+    // The transaction below holds the row's lock and the queue's: a network that drops inside
+    // it must not keep them for the server's hours.
+    if (!connection.OpenForLocks()) throw SaveError{QStringLiteral("brak połączenia z bazą")};
     QSqlDatabase &db = connection.db();
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT RDN_Data_Config FROM vt_parameters WHERE BINARY e_login=:login"));

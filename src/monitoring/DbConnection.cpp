@@ -43,7 +43,7 @@ QString NewConnectionName(const QString &purpose)
 
 ScopedConnection::ScopedConnection(const TDatabaseConfig &config, const QString &purpose,
                                    int timeoutSeconds)
-    : name_(NewConnectionName(purpose))
+    : name_(NewConnectionName(purpose)), lockSessionIdleSeconds_(config.lockSessionIdleSeconds)
 {
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name_);
     ConfigureConnection(db_, config, timeoutSeconds);
@@ -54,6 +54,19 @@ ScopedConnection::~ScopedConnection()
     if (db_.isOpen()) db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(name_);
+}
+
+bool ScopedConnection::OpenForLocks()
+{
+    if (!open()) return false;
+    // MySQL and MariaDB both know the session's wait_timeout: the server ends a session whose
+    // client sent nothing for that long, and with it every lock and open transaction it held.
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SET SESSION wait_timeout = :seconds"));
+    q.bindValue(QStringLiteral(":seconds"), lockSessionIdleSeconds_);
+    if (q.exec()) return true;
+    db_.close();
+    return false;
 }
 
 QString ScopedConnection::errorText() const

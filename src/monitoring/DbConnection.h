@@ -33,11 +33,15 @@ public:
 
     QSqlDatabase &db() { return db_; }
     bool open() { return db_.isOpen() || db_.open(); }
+    // Opens a connection that will take locks or run a transaction: its session ends on the
+    // server once the client has said nothing for the configured lock session idle time.
+    bool OpenForLocks();
     QString errorText() const;
 
 private:
     QString name_;
     QSqlDatabase db_;
+    int lockSessionIdleSeconds_;
 };
 
 // Values bound to a statement's ":name" placeholders, by name.
