@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace vantorel {
 
@@ -22,12 +23,19 @@ thread_local KeptConnection *workerConnection = nullptr;
 
 // One run's workers and their queue, shared with the worker threads, which may outlive the run.
 struct TWorkers : std::enable_shared_from_this<TWorkers> {
+    // A worker waiting for a task.
+    struct TIdle {
+        QWaitCondition wake;
+        bool called = false;
+    };
+
     QMutex mutex;
-    QWaitCondition wake;
     std::deque<TDbTask> queue;
+    // The most recently idle worker is called first, so tasks that follow each other run on the
+    // same thread and its warm connection, and the other workers stay idle.
+    std::vector<TIdle *> idle;
     QWaitCondition ended;
     int threads = 0;
-    int idle = 0;
     int running = 0;  // tasks being run
     bool stop = false;
 
@@ -37,8 +45,11 @@ struct TWorkers : std::enable_shared_from_this<TWorkers> {
         if (stop) return;  // the run ended as the task came: it is dropped like the queued ones
         ++tasksRunning;
         queue.push_back(std::move(task));
-        if (qsizetype(idle) >= qsizetype(queue.size())) {
-            wake.wakeOne();
+        if (!idle.empty()) {
+            TIdle *worker = idle.back();
+            idle.pop_back();
+            worker->called = true;
+            worker->wake.wakeOne();
         } else if (threads < DbWorkerLimit) {
             ++threads;
             ++threadsLeft;
@@ -51,12 +62,16 @@ struct TWorkers : std::enable_shared_from_this<TWorkers> {
         {
             KeptConnection connection(QStringLiteral("db-worker-%1").arg(number));
             workerConnection = &connection;
+            TIdle self;
             QMutexLocker lock(&mutex);
             for (;;) {
-                ++idle;
-                while (!stop && queue.empty()) wake.wait(&mutex);
-                --idle;
+                if (queue.empty() && !stop) {
+                    idle.push_back(&self);
+                    while (!self.called && !stop) self.wake.wait(&mutex);
+                    self.called = false;
+                }
                 if (stop) break;
+                if (queue.empty()) continue;  // a worker that came free first took it
                 TDbTask task = std::move(queue.front());
                 queue.pop_front();
                 ++running;
@@ -67,6 +82,7 @@ struct TWorkers : std::enable_shared_from_this<TWorkers> {
                 lock.relock();
                 --running;
             }
+            std::erase(idle, &self);
             workerConnection = nullptr;
             lock.unlock();
         }  // the connection closes on its own thread
@@ -85,7 +101,7 @@ struct TWorkers : std::enable_shared_from_this<TWorkers> {
             stop = true;
             dropped.swap(queue);
             tasksRunning -= int(dropped.size());
-            wake.wakeAll();
+            for (TIdle *worker : idle) worker->wake.wakeOne();
             const QDeadlineTimer deadline(waitMs);
             while (threads > running) {
                 if (!ended.wait(&mutex, deadline)) break;
