@@ -10,6 +10,7 @@
 #include "support/StatementProxy.h"
 
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSqlQuery>
 #include <QTest>
@@ -585,7 +586,9 @@ private slots:
         };
         QVERIFY(Send_MYSQL_ParametersAndCommand(db_.config(), busy_, Job(TWriteKind::Bms), &receiver_, hooks, &clock));
         QVERIFY(QTest::qWaitFor([&] { return reached.tryAcquire(); }, 20000));
+        auto release = qScopeGuard([&] { resume.release(); });
         QVERIFY(!TSaveInFlight::WaitForAll(QDeadlineTimer(0)));
+        release.dismiss();
         resume.release();
         QVERIFY(QTest::qWaitFor([&] { return run.finished; }, 20000));
         QVERIFY(TSaveInFlight::WaitForAll(QDeadlineTimer(20000)));
