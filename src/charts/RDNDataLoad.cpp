@@ -3,6 +3,7 @@
 #include "charts/CodecError.h"
 #include "common/Clock.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/DbWorkers.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -27,6 +28,8 @@ QString RowStatement(bool withPriceSource)
                           "FROM vt_parameters p LEFT JOIN vt_customers c ON c.EID=p.EID WHERE BINARY p.e_login=:login")
         .arg(withPriceSource ? QStringLiteral(", p.Energy_Price_Source") : QString());
 }
+
+[[maybe_unused]] const bool prepared = PrepareOnDbWorkersAhead(RowStatement(true));
 
 bool ReadRow(KeptConnection &connection, const TDatabaseConfig &source, const QString &login, TRDNRow &row,
              QString &error)

@@ -37,6 +37,10 @@ QString ErrorText(const std::exception &e)
     return QString::fromStdString(e.what());
 }
 
+const QString SqlBms = QStringLiteral("SELECT BMS_Parameters FROM vt_parameters WHERE BINARY e_login=:login");
+const QString SqlForecastQueue = QStringLiteral("SELECT 1 FROM vt_forecast_queue WHERE e_login=:login");
+[[maybe_unused]] const bool prepared = PrepareOnDbWorkersAhead(SqlBms) && PrepareOnDbWorkersAhead(SqlForecastQueue);
+
 const char *const SeriesNames[8] = {"Grid", "PV", "OUT", "BATVOLT", "BATIN", "BATOUT", "TOGRID", "FROMGRID"};
 
 TChartDate ReadChartDate(const QSqlRecord &record, const QString &column)
@@ -123,17 +127,13 @@ TRequestRef BeginAccountValueRead(const TDatabaseConfig &source, QObject *receiv
 TRequestRef BeginBMSParametersRead(const TDatabaseConfig &source, QObject *receiver,
                                    const QString &login, TTextReadCompleted completed)
 {
-    return BeginAccountValueRead(source, receiver, login,
-                                 QStringLiteral("SELECT BMS_Parameters FROM vt_parameters WHERE BINARY e_login=:login"),
-                                 std::move(completed));
+    return BeginAccountValueRead(source, receiver, login, SqlBms, std::move(completed));
 }
 
 TRequestRef BeginForecastQueueCheck(const TDatabaseConfig &source, QObject *receiver,
                                     const QString &login, TTextReadCompleted completed)
 {
-    return BeginAccountValueRead(source, receiver, login,
-                                 QStringLiteral("SELECT 1 FROM vt_forecast_queue WHERE e_login=:login"),
-                                 std::move(completed));
+    return BeginAccountValueRead(source, receiver, login, SqlForecastQueue, std::move(completed));
 }
 
 TRequestRef BeginHostWrite(const TDatabaseConfig &source, QObject *receiver, const QString &account,

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -284,6 +285,17 @@ public:
     TStatementCache(const TStatementCache &) = delete;
     TStatementCache &operator=(const TStatementCache &) = delete;
 
+    // Prepares the statement without running it; false when the server refused it, and it is
+    // not tried ahead again on this connection.
+    bool PrepareAhead(const QString &sql, QSqlError &error)
+    {
+        if (refusedAhead_.contains(sql)) return false;
+        if (Prepared(sql, error)) return true;
+        refusedAhead_.insert(sql);
+        return false;
+    }
+    bool IsPrepared(const QString &sql) const { return prepared_.contains(sql) || refusedAhead_.contains(sql); }
+
     std::optional<TSqlRows> Run(const QString &sql, const TSqlValues &values, QSqlError &error)
     {
         TPrepared *p = Prepared(sql, error);
@@ -432,6 +444,7 @@ private:
 
     MYSQL *mysql_;
     QHash<QString, TPrepared> prepared_;
+    QSet<QString> refusedAhead_;
 };
 
 KeptConnection::KeptConnection(const QString &purpose, int timeoutSeconds)
@@ -497,15 +510,36 @@ std::optional<TSqlRows> KeptConnection::Run(const TDatabaseConfig &config, const
     return std::nullopt;
 }
 
-std::optional<TSqlRows> KeptConnection::RunOnce(const QString &sql, const TSqlValues &values, QSqlError &error)
+bool KeptConnection::PrepareAhead(const QString &sql)
+{
+    if (!IsOpen() || !Statements()) return false;
+    QSqlError error;
+    if (statements_->PrepareAhead(sql, error)) return true;
+    const int code = error.nativeErrorCode().toInt();
+    if (ConnectionLost(error) || (code >= 2000 && code < 3000)) Drop();
+    return false;
+}
+
+bool KeptConnection::IsPrepared(const QString &sql) const
+{
+    return statements_ && statements_->IsPrepared(sql);
+}
+
+TStatementCache *KeptConnection::Statements()
 {
     if (!statements_) {
         MYSQL *mysql = ClientHandle(db_);
-        if (!mysql) {
-            error = ClientError(QStringLiteral("No client handle for the connection"));
-            return std::nullopt;
-        }
+        if (!mysql) return nullptr;
         statements_ = std::make_unique<TStatementCache>(mysql);
+    }
+    return statements_.get();
+}
+
+std::optional<TSqlRows> KeptConnection::RunOnce(const QString &sql, const TSqlValues &values, QSqlError &error)
+{
+    if (!Statements()) {
+        error = ClientError(QStringLiteral("No client handle for the connection"));
+        return std::nullopt;
     }
     return statements_->Run(sql, values, error);
 }

@@ -83,8 +83,15 @@ public:
     // Nothing on error, with the error in `error`; an error that ended the connection drops it.
     std::optional<TSqlRows> Run(const TDatabaseConfig &config, const QString &sql, const TSqlValues &values = {},
                                 QSqlError *error = nullptr);
+    // Prepares a statement on the open connection without running it, so that its first run
+    // costs one round trip too; false when the connection is not open or the server refused it
+    // (then it is not tried ahead again on this connection).
+    bool PrepareAhead(const QString &sql);
+    // Prepared, or refused ahead, on this connection.
+    bool IsPrepared(const QString &sql) const;
 
 private:
+    TStatementCache *Statements();
     std::optional<TSqlRows> RunOnce(const QString &sql, const TSqlValues &values, QSqlError &error);
 
     QString purpose_;

@@ -10,12 +10,33 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace vantorel {
 
 namespace {
+
+QMutex aheadMutex;
+QStringList &Ahead()
+{
+    static QStringList statements;
+    return statements;
+}
+
+// The first registered statement the connection has not prepared yet.
+std::optional<QString> NextAhead(const KeptConnection &connection)
+{
+    QMutexLocker lock(&aheadMutex);
+    for (const QString &sql : std::as_const(Ahead())) {
+        if (!connection.IsPrepared(sql)) return sql;
+    }
+    return std::nullopt;
+}
+
+// Reads that follow each other closely are not held up by statements prepared ahead.
+constexpr int kPrepareAheadAfterIdleMs = 2000;
 
 std::atomic<int> threadsLeft{0};
 std::atomic<int> tasksRunning{0};
@@ -67,6 +88,17 @@ struct TWorkers : std::enable_shared_from_this<TWorkers> {
             for (;;) {
                 if (queue.empty() && !stop) {
                     idle.push_back(&self);
+                    // Once the reads have paused, the worker the next task goes to prepares the
+                    // registered statements one by one on the connection it has open. It is
+                    // called like any idle worker; a task then waits for one prepare at most.
+                    self.wake.wait(&mutex, QDeadlineTimer(kPrepareAheadAfterIdleMs));
+                    while (!self.called && !stop && idle.back() == &self && connection.IsOpen()) {
+                        const std::optional<QString> next = NextAhead(connection);
+                        if (!next) break;
+                        lock.unlock();
+                        connection.PrepareAhead(*next);
+                        lock.relock();
+                    }
                     while (!self.called && !stop) self.wake.wait(&mutex);
                     self.called = false;
                 }
@@ -124,6 +156,13 @@ void RunOnDbWorker(TDbTask task)
         workers = current;
     }
     workers->Add(std::move(task));
+}
+
+bool PrepareOnDbWorkersAhead(const QString &sql)
+{
+    QMutexLocker lock(&aheadMutex);
+    if (!Ahead().contains(sql)) Ahead() << sql;
+    return true;
 }
 
 void RunOnDbWorkerAndWait(const TDbTask &task)

@@ -2,8 +2,17 @@
 
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/DbWorkers.h"
 
 namespace vantorel {
+
+namespace {
+const QString SqlCurrentPrice =
+    QStringLiteral("SELECT Eprice, RDN_Avg, RDN_Fixing_1, RDN_Fixing_2 FROM vt_price WHERE EP = 1");
+const QString SqlDayPrice = QStringLiteral("SELECT RDN_Avg, RDN_Fixing_1, RDN_Fixing_2 FROM vt_price "
+                                           "WHERE Price_Date >= :dStart AND Price_Date < :dEnd LIMIT 1");
+[[maybe_unused]] const bool prepared = PrepareOnDbWorkersAhead(SqlCurrentPrice) && PrepareOnDbWorkersAhead(SqlDayPrice);
+}  // namespace
 
 TPriceReadResult ReadPriceRow(KeptConnection &connection, const TDatabaseConfig &source, bool current,
                               const QDateTime &day, TPriceRow &row, const TLogLine &log)
@@ -14,14 +23,10 @@ TPriceReadResult ReadPriceRow(KeptConnection &connection, const TDatabaseConfig 
         QSqlError failure;
         std::optional<TSqlRows> rows;
         if (current) {
-            rows = connection.Run(source,
-                                  QStringLiteral("SELECT Eprice, RDN_Avg, RDN_Fixing_1, RDN_Fixing_2 FROM vt_price WHERE EP = 1"),
-                                  {}, &failure);
+            rows = connection.Run(source, SqlCurrentPrice, {}, &failure);
         } else {
             const QDate date = day.date();
-            rows = connection.Run(source,
-                                  QStringLiteral("SELECT RDN_Avg, RDN_Fixing_1, RDN_Fixing_2 FROM vt_price "
-                                                 "WHERE Price_Date >= :dStart AND Price_Date < :dEnd LIMIT 1"),
+            rows = connection.Run(source, SqlDayPrice,
                                   {{QStringLiteral(":dStart"), QDateTime(date, QTime(0, 0))},
                                    {QStringLiteral(":dEnd"), QDateTime(date.addDays(1), QTime(0, 0))}},
                                   &failure);

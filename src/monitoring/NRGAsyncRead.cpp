@@ -1,12 +1,16 @@
 #include "monitoring/NRGAsyncRead.h"
 
 #include "monitoring/DbConnection.h"
+#include "monitoring/DbWorkers.h"
 
 namespace vantorel {
 
 namespace {
 // MySQL's "Unknown column": the only failure that the statement without the price source mends.
 const QString UnknownColumn = QStringLiteral("1054");
+const QString SqlNrg =
+    QStringLiteral("SELECT e_login, vt_NRG, Energy_Price_Source FROM vt_parameters WHERE BINARY e_login = :login");
+[[maybe_unused]] const bool prepared = PrepareOnDbWorkersAhead(SqlNrg);
 }
 
 TRequestRef BeginNRGRead(const TDatabaseConfig &source, QObject *receiver, const QString &requestedLogin,
@@ -18,9 +22,7 @@ TRequestRef BeginNRGRead(const TDatabaseConfig &source, QObject *receiver, const
         int priceSource = 0;
         const TSqlValues login{{QStringLiteral(":login"), requestedLogin}};
         QSqlError error;
-        std::optional<TSqlRows> rows = connection.Run(
-            source, QStringLiteral("SELECT e_login, vt_NRG, Energy_Price_Source FROM vt_parameters WHERE BINARY e_login = :login"),
-            login, &error);
+        std::optional<TSqlRows> rows = connection.Run(source, SqlNrg, login, &error);
         if (rows) {
             if (!rows->rows.isEmpty()) priceSource = rows->rows.first().value(2).toInt();
         } else if (error.nativeErrorCode() == UnknownColumn) {

@@ -133,8 +133,8 @@ private slots:
         QCOMPARE(calls, 0);
     }
 
-    // The login check's connection serves the reads that follow it, each statement is prepared
-    // once on it, and a read run again costs one round trip: its execution alone.
+    // The login check's connection serves the reads that follow it; the worker prepares the reads
+    // ahead while it is idle, so each read, the first one as well, costs one execution.
     void readsKeepTheLoginsConnection()
     {
         QVERIFY(db_.Exec("INSERT INTO vt_customers (EID, E_login, E_pass, VTR_Mod) VALUES (1, 'Anna', 'secret', 7)"));
@@ -152,10 +152,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(checked.has_value(), 20000);
         QVERIFY(checked->Accepted(login));
 
-        QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
+        // Idle, the worker prepares the reads the windows run often, and the BMS read among them.
+        const QString bms = QStringLiteral("SELECT BMS_Parameters FROM vt_parameters WHERE BINARY e_login=?");
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.Prepared().contains(bms), 20000);
         const qsizetype before = proxy.Commands().size();
         QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
-        QCOMPARE(proxy.Commands().mid(before), QList<quint8>{StatementProxy::ComStmtExecute});
+        QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
+        const QList<quint8> reads = proxy.Commands().mid(before);
+        QCOMPARE(reads.count(StatementProxy::ComStmtExecute), 2);
+        QVERIFY(!reads.contains(StatementProxy::ComStmtReset));
+        QCOMPARE(proxy.Prepared().count(bms), 1);
         QCOMPARE(proxy.Accepted(), 1);
     }
 

@@ -41,6 +41,7 @@ public:
     std::atomic<int> cutAfter_{0};  // for the next connection; 0: none
     mutable QMutex mutex_;
     QList<quint8> commands_;
+    QStringList prepared_;
 
 private:
     // One client's stream: whole packets are handed on, and the cut falls after a packet.
@@ -85,6 +86,7 @@ private:
                 {
                     QMutexLocker lock(&mutex_);
                     commands_ << command;
+                    if (command == StatementProxy::ComStmtPrepare) prepared_ << QString::fromUtf8(packet.mid(5));
                 }
                 if (command != StatementProxy::ComQuery && command != StatementProxy::ComStmtExecute) continue;
                 // The character set the client library asks for right after the handshake is
@@ -161,6 +163,12 @@ QList<quint8> StatementProxy::Commands() const
 {
     QMutexLocker lock(&worker_->mutex_);
     return worker_->commands_;
+}
+
+QStringList StatementProxy::Prepared() const
+{
+    QMutexLocker lock(&worker_->mutex_);
+    return worker_->prepared_;
 }
 
 int StatementProxy::Accepted() const

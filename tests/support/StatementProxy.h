@@ -5,6 +5,7 @@
 // either way and neither side is told, as when a network drops between two statements and the
 // server keeps its session.
 #include <QList>
+#include <QStringList>
 #include <QThread>
 
 namespace vantorel::test {
@@ -40,6 +41,8 @@ public:
     int Partitioned() const;
     // Every command the clients sent so far, in order, across connections.
     QList<quint8> Commands() const;
+    // The texts of the statements the clients prepared so far, in order.
+    QStringList Prepared() const;
     int Accepted() const;
 
 private:
