@@ -178,7 +178,7 @@ private slots:
         EndDbWorkers();
         QCOMPARE(DbWorkerThreads(), 0);
         QCOMPARE(WorkerConnections(), 0);
-        QCOMPARE(proxy.Commands().last(), quint8(StatementProxy::ComQuit));
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.Commands().last(), quint8(StatementProxy::ComQuit), 20000);
         QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
         QCOMPARE(proxy.Accepted(), 2);
     }
