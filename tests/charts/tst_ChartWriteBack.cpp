@@ -339,12 +339,7 @@ private slots:
         Rows("anna", "0000000000000000");
         StatementProxy proxy(quint16(db_.config().port));
         QVERIFY(proxy.Start());
-        TDatabaseConfig cut = db_.config();
-        cut.port = proxy.Port();
-        cut.options = "MYSQL_OPT_READ_TIMEOUT=1;MYSQL_OPT_WRITE_TIMEOUT=1";
-        cut.lockSessionIdleSeconds = 1;
-        proxy.PartitionNextAfter(cutAfter);
-        QCOMPARE(WriteInBackground(cut), std::optional(cwFailed));
+        QCOMPARE(WriteInBackground(proxy.CutAfter(db_.config(), cutAfter)), std::optional(cwFailed));
         QCOMPARE(proxy.Partitioned(), 1);
         QCOMPARE(Landed(), std::pair(landed, landed));
 

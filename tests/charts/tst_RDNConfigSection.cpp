@@ -343,10 +343,7 @@ private slots:
         test::StatementProxy proxy(quint16(db_.config().port));
         QVERIFY(proxy.Start());
         const TDatabaseConfig direct = host_.db;
-        host_.db.port = proxy.Port();
-        host_.db.options = "MYSQL_OPT_READ_TIMEOUT=1;MYSQL_OPT_WRITE_TIMEOUT=1";
-        host_.db.lockSessionIdleSeconds = 1;
-        proxy.PartitionNextAfter(cutAfter);
+        host_.db = proxy.CutAfter(direct, cutAfter);
         QVERIFY(Save());
         QCOMPARE(proxy.Partitioned(), 1);
         QCOMPARE(section_->AISaveConfigButton->text(), QStringLiteral("Błąd zapisu"));

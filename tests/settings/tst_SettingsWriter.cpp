@@ -543,10 +543,7 @@ private slots:
         const int flag = kind == 4 ? 8 : kind;
         StatementProxy proxy(quint16(db_.config().port));
         QVERIFY(proxy.Start());
-        TDatabaseConfig cut = db_.config();
-        cut.port = proxy.Port();
-        cut.options = "MYSQL_OPT_READ_TIMEOUT=1;MYSQL_OPT_WRITE_TIMEOUT=1";
-        proxy.PartitionNextAfter(cutAfter);
+        const TDatabaseConfig cut = proxy.CutAfter(db_.config(), cutAfter);
         HookClock clock;
         TRun run = Write(Job(TWriteKind(kind)), &clock, &cut);
         QVERIFY(run.finished);

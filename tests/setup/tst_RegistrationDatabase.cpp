@@ -179,13 +179,8 @@ private slots:
         QFETCH(bool, created);
         StatementProxy proxy(quint16(db_.config().port));
         QVERIFY(proxy.Start());
-        TDatabaseConfig cut = db_.config();
-        cut.port = proxy.Port();
-        cut.options = QStringLiteral("MYSQL_OPT_READ_TIMEOUT=1;MYSQL_OPT_WRITE_TIMEOUT=1");
-        cut.lockSessionIdleSeconds = 1;
-        proxy.PartitionNextAfter(cutAfter);
         try {
-            RegisterAccount(cut, Account(100, QStringLiteral("cutlogin1")));
+            RegisterAccount(proxy.CutAfter(db_.config(), cutAfter), Account(100, QStringLiteral("cutlogin1")));
         } catch (const std::runtime_error &) {
         }
         QCOMPARE(proxy.Partitioned(), 1);

@@ -154,6 +154,16 @@ void StatementProxy::PartitionNextAfter(int statements)
     worker_->cutAfter_.store(statements);
 }
 
+TDatabaseConfig StatementProxy::CutAfter(const TDatabaseConfig &direct, int statements)
+{
+    TDatabaseConfig cut = direct;
+    cut.port = Port();
+    cut.options = QStringLiteral("MYSQL_OPT_READ_TIMEOUT=1;MYSQL_OPT_WRITE_TIMEOUT=1");
+    cut.lockSessionIdleSeconds = 1;
+    PartitionNextAfter(statements);
+    return cut;
+}
+
 int StatementProxy::Partitioned() const
 {
     return worker_->partitioned_.load();

@@ -4,6 +4,8 @@
 // connection right after a given statement reached the server: from then on nothing passes
 // either way and neither side is told, as when a network drops between two statements and the
 // server keeps its session.
+#include "common/AppConfig.h"
+
 #include <QList>
 #include <QStringList>
 #include <QThread>
@@ -37,6 +39,10 @@ public:
     // text query or a prepared statement's execution; the character set the client library sets
     // while connecting does not count) went to the server; later connections pass untouched.
     void PartitionNextAfter(int statements);
+    // `direct` reached through this proxy, its next connection cut after `statements` statements:
+    // the client gives up after a second without an answer, and the server ends a session that
+    // holds locks after a second of silence.
+    TDatabaseConfig CutAfter(const TDatabaseConfig &direct, int statements);
     // Connections partitioned so far.
     int Partitioned() const;
     // Every command the clients sent so far, in order, across connections.
