@@ -195,7 +195,7 @@ private:
     std::optional<QSqlError> Update(QSqlDatabase &db, const QString &sql, const QString &text, bool withPrice)
     {
         QSqlQuery q(db);
-        q.prepare(sql);
+        if (!q.prepare(sql)) return q.lastError();  // the server never had it to run
         q.bindValue(QStringLiteral(":ADA"), text);
         if (withPrice) q.bindValue(QStringLiteral(":PriceSource"), job_.priceSource);
         q.bindValue(QStringLiteral(":len"), CommandFlagPosition(Job()));
