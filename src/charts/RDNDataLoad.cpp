@@ -5,9 +5,7 @@
 #include "monitoring/DbConnection.h"
 #include "monitoring/DbWorkers.h"
 
-#include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QTimer>
 
 #include <algorithm>
