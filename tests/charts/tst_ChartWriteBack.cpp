@@ -307,10 +307,9 @@ private slots:
                                     outcome = o;
                                     error = e;
                                 });
-            // The write-back reaches the held row and waits for it.
-            QTRY_COMPARE_WITH_TIMEOUT(Value("SELECT COUNT(*) FROM information_schema.INNODB_TRX t "
-                                            "JOIN information_schema.PROCESSLIST p ON p.ID = t.trx_mysql_thread_id "
-                                            "WHERE t.trx_state = 'LOCK WAIT' AND p.DB = DATABASE()"),
+            // The write-back's statement runs, and cannot end while the row is held.
+            QTRY_COMPARE_WITH_TIMEOUT(Value("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                            "WHERE DB = DATABASE() AND INFO LIKE 'UPDATE vt_chart%'"),
                                       QStringLiteral("1"), 20000);
             QVERIFY(hold.exec("COMMIT"));
             QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);

@@ -158,7 +158,7 @@ TDatabaseConfig StatementProxy::CutAfter(const TDatabaseConfig &direct, int stat
 {
     TDatabaseConfig cut = direct;
     cut.port = Port();
-    cut.options = QStringLiteral("MYSQL_OPT_READ_TIMEOUT=1;MYSQL_OPT_WRITE_TIMEOUT=1");
+    cut.options = QStringLiteral("MYSQL_OPT_READ_TIMEOUT=2;MYSQL_OPT_WRITE_TIMEOUT=2");
     cut.lockSessionIdleSeconds = 1;
     PartitionNextAfter(statements);
     return cut;

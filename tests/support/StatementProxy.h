@@ -40,7 +40,7 @@ public:
     // while connecting does not count) went to the server; later connections pass untouched.
     void PartitionNextAfter(int statements);
     // `direct` reached through this proxy, its next connection cut after `statements` statements:
-    // the client gives up after a second without an answer, and the server ends a session that
+    // the client gives up after two seconds without an answer, and the server ends a session that
     // holds locks after a second of silence.
     TDatabaseConfig CutAfter(const TDatabaseConfig &direct, int statements);
     // Connections partitioned so far.
