@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   qt6-charts-dev libqt6opengl6-dev
   qt6-svg-dev
-  libqt6sql6-mysql
+  libqt6sql6-mysql libmariadb-dev
   qt6-websockets-dev
   qt6-serialport-dev
   libcurl4-openssl-dev

@@ -2,6 +2,7 @@
 
 #include "app/AppWindows.h"
 #include "common/SavesInFlight.h"
+#include "monitoring/DbWorkers.h"
 #include "monitoring/ServerReaders.h"
 
 #include <QThreadPool>
@@ -13,7 +14,9 @@ TRunEnd EndRun(std::unique_ptr<TAppWindows> windows, QDeadlineTimer saves)
 {
     windows.reset();
     TSaveInFlight::WaitForAll(saves);
-    const bool left = QThreadPool::globalInstance()->activeThreadCount() > 0 || TServerReaders::ThreadsLeft() > 0;
+    EndDbWorkers();
+    const bool left = QThreadPool::globalInstance()->activeThreadCount() > 0 || TServerReaders::ThreadsLeft() > 0
+                      || DbWorkerThreads() > 0;
     return left ? TRunEnd::ReadsLeft : TRunEnd::Joined;
 }
 

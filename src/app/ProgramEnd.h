@@ -14,8 +14,9 @@ enum class TRunEnd {
 };
 
 // Frees the windows (each ends its own threads and disk writes), then waits until every save
-// started has ended, each within its own time-outs, or `saves` has passed. Reads still waiting
-// for a server are not waited for: they deliver nothing any more and hold no data of the user.
+// started has ended, each within its own time-outs, or `saves` has passed, and closes the kept
+// connections of the database workers that are idle. Reads still waiting for a server are not
+// waited for: they deliver nothing any more and hold no data of the user.
 TRunEnd EndRun(std::unique_ptr<TAppWindows> windows, QDeadlineTimer saves = QDeadlineTimer::Forever);
 
 }  // namespace vantorel

@@ -1,6 +1,7 @@
 #include "charts/ChartWriteBack.h"
 
 #include "common/NumFmt.h"
+#include "monitoring/DbConnection.h"
 #include "settings/CommandFlags.h"
 
 #include <QSqlDatabase>
@@ -122,68 +123,58 @@ std::optional<QString> RaiseChartCommandFlag(const QString &command)
 
 TChartWriteOutcome WriteChartBack(QSqlDatabase &db, const TChartWriteRequest &request, QString *error)
 {
-    auto fail = [&](const QSqlQuery *q) {
-        if (error) *error = SqlErrorText(q ? q->lastError() : db.lastError());
-        db.rollback();
-        return cwFailed;
-    };
     if (request.Columns.isEmpty() || request.Columns.size() != request.Texts.size()) {
         if (error) *error = QStringLiteral("EChartWrite: Invalid chart data");
         return cwFailed;
     }
-    if (!db.transaction()) return fail(nullptr);
-
-    QSqlQuery q(db);
-    // Every statement is for the account's row alone; column names come only from the series
-    // table and every value is bound.
-    auto run = [&](const QString &sql, const QList<std::pair<QString, QString>> &values) {
-        q.prepare(sql);
-        for (const auto &[name, value] : values) q.bindValue(name, value);
+    auto fail = [&](const QSqlQuery &q) {
+        if (error) *error = SqlErrorText(q.lastError());
+        return cwFailed;
+    };
+    auto bindAccount = [&](QSqlQuery &q) {
         q.bindValue(QStringLiteral(":login"), request.Login);
         q.bindValue(QStringLiteral(":eid"), request.EID);
-        return q.exec();
     };
-    const QString account = QStringLiteral(" WHERE BINARY e_login=:login AND EID=:eid");
-    if (!run(QStringLiteral("SELECT e_command FROM vt_parameters") + account + QStringLiteral(" FOR UPDATE"), {}))
-        return fail(&q);
-    const std::optional<QString> raised = RaiseChartCommandFlag(q.next() ? q.value(0).toString() : QString());
-    if (!raised) {
-        db.rollback();
-        return cwFlagRefused;
-    }
 
+    // The chart texts and the raised flag in one statement: they land both or neither, and no
+    // row lock outlives it. The flag is raised on the server's own value, so a change another
+    // writer or the controller makes meanwhile is kept. Column names come only from the series
+    // table; every value is bound.
     QStringList sets;
-    QList<std::pair<QString, QString>> texts;
-    for (int i = 0; i < request.Columns.size(); ++i) {
-        sets << QStringLiteral("%1=:v%2").arg(request.Columns[i]).arg(i);
-        texts.append({QStringLiteral(":v%1").arg(i), request.Texts[i]});
-    }
-    const std::array<std::pair<QString, QList<std::pair<QString, QString>>>, 2> updates{{
-        {QStringLiteral("UPDATE vt_chart SET ") + sets.join(QStringLiteral(", ")) + account, texts},
-        {QStringLiteral("UPDATE vt_parameters SET e_command=:command") + account, {{QStringLiteral(":command"), *raised}}},
-    }};
-    for (const auto &[sql, values] : updates) {
-        if (!run(sql, values)) return fail(&q);
-        if (q.numRowsAffected() < 1) {  // matched rows: every connection has CLIENT_FOUND_ROWS
-            db.rollback();
-            return cwRowMissing;
-        }
-    }
-    if (!db.commit()) return fail(nullptr);
-    return cwWritten;
+    for (int i = 0; i < request.Columns.size(); ++i) sets << QStringLiteral("c.%1=:v%2").arg(request.Columns[i]).arg(i);
+    const int at = CommandFlagPosition(TCommandJob::ChartWriteBack);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE vt_chart c, vt_parameters p SET %1, p.e_command=INSERT(p.e_command,%2,1,'1') "
+                             "WHERE BINARY c.e_login=:login AND c.EID=:eid AND BINARY p.e_login=:login2 AND p.EID=:eid2 "
+                             "AND p.e_command<>'' AND LEFT(p.e_command,4)<>'____' AND CHAR_LENGTH(p.e_command)>=%2")
+                  .arg(sets.join(QStringLiteral(", ")))
+                  .arg(at));
+    for (int i = 0; i < request.Texts.size(); ++i) q.bindValue(QStringLiteral(":v%1").arg(i), request.Texts[i]);
+    bindAccount(q);
+    q.bindValue(QStringLiteral(":login2"), request.Login);
+    q.bindValue(QStringLiteral(":eid2"), request.EID);
+    if (!q.exec()) return fail(q);
+    if (q.numRowsAffected() > 0) return cwWritten;  // matched rows: every connection has CLIENT_FOUND_ROWS
+
+    // Nothing written: tell a flag string this job may not raise from a missing row.
+    q.prepare(QStringLiteral("SELECT e_command FROM vt_parameters WHERE BINARY e_login=:login AND EID=:eid"));
+    bindAccount(q);
+    if (!q.exec()) return fail(q);
+    if (!RaiseChartCommandFlag(q.next() ? q.value(0).toString() : QString())) return cwFlagRefused;
+    return cwRowMissing;
 }
 
 TRequestRef BeginChartWriteBack(const TDatabaseConfig &source, QObject *receiver,
                                 const TChartWriteRequest &request, TChartWriteCompleted completed)
 {
     auto ref = std::make_shared<TRequest>();
-    RunSaveTask(source, receiver, ref, [request, completed](QSqlDatabase &db) {
+    RunSaveTask(source, receiver, ref, [request, completed](ScopedConnection &connection) {
         QString error;
         TChartWriteOutcome outcome = cwFailed;
-        if (!db.open()) {
-            error = SqlErrorText(db.lastError());
+        if (!connection.OpenForLocks()) {
+            error = SqlErrorText(connection.db().lastError());
         } else {
-            outcome = WriteChartBack(db, request, &error);
+            outcome = WriteChartBack(connection.db(), request, &error);
         }
         return std::function<void()>([completed, outcome, error] { completed(outcome, error); });
     });

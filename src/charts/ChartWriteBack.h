@@ -57,7 +57,7 @@ TChartWriteRequest BuildChartWriteRequest(const TChartModel &model, const TChart
 std::optional<QString> RaiseChartCommandFlag(const QString &command);
 
 enum TChartWriteOutcome { cwWritten, cwFlagRefused, cwRowMissing, cwFailed };
-// Flag check, chart row and flag in one transaction on db (open). error is set for cwFailed.
+// The chart texts and the raised flag in one statement on db (open). error is set for cwFailed.
 TChartWriteOutcome WriteChartBack(QSqlDatabase &db, const TChartWriteRequest &request, QString *error);
 
 using TChartWriteCompleted = std::function<void(TChartWriteOutcome outcome, const QString &error)>;

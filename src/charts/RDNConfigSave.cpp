@@ -4,6 +4,7 @@
 #include "charts/PlanPackets.h"
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
+#include "monitoring/DbConnection.h"
 #include "settings/CommandFlags.h"
 
 #include <QSqlDatabase>
@@ -53,9 +54,12 @@ std::unique_ptr<QSqlQuery> ExecUpdate(QSqlDatabase &db, bool withPriceSource, co
     return q;
 }
 
-QString Save(QSqlDatabase &db, const TRDNSaveInput &input, const Clock &clock)
+QString Save(ScopedConnection &connection, const TRDNSaveInput &input, const Clock &clock)
 {
-    if (!db.open()) throw SaveError{QStringLiteral("brak połączenia z bazą")};
+    // The transaction below holds the row's lock and the queue's: a network that drops inside
+    // it must not keep them for the server's hours.
+    if (!connection.OpenForLocks()) throw SaveError{QStringLiteral("brak połączenia z bazą")};
+    QSqlDatabase &db = connection.db();
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT RDN_Data_Config FROM vt_parameters WHERE BINARY e_login=:login"));
     q.bindValue(QStringLiteral(":login"), input.Login);
@@ -109,10 +113,10 @@ TRequestRef BeginRDNConfigSave(const TDatabaseConfig &source, QObject *receiver,
 {
     auto request = std::make_shared<TRequest>();
     const Clock *useClock = clock ? clock : &Clock::System();
-    RunSaveTask(source, receiver, request, [input, completed, useClock](QSqlDatabase &db) {
+    RunSaveTask(source, receiver, request, [input, completed, useClock](ScopedConnection &connection) {
         QString packet, error;
         try {
-            packet = Save(db, input, *useClock);
+            packet = Save(connection, input, *useClock);
         } catch (const SaveError &e) {
             error = e.message;
         } catch (const CodecError &e) {

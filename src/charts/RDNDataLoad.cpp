@@ -2,10 +2,10 @@
 
 #include "charts/CodecError.h"
 #include "common/Clock.h"
+#include "monitoring/DbConnection.h"
+#include "monitoring/DbWorkers.h"
 
-#include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,38 +27,35 @@ QString RowStatement(bool withPriceSource)
         .arg(withPriceSource ? QStringLiteral(", p.Energy_Price_Source") : QString());
 }
 
-bool ReadRow(QSqlDatabase &db, const QString &login, TRDNRow &row, QString &error)
+[[maybe_unused]] const bool prepared = PrepareOnDbWorkersAhead(RowStatement(true));
+
+bool ReadRow(KeptConnection &connection, const TDatabaseConfig &source, const QString &login, TRDNRow &row,
+             QString &error)
 {
-    if (!db.open()) {
-        error = QStringLiteral("brak połączenia z bazą");
+    const TSqlValues values{{QStringLiteral(":login"), login}};
+    QSqlError failure;
+    bool withPriceSource = true;
+    std::optional<TSqlRows> rows = connection.Run(source, RowStatement(true), values, &failure);
+    if (!rows && failure.nativeErrorCode() == UnknownColumn) {
+        withPriceSource = false;
+        rows = connection.Run(source, RowStatement(false), values, &failure);
+    }
+    if (!rows) {
+        error = failure.type() == QSqlError::ConnectionError && !connection.IsOpen()
+                    ? QStringLiteral("brak połączenia z bazą")
+                    : SqlErrorText(failure);
         return false;
     }
-    QSqlQuery q(db);
-    q.prepare(RowStatement(true));
-    q.bindValue(QStringLiteral(":login"), login);
-    bool withPriceSource = true;
-    if (!q.exec()) {
-        if (q.lastError().nativeErrorCode() != UnknownColumn) {
-            error = SqlErrorText(q.lastError());
-            return false;
-        }
-        withPriceSource = false;
-        q.prepare(RowStatement(false));
-        q.bindValue(QStringLiteral(":login"), login);
-        if (!q.exec()) {
-            error = SqlErrorText(q.lastError());
-            return false;
-        }
-    }
-    if (!q.next()) {
+    if (rows->rows.isEmpty()) {
         error = QStringLiteral("brak rekordu użytkownika");
         return false;
     }
+    const QSqlRecord &r = rows->rows.first();
     QString *texts[] = {&row.Config, &row.TodayPrice, &row.TodayPV, &row.TodayOut, &row.TomorrowPrice,
                         &row.TomorrowPV, &row.TomorrowOut, &row.Sun, &row.Clouds, &row.InverterParameters};
-    for (int i = 0; i < 10; ++i) *texts[i] = q.value(i).toString();
-    row.DeviceModel = q.value(10).toInt();
-    row.PriceSource = withPriceSource ? q.value(11).toInt() : 0;
+    for (int i = 0; i < 10; ++i) *texts[i] = r.value(i).toString();
+    row.DeviceModel = r.value(10).toInt();
+    row.PriceSource = withPriceSource ? r.value(11).toInt() : 0;
     return true;
 }
 
@@ -68,10 +65,10 @@ TRequestRef BeginRDNRead(const TDatabaseConfig &source, QObject *receiver, const
                          TRDNRowCompleted completed)
 {
     auto request = std::make_shared<TRequest>();
-    RunRequestTask(source, receiver, request, [login, completed](QSqlDatabase &db) {
+    RunRequestTask(receiver, request, [source, login, completed](KeptConnection &connection) {
         TRDNRow row;
         QString error;
-        if (!ReadRow(db, login, row, error)) row = TRDNRow{};
+        if (!ReadRow(connection, source, login, row, error)) row = TRDNRow{};
         return std::function<void()>([completed, row, error] { completed(row, error); });
     });
     return request;

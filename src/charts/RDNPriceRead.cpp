@@ -1,10 +1,7 @@
 #include "charts/RDNPriceRead.h"
 
-#include "common/MainThread.h"
 #include "charts/PriceRow.h"
 #include "monitoring/StartupLog.h"
-
-#include <QThreadPool>
 
 namespace vantorel {
 
@@ -14,12 +11,13 @@ const QString Stage = QStringLiteral("rdn-price");
 
 }  // namespace
 
-TRDNPriceOutcome ReadRDNPrices(const TDatabaseConfig &source, const QDate &date, int priceSource)
+TRDNPriceOutcome ReadRDNPrices(KeptConnection &connection, const TDatabaseConfig &source, const QDate &date,
+                               int priceSource)
 {
     TRDNPriceOutcome outcome;
     outcome.Date = date;
     TPriceRow row;
-    outcome.Result = ReadPriceRow(source, false, QDateTime(date, QTime(0, 0)), row,
+    outcome.Result = ReadPriceRow(connection, source, false, QDateTime(date, QTime(0, 0)), row,
                                   [](const QString &line) { WriteStartupLog(Stage, 0, line); });
     if (outcome.Result != prLoaded) return outcome;
     outcome.Prices = SelectHourlyPrices(row, priceSource);
@@ -35,13 +33,9 @@ TRequestRef BeginRDNPriceRead(const TDatabaseConfig &source, QObject *receiver, 
                               int priceSource, TRDNPriceCompleted completed)
 {
     auto request = std::make_shared<TRequest>();
-    QPointer<QObject> target(receiver);
-    QThreadPool::globalInstance()->start([source, target, request, date, priceSource, completed] {
-        if (request->IsCancelled()) return;
-        const TRDNPriceOutcome outcome = ReadRDNPrices(source, date, priceSource);
-        PostToReceiver(target, [request, outcome, completed](QObject *) {
-            if (!request->IsCancelled()) completed(outcome);
-        });
+    RunRequestTask(receiver, request, [source, date, priceSource, completed](KeptConnection &connection) {
+        const TRDNPriceOutcome outcome = ReadRDNPrices(connection, source, date, priceSource);
+        return std::function<void()>([outcome, completed] { completed(outcome); });
     });
     return request;
 }

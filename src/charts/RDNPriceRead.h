@@ -20,7 +20,8 @@ struct TRDNPriceOutcome {
 
 // The row of the day (two attempts, each logged under "rdn-price"), its text chosen by the
 // price source; fewer than 24 values in both texts give prNoData and a log line.
-TRDNPriceOutcome ReadRDNPrices(const TDatabaseConfig &source, const QDate &date, int priceSource);
+TRDNPriceOutcome ReadRDNPrices(KeptConnection &connection, const TDatabaseConfig &source, const QDate &date,
+                               int priceSource);
 
 using TRDNPriceCompleted = std::function<void(const TRDNPriceOutcome &outcome)>;
 TRequestRef BeginRDNPriceRead(const TDatabaseConfig &source, QObject *receiver, const QDate &date,

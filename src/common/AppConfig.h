@@ -17,6 +17,10 @@ struct TDatabaseConfig {
     QString password;
     // Extra QMYSQL connect options (TLS and the like), "KEY=VALUE;KEY=VALUE".
     QString options;
+    // How long the server keeps the session of a connection that takes locks once its client
+    // has gone silent (a network dropped between two statements, the server keeping its side):
+    // the longest a dead session holds a lock, rather than the server's hours.
+    int lockSessionIdleSeconds = 30;
 };
 
 struct TUpdateServerConfig {

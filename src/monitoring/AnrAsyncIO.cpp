@@ -4,6 +4,7 @@
 #include "common/MainThread.h"
 #include "common/SavesInFlight.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/DbWorkers.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -36,6 +37,10 @@ QString ErrorText(const std::exception &e)
     return QString::fromStdString(e.what());
 }
 
+const QString SqlBms = QStringLiteral("SELECT BMS_Parameters FROM vt_parameters WHERE BINARY e_login=:login");
+const QString SqlForecastQueue = QStringLiteral("SELECT 1 FROM vt_forecast_queue WHERE e_login=:login");
+[[maybe_unused]] const bool prepared = PrepareOnDbWorkersAhead(SqlBms) && PrepareOnDbWorkersAhead(SqlForecastQueue);
+
 const char *const SeriesNames[8] = {"Grid", "PV", "OUT", "BATVOLT", "BATIN", "BATOUT", "TOGRID", "FROMGRID"};
 
 TChartDate ReadChartDate(const QSqlRecord &record, const QString &column)
@@ -65,16 +70,14 @@ QString SqlErrorText(const QSqlError &error)
     return QStringLiteral("QSqlError: ") + message;
 }
 
-void RunRequestTask(const TDatabaseConfig &config, QObject *receiver, const TRequestRef &request,
-                    std::function<std::function<void()>(QSqlDatabase &db)> work)
+void RunRequestTask(QObject *receiver, const TRequestRef &request,
+                    std::function<std::function<void()>(KeptConnection &connection)> work)
 {
     QPointer<QObject> target(receiver);
-    QThreadPool::globalInstance()->start([config, target, request, work = std::move(work)] {
-        std::function<void()> deliver;
-        {
-            ScopedConnection connection(config, QStringLiteral("request"), 5);
-            deliver = work(connection.db());
-        }  // the connection is gone before anything is delivered
+    RunOnDbWorker([target, request, work = std::move(work)](KeptConnection &connection) {
+        // Nobody waits for a cancelled read any more.
+        if (request->IsCancelled()) return;
+        const std::function<void()> deliver = work(connection);
         if (!deliver) return;
         PostToReceiver(target, [request, deliver](QObject *) {
             if (!request->IsCancelled()) deliver();
@@ -83,27 +86,31 @@ void RunRequestTask(const TDatabaseConfig &config, QObject *receiver, const TReq
 }
 
 void RunSaveTask(const TDatabaseConfig &config, QObject *receiver, const TRequestRef &request,
-                 std::function<std::function<void()>(QSqlDatabase &db)> work)
+                 std::function<std::function<void()>(ScopedConnection &connection)> work)
 {
-    RunRequestTask(config, receiver, request,
-                   [save = BeginSave(), work = std::move(work)](QSqlDatabase &db) { return work(db); });
+    QPointer<QObject> target(receiver);
+    QThreadPool::globalInstance()->start([save = BeginSave(), config, target, request, work = std::move(work)] {
+        std::function<void()> deliver;
+        {
+            ScopedConnection connection(config, QStringLiteral("save"), 5);
+            deliver = work(connection);
+        }  // the connection is gone before anything is delivered
+        if (!deliver) return;
+        PostToReceiver(target, [request, deliver](QObject *) {
+            if (!request->IsCancelled()) deliver();
+        });
+    });
 }
 
 void RunSingleValueRead(const TDatabaseConfig &source, QObject *receiver, const TRequestRef &request,
                         const QString &login, const QString &sql, TTextReadCompleted completed)
 {
-    RunRequestTask(source, receiver, request, [login, sql, completed](QSqlDatabase &db) {
+    RunRequestTask(receiver, request, [source, login, sql, completed](KeptConnection &connection) {
         QString value, error;
-        try {
-            Open(db);
-            QSqlQuery q(db);
-            q.prepare(sql);
-            q.bindValue(QStringLiteral(":login"), login);
-            Exec(q);
-            if (q.next()) value = q.value(0).toString();
-        } catch (const TaskError &e) {
-            error = ErrorText(e);
-        }
+        QSqlError failure;
+        const std::optional<TSqlRows> rows = connection.Run(source, sql, {{QStringLiteral(":login"), login}}, &failure);
+        if (!rows) error = SqlErrorText(failure);
+        else if (!rows->rows.isEmpty()) value = rows->rows.first().value(0).toString();
         return std::function<void()>([completed, value, error] { completed(value, error); });
     });
 }
@@ -120,17 +127,13 @@ TRequestRef BeginAccountValueRead(const TDatabaseConfig &source, QObject *receiv
 TRequestRef BeginBMSParametersRead(const TDatabaseConfig &source, QObject *receiver,
                                    const QString &login, TTextReadCompleted completed)
 {
-    return BeginAccountValueRead(source, receiver, login,
-                                 QStringLiteral("SELECT BMS_Parameters FROM vt_parameters WHERE BINARY e_login=:login"),
-                                 std::move(completed));
+    return BeginAccountValueRead(source, receiver, login, SqlBms, std::move(completed));
 }
 
 TRequestRef BeginForecastQueueCheck(const TDatabaseConfig &source, QObject *receiver,
                                     const QString &login, TTextReadCompleted completed)
 {
-    return BeginAccountValueRead(source, receiver, login,
-                                 QStringLiteral("SELECT 1 FROM vt_forecast_queue WHERE e_login=:login"),
-                                 std::move(completed));
+    return BeginAccountValueRead(source, receiver, login, SqlForecastQueue, std::move(completed));
 }
 
 TRequestRef BeginHostWrite(const TDatabaseConfig &source, QObject *receiver, const QString &account,
@@ -138,7 +141,8 @@ TRequestRef BeginHostWrite(const TDatabaseConfig &source, QObject *receiver, con
 {
     auto request = std::make_shared<TRequest>();
     Clock *useClock = clock ? clock : &Clock::System();
-    RunSaveTask(source, receiver, request, [account, parameters, completed, useClock](QSqlDatabase &db) {
+    RunSaveTask(source, receiver, request, [account, parameters, completed, useClock](ScopedConnection &connection) {
+        QSqlDatabase &db = connection.db();
         QString error;
         try {
             Open(db);
@@ -178,7 +182,8 @@ TRequestRef BeginFilterReset(const TDatabaseConfig &source, QObject *receiver, c
 {
     auto request = std::make_shared<TRequest>();
     Clock *useClock = clock ? clock : &Clock::System();
-    RunSaveTask(source, receiver, request, [account, completed, useClock](QSqlDatabase &db) {
+    RunSaveTask(source, receiver, request, [account, completed, useClock](ScopedConnection &connection) {
+        QSqlDatabase &db = connection.db();
         const QString none = QStringLiteral("00000000");
         QString error;
         auto readCommand = [&]() -> QString {
@@ -253,25 +258,21 @@ TRequestRef BeginChartRead(const TDatabaseConfig &source, QObject *receiver,
                            const TChartSelection &selection, TChartsCompleted completed)
 {
     auto request = std::make_shared<TRequest>();
-    RunRequestTask(source, receiver, request, [selection, completed](QSqlDatabase &db) {
+    RunRequestTask(receiver, request, [source, selection, completed](KeptConnection &connection) {
         TChartSnapshot snapshot;
         QString error;
         try {
             const TChartStatement st = BuildChartStatement(selection);
             if (st.sql.isEmpty()) throw TaskError("EChartRead: Invalid chart selection");
-            const bool any = selection.Selected[0] || selection.Selected[1] || selection.Selected[2];
-            if (any) Open(db);
             for (int i = 0; i < 3; ++i) {
                 if (!selection.Selected[i]) continue;
-                QSqlQuery q(db);
-                q.setForwardOnly(true);
-                q.prepare(st.sql);
-                q.bindValue(QStringLiteral(":login"), selection.Logins[i]);
-                Exec(q);
+                QSqlError failure;
+                const std::optional<TSqlRows> rows =
+                    connection.Run(source, st.sql, {{QStringLiteral(":login"), selection.Logins[i]}}, &failure);
+                if (!rows) throw TaskError(SqlErrorText(failure).toStdString());
                 TChartRow row;
                 bool first = true;
-                while (q.next()) {
-                    const QSqlRecord r = q.record();
+                for (const QSqlRecord &r : rows->rows) {
                     ++row.RowCount;
                     const TChartDate pv = ReadChartDate(r, st.d1 + QStringLiteral("_Date"));
                     const TChartDate out = ReadChartDate(r, st.d2 + QStringLiteral("_Date"));

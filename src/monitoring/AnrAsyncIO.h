@@ -1,8 +1,8 @@
 #pragma once
-// Server reads that must not block the window. Each Begin function starts a pool task on a
-// connection of its own and returns a request at once; the outcome comes back on the receiver's
-// thread through the completion, which is never called once the request is cancelled or the
-// receiver is gone.
+// Server reads that must not block the window. Each Begin function starts a task on a database
+// worker, which keeps its connection from read to read, and returns a request at once; the
+// outcome comes back on the receiver's thread through the completion, which is never called
+// once the request is cancelled or the receiver is gone.
 #include "common/AppConfig.h"
 #include "charts/ChartRecords.h"
 
@@ -13,12 +13,13 @@
 #include <functional>
 #include <memory>
 
-class QSqlDatabase;
 class QSqlError;
 
 namespace vantorel {
 
 class Clock;
+class KeptConnection;
+class ScopedConnection;
 
 class INRGReadRequest {
 public:
@@ -49,13 +50,15 @@ using TChartsCompleted = std::function<void(const TChartSnapshot &snapshot, cons
 // "ClassName: message", the form every background failure is reported in.
 QString SqlErrorText(const QSqlError &error);
 
-// Runs `work` on the global thread pool with its own connection to `config`, then hands `deliver`
-// to the receiver's thread unless the request was cancelled meanwhile.
-void RunRequestTask(const TDatabaseConfig &config, QObject *receiver, const TRequestRef &request,
-                    std::function<std::function<void()>(QSqlDatabase &db)> work);
-// The same for a save: the end of the program waits for it.
+// Runs `work` on a database worker with the worker's kept connection, then hands `deliver` to the
+// receiver's thread unless the request was cancelled meanwhile. A request cancelled before its
+// turn is not read at all.
+void RunRequestTask(QObject *receiver, const TRequestRef &request,
+                    std::function<std::function<void()>(KeptConnection &connection)> work);
+// A save: on the thread pool with a connection of its own to `config`, not yet opened; the end
+// of the program waits for it.
 void RunSaveTask(const TDatabaseConfig &config, QObject *receiver, const TRequestRef &request,
-                 std::function<std::function<void()>(QSqlDatabase &db)> work);
+                 std::function<std::function<void()>(ScopedConnection &connection)> work);
 
 // The first column of the first row for a login (empty when there is no row), under `request`.
 void RunSingleValueRead(const TDatabaseConfig &source, QObject *receiver, const TRequestRef &request,

@@ -3,8 +3,15 @@
 // thread opens its own, all with the same settings.
 #include "common/AppConfig.h"
 
+#include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlRecord>
 #include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace vantorel {
 
@@ -26,36 +33,75 @@ public:
 
     QSqlDatabase &db() { return db_; }
     bool open() { return db_.isOpen() || db_.open(); }
+    // Opens a connection that will take locks or run a transaction: its session ends on the
+    // server once the client has said nothing for the configured lock session idle time.
+    bool OpenForLocks();
     QString errorText() const;
 
 private:
     QString name_;
     QSqlDatabase db_;
+    int lockSessionIdleSeconds_;
 };
 
+// Values bound to a statement's ":name" placeholders, by name.
+using TSqlValues = QList<std::pair<QString, QVariant>>;
+
+// What one statement gave back: its rows, each with the names of its columns, and the rows it
+// changed (matched, for an UPDATE).
+struct TSqlRows {
+    QList<QSqlRecord> rows;
+    qint64 affected = 0;
+};
+
+class TStatementCache;
+
 // A connection one thread keeps from read to read: opened on first use, and again only after
-// an error or when the settings change. Only the thread that opened it may use it.
+// an error that ended it or when the settings change. Only the thread that opened it may use it.
 class KeptConnection {
 public:
-    explicit KeptConnection(const QString &purpose) : purpose_(purpose) {}
-    ~KeptConnection() { Drop(); }
+    explicit KeptConnection(const QString &purpose, int timeoutSeconds = 5);
+    ~KeptConnection();
     KeptConnection(const KeptConnection &) = delete;
     KeptConnection &operator=(const KeptConnection &) = delete;
 
     // false: the server could not be reached; the next Open tries again.
-    bool Open(const TDatabaseConfig &config, int timeoutSeconds);
+    bool Open(const TDatabaseConfig &config);
     // Forgets the connection after an error.
     void Drop();
     // The last Open connected anew rather than reusing the kept connection.
     bool Fresh() const { return fresh_; }
+    // Why the last Open that failed could not connect.
+    const QSqlError &OpenError() const { return openError_; }
+    bool IsOpen() const { return !name_.isEmpty() && db_.isOpen(); }
     QSqlDatabase &db() { return db_; }
 
+    // Runs one reading statement, its values bound, opening the connection first when needed.
+    // Each statement text is prepared once per connection and executed again from then on, so
+    // after its first use it costs one round trip. A kept connection the server ended meanwhile
+    // is opened once more and the statement run again, which is why only reads come here.
+    // Nothing on error, with the error in `error`; an error that ended the connection drops it.
+    std::optional<TSqlRows> Run(const TDatabaseConfig &config, const QString &sql, const TSqlValues &values = {},
+                                QSqlError *error = nullptr);
+    // Prepares a statement on the open connection without running it, so that its first run
+    // costs one round trip too; false when the connection is not open or the server refused it
+    // (then it is not tried ahead again on this connection).
+    bool PrepareAhead(const QString &sql);
+    // Prepared, or refused ahead, on this connection.
+    bool IsPrepared(const QString &sql) const;
+
 private:
+    TStatementCache *Statements();
+    std::optional<TSqlRows> RunOnce(const QString &sql, const TSqlValues &values, QSqlError &error);
+
     QString purpose_;
+    int timeoutSeconds_;
     QString name_;
     QSqlDatabase db_;
     TDatabaseConfig config_;
     bool fresh_ = false;
+    QSqlError openError_;
+    std::unique_ptr<TStatementCache> statements_;
 };
 
 // The server or the network ended the connection (gone away, lost during a query, idle too long).

@@ -1,14 +1,19 @@
 #include "monitoring/InverterAsyncRead.h"
 
+#include "monitoring/DbWorkers.h"
+
 namespace vantorel {
+
+namespace {
+const QString SqlInverter = QStringLiteral("SELECT INV_Parameters FROM vt_parameters WHERE BINARY e_login = :login");
+[[maybe_unused]] const bool prepared = PrepareOnDbWorkersAhead(SqlInverter);
+}  // namespace
 
 TRequestRef BeginInverterRead(const TDatabaseConfig &source, QObject *receiver, const QString &requestedLogin,
                               TInverterReadCompleted completed)
 {
     auto request = std::make_shared<TInverterReadRequest>();
-    RunSingleValueRead(source, receiver, request, requestedLogin,
-                       QStringLiteral("SELECT INV_Parameters FROM vt_parameters WHERE BINARY e_login = :login"),
-                       std::move(completed));
+    RunSingleValueRead(source, receiver, request, requestedLogin, SqlInverter, std::move(completed));
     return request;
 }
 

@@ -1,43 +1,37 @@
 #include "monitoring/NRGAsyncRead.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include "monitoring/DbConnection.h"
+#include "monitoring/DbWorkers.h"
 
 namespace vantorel {
 
 namespace {
 // MySQL's "Unknown column": the only failure that the statement without the price source mends.
 const QString UnknownColumn = QStringLiteral("1054");
+const QString SqlNrg =
+    QStringLiteral("SELECT e_login, vt_NRG, Energy_Price_Source FROM vt_parameters WHERE BINARY e_login = :login");
+[[maybe_unused]] const bool prepared = PrepareOnDbWorkersAhead(SqlNrg);
 }
 
 TRequestRef BeginNRGRead(const TDatabaseConfig &source, QObject *receiver, const QString &requestedLogin,
                          TNRGReadCompleted completed)
 {
     auto request = std::make_shared<TNRGReadRequest>();
-    RunRequestTask(source, receiver, request, [requestedLogin, completed](QSqlDatabase &db) {
+    RunRequestTask(receiver, request, [source, requestedLogin, completed](KeptConnection &connection) {
         QString text;
         int priceSource = 0;
-        bool success = false;
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT e_login, vt_NRG, Energy_Price_Source FROM vt_parameters WHERE BINARY e_login = :login"));
-            q.bindValue(QStringLiteral(":login"), requestedLogin);
-            if (q.exec()) {
-                if (q.next()) {
-                    text = q.value(1).toString();
-                    priceSource = q.value(2).toInt();
-                }
-                success = true;
-            } else if (q.lastError().nativeErrorCode() == UnknownColumn) {
-                q.prepare(QStringLiteral("SELECT e_login, vt_NRG FROM vt_parameters WHERE BINARY e_login = :login"));
-                q.bindValue(QStringLiteral(":login"), requestedLogin);
-                if (q.exec()) {
-                    if (q.next()) text = q.value(1).toString();
-                    success = true;
-                }
-            }
+        const TSqlValues login{{QStringLiteral(":login"), requestedLogin}};
+        QSqlError error;
+        std::optional<TSqlRows> rows = connection.Run(source, SqlNrg, login, &error);
+        if (rows) {
+            if (!rows->rows.isEmpty()) priceSource = rows->rows.first().value(2).toInt();
+        } else if (error.nativeErrorCode() == UnknownColumn) {
+            rows = connection.Run(source,
+                                  QStringLiteral("SELECT e_login, vt_NRG FROM vt_parameters WHERE BINARY e_login = :login"),
+                                  login);
         }
+        const bool success = rows.has_value();
+        if (rows && !rows->rows.isEmpty()) text = rows->rows.first().value(1).toString();
         return std::function<void()>([completed, text, priceSource, success] {
             completed(text, priceSource, success);
         });

@@ -14,8 +14,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
@@ -30,36 +28,27 @@ constexpr int kPingTimeoutMs = 2000;
 constexpr int kPingAttempts = 4;
 constexpr int kPingWaitMs = 500;
 
-bool ServerAnswers(ScopedConnection &connection, QString &failure)
+bool ServerAnswers(KeptConnection &connection, const TDatabaseConfig &database, QString &failure)
 {
-    if (!connection.open()) {
-        failure = connection.errorText();
-        return false;
-    }
-    QSqlQuery q(connection.db());
-    if (q.exec(QStringLiteral("SELECT 1"))) return true;
-    failure = SqlErrorText(q.lastError());
-    connection.db().close();
+    QSqlError error;
+    if (connection.Run(database, QStringLiteral("SELECT 1"), {}, &error)) return true;
+    failure = SqlErrorText(error);
     return false;
 }
 
 // One account's check; nullopt when the statement failed.
-std::optional<bool> CheckAccount(QSqlDatabase &db, const QString &sql, const QString &login,
-                                 const QString &password, int *model, QString &failure)
+std::optional<bool> CheckAccount(KeptConnection &connection, const TDatabaseConfig &database, const QString &sql,
+                                 const QString &login, const QString &password, int *model, QString &failure)
 {
-    QSqlQuery q(db);
-    if (!q.prepare(sql)) {
-        failure = SqlErrorText(q.lastError());
+    QSqlError error;
+    const std::optional<TSqlRows> rows = connection.Run(
+        database, sql, {{QStringLiteral(":login"), login}, {QStringLiteral(":pass"), password}}, &error);
+    if (!rows) {
+        failure = SqlErrorText(error);
         return std::nullopt;
     }
-    q.bindValue(QStringLiteral(":login"), login);
-    q.bindValue(QStringLiteral(":pass"), password);
-    if (!q.exec()) {
-        failure = SqlErrorText(q.lastError());
-        return std::nullopt;
-    }
-    const bool found = q.next();
-    if (found && model) *model = q.value(0).toInt();
+    const bool found = !rows->rows.isEmpty();
+    if (found && model) *model = rows->rows.first().value(0).toInt();
     return found;
 }
 
@@ -75,13 +64,12 @@ bool HasEqualLogins(const std::array<QString, 3> &logins)
     return false;
 }
 
-TServerLoginResult CheckServerLogin(const TServerLoginInput &in, Clock &clock)
+TServerLoginResult CheckServerLogin(const TServerLoginInput &in, KeptConnection &connection, Clock &clock)
 {
     TServerLoginResult result;
-    ScopedConnection connection(in.database, QStringLiteral("login"));
     const qint64 start = clock.MonotonicMs();
     QString failure;
-    while (!ServerAnswers(connection, failure)) {
+    while (!ServerAnswers(connection, in.database, failure)) {
         if (clock.MonotonicMs() - start >= kWaitLimitMs) {
             result.outcome = TServerLoginResult::Outcome::TimedOut;
             result.error = failure;
@@ -101,7 +89,7 @@ TServerLoginResult CheckServerLogin(const TServerLoginInput &in, Clock &clock)
     const std::array<bool, 3> checked{true, in.account2On, in.account3On};
     for (int i = 0; i < 3; ++i) {
         if (!checked[i]) continue;
-        const std::optional<bool> found = CheckAccount(connection.db(), i == 0 ? kFirst : kOther, in.logins[i],
+        const std::optional<bool> found = CheckAccount(connection, in.database, i == 0 ? kFirst : kOther, in.logins[i],
                                                        in.passwords[i], i == 0 ? &result.model : nullptr, failure);
         if (!found) {
             result.outcome = TServerLoginResult::Outcome::ServerError;

@@ -11,6 +11,7 @@
 namespace vantorel {
 
 class Clock;
+class KeptConnection;
 
 // Two of the three trimmed logins equal and not empty, whatever the switches.
 bool HasEqualLogins(const std::array<QString, 3> &logins);
@@ -38,9 +39,10 @@ struct TServerLoginResult {
     }
 };
 
-// Waits for the server on a connection of its own (500 ms apart, up to 10 s on `clock`), then
-// checks account 1 and the switched-on accounts 2 and 3; login and password compare exactly.
-TServerLoginResult CheckServerLogin(const TServerLoginInput &in, Clock &clock);
+// Waits for the server on the thread's kept connection (500 ms apart, up to 10 s on `clock`), then
+// checks account 1 and the switched-on accounts 2 and 3; login and password compare exactly. The
+// connection stays open for the reads that follow the login.
+TServerLoginResult CheckServerLogin(const TServerLoginInput &in, KeptConnection &connection, Clock &clock);
 
 // The lines of the refused accounts, one per line, without a line break at the end; empty
 // when every checked account was found.

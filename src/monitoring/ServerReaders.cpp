@@ -8,45 +8,19 @@
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QPointer>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
 #include <QWaitCondition>
 
 #include <deque>
-#include <optional>
 
 namespace vantorel {
 
 namespace {
 
-constexpr int kReadTimeoutSeconds = 5;
-
 std::uint64_t Tick(Clock &clock)
 {
     return std::uint64_t(clock.MonotonicMs());
-}
-
-// Runs one statement binding the login. A connection kept from an earlier read that the server
-// has ended since is opened once more, so an idle connection the server dropped costs no failed
-// read; any error forgets the connection.
-std::optional<QSqlQuery> RunOnKept(KeptConnection &connection, const TDatabaseConfig &config, const QString &sql,
-                                   const QString &login)
-{
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!connection.Open(config, kReadTimeoutSeconds)) return std::nullopt;
-        QSqlQuery q(connection.db());
-        if (q.prepare(sql)) {
-            q.bindValue(QStringLiteral(":login"), login);
-            if (q.exec()) return q;
-        }
-        const bool retry = !connection.Fresh() && ConnectionLost(q.lastError());
-        q = QSqlQuery();
-        connection.Drop();
-        if (!retry) break;
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -73,18 +47,18 @@ TReadOutcome ReadLiveReading(const TLiveReadInputs &in, KeptConnection &connecti
 
     out = TThreadReading{};
     out.account = in.account;
-    std::optional<QSqlQuery> q = RunOnKept(
-        connection, in.database,
+    const std::optional<TSqlRows> rows = connection.Run(
+        in.database,
         QStringLiteral("SELECT d.*, NOW() AS exp_server_now, TIMESTAMPDIFF(SECOND,d.tmx,NOW()) AS meter_age, p.vt_NRG "
                        "FROM vt_data d LEFT JOIN vt_parameters p ON BINARY p.e_login=BINARY d.e_login "
                        "WHERE BINARY d.e_login=:login"),
-        in.login);
-    if (!q) {
+        {{QStringLiteral(":login"), in.login}});
+    if (!rows) {
         guard.HoldReads(Tick(clock));
         return TReadOutcome::Failed;
     }
-    if (!q->next()) return TReadOutcome::NoData;
-    const QSqlRecord r = q->record();
+    if (rows->rows.isEmpty()) return TReadOutcome::NoData;
+    const QSqlRecord &r = rows->rows.first();
     for (int k = 0; k < 4; ++k) {
         const int i = r.indexOf(QStringLiteral("bms%1_data").arg(k + 2));
         if (i >= 0) out.expRecords[k] = r.value(i).toString();
@@ -112,16 +86,17 @@ TReadOutcome ReadLastDataTime(int account, const QString &login, const TDatabase
     TReadAdmission admission(guard, account, rkLastDataCheck, Tick(clock));
     if (!admission.admitted()) return TReadOutcome::NotStarted;
 
-    std::optional<QSqlQuery> q = RunOnKept(connection, database,
-                                           QStringLiteral("SELECT CONVERT_TZ(tmx, @@session.time_zone, '+00:00') AS tmx "
-                                                          "FROM vt_data WHERE BINARY e_login = :login LIMIT 1"),
-                                           login);
-    if (!q) {
+    const std::optional<TSqlRows> rows =
+        connection.Run(database,
+                       QStringLiteral("SELECT CONVERT_TZ(tmx, @@session.time_zone, '+00:00') AS tmx "
+                                      "FROM vt_data WHERE BINARY e_login = :login LIMIT 1"),
+                       {{QStringLiteral(":login"), login}});
+    if (!rows) {
         guard.HoldReads(Tick(clock));
         return TReadOutcome::Failed;
     }
-    if (!q->next() || q->value(0).isNull()) return TReadOutcome::NoData;
-    QDateTime tmx = q->value(0).toDateTime();
+    if (rows->rows.isEmpty() || rows->rows.first().isNull(0)) return TReadOutcome::NoData;
+    QDateTime tmx = rows->rows.first().value(0).toDateTime();
     tmx.setTimeSpec(Qt::UTC);  // the server converted it
     out = EvaluateLastTime(tmx, clock.Now().toUTC());
     return TReadOutcome::Read;

@@ -44,32 +44,48 @@ const TBiText NrgSaved{QStringLiteral("Dane energii zapisane prawidłowo."),
                        QStringLiteral("Energy Saving Data Succesfuly Save In To The Device")};
 const TBiText NrgNotAnswered{QStringLiteral("Błąd zapisu danych energii."), QStringLiteral("ERROR During Send Energy Data.")};
 const QString NrgNoConfirmation = QStringLiteral("Błąd: Potwierdzenie nie zostało odebrane w czasie.");
+// Added to a no-answer box: the flag stays raised, so the controller may still take the text.
+const TBiText StillWaiting{QStringLiteral("Ustawienia czekają na serwerze; sterownik może je jeszcze zastosować."),
+                           QStringLiteral("The settings are waiting on the server; the controller may still apply them.")};
+const TBiText LostAfterSending{
+    QStringLiteral("Połączenie przerwane po wysłaniu zapisu; sterownik może jeszcze zastosować ustawienia."),
+    QStringLiteral("The connection was lost after the save was sent; the controller may still apply the settings.")};
+const TBiText WaitingSeconds{QStringLiteral("Oczekiwanie na potwierdzenie sterownika: %1 s"),
+                             QStringLiteral("Waiting for the controller to confirm: %1 s")};
 const QString FlagWriteFailed = QStringLiteral("Błąd podczas aktualizacji e_command: ");
 const QString FlagReadFailed = QStringLiteral("Błąd podczas pobierania e_command: ");
 
 const QString SqlReadFlags =
     QStringLiteral("SELECT e_login, e_command FROM vt_parameters WHERE BINARY e_login = :login");
 const QString SqlPollFlags = QStringLiteral("SELECT e_command FROM vt_parameters WHERE BINARY e_login = :login");
-const QString SqlWriteInverter =
-    QStringLiteral("UPDATE vt_parameters SET INV_Param_To_Write = :ADA WHERE BINARY e_login = :login");
-const QString SqlWriteBms =
-    QStringLiteral("UPDATE vt_parameters SET BMS_Param_To_Write = :ADA WHERE BINARY e_login = :login");
-const QString SqlWriteNrg = QStringLiteral(
-    "UPDATE vt_parameters SET vt_NRG = :ADA, Energy_Price_Source = :PriceSource WHERE BINARY e_login = :login");
-const QString SqlWriteNrgOnly = QStringLiteral("UPDATE vt_parameters SET vt_NRG = :ADA WHERE BINARY e_login = :login");
-// Only the job's own character changes, on the server: a flag that the controller cleared or
-// another writer raised after our read is neither raised again nor lost.
-const QString SqlRaiseFlag = QStringLiteral(
-    "UPDATE vt_parameters SET e_command = INSERT("
+// The text and its job's flag go in one statement: they land both or neither. Only the job's own
+// character changes, on the server: a flag that the controller cleared or another writer raised
+// after our read is neither raised again nor lost.
+const QString RaiseFlag = QStringLiteral(
+    "e_command = INSERT("
     "CASE WHEN e_command IS NULL OR CHAR_LENGTH(e_command) < 8 OR LEFT(e_command, 4) = '____' "
     "THEN '0000000000000000' ELSE RPAD(e_command, GREATEST(CHAR_LENGTH(e_command), :len), '0') END, "
-    ":pos, 1, '1') WHERE BINARY e_login = :login");
+    ":pos, 1, '1')");
+const QString SqlWriteInverter =
+    QStringLiteral("UPDATE vt_parameters SET INV_Param_To_Write = :ADA, %1 WHERE BINARY e_login = :login").arg(RaiseFlag);
+const QString SqlWriteBms =
+    QStringLiteral("UPDATE vt_parameters SET BMS_Param_To_Write = :ADA, %1 WHERE BINARY e_login = :login").arg(RaiseFlag);
+const QString SqlWriteNrg = QStringLiteral(
+    "UPDATE vt_parameters SET vt_NRG = :ADA, Energy_Price_Source = :PriceSource, %1 WHERE BINARY e_login = :login")
+                                .arg(RaiseFlag);
+const QString SqlWriteNrgOnly =
+    QStringLiteral("UPDATE vt_parameters SET vt_NRG = :ADA, %1 WHERE BINARY e_login = :login").arg(RaiseFlag);
+// MySQL's "Unknown column": the only failure that the NRG write without the price source mends.
+const QString UnknownColumn = QStringLiteral("1054");
+// The client lost the server while a statement ran: the server may have run it.
+const QString LostDuringStatement = QStringLiteral("2013");
 
 // A stop of the write with what the user is told; the status line always shows the error.
 struct WriteStop {
     QString error;      // the server's error text, shown in a box when not empty
     QString boxPrefix;  // a text of the Part put before the error in that box
     TBiText box;        // a message of its own instead
+    bool lost = false;  // the connection ended
 };
 
 TBiText BrandSaveMessage(int protocolIndex)
@@ -113,12 +129,20 @@ public:
         try {
             return Write(db);
         } catch (const WriteStop &stop) {
-            Status(SavingError);
-            if (!stop.box.IsEmpty()) Box(stop.box);
-            else if (!stop.error.isEmpty()) BoxText(stop.boxPrefix + stop.error);
             TWriteResult r;
             r.outcome = TWriteOutcome::Failed;
             r.error = stop.error;
+            r.written = sent_;
+            // Once the text and its flag may be on the server, a lost connection is no error of
+            // the save: the controller may still take it.
+            if (sent_ && stop.lost) {
+                Status(LostAfterSending);
+                Box(LostAfterSending);
+                return r;
+            }
+            Status(SavingError);
+            if (!stop.box.IsEmpty()) Box(stop.box);
+            else if (!stop.error.isEmpty()) BoxText(stop.boxPrefix + stop.error);
             return r;
         }
     }
@@ -138,9 +162,14 @@ private:
     }
     void BoxText(const QString &text) { Box(TBiText::Same(text)); }
 
+    static WriteStop Stop(const QSqlError &error, const QString &boxPrefix = {})
+    {
+        return WriteStop{SqlErrorText(error), boxPrefix, {}, ConnectionLost(error)};
+    }
+
     void Exec(QSqlQuery &q, const QString &boxPrefix = {})
     {
-        if (!q.exec()) throw WriteStop{SqlErrorText(q.lastError()), boxPrefix, {}};
+        if (!q.exec()) throw Stop(q.lastError(), boxPrefix);
     }
 
     // The row's flags; a vanished row is a failure, not an answer.
@@ -161,49 +190,43 @@ private:
                  QStringLiteral("No settings row for the login %1.").arg(job_.login));
     }
 
-    // One UPDATE of the row; false when it failed, a stop when it matched no row.
-    bool Update(QSqlDatabase &db, const QString &sql, const QString &text, bool withPrice, QString *error)
+    // The text and the raised flag in one UPDATE of the row; an error of the statement, or a stop
+    // when it matched no row.
+    std::optional<QSqlError> Update(QSqlDatabase &db, const QString &sql, const QString &text, bool withPrice)
     {
         QSqlQuery q(db);
-        q.prepare(sql);
+        if (!q.prepare(sql)) return q.lastError();  // the server never had it to run
         q.bindValue(QStringLiteral(":ADA"), text);
         if (withPrice) q.bindValue(QStringLiteral(":PriceSource"), job_.priceSource);
-        q.bindValue(QStringLiteral(":login"), job_.login);
-        if (!q.exec()) {
-            *error = SqlErrorText(q.lastError());
-            return false;
-        }
-        if (q.numRowsAffected() <= 0) throw WriteStop{NoRow(), {}, {}};
-        return true;
-    }
-
-    void WriteText(QSqlDatabase &db, const QString &text)
-    {
-        QString error;
-        switch (job_.kind) {
-        case TWriteKind::Inverter:
-            if (!Update(db, SqlWriteInverter, text, false, &error)) throw WriteStop{error, {}, {}};
-            return;
-        case TWriteKind::Bms:
-            if (!Update(db, SqlWriteBms, text, false, &error)) throw WriteStop{error, {}, {}};
-            return;
-        case TWriteKind::Nrg:
-            // A server without the price source column still takes the text.
-            if (Update(db, SqlWriteNrg, text, true, &error)) return;
-            if (!Update(db, SqlWriteNrgOnly, text, false, &error)) throw WriteStop{error, {}, {}};
-            return;
-        }
-    }
-
-    void RaiseFlag(QSqlDatabase &db)
-    {
-        QSqlQuery q(db);
-        q.prepare(SqlRaiseFlag);
         q.bindValue(QStringLiteral(":len"), CommandFlagPosition(Job()));
         q.bindValue(QStringLiteral(":pos"), CommandFlagPosition(Job()));
         q.bindValue(QStringLiteral(":login"), job_.login);
-        Exec(q, job_.kind == TWriteKind::Nrg ? FlagWriteFailed : QString());
+        if (!q.exec()) {
+            // Lost while it ran: the server may have written it.
+            if (q.lastError().nativeErrorCode() == LostDuringStatement) sent_ = true;
+            return q.lastError();
+        }
+        sent_ = true;
         if (q.numRowsAffected() <= 0) throw WriteStop{NoRow(), {}, {}};
+        return std::nullopt;
+    }
+
+    void WriteTextAndFlag(QSqlDatabase &db, const QString &text)
+    {
+        // The NRG write's failure shows with the flag write's prefix: the flag is in it.
+        const QString prefix = job_.kind == TWriteKind::Nrg ? FlagWriteFailed : QString();
+        std::optional<QSqlError> error;
+        switch (job_.kind) {
+        case TWriteKind::Inverter: error = Update(db, SqlWriteInverter, text, false); break;
+        case TWriteKind::Bms: error = Update(db, SqlWriteBms, text, false); break;
+        case TWriteKind::Nrg:
+            error = Update(db, SqlWriteNrg, text, true);
+            // A server without the price source column still takes the text; any other error
+            // is the user's to know, not masked by a write without the price source.
+            if (error && error->nativeErrorCode() == UnknownColumn) error = Update(db, SqlWriteNrgOnly, text, false);
+            break;
+        }
+        if (error) throw Stop(*error, prefix);
     }
 
     TPreparedText Prepare() const
@@ -236,8 +259,7 @@ private:
             return r;
         }
 
-        WriteText(db, prepared.text);
-        RaiseFlag(db);
+        WriteTextAndFlag(db, prepared.text);
 
         if (job_.kind != TWriteKind::Nrg) {
             const QChar own = CommandFlagAt(ReadFlags(db, SqlPollFlags), Job());
@@ -250,46 +272,64 @@ private:
 
         const QString pollError = job_.kind == TWriteKind::Inverter ? QString() : FlagReadFailed;
         QChar own = QLatin1Char('1');
+        int secondsShown = -1;
         for (int reads = 0; own == QLatin1Char('1') && reads < WriterPollCount;) {
             own = CommandFlagAt(ReadFlags(db, SqlPollFlags, pollError), Job());
             ++reads;
-            if (own == QLatin1Char('1')) clock_->SleepMs(WriterPollPauseMs);
+            if (own != QLatin1Char('1')) break;
+            // The wait is long: the status line counts down what is left of it.
+            const int seconds = ((WriterPollCount - reads) * WriterPollPauseMs + 999) / 1000;
+            if (seconds != secondsShown && reads < WriterPollCount) {
+                secondsShown = seconds;
+                Status({WaitingSeconds.pl.arg(seconds), WaitingSeconds.en.arg(seconds)});
+            }
+            clock_->SleepMs(WriterPollPauseMs);
         }
 
         TWriteResult r;
+        r.written = true;
         r.answer = own;
         r.outcome = own == QLatin1Char('1') ? TWriteOutcome::NotAnswered : TWriteOutcome::Answered;
-        const bool answered = r.outcome == TWriteOutcome::Answered;
+        if (r.outcome == TWriteOutcome::NotAnswered) {
+            // The error in place of "Done.", and the box says the flag is still up.
+            const TBiText error = NotAnsweredText();
+            if (job_.kind == TWriteKind::Nrg) BoxText(NrgNoConfirmation);
+            Box({error.pl + QLatin1Char('\n') + StillWaiting.pl, error.en + QLatin1Char('\n') + StillWaiting.en});
+            Status(error);
+            return r;
+        }
         switch (job_.kind) {
         case TWriteKind::Inverter:
-            if (!answered) Box(InverterNotAnswered);
-            else if (own == QLatin1Char('0')) Box(InverterSaved);
+            if (own == QLatin1Char('0')) Box(InverterSaved);
             else if (own == QLatin1Char('2')) Box(InverterPartlySaved);
-            Status(Done);
             break;
         case TWriteKind::Bms:
-            Box(answered ? BmsSaved : BmsNotAnswered);
-            Status(answered ? BmsSaved : BmsNotAnswered);
-            if (answered) Status(Done);
+            Box(BmsSaved);
+            Status(BmsSaved);
             break;
         case TWriteKind::Nrg:
-            if (answered) {
-                Box(NrgSaved);
-                Status(Done);
-            } else {
-                BoxText(NrgNoConfirmation);
-                Box(NrgNotAnswered);
-                Status(SavingError);
-            }
+            Box(NrgSaved);
             break;
         }
+        Status(Done);
         return r;
+    }
+
+    TBiText NotAnsweredText() const
+    {
+        switch (job_.kind) {
+        case TWriteKind::Inverter: return InverterNotAnswered;
+        case TWriteKind::Bms: return BmsNotAnswered;
+        case TWriteKind::Nrg: return NrgNotAnswered;
+        }
+        return {};
     }
 
     TSettingsWriteJob job_;
     QPointer<QObject> receiver_;
     TWriterHooks hooks_;
     Clock *clock_;
+    bool sent_ = false;  // the text and its flag may be on the server
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The one writer of the settings editors: writes an inverter, BMS or NRG settings text into the
-// controller's row, raises the job's flag in `e_command` and waits for the controller to change
-// it. The write runs on the thread pool on a connection of its own; status texts, message boxes
+// controller's row and raises the job's flag in `e_command` in the same statement, then waits
+// for the controller to change it. The write runs on the thread pool on a connection of its own; status texts, message boxes
 // and the end are handed to the receiver's thread.
 #include "common/AppConfig.h"
 #include "common/BiText.h"
@@ -63,19 +63,23 @@ struct TSettingsWriteJob {
 
 enum class TWriteOutcome {
     Refused,      // a check of the kind refused it; its message was shown
-    Failed,       // the database or the row failed; "ERROR During Saving Data..." was shown
+    Failed,       // the database or the row failed; "ERROR During Saving Data..." was shown, or,
+                  // when the connection was lost after the write went out, that the controller
+                  // may still apply it
     Answered,     // the controller changed the job's character
-    NotAnswered,  // 50 reads without a change
+    NotAnswered,  // 50 reads without a change; the flag stays raised
 };
 
 struct TWriteResult {
     TWriteOutcome outcome = TWriteOutcome::Failed;
-    QChar answer;   // the job's character after the wait
-    QString error;  // the server's error text of a failure
+    QChar answer;          // the job's character after the wait
+    QString error;         // the server's error text of a failure
+    bool written = false;  // the text and its flag went to the server (may, when the link broke)
 };
 
-// Called on the receiver's thread. `status` sets the status line, `box` shows a message box
-// (queued); `finished` comes last, after the busy flag was cleared.
+// Called on the receiver's thread. `status` sets the status line (during the wait for the
+// controller it counts the seconds left), `box` shows a message box (queued); `finished` comes
+// last, after the busy flag was cleared.
 struct TWriterHooks {
     std::function<void(const QString &)> status;
     std::function<void(const QString &)> box;

@@ -106,6 +106,13 @@ void Open(ScopedConnection &connection)
     if (!connection.open()) Raise(connection.db().lastError());
 }
 
+// The named lock is the server's, for every client: a network that drops while this session
+// holds it must not keep every registration busy for the server's hours.
+void OpenForLocks(ScopedConnection &connection)
+{
+    if (!connection.OpenForLocks()) Raise(connection.db().lastError());
+}
+
 // The lock waits up to 5 s; the connection's read time-out must outlast it.
 constexpr int kRegistrationTimeoutSeconds = 15;
 
@@ -170,7 +177,7 @@ bool DeviceExists(const TDatabaseConfig &config, qint32 eid)
 TRegistrationResult RegisterAccount(const TDatabaseConfig &config, const TRegistrationInput &input)
 {
     ScopedConnection connection(config, QStringLiteral("registration"), kRegistrationTimeoutSeconds);
-    Open(connection);
+    OpenForLocks(connection);
     return RegisterAccount(connection.db(), input);
 }
 

@@ -3,13 +3,13 @@
 #include "common/SavesInFlight.h"
 #include "common/SettingsStore.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/DbWorkers.h"
 #include "monitoring/FirmwareVersionInfo.h"
 #include "monitoring/WiFiModuleInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStandardPaths>
 #include <stdexcept>
 
@@ -51,47 +51,61 @@ bool AfterPrefix(const QString &value, const QString &prefix, QString &rest)
     return true;
 }
 
-QSqlQuery RunRow(QSqlDatabase &db, const QString &sql, int id)
+// One row of the version table; a missing row reads as empty values.
+QSqlRecord RunRow(KeptConnection &connection, const TDatabaseConfig &database, const QString &sql, int id)
 {
-    QSqlQuery q(db);
-    q.prepare(sql);
-    q.bindValue(QStringLiteral(":id"), id);
-    if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
-    q.next();  // a missing row reads as empty values
-    return q;
+    QSqlError error;
+    const std::optional<TSqlRows> rows = connection.Run(database, sql, {{QStringLiteral(":id"), id}}, &error);
+    if (!rows) throw std::runtime_error(error.text().toStdString());
+    return rows->rows.isEmpty() ? QSqlRecord() : rows->rows.first();
 }
 
-void ReadVersionTable(const TUpdateCheckInput &input, const TFamilyColumns &columns,
+void ReadVersionTable(KeptConnection &connection, const TUpdateCheckInput &input, const TFamilyColumns &columns,
                       TUpdateInfo &info)
 {
-    ScopedConnection connection(input.database, QStringLiteral("update check"));
-    if (!connection.open()) throw std::runtime_error(connection.errorText().toStdString());
     const QString ver = QString::fromLatin1(columns.ver);
     const QString file = QString::fromLatin1(columns.file);
     {
-        QSqlQuery q = RunRow(connection.db(),
-                             QStringLiteral("SELECT last_ver, ver_name, file_name, new_functions, %1, "
-                                            "%2, ESP_ver, ESP_FileName, ESP_details FROM "
-                                            "vt_version WHERE ID = :id")
-                                 .arg(ver, file),
-                             1);
-        info.newver = q.value(0).toInt();
-        info.vername_tmp = q.value(1).toString();
-        info.remotefile = q.value(2).toString();
-        info.FUpdateNewFunctions = q.value(3).toString();
-        info.FirmVNum[0] = q.value(4).toString();
-        info.FirmVFile[0] = q.value(5).toString();
-        info.ESP_ver = q.value(6).toString();
-        info.ESP_FileName = q.value(7).toString();
-        info.ESP_details = q.value(8).toString();
+        const QSqlRecord r = RunRow(connection, input.database,
+                                    QStringLiteral("SELECT last_ver, ver_name, file_name, new_functions, %1, "
+                                                   "%2, ESP_ver, ESP_FileName, ESP_details FROM "
+                                                   "vt_version WHERE ID = :id")
+                                        .arg(ver, file),
+                                    1);
+        info.newver = r.value(0).toInt();
+        info.vername_tmp = r.value(1).toString();
+        info.remotefile = r.value(2).toString();
+        info.FUpdateNewFunctions = r.value(3).toString();
+        info.FirmVNum[0] = r.value(4).toString();
+        info.FirmVFile[0] = r.value(5).toString();
+        info.ESP_ver = r.value(6).toString();
+        info.ESP_FileName = r.value(7).toString();
+        info.ESP_details = r.value(8).toString();
     }
     for (int row = 1; row < 3; ++row) {
-        QSqlQuery q = RunRow(connection.db(),
-                             QStringLiteral("SELECT %1, %2 FROM vt_version WHERE ID = :id").arg(ver, file),
-                             row + 1);
-        info.FirmVNum[row] = q.value(0).toString();
-        info.FirmVFile[row] = q.value(1).toString();
+        const QSqlRecord r = RunRow(connection, input.database,
+                                    QStringLiteral("SELECT %1, %2 FROM vt_version WHERE ID = :id").arg(ver, file),
+                                    row + 1);
+        info.FirmVNum[row] = r.value(0).toString();
+        info.FirmVFile[row] = r.value(1).toString();
     }
+}
+
+// The version table read on a database worker's kept connection; what it raised is raised here.
+void ReadVersionTable(const TUpdateCheckInput &input, const TFamilyColumns &columns, TUpdateInfo &info)
+{
+    std::exception_ptr failure;
+    bool read = false;
+    RunOnDbWorkerAndWait([&](KeptConnection &connection) {
+        read = true;
+        try {
+            ReadVersionTable(connection, input, columns, info);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (failure) std::rethrow_exception(failure);
+    if (!read) throw std::runtime_error("the program is closing");
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ private slots:
         QVERIFY(LogInDemoAccount(program));
         program.Main()->close();
         QVERIFY(EveryWindowHidden());
-        QTRY_COMPARE_WITH_TIMEOUT(QThreadPool::globalInstance()->activeThreadCount(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(ReadsRunning(), 0, 15000);
         QCOMPARE(program.End(), TRunEnd::Joined);
     }
 

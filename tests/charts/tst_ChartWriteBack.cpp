@@ -2,6 +2,7 @@
 #include "charts/ChartWriteBack.h"
 #include "monitoring/DbConnection.h"
 #include "support/MariaDbFixture.h"
+#include "support/StatementProxy.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -79,6 +80,22 @@ class tst_ChartWriteBack : public QObject {
         ScopedConnection connection(db_.config(), QStringLiteral("chart-write-test"));
         if (!connection.open()) return cwFailed;
         return WriteChartBack(connection.db(), request, error);
+    }
+    // The write-back as "Set" starts it, to its end.
+    std::optional<TChartWriteOutcome> WriteInBackground(const TDatabaseConfig &config)
+    {
+        QObject receiver;
+        std::optional<TChartWriteOutcome> outcome;
+        BeginChartWriteBack(config, &receiver, BuildChartWriteRequest(Tables(), Context("anna", 1, 2)),
+                            [&](TChartWriteOutcome o, const QString &) { outcome = o; });
+        if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 30000)) return std::nullopt;
+        return outcome;
+    }
+    // The chart texts and the chart job's flag: {texts written, flag raised}.
+    std::pair<bool, bool> Landed()
+    {
+        return {Value("SELECT Days_Chart_PV FROM vt_chart") != QStringLiteral("old"),
+                Value("SELECT e_command FROM vt_parameters").mid(2, 1) == QStringLiteral("1")};
     }
 
 private slots:
@@ -265,6 +282,69 @@ private slots:
         QVERIFY(db_.Exec("UPDATE vt_parameters SET e_command = '0200000000000100'"));
         QCOMPARE(Write(BuildChartWriteRequest(Tables(), Context("anna", 1, 2))), cwWritten);
         QCOMPARE(Value("SELECT e_command FROM vt_parameters"), QStringLiteral("0210000000000100"));
+    }
+
+    // Another connection raises job 5 and holds the row while the write-back runs: the write-back
+    // waits for it and keeps its flag, and the chart texts land with the chart flag.
+    void concurrentFlagChangeIsKept()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        Rows("anna", "0000000000000000");
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(db_.db(), "other-writer");
+        [&] {
+            QVERIFY(other.open());
+            QSqlQuery hold(other);
+            QVERIFY(hold.exec("BEGIN"));
+            QVERIFY(hold.exec("UPDATE vt_parameters SET e_command = INSERT(e_command, 5, 1, '1')"));
+            QObject receiver;
+            std::optional<TChartWriteOutcome> outcome;
+            QString error;
+            // However long the test takes to see the wait, the write-back keeps waiting.
+            TDatabaseConfig patient = db_.config();
+            patient.options = "MYSQL_OPT_READ_TIMEOUT=60";
+            BeginChartWriteBack(patient, &receiver, BuildChartWriteRequest(Tables(), Context("anna", 1, 2)),
+                                [&](TChartWriteOutcome o, const QString &e) {
+                                    outcome = o;
+                                    error = e;
+                                });
+            // The write-back's statement runs, and cannot end while the row is held.
+            QTRY_COMPARE_WITH_TIMEOUT(Value("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                            "WHERE DB = DATABASE() AND INFO LIKE 'UPDATE vt_chart%'"),
+                                      QStringLiteral("1"), 20000);
+            QVERIFY(hold.exec("COMMIT"));
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
+            QVERIFY2(*outcome == cwWritten, qPrintable(error));
+        }();
+        other.close();
+        QSqlDatabase::removeDatabase("other-writer");
+        QCOMPARE(Value("SELECT e_command FROM vt_parameters"), QStringLiteral("0010100000000000"));
+        QVERIFY(Value("SELECT Days_Chart_PV FROM vt_chart").startsWith("00010002"));
+    }
+
+    // The network drops after each statement in turn, the server keeping its session: the chart
+    // texts and the flag land both or neither, and the next write-back goes through at once.
+    void cutAfterEachStatement_data()
+    {
+        QTest::addColumn<int>("cutAfter");
+        QTest::addColumn<bool>("landed");
+        QTest::newRow("after bounding the session") << 1 << false;
+        QTest::newRow("after the write") << 2 << true;
+    }
+    void cutAfterEachStatement()
+    {
+        QFETCH(int, cutAfter);
+        QFETCH(bool, landed);
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        Rows("anna", "0000000000000000");
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        QCOMPARE(WriteInBackground(proxy.CutAfter(db_.config(), cutAfter)), std::optional(cwFailed));
+        QCOMPARE(proxy.Partitioned(), 1);
+        QCOMPARE(Landed(), std::pair(landed, landed));
+
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET e_command = '0000000000000000'"));
+        QCOMPARE(WriteInBackground(db_.config()), std::optional(cwWritten));
+        QCOMPARE(Landed(), std::pair(true, true));
     }
 
     void serverErrorIsReported()

@@ -8,6 +8,7 @@
 #include "support/FakeRDNHost.h"
 #include "support/MariaDbFixture.h"
 #include "support/PlanAccounts.h"
+#include "support/StatementProxy.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -297,11 +298,13 @@ private slots:
 
     void refusedSaves_data()
     {
-        QTest::addColumn<int>("kind");  // 0 busy, 1 not loaded, 2 damaged stored packet
+        QTest::addColumn<int>("kind");  // 0 busy, 1 not loaded, 2 damaged stored packet, 3 server error
         QTest::addColumn<QString>("status");
         QTest::newRow("busy") << 0 << "Baza zajęta - spróbuj ponownie";
         QTest::newRow("not loaded") << 1 << "";
         QTest::newRow("damaged stored packet") << 2 << "Błąd zapisu: błąd CRC pakietu 01";
+        // Only an unknown column sends the save on without the price source.
+        QTest::newRow("server refuses the price source") << 3 << "Błąd zapisu: QSqlError: price source refused";
     }
     void refusedSaves()
     {
@@ -314,8 +317,12 @@ private slots:
         if (kind == 0) host_.busy = true;
         if (kind == 1) host_.state.login = "demo0002";
         if (kind == 2) Set("RDN_Data_Config", damaged);
+        if (kind == 3)
+            QVERIFY(db_.Exec("CREATE TRIGGER refuse_price BEFORE UPDATE ON vt_parameters FOR EACH ROW "
+                             "IF NOT (NEW.Energy_Price_Source <=> OLD.Energy_Price_Source) THEN "
+                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'price source refused'; END IF"));
         const QString config = Column("RDN_Data_Config");
-        if (kind == 2) {
+        if (kind >= 2) {
             QVERIFY(Save());
         } else {
             QVERIFY(!Save());
@@ -326,6 +333,43 @@ private slots:
         QCOMPARE(Column("e_command"), QStringLiteral("0000000000000000"));
         QCOMPARE(QueueRows(), 0);
         QCOMPARE(host_.busy, kind == 0);
+    }
+
+    // The network drops after each statement of the save in turn, the server keeping the session
+    // (from the update on, with the account's row and queue entry locked): the configuration, its
+    // flag and the forecast request land all or none, and the next save goes through once the
+    // server has ended the silent session.
+    void cutAfterEachStatement_data()
+    {
+        QTest::addColumn<int>("cutAfter");
+        QTest::addColumn<bool>("landed");
+        const char *statements[] = {"bounding the session", "reading the stored packet", "starting the transaction",
+                                    "the update", "the forecast request", "the commit"};
+        for (int k = 1; k <= 6; ++k) QTest::addRow("after %s", statements[k - 1]) << k << (k == 6);
+    }
+    void cutAfterEachStatement()
+    {
+        QFETCH(int, cutAfter);
+        QFETCH(bool, landed);
+        Load();
+        const QString stored = Column("RDN_Data_Config");
+        section_->EditPVPower->setText("6400");
+        test::StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        const TDatabaseConfig direct = host_.db;
+        host_.db = proxy.CutAfter(direct, cutAfter);
+        QVERIFY(Save());
+        QCOMPARE(proxy.Partitioned(), 1);
+        QCOMPARE(section_->AISaveConfigButton->text(), QStringLiteral("Błąd zapisu"));
+        QCOMPARE(Column("RDN_Data_Config") != stored, landed);
+        QCOMPARE(Column("e_command") == QStringLiteral("0000000100000000"), landed);
+        QCOMPARE(QueueRows(), landed ? 1 : 0);
+
+        host_.db = direct;
+        QVERIFY(Save());
+        QVERIFY2(Status().startsWith(QStringLiteral("Konfiguracja zapisana: ")), qPrintable(Status()));
+        QCOMPARE(Column("e_command"), QStringLiteral("0000000100000000"));
+        QCOMPARE(QueueRows(), 1);
     }
 
     // Only MySQL's "unknown column" sends the save on without the price source.

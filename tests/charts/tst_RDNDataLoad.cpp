@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "support/FakeRDNHost.h"
 #include "support/MariaDbFixture.h"
+#include "support/PriceSourceRefused.h"
 #include "support/StalledServer.h"
 
 #include <QSignalSpy>
@@ -208,12 +209,25 @@ private slots:
         QCOMPARE(host_.priceSources, QList<int>{0});
     }
 
+    // Only an unknown price source column sends the read on without it; other errors are
+    // reported, never masked as a read without the price source.
+    void otherErrorsKeepThePriceSource_data()
+    {
+        QTest::addColumn<QStringList>("alter");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a column the fallback needs as well")
+            << QStringList{"ALTER TABLE vt_parameters DROP COLUMN RDN_Data_Sun"} << "Błąd danych: QSqlError: ";
+        QTest::newRow("the price source fails with another error")
+            << test::PriceSourceRefusedStatements() << "Błąd danych: QSqlError: price source refused";
+    }
     void otherErrorsKeepThePriceSource()
     {
+        QFETCH(QStringList, alter);
+        QFETCH(QString, message);
         AddAccount(70001, "demo0001", 7, true);
-        QVERIFY(db_.Exec("ALTER TABLE vt_parameters DROP COLUMN RDN_Data_Sun"));
+        for (const QString &sql : alter) QVERIFY2(db_.Exec(sql), qPrintable(sql));
         QCOMPARE(Run(false), TRDNLoadOutcome::Failed);
-        QVERIFY(view_.statuses.last().startsWith(QStringLiteral("Błąd danych: QSqlError: ")));
+        QVERIFY2(view_.statuses.last().startsWith(message), qPrintable(view_.statuses.last()));
         QVERIFY(host_.priceSources.isEmpty());
         QVERIFY(load_->RDNLoadedLogin().isEmpty());
     }

@@ -2,10 +2,14 @@
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/DbWorkers.h"
 #include "monitoring/InverterAsyncRead.h"
 #include "monitoring/NRGAsyncRead.h"
+#include "monitoring/PinFormLogin.h"
 #include "support/HookClock.h"
 #include "support/MariaDbFixture.h"
+#include "support/PriceSourceRefused.h"
+#include "support/StatementProxy.h"
 #include "support/TcpProxy.h"
 
 #include <QSqlDatabase>
@@ -22,12 +26,25 @@ namespace {
 // A request's time to its completion, connects on a loaded machine included.
 constexpr int kRequestMs = 30000;
 
-// Connections still registered by finished tasks; every task must remove its own.
-int RequestConnections()
+// Connections the database workers keep.
+int WorkerConnections()
 {
     int n = 0;
-    for (const QString &name : QSqlDatabase::connectionNames()) n += name.startsWith(QLatin1String("request-"));
+    for (const QString &name : QSqlDatabase::connectionNames()) n += name.startsWith(QLatin1String("db-worker-"));
     return n;
+}
+
+// Runs a text read to its end; its value.
+QString ReadBms(const TDatabaseConfig &config, QObject *receiver)
+{
+    bool done = false;
+    QString value;
+    BeginBMSParametersRead(config, receiver, "Anna", [&](const QString &v, const QString &) {
+        done = true;
+        value = v;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 20000)) return QStringLiteral("<timed out>");
+    return value;
 }
 
 }  // namespace
@@ -44,7 +61,11 @@ private slots:
         QVERIFY(db_.Exec("INSERT INTO vt_parameters (EID,e_login,INV_Parameters,BMS_Parameters,vt_NRG,Energy_Price_Source) "
                          "VALUES (1,'Anna','INVTEXT','BMSTEXT','NRGTEXT',3)"));
     }
-    void cleanup() { QVERIFY(QThreadPool::globalInstance()->waitForDone(10000)); }
+    void cleanup()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(DbTasksRunning(), 0, 20000);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+    }
 
     void textReadsDeliverOnMainThread_data()
     {
@@ -77,7 +98,6 @@ private slots:
         QCOMPARE(value, expected);
         QCOMPARE(error, QString());
         QCOMPARE(thread, QThread::currentThreadId());
-        QCOMPARE(RequestConnections(), 0);
     }
 
     void failedReadReportsError()
@@ -100,10 +120,9 @@ private slots:
         TRequestRef r = BeginInverterRead(db_.config(), &receiver_, "Anna",
                                           [&](const QString &, const QString &) { ++calls; });
         r->Cancel();
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-        QCoreApplication::processEvents();  // a completion would have been queued by now
+        QTRY_COMPARE_WITH_TIMEOUT(DbTasksRunning(), 0, 20000);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(calls, 0);
-        QCOMPARE(RequestConnections(), 0);
     }
 
     void goneReceiverNeverCalled()
@@ -112,30 +131,82 @@ private slots:
         auto receiver = std::make_unique<QObject>();
         BeginInverterRead(db_.config(), receiver.get(), "Anna", [&](const QString &, const QString &) { ++calls; });
         receiver.reset();
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
-        QCoreApplication::processEvents();  // a completion would have been queued by now
+        QTRY_COMPARE_WITH_TIMEOUT(DbTasksRunning(), 0, 20000);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(calls, 0);
+    }
+
+    // The login check's connection serves the reads that follow it; the worker prepares the reads
+    // ahead while it is idle, so each read, the first one as well, costs one execution.
+    void readsKeepTheLoginsConnection()
+    {
+        QVERIFY(db_.Exec("INSERT INTO vt_customers (EID, E_login, E_pass, VTR_Mod) VALUES (1, 'Anna', 'secret', 7)"));
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig proxied = db_.config();
+        proxied.port = proxy.Port();
+
+        TServerLoginInput login;
+        login.logins = {"Anna", "", ""};
+        login.passwords = {"secret", "", ""};
+        login.database = proxied;
+        std::optional<TServerLoginResult> checked;
+        RunOnDbWorker([&](KeptConnection &connection) { checked = CheckServerLogin(login, connection, Clock::System()); });
+        QTRY_VERIFY_WITH_TIMEOUT(checked.has_value(), 20000);
+        QVERIFY(checked->Accepted(login));
+
+        // Idle, the worker prepares the reads the windows run often, and the BMS read among them.
+        const QString bms = QStringLiteral("SELECT BMS_Parameters FROM vt_parameters WHERE BINARY e_login=?");
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.Prepared().contains(bms), 20000);
+        const qsizetype before = proxy.Commands().size();
+        QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
+        QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
+        const QList<quint8> reads = proxy.Commands().mid(before);
+        QCOMPARE(reads.count(StatementProxy::ComStmtExecute), 2);
+        QVERIFY(!reads.contains(StatementProxy::ComStmtReset));
+        QCOMPARE(proxy.Prepared().count(bms), 1);
+        QCOMPARE(proxy.Accepted(), 1);
+    }
+
+    // The end of the run closes the connections the idle workers keep, on their own threads;
+    // reads started later get workers of their own.
+    void endOfRunClosesKeptConnections()
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig proxied = db_.config();
+        proxied.port = proxy.Port();
+        QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
+        QVERIFY(WorkerConnections() >= 1);
+        EndDbWorkers();
+        QCOMPARE(DbWorkerThreads(), 0);
+        QCOMPARE(WorkerConnections(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(proxy.Commands().last(), quint8(StatementProxy::ComQuit), 20000);
+        QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
+        QCOMPARE(proxy.Accepted(), 2);
     }
 
     void nrgRead_data()
     {
-        QTest::addColumn<QString>("alter");
+        QTest::addColumn<QStringList>("alter");
         QTest::addColumn<bool>("success");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("source");
-        QTest::newRow("with price source") << "" << true << "NRGTEXT" << 3;
+        QTest::newRow("with price source") << QStringList{} << true << "NRGTEXT" << 3;
         QTest::newRow("older table without the column")
-            << "ALTER TABLE vt_parameters DROP COLUMN Energy_Price_Source" << true << "NRGTEXT" << 0;
+            << QStringList{"ALTER TABLE vt_parameters DROP COLUMN Energy_Price_Source"} << true << "NRGTEXT" << 0;
         QTest::newRow("another error is a failure, not source 0")
-            << "ALTER TABLE vt_parameters DROP COLUMN vt_NRG" << false << "" << 0;
+            << QStringList{"ALTER TABLE vt_parameters DROP COLUMN vt_NRG"} << false << "" << 0;
+        QTest::newRow("an error of the price source other than an unknown column is a failure")
+            << PriceSourceRefusedStatements() << false << "" << 0;
     }
     void nrgRead()
     {
-        QFETCH(QString, alter);
+        QFETCH(QStringList, alter);
         QFETCH(bool, success);
         QFETCH(QString, text);
         QFETCH(int, source);
-        if (!alter.isEmpty()) QVERIFY(db_.Exec(alter));
+        for (const QString &sql : alter) QVERIFY2(db_.Exec(sql), qPrintable(sql));
         bool done = false, ok = !success;
         QString got;
         int gotSource = -1;

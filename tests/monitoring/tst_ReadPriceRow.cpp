@@ -1,4 +1,5 @@
 // ctest-labels: db
+#include "monitoring/DbConnection.h"
 #include "monitoring/MyReadIsolation.h"
 #include "support/MariaDbFixture.h"
 #include "support/TcpProxy.h"
@@ -37,7 +38,8 @@ private slots:
         QFETCH(QStringList, expected);
         TPriceRow row;
         QStringList lines;
-        QCOMPARE(ReadPriceRow(db_.config(), current, day, row, [&](const QString &l) { lines << l; }), prLoaded);
+        KeptConnection connection("price-test");
+        QCOMPARE(ReadPriceRow(connection, db_.config(), current, day, row, [&](const QString &l) { lines << l; }), prLoaded);
         QCOMPARE((QStringList{row.EPrice, row.Average, row.Fixing1, row.Fixing2}), expected);
         QCOMPARE(lines, QStringList{"attempt=1 result=1"});
     }
@@ -47,7 +49,8 @@ private slots:
         TPriceRow row;
         row.Average = "stale";
         QStringList lines;
-        QCOMPARE(ReadPriceRow(db_.config(), false, QDateTime(QDate(2026, 6, 16), QTime(0, 0)), row,
+        KeptConnection connection("price-test");
+        QCOMPARE(ReadPriceRow(connection, db_.config(), false, QDateTime(QDate(2026, 6, 16), QTime(0, 0)), row,
                               [&](const QString &l) { lines << l; }),
                  prNoData);
         QCOMPARE(row.Average, QString());
@@ -60,7 +63,8 @@ private slots:
         closed.port = ClosedLoopbackPort();
         TPriceRow row;
         QStringList lines;
-        QCOMPARE(ReadPriceRow(closed, true, QDateTime(), row, [&](const QString &l) { lines << l; }), prFailed);
+        KeptConnection connection("price-test");
+        QCOMPARE(ReadPriceRow(connection, closed, true, QDateTime(), row, [&](const QString &l) { lines << l; }), prFailed);
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines[0].startsWith("attempt=1 QSqlError: "), qPrintable(lines[0]));
         QVERIFY2(lines[1].startsWith("attempt=2 QSqlError: "), qPrintable(lines[1]));

@@ -1,10 +1,12 @@
 // ctest-labels: db
 #include "monitoring/InverterAsyncRead.h"
 #include "monitoring/DBReadGuard.h"
+#include "monitoring/DbConnection.h"
 #include "monitoring/ServerReaders.h"
 #include "support/FakeClock.h"
 #include "support/MariaDbFixture.h"
 #include "support/StalledServer.h"
+#include "support/StatementProxy.h"
 #include "support/TcpProxy.h"
 
 #include <QSqlQuery>
@@ -299,6 +301,31 @@ private slots:
         QCOMPARE(failed, 0);
         const std::uint64_t now = std::uint64_t(Clock::System().MonotonicMs());
         QVERIFY(guard.TryBeginRead(1, rkLiveReading, now));
+    }
+
+    // A poll tick's reads on the account's kept connection cost one round trip each: their
+    // statements were prepared by the first tick and are only executed again.
+    void tickExecutesPreparedStatements()
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TLiveReadInputs in = Inputs();
+        in.database.port = proxy.Port();
+        KeptConnection connection(QStringLiteral("tick-test"));
+        auto tick = [&] {
+            TReadGuard guard;
+            TThreadReading reading;
+            TLastTimeResult last;
+            QCOMPARE(ReadLiveReading(in, connection, guard, Clock::System(), reading), TReadOutcome::Read);
+            QCOMPARE(ReadLastDataTime(2, "Anna", in.database, connection, guard, Clock::System(), last),
+                     TReadOutcome::Read);
+        };
+        tick();
+        const qsizetype before = proxy.Commands().size();
+        tick();
+        QCOMPARE(proxy.Commands().mid(before),
+                 (QList<quint8>{StatementProxy::ComStmtExecute, StatementProxy::ComStmtExecute}));
+        QCOMPARE(proxy.Accepted(), 1);
     }
 
     // Closing does not wait for reads a server keeps waiting: the readers are gone while both

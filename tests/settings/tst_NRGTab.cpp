@@ -333,11 +333,14 @@ private slots:
         QCOMPARE(StoredNrg("demo0001"), before);
     }
 
+    // Nothing was written: nothing is read back, so the user's edits stay for another try.
     void timeWindowsOnOldFirmwareStopTheSave()
     {
         host_.firmware = 554;
         Read();
         const QString before = StoredNrg("demo0001");
+        host_.infos.clear();
+        tab_->EditIFOPTION1->setText("777");
         tab_->RelayOption(4, 16)->setChecked(true);
         QSignalSpy ended(tab_, &TNRGTab::NrgSaveEnded);
         tab_->Button3->click();
@@ -347,8 +350,11 @@ private slots:
         QCOMPARE(StoredNrg("demo0001"), before);
         QVERIFY(host_.tabEnabled);
         QVERIFY(host_.poll);
-        QTRY_VERIFY_WITH_TIMEOUT(!tab_->FNRGReadRequest, 10000);
+        QVERIFY(!tab_->FNRGReadRequest);
+        QVERIFY(!host_.infos.contains(QStringLiteral("Loading NRG settings...")));
         QVERIFY(tab_->Button3->isEnabled());
+        QCOMPARE(tab_->EditIFOPTION1->text(), QStringLiteral("777"));
+        QVERIFY(tab_->RelayOption(4, 16)->isChecked());
     }
 
     void saveWhileTheDatabaseIsGone()
@@ -363,14 +369,13 @@ private slots:
         QSignalSpy ended(tab_, &TNRGTab::NrgSaveEnded);
         tab_->Button3->click();
         QVERIFY(ended.wait(30000));
-        QVERIFY(host_.infos.contains(QStringLiteral("ERROR During Saving Data...")));
+        QCOMPARE(host_.infos.last(), QStringLiteral("ERROR During Saving Data..."));
         QVERIFY(!host_.messages.contains(QStringLiteral("Energy Saving Data Succesfuly Save In To The Device")));
         QVERIFY(!host_.busy.IsSet());
         QVERIFY(host_.tabEnabled);
         QVERIFY(host_.poll);
-        // The read-back fails too; the tab stays usable with what it showed.
-        QTRY_VERIFY_WITH_TIMEOUT(!tab_->FNRGReadRequest, 20000);
-        QCOMPARE(host_.infos.last(), QStringLiteral("NRG refresh failed. Reopen the tab to try again."));
+        // Nothing reached the server: nothing is read back, the tab stays usable with what it showed.
+        QVERIFY(!tab_->FNRGReadRequest);
         QVERIFY(tab_->Content->isEnabled());
         QVERIFY(tab_->Button3->isEnabled());
         QCOMPARE(tab_->EditIFOPTION1->text(), QStringLiteral("500"));

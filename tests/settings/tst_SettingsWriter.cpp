@@ -1,13 +1,16 @@
 // ctest-labels: db
 #include "common/LanguageTables.h"
+#include "common/SavesInFlight.h"
 #include "monitoring/DbConnection.h"
 #include "settings/CommandFlags.h"
 #include "settings/SettingsWriter.h"
 #include "support/HookClock.h"
 #include "support/LoopbackProxy.h"
 #include "support/MariaDbFixture.h"
+#include "support/StatementProxy.h"
 
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSqlQuery>
 #include <QTest>
@@ -81,6 +84,10 @@ TSettingsWriteJob Job(TWriteKind kind)
     job.priceSource = 3;
     return job;
 }
+
+const QString StillWaiting = QStringLiteral("\nThe settings are waiting on the server; the controller may still apply them.");
+const QString LostAfterSending =
+    QStringLiteral("The connection was lost after the save was sent; the controller may still apply the settings.");
 
 struct TRun {
     QStringList statuses, boxes;
@@ -239,15 +246,18 @@ private slots:
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<qint64>("slept");
+        QTest::addColumn<QString>("lastStatus");
         QTest::newRow("done") << QStringList{Answer(1, '0')} << int(TWriteOutcome::Answered)
-                              << QStringList{"Inverter Data Succesfuly Save In To The Device"} << qint64(500);
+                              << QStringList{"Inverter Data Succesfuly Save In To The Device"} << qint64(500) << "Done.";
         QTest::newRow("partly applied") << QStringList{QString(), Answer(1, '2')} << int(TWriteOutcome::Answered)
                                         << QStringList{"Some But Not ALL Inverter Data Succesfuly Save In To The Device"}
-                                        << qint64(1000);
+                                        << qint64(1000) << "Done.";
         QTest::newRow("other answer, no box") << QStringList{Answer(1, '5')} << int(TWriteOutcome::Answered)
-                                              << QStringList{} << qint64(500);
-        QTest::newRow("never answered") << QStringList{} << int(TWriteOutcome::NotAnswered)
-                                        << QStringList{"ERROR During Send Inverter Data."} << qint64(25000);
+                                              << QStringList{} << qint64(500) << "Done.";
+        QTest::newRow("never answered: the error, not Done.")
+            << QStringList{} << int(TWriteOutcome::NotAnswered)
+            << QStringList{"ERROR During Send Inverter Data." + StillWaiting} << qint64(25000)
+            << "ERROR During Send Inverter Data.";
     }
     void inverterAnswers()
     {
@@ -255,6 +265,7 @@ private slots:
         QFETCH(int, outcome);
         QFETCH(QStringList, boxes);
         QFETCH(qint64, slept);
+        QFETCH(QString, lastStatus);
         HookClock clock;
         QString seen;
         QStringList errors;
@@ -265,9 +276,23 @@ private slots:
         QCOMPARE(int(run.result.outcome), outcome);
         QCOMPARE(run.boxes, boxes);
         QCOMPARE(run.statuses.first(), QString("Please Wait Saving Inverter Data...."));
-        QCOMPARE(run.statuses.last(), QString("Done."));
+        QCOMPARE(run.statuses.last(), lastStatus);
         QCOMPARE(clock.MonotonicMs(), slept);
         QVERIFY(Column("INV_Param_To_Write").startsWith(Inverter48VStart));
+    }
+
+    // While the controller is waited for, the status line counts down the seconds left, once
+    // per second.
+    void waitCountsDownTheSeconds()
+    {
+        HookClock clock;
+        const TRun run = Write(Job(TWriteKind::Bms), &clock);
+        QCOMPARE(run.result.outcome, TWriteOutcome::NotAnswered);
+        QStringList countdown;
+        for (int seconds = 25; seconds >= 1; --seconds)
+            countdown << QStringLiteral("Waiting for the controller to confirm: %1 s").arg(seconds);
+        QCOMPARE(run.statuses.mid(1, countdown.size()), countdown);
+        QCOMPARE(run.statuses.size(), 1 + countdown.size() + 1);
     }
 
     void bmsAnswers_data()
@@ -287,7 +312,7 @@ private slots:
         clock.onSleep = Controller(answers ? QStringList{Answer(2, '0')} : QStringList{}, &seen, &errors);
         const TRun run = Write(Job(TWriteKind::Bms), &clock);
         QVERIFY(run.finished);
-        QCOMPARE(run.boxes, QStringList{message});
+        QCOMPARE(run.boxes, QStringList{answers ? message : message + StillWaiting});
         QVERIFY(run.statuses.contains(message));
         QCOMPARE(run.statuses.last(), answers ? QString("Done.") : message);
         QVERIFY(Column("BMS_Param_To_Write").startsWith(Bms16Start));
@@ -319,8 +344,29 @@ private slots:
         HookClock silent;
         run = Write(job, &silent);
         QCOMPARE(run.result.outcome, TWriteOutcome::NotAnswered);
-        QCOMPARE(run.boxes, (QStringList{"Błąd: Potwierdzenie nie zostało odebrane w czasie.", "ERROR During Send Energy Data."}));
+        QCOMPARE(run.boxes, (QStringList{"Błąd: Potwierdzenie nie zostało odebrane w czasie.",
+                                         "ERROR During Send Energy Data." + StillWaiting}));
+        QCOMPARE(run.statuses.last(), QString("ERROR During Send Energy Data."));
+    }
+
+    // Only a missing price source column lets the text go without it: any other error of the
+    // write is the user's to know, and nothing is written.
+    void nrgOtherErrorsAreNotMasked()
+    {
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET vt_NRG = 'OLD_', Energy_Price_Source = 1 WHERE e_login = 'Anna'"));
+        QVERIFY(db_.Exec("CREATE TRIGGER refuse_price BEFORE UPDATE ON vt_parameters FOR EACH ROW "
+                         "IF NOT (NEW.Energy_Price_Source <=> OLD.Energy_Price_Source) THEN "
+                         "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'price source refused'; END IF"));
+        HookClock clock;
+        const TRun run = Write(Job(TWriteKind::Nrg), &clock);
+        QCOMPARE(run.result.outcome, TWriteOutcome::Failed);
+        QVERIFY(!run.result.written);
         QCOMPARE(run.statuses.last(), QString("ERROR During Saving Data..."));
+        QCOMPARE(run.boxes.size(), 1);
+        QVERIFY2(run.boxes.first().startsWith("Błąd podczas aktualizacji e_command: QSqlError: price source refused"),
+                 qPrintable(run.boxes.first()));
+        QCOMPARE(Column("vt_NRG"), QString("OLD_"));
+        QCOMPARE(Column("e_command"), QString("0000000000000000"));
     }
 
     // What the read-back right after raising the flag finds when another writer (here a trigger
@@ -338,8 +384,11 @@ private slots:
         QTest::newRow("inverter: own flag cleared") << 1 << 1 << "0" << int(TWriteOutcome::Failed)
                                                     << QStringList{"ERROR During Send Inverter Data."};
         QTest::newRow("BMS: own flag cleared") << 2 << 2 << "0" << int(TWriteOutcome::Failed) << QStringList{};
+        QTest::newRow("BMS: answered 2 at once is not the inverter's partial answer")
+            << 2 << 2 << "2" << int(TWriteOutcome::Failed) << QStringList{};
         QTest::newRow("BMS: another job raised is no obstacle")
-            << 2 << 3 << "1" << int(TWriteOutcome::NotAnswered) << QStringList{"ERROR During Send BMS Data."};
+            << 2 << 3 << "1" << int(TWriteOutcome::NotAnswered)
+            << QStringList{"ERROR During Send BMS Data." + StillWaiting};
     }
     void readBackSeesAnotherWriter()
     {
@@ -463,10 +512,83 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return run.finished; }, 20000));
         QCOMPARE(run.result.outcome, TWriteOutcome::Failed);
         QVERIFY(!run.result.error.isEmpty());
+        QVERIFY(run.result.written);
         QVERIFY(!run.busyAtFinish);
-        QCOMPARE(run.statuses.last(), QString("ERROR During Saving Data..."));
-        QCOMPARE(run.boxes, QStringList{run.result.error});
+        // The flag was up before the link broke: no error of the save, the controller may take it.
+        QCOMPARE(run.statuses.last(), LostAfterSending);
+        QCOMPARE(run.boxes, QStringList{LostAfterSending});
         QCOMPARE(Column("e_command"), QString("1000000000000000"));  // the flag stays raised
+    }
+
+    // The network drops after each statement in turn, the server keeping its session: the text
+    // and its flag are on the server both or neither, and the next save goes through at once.
+    void cutAfterEachStatement_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("cutAfter");
+        QTest::addColumn<bool>("sent");
+        const QList<std::pair<int, const char *>> kinds{{1, "inverter"}, {2, "BMS"}, {4, "NRG"}};
+        for (const auto &[kind, name] : kinds) {
+            QTest::addRow("%s, after reading the flags", name) << kind << 1 << false;
+            QTest::addRow("%s, after the write", name) << kind << 2 << true;
+            QTest::addRow("%s, after the first read that follows", name) << kind << 3 << true;
+        }
+    }
+    void cutAfterEachStatement()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, cutAfter);
+        QFETCH(bool, sent);
+        const QString column = kind == 1 ? "INV_Param_To_Write" : kind == 2 ? "BMS_Param_To_Write" : "vt_NRG";
+        const int flag = kind == 4 ? 8 : kind;
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        const TDatabaseConfig cut = proxy.CutAfter(db_.config(), cutAfter);
+        HookClock clock;
+        TRun run = Write(Job(TWriteKind(kind)), &clock, &cut);
+        QVERIFY(run.finished);
+        QCOMPARE(proxy.Partitioned(), 1);
+        QCOMPARE(run.result.outcome, TWriteOutcome::Failed);
+        QCOMPARE(run.result.written, sent);
+        QCOMPARE(run.statuses.last(), sent ? LostAfterSending : QString("ERROR During Saving Data..."));
+        const bool textWritten = Column(column) != "<null>";
+        const bool flagRaised = Column("e_command").at(flag - 1) == QLatin1Char('1');
+        QCOMPARE(textWritten, sent);
+        QCOMPARE(flagRaised, sent);
+
+        HookClock answering;
+        QString seen;
+        QStringList errors;
+        answering.onSleep = Controller({Answer(flag, '0')}, &seen, &errors);
+        run = Write(Job(TWriteKind(kind)), &answering);
+        QCOMPARE(run.result.outcome, TWriteOutcome::Answered);
+        QVERIFY(Column(column) != "<null>");
+    }
+
+    // A write waiting for the controller holds the end of the program until it ends.
+    void writeInFlightHoldsTheEnd()
+    {
+        QSemaphore reached, resume;
+        HookClock clock;
+        clock.onSleep = [&](int ms) {
+            if (ms != WriterPollPauseMs) return;
+            reached.release();
+            resume.acquire();
+        };
+        TRun run;
+        TWriterHooks hooks;
+        hooks.finished = [&](const TWriteResult &r) {
+            run.finished = true;
+            run.result = r;
+        };
+        QVERIFY(Send_MYSQL_ParametersAndCommand(db_.config(), busy_, Job(TWriteKind::Bms), &receiver_, hooks, &clock));
+        QVERIFY(QTest::qWaitFor([&] { return reached.tryAcquire(); }, 20000));
+        auto release = qScopeGuard([&] { resume.release(); });
+        QVERIFY(!TSaveInFlight::WaitForAll(QDeadlineTimer(0)));
+        release.dismiss();
+        resume.release();
+        QVERIFY(QTest::qWaitFor([&] { return run.finished; }, 20000));
+        QVERIFY(TSaveInFlight::WaitForAll(QDeadlineTimer(20000)));
     }
 };
 

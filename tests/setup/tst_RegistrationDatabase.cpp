@@ -6,6 +6,7 @@
 
 #include "monitoring/DbConnection.h"
 #include "support/MariaDbFixture.h"
+#include "support/StatementProxy.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -13,6 +14,7 @@
 
 using namespace vantorel;
 using vantorel::test::MariaDbFixture;
+using vantorel::test::StatementProxy;
 
 Q_DECLARE_METATYPE(TRegistrationResult)
 
@@ -38,6 +40,22 @@ private:
         // Table names come from the fixed list of the tests below.
         if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) || !q.next()) return -1;
         return q.value(0).toInt();
+    }
+    // The four rows of one login.
+    int CountLogin(const QString &login)
+    {
+        int n = 0;
+        for (const char *sql : {"SELECT COUNT(*) FROM vt_customers WHERE E_login = :l",
+                                "SELECT COUNT(*) FROM vt_parameters WHERE e_login = :l",
+                                "SELECT COUNT(*) FROM vt_data WHERE e_login = :l",
+                                "SELECT COUNT(*) FROM vt_chart WHERE e_login = :l"}) {
+            QSqlQuery q(db_.db());
+            q.prepare(QLatin1String(sql));
+            q.bindValue(QStringLiteral(":l"), login);
+            if (!q.exec() || !q.next()) return -1;
+            n += q.value(0).toInt();
+        }
+        return n;
     }
     int CountAll()
     {
@@ -139,6 +157,39 @@ private slots:
         QCOMPARE(CountAll(), 0);
         QVERIFY(q.exec(QStringLiteral("SELECT RELEASE_LOCK('Vantorel.registration')")));
         QCOMPARE(RegisterAccount(db_.config(), Account(1, QStringLiteral("someone01"))), rrCreated);
+    }
+
+    // The network drops after each statement of a registration in turn, the server keeping the
+    // session (and with it, from the third statement on, the named lock every registration
+    // needs): the account is written whole or not at all, and the next registration, by anyone,
+    // goes through once the server has ended the silent session.
+    void cutAfterEachStatement_data()
+    {
+        QTest::addColumn<int>("cutAfter");
+        QTest::addColumn<bool>("created");
+        const char *statements[] = {"bounding the session", "checking the engines", "taking the lock",
+                                    "starting the transaction", "checking device and login", "the customer row",
+                                    "the parameters row", "the data row", "the chart row", "the commit",
+                                    "giving the lock back"};
+        for (int k = 1; k <= 11; ++k) QTest::addRow("after %s", statements[k - 1]) << k << (k >= 10);
+    }
+    void cutAfterEachStatement()
+    {
+        QFETCH(int, cutAfter);
+        QFETCH(bool, created);
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        try {
+            RegisterAccount(proxy.CutAfter(db_.config(), cutAfter), Account(100, QStringLiteral("cutlogin1")));
+        } catch (const std::runtime_error &) {
+        }
+        QCOMPARE(proxy.Partitioned(), 1);
+
+        // Another registration waits for the lock (5 s at most) and gets it.
+        QCOMPARE(RegisterAccount(db_.config(), Account(200, QStringLiteral("nextlogin1"))), rrCreated);
+        QCOMPARE(CountLogin(QStringLiteral("nextlogin1")), 4);
+        QCOMPARE(CountLogin(QStringLiteral("cutlogin1")), created ? 4 : 0);
+        QVERIFY(LockFree());
     }
 
     void nonTransactionalTable()

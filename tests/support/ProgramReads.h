@@ -5,6 +5,7 @@
 #include "charts/RDNDataLoad.h"
 #include "charts/ui/ChartsTab.h"
 #include "charts/ui/RDNTab.h"
+#include "monitoring/DbWorkers.h"
 #include "monitoring/ServerReaders.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/PinForm.h"
@@ -36,7 +37,7 @@ inline bool RunEventsUntil(const std::function<bool()> &done, int ms)
 // Reads of the program (or of one already gone) still running on threads of their own.
 inline int ReadsRunning()
 {
-    return QThreadPool::globalInstance()->activeThreadCount() + TServerReaders::ThreadsLeft();
+    return QThreadPool::globalInstance()->activeThreadCount() + TServerReaders::ThreadsLeft() + DbTasksRunning();
 }
 
 // Logs in the demo's first account through the login window; true once the main window shows
@@ -53,7 +54,8 @@ inline bool LogInDemoAccount(ProgramUnderTest &program)
     return RunEventsUntil(
         [main] {
             return main->isVisible() && main->IsLoginOK && main->FStartupChartResult == crLoaded
-                   && main->Readers().Running() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0;
+                   && main->Readers().Running() == 0 && QThreadPool::globalInstance()->activeThreadCount() == 0
+                   && DbTasksRunning() == 0;
         },
         30000);
 }

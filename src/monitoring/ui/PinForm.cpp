@@ -4,6 +4,7 @@
 #include "common/LanguageTables.h"
 #include "common/MainThread.h"
 #include "monitoring/Accounts.h"
+#include "monitoring/DbWorkers.h"
 #include "common/LocalSettings.h"
 #include "monitoring/ui/FlowPictures.h"
 #include "monitoring/ui/LoginHost.h"
@@ -476,8 +477,8 @@ void TFormLogin::Login_ServerMode()
     in.database = Host().DatabaseConfig();
     Clock *clock = clock_ ? clock_ : &Clock::System();
     QPointer<TFormLogin> self(this);
-    QThreadPool::globalInstance()->start([self, in, clock] {
-        const TServerLoginResult result = CheckServerLogin(in, *clock);
+    RunOnDbWorker([self, in, clock](KeptConnection &connection) {
+        const TServerLoginResult result = CheckServerLogin(in, connection, *clock);
         PostToReceiver(self, [in, result](TFormLogin *login) { login->FinishServerLogin(in, result); });
     });
 }

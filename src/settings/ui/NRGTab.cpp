@@ -4,6 +4,7 @@
 #include "common/LanguageTables.h"
 #include "common/MainThread.h"
 #include "common/NumFmt.h"
+#include "monitoring/DbWorkers.h"
 #include "monitoring/FirmwareVersionInfo.h"
 #include "monitoring/NRGAsyncRead.h"
 #include "monitoring/StartupLog.h"
@@ -25,7 +26,6 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace vantorel {
@@ -381,9 +381,9 @@ void TNRGTab::Get_MYSQL_Market_Price(std::function<void()> finished)
     const QDateTime now = (clock_ ? clock_ : &Clock::System())->Now();
     const TDatabaseConfig database = host_->Database();
     QPointer<TNRGTab> self(this);
-    QThreadPool::globalInstance()->start([self, id, source, now, database, finished]() {
+    RunOnDbWorker([self, id, source, now, database, finished](KeptConnection &connection) {
         TPriceRow row;
-        const TPriceReadResult read = ReadPriceRow(database, true, now, row, [](const QString &line) {
+        const TPriceReadResult read = ReadPriceRow(connection, database, true, now, row, [](const QString &line) {
             WriteStartupLog(MarketPriceStage, 0, line);
         });
         const TMarketPriceView view = MarketPriceView(read, row, source, MarketHourIndex(now));
@@ -612,9 +612,10 @@ void TNRGTab::Button3Click()
     host_->SetTabItemEnabled(false);
     host_->SetPollEnabled(false);
     Button3->setEnabled(false);
+    // Nothing was written: the user's edits stay as they are.
     auto endQueued = [this, pollWasEnabled, tabWasEnabled] {
         QMetaObject::invokeMethod(
-            this, [this, pollWasEnabled, tabWasEnabled] { EndSave(pollWasEnabled, tabWasEnabled); },
+            this, [this, pollWasEnabled, tabWasEnabled] { EndSave(pollWasEnabled, tabWasEnabled, false); },
             Qt::QueuedConnection);
     };
 
@@ -640,19 +641,20 @@ void TNRGTab::Button3Click()
     INrgHost *host = host_;
     hooks.status = [host](const QString &text) { host->SetInfoText(text); };
     hooks.box = [host](const QString &text) { host->ShowMessageAsync(text); };
-    hooks.finished = [this, pollWasEnabled, tabWasEnabled](const TWriteResult &) {
-        EndSave(pollWasEnabled, tabWasEnabled);
+    hooks.finished = [this, pollWasEnabled, tabWasEnabled](const TWriteResult &result) {
+        EndSave(pollWasEnabled, tabWasEnabled, result.written);
     };
     if (!Send_MYSQL_ParametersAndCommand(host_->Database(), host_->BusyFlag(), job, this, hooks, clock_)) endQueued();
 }
 
-void TNRGTab::EndSave(bool pollWasEnabled, bool tabWasEnabled)
+void TNRGTab::EndSave(bool pollWasEnabled, bool tabWasEnabled, bool written)
 {
     FNRGSaving = false;
     host_->SetTabItemEnabled(tabWasEnabled);
     host_->SetPollEnabled(pollWasEnabled);
     host_->WriteRegisters();
-    Get_MYSQL_NRG_DATA();
+    // What the server holds now, once something went to it; a refused save keeps the edits.
+    if (written) Get_MYSQL_NRG_DATA();
     const QString login = host_->CurrentAccountLogin();
     Button3->setEnabled(!FNRGReadRequest && !FNRGLoadedLogin.isEmpty() && FNRGLoadedLogin == login);
     emit NrgSaveEnded();

@@ -143,7 +143,8 @@ private:
     void ComboDataFromChange();
     void TrackBar1Change();
     void NrgReadCompleted(const QString &login, int account, const QString &text, int priceSource, bool success);
-    void EndSave(bool pollWasEnabled, bool tabWasEnabled);
+    // `written`: the text went to the server, so the tab reads back what it holds.
+    void EndSave(bool pollWasEnabled, bool tabWasEnabled, bool written);
     bool Button3Allowed(const QString &login) const;
     int CheckedPriceSource() const;
     std::array<QPushButton *, 3> DirectionButtons() const;

@@ -1,0 +1,41 @@
+#pragma once
+// The threads that run the windows' server reads: the tab reads, the price reads, the update
+// check's read and the login check. Each keeps its connection from task to task, so a read pays
+// no connect and a statement it ran before costs one round trip. Saves do not run here: they
+// take connections of their own, bounded for the locks they hold.
+#include <QString>
+#include <functional>
+
+namespace vantorel {
+
+class KeptConnection;
+
+using TDbTask = std::function<void(KeptConnection &connection)>;
+
+// At most this many workers, so at most this many connections for the windows' reads.
+inline constexpr int DbWorkerLimit = 4;
+
+// Queues the task: an idle worker takes it, or a new worker while fewer than the limit run.
+void RunOnDbWorker(TDbTask task);
+
+// A read statement the windows run often: a worker with an open connection prepares it while it
+// waits for tasks, so that even its first run there costs one round trip. For statements of
+// fixed text only; returns true so that a unit can register its statements as it is loaded.
+bool PrepareOnDbWorkersAhead(const QString &sql);
+
+// Runs the task on a worker and returns once it has run; on the calling thread when that is a
+// worker itself, with its own connection.
+void RunOnDbWorkerAndWait(const TDbTask &task);
+
+// The end of the run: tasks not started are dropped; each idle worker closes its connection and
+// ends now, a busy one after its task, which nothing waits for. Tasks queued later get new
+// workers.
+void EndDbWorkers();
+
+// Tasks queued or running.
+int DbTasksRunning();
+
+// Worker threads that have not ended yet, of this run or of an earlier one.
+int DbWorkerThreads();
+
+}  // namespace vantorel
