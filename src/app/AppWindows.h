@@ -8,12 +8,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QWidget;
 
 namespace vantorel {
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <atomic>
+#include <chrono>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QTcpServer>
@@ -49,9 +50,11 @@ public:
 
     std::atomic<quint16> port_{0};
     std::atomic<int> delayMs_{0};
+    std::atomic<int> requestDelayMs_{0};
     std::atomic<int> accepted_{0};
     mutable QMutex mutex_;
     QByteArray serverBytes_;
+    QList<qint64> requestTimesNs_;
 
 private:
     void Pair(QTcpSocket *client)
@@ -61,9 +64,16 @@ private:
         client->setParent(this);
         sockets_ << client << server;
         auto pending = std::make_shared<QByteArray>();
-        connect(client, &QTcpSocket::readyRead, server, [client, server, pending] {
-            if (server->state() == QAbstractSocket::ConnectedState) server->write(client->readAll());
-            else pending->append(client->readAll());
+        connect(client, &QTcpSocket::readyRead, server, [this, client, server, pending] {
+            const QByteArray data = client->readAll();
+            {
+                QMutexLocker lock(&mutex_);
+                requestTimesNs_ << std::chrono::steady_clock::now().time_since_epoch().count();
+            }
+            Later(requestDelayMs_.load(), server, [server, pending, data] {
+                if (server->state() == QAbstractSocket::ConnectedState) server->write(data);
+                else pending->append(data);
+            });
         });
         connect(server, &QTcpSocket::connected, server, [server, pending] {
             server->write(*pending);
@@ -75,8 +85,7 @@ private:
                 QMutexLocker lock(&mutex_);
                 serverBytes_ += data;
             }
-            // Equal delays fire in the order they were set, so the stream keeps its order.
-            QTimer::singleShot(delayMs_.load(), client, [client, data] { client->write(data); });
+            Later(delayMs_.load(), client, [client, data] { client->write(data); });
         });
         // Either side going ends both.
         for (QTcpSocket *side : {client, server}) {
@@ -84,7 +93,16 @@ private:
             connect(side, &QTcpSocket::disconnected, other, [other] { other->disconnectFromHost(); });
             connect(side, &QTcpSocket::errorOccurred, other, [other] { other->disconnectFromHost(); });
         }
-        server->connectToHost(QHostAddress::LocalHost, target_);
+        Later(requestDelayMs_.load(), server, [this, server] { server->connectToHost(QHostAddress::LocalHost, target_); });
+    }
+
+    // Runs `work` after `ms`, or at once without a delay. Equal delays run in the order they were
+    // set, so a stream keeps its order.
+    template <typename Work>
+    static void Later(int ms, QObject *context, Work work)
+    {
+        if (ms > 0) QTimer::singleShot(ms, context, std::move(work));
+        else work();
     }
 
     quint16 target_;
@@ -128,6 +146,11 @@ void TcpProxy::SetReplyDelayMs(int ms)
     worker_->delayMs_.store(ms);
 }
 
+void TcpProxy::SetRequestDelayMs(int ms)
+{
+    worker_->requestDelayMs_.store(ms);
+}
+
 int TcpProxy::Accepted() const
 {
     return worker_->accepted_.load();
@@ -137,6 +160,12 @@ QByteArray TcpProxy::ServerBytes() const
 {
     QMutexLocker lock(&worker_->mutex_);
     return worker_->serverBytes_;
+}
+
+QList<qint64> TcpProxy::RequestTimesNs() const
+{
+    QMutexLocker lock(&worker_->mutex_);
+    return worker_->requestTimesNs_;
 }
 
 }  // namespace vantorel::test

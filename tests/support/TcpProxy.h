@@ -1,8 +1,10 @@
 #pragma once
 // A TCP proxy on 127.0.0.1 in front of a loopback server, working on a thread of its own so it
 // keeps forwarding while the test thread waits. It can stop and start again on the same port
-// (a server that goes away and comes back) and hand the server's bytes on late (a slow server).
+// (a server that goes away and comes back), hand the server's bytes on late (a slow server) and
+// the client's as well (a link with latency both ways).
 #include <QByteArray>
+#include <QList>
 #include <QMutex>
 #include <QThread>
 #include <memory>
@@ -29,10 +31,15 @@ public:
 
     // Bytes of the server reach the client this much later (0: at once).
     void SetReplyDelayMs(int ms);
+    // Bytes of the client, and the connection to the server itself, reach the server this much
+    // later (0: at once).
+    void SetRequestDelayMs(int ms);
     // Connections accepted so far.
     int Accepted() const;
     // Every byte the server sent so far, whether handed on yet or not.
     QByteArray ServerBytes() const;
+    // When bytes of a client arrived, in order: std::chrono::steady_clock, in nanoseconds.
+    QList<qint64> RequestTimesNs() const;
 
 private:
     QThread thread_;

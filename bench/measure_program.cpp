@@ -1,0 +1,1101 @@
+// The whole program as its user runs it: started as its entry starts it, with the style sheets
+// beside it, driven through its windows by the controls' names against the demo database and the
+// controller simulator. scripts/measure-program.sh starts those and runs each part:
+//   measure_program bare              a plain window of this binary: launch -> painted
+//   measure_program start             the program's start: launch -> login window painted
+//   measure_program server            a login of the three demo accounts, a visit of every tab,
+//                                     the AI plan's loads and the animation's CPU
+//   measure_program latency MS        the same login through a proxy that delays each way by MS,
+//                                     then poll ticks and each tab's first read
+//   measure_program direct P1 P2 P3   a direct-mode login to the controllers at those ports
+// Each figure is printed beside its floor, measured in the same run, and its goal.
+// The launch is VANTOREL_LAUNCH_US (microseconds since the epoch: bash's EPOCHREALTIME without
+// its point), else the start of main. The program reads its database as always (VANTOREL_DB_*);
+// the server's counters and general log are read as the tests' administrator (VANTOREL_TEST_DB_*).
+#include "app/AppWindows.h"
+#include "app/ProgramEnd.h"
+#include "app/ProgramStart.h"
+#include "app/Vantore.h"
+#include "common/AppConfig.h"
+#include "monitoring/DbConnection.h"
+#include "monitoring/ui/PinForm.h"
+#include "support/TcpProxy.h"
+
+#include <QAbstractBarSeries>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QXYSeries>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <dlfcn.h>
+#include <functional>
+#include <map>
+#include <netinet/in.h>
+#include <optional>
+#include <pthread.h>
+#include <set>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+// --- which threads connect to the database ------------------------------------------------------
+
+namespace {
+
+struct TConnectWatch {
+    std::atomic<int> port{0};  // 0: nothing watched
+    QMutex mutex;
+    std::vector<std::pair<pid_t, QByteArray>> connects;  // thread id, thread name
+};
+
+TConnectWatch &ConnectWatch()
+{
+    static TConnectWatch watch;
+    return watch;
+}
+
+}  // namespace
+
+// Every TCP connect of the process passes here (the executable exports this one symbol, so the
+// client library's and Qt's calls find it first); those to the watched port are recorded with
+// the thread that made them.
+extern "C" int connect(int fd, const struct sockaddr *address, socklen_t length)
+{
+    using TConnect = int (*)(int, const struct sockaddr *, socklen_t);
+    static const auto next = reinterpret_cast<TConnect>(dlsym(RTLD_NEXT, "connect"));
+    TConnectWatch &watch = ConnectWatch();
+    const int port = watch.port.load();
+    if (port != 0 && address && address->sa_family == AF_INET
+        && ntohs(reinterpret_cast<const sockaddr_in *>(address)->sin_port) == port) {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        QMutexLocker lock(&watch.mutex);
+        watch.connects.emplace_back(gettid(), QByteArray(name));
+    }
+    return next(fd, address, length);
+}
+
+namespace {
+
+// --- clocks ---------------------------------------------------------------------------------------
+
+qint64 launchUs = 0;
+
+qint64 EpochUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+double MsSinceLaunch()
+{
+    return double(EpochUs() - launchUs) / 1e3;
+}
+
+// The same clock as TcpProxy's request times.
+qint64 NowNs()
+{
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+double MsBetween(qint64 fromNs, qint64 toNs)
+{
+    return double(toNs - fromNs) / 1e6;
+}
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double ProcessCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// --- the report -----------------------------------------------------------------------------------
+
+// One row: what the user waits for, the figure, its floor from the same run, the ratio, the goal.
+void Figure(const QString &what, const QString &measured, const QString &floor, double ratio, const QString &goal)
+{
+    const QString r = ratio > 0 ? QStringLiteral("%1x").arg(ratio, 0, 'f', ratio < 10 ? 2 : 0) : QStringLiteral("-");
+    std::printf("| %s | %s | %s | %s | %s |\n", qPrintable(what), qPrintable(measured), qPrintable(floor), qPrintable(r),
+                qPrintable(goal));
+    std::fflush(stdout);
+}
+
+void Note(const QString &text)
+{
+    std::printf("    %s\n", qPrintable(text));
+    std::fflush(stdout);
+}
+
+QString Ms(double ms)
+{
+    return QStringLiteral("%1 ms").arg(ms, 0, 'f', ms < 10 ? 2 : 1);
+}
+
+// --- waiting on the window's thread -------------------------------------------------------------
+
+struct TRun {
+    bool done = false;
+    qint64 startNs = 0;
+    qint64 endNs = 0;
+    double longestPauseMs = 0;  // the longest stretch in which the window's thread did not come back
+    double cpuMs = 0;           // CPU time of the window's thread from the action to the end
+    double Ms() const { return MsBetween(startNs, endNs); }
+};
+
+// Runs `action` on the window's thread from an event loop, then waits until `done` holds. A
+// precise 2 ms timer checks it; the gaps between its checks are the window thread's pauses.
+TRun RunUntil(const std::function<void()> &action, const std::function<bool()> &done, int timeoutMs)
+{
+    TRun run;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(2);
+    qint64 last = 0;
+    double cpuAtStart = 0;
+    auto check = [&] {
+        const qint64 now = NowNs();
+        run.longestPauseMs = std::max(run.longestPauseMs, MsBetween(last, now));
+        last = now;
+        if (run.done || !done()) return;
+        run.done = true;
+        run.endNs = now;
+        run.cpuMs = ThreadCpuMs() - cpuAtStart;
+        loop.quit();
+    };
+    QObject::connect(&tick, &QTimer::timeout, &loop, check);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer::singleShot(0, &loop, [&] {
+        cpuAtStart = ThreadCpuMs();
+        run.startNs = last = NowNs();
+        if (action) action();
+        tick.start();
+        limit.start(timeoutMs);
+        check();
+    });
+    loop.exec();
+    if (!run.done) {
+        run.endNs = NowNs();
+        run.cpuMs = ThreadCpuMs() - cpuAtStart;
+    }
+    return run;
+}
+
+bool WaitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    return RunUntil({}, done, timeoutMs).done;
+}
+
+// Lets the program run on its own for a while, nothing checked.
+void Idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Done once `look` has not changed for `quietMs`; `changedNs` then holds its last change. A wait
+// on it ends quietMs after the work did: the figure is `changedNs`.
+struct TSettled {
+    std::function<QString()> look;
+    int quietMs = 1500;
+    QString last;
+    qint64 changedNs = 0;
+    int changes = 0;  // after the first look
+    bool Check()
+    {
+        const qint64 now = NowNs();
+        const QString seen = look();
+        if (changedNs == 0 || seen != last) {
+            if (changedNs != 0) ++changes;
+            last = seen;
+            changedNs = now;
+        }
+        return MsBetween(changedNs, now) >= quietMs;
+    }
+};
+
+// --- the program's controls, found by their names ----------------------------------------------
+
+template <typename T>
+T *Control(QObject *root, const char *name)
+{
+    T *control = root ? root->findChild<T *>(QLatin1String(name)) : nullptr;
+    if (!control) Note(QStringLiteral("control %1 not found").arg(QLatin1String(name)));
+    return control;
+}
+
+void ClickTab(QTabWidget *tabs, QWidget *page)
+{
+    const int index = tabs->indexOf(page);
+    if (index < 0) return;
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+}
+
+bool ShowsValue(const QLabel *label)
+{
+    static const QRegularExpression value(QStringLiteral("^-?\\d"));
+    return label && value.match(label->text()).hasMatch();
+}
+
+// What a page shows: its texts, choices and switches, and the points of its charts.
+QString PageLook(QWidget *page, bool withLabels)
+{
+    QString look;
+    for (QWidget *w : page->findChildren<QWidget *>()) {
+        if (auto *label = qobject_cast<QLabel *>(w)) {
+            if (withLabels) look += label->text();
+        } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            look += edit->text();
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            look += QStringLiteral("%1/%2/%3").arg(combo->count()).arg(combo->currentIndex()).arg(combo->currentText());
+        } else if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+            look += QLatin1Char(button->isChecked() ? '1' : '0');
+        } else if (auto *view = qobject_cast<QChartView *>(w)) {
+            for (QAbstractSeries *series : view->chart()->series()) {
+                double sum = 0;
+                qsizetype count = 0;
+                if (auto *xy = qobject_cast<QXYSeries *>(series)) {
+                    for (const QPointF &p : xy->points()) sum += p.x() + 7 * p.y();
+                    count = xy->count();
+                } else if (auto *bars = qobject_cast<QAbstractBarSeries *>(series)) {
+                    for (const QBarSet *set : bars->barSets()) {
+                        for (qsizetype i = 0; i < set->count(); ++i) sum += set->at(i);
+                        count += set->count();
+                    }
+                }
+                look += QStringLiteral("[%1:%2]").arg(count).arg(sum, 0, 'g', 12);
+            }
+        }
+        look += QChar(0x1f);
+    }
+    return look;
+}
+
+// Timers of the program at an animation's rate that run now, by name.
+QStringList RunningAnimationTimers(TAppWindows &windows)
+{
+    QList<QObject *> roots{windows.DM};
+    for (QWidget *window : QApplication::topLevelWidgets()) roots << window;
+    QStringList names;
+    for (QObject *root : roots) {
+        if (!root) continue;
+        for (const QTimer *timer : root->findChildren<QTimer *>()) {
+            if (!timer->isActive() || timer->isSingleShot() || timer->interval() > 50) continue;
+            names << (timer->objectName().isEmpty() ? QStringLiteral("a %1 ms timer").arg(timer->interval())
+                                                    : timer->objectName());
+        }
+    }
+    return names;
+}
+
+// --- the server, as its administrator sees it ----------------------------------------------------
+
+struct TLogged {
+    QString command;  // Connect, Query, Prepare, Execute, Close stmt, Quit...
+    QString text;
+};
+
+bool IsStatement(const TLogged &l)
+{
+    return l.command == QLatin1String("Query") || l.command == QLatin1String("Execute");
+}
+
+bool Mentions(const TLogged &l, const char *table)
+{
+    return l.text.contains(QLatin1String(table), Qt::CaseInsensitive);
+}
+
+// The first table of the program's schema that a statement reads or writes; empty for none.
+QString TableOf(const TLogged &l)
+{
+    static const QRegularExpression table(QStringLiteral("\\b(?:FROM|UPDATE|INTO)\\s+`?((?:vt|re)_\\w+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return table.match(l.text).captured(1);
+}
+
+bool UsesTable(const TLogged &l)
+{
+    return !TableOf(l).isEmpty();
+}
+
+// Commands the server answers: every one but closing a statement and quitting.
+bool Answered(const TLogged &l)
+{
+    return l.command != QLatin1String("Close stmt") && l.command != QLatin1String("Quit");
+}
+
+class TServerAdmin {
+public:
+    bool Open()
+    {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("measure-admin"));
+        db_.setHostName(qEnvironmentVariable("VANTOREL_TEST_DB_HOST", QStringLiteral("127.0.0.1")));
+        db_.setPort(qEnvironmentVariableIntValue("VANTOREL_TEST_DB_PORT"));
+        db_.setUserName(qEnvironmentVariable("VANTOREL_TEST_DB_USER", QStringLiteral("root")));
+        db_.setPassword(qEnvironmentVariable("VANTOREL_TEST_DB_PASSWORD"));
+        if (!db_.open()) {
+            std::fprintf(stderr, "measure_program: no administrator connection (VANTOREL_TEST_DB_*)\n");
+            return false;
+        }
+        // The general log as a table: each statement with its command and the account that sent it.
+        return Exec("SET GLOBAL log_output = 'TABLE'") && Exec("SET GLOBAL general_log = 1")
+               && Exec("TRUNCATE TABLE mysql.general_log");
+    }
+    qlonglong Connections()
+    {
+        QSqlQuery q(db_);
+        if (!q.exec(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Connections'")) || !q.next()) return -1;
+        return q.value(1).toLongLong();
+    }
+    // Marks in the general log are named by the code here, from letters, digits and dashes.
+    void Mark(const QString &name) { Exec(QStringLiteral("SELECT 'measure-mark %1'").arg(name)); }
+    // What the program's account sent between two marks, in order.
+    QList<TLogged> Between(const QString &from, const QString &to)
+    {
+        const QString fromText = QStringLiteral("SELECT 'measure-mark %1'").arg(from);
+        const QString toText = QStringLiteral("SELECT 'measure-mark %1'").arg(to);
+        const QString user = TAppConfig::Current().database.user + QLatin1Char('[');
+        QList<TLogged> rows;
+        QSqlQuery q(db_);
+        if (!q.exec(QStringLiteral("SELECT command_type, user_host, argument FROM mysql.general_log"))) return rows;
+        bool inside = false;
+        while (q.next()) {
+            const QString text = QString::fromUtf8(q.value(2).toByteArray());
+            if (text == fromText) inside = true;
+            else if (text == toText && inside) break;
+            else if (inside && q.value(1).toString().startsWith(user)) rows.append({q.value(0).toString(), text});
+        }
+        return rows;
+    }
+
+private:
+    bool Exec(const QString &sql)
+    {
+        QSqlQuery q(db_);
+        return q.exec(sql);
+    }
+    bool Exec(const char *sql) { return Exec(QString::fromLatin1(sql)); }
+
+    QSqlDatabase db_;
+};
+
+// The floor of a set of statements: run one after another on one connection of the program's
+// account. Median of five runs, each on a connection of its own.
+struct TFloor {
+    double connectMs = 0;
+    double statementsMs = 0;
+};
+
+TFloor StatementsFloor(const QList<TLogged> &statements, const TDatabaseConfig &database)
+{
+    // Only reads are run again: the floor must not change what the program finds.
+    QList<TLogged> reads;
+    for (const TLogged &s : statements) {
+        if (s.text.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) reads.append(s);
+    }
+    std::vector<double> connect, run;
+    for (int round = 0; round < 5; ++round) {
+        ScopedConnection connection(database, QStringLiteral("floor"));
+        qint64 t = NowNs();
+        if (!connection.open()) break;
+        connect.push_back(MsBetween(t, NowNs()));
+        t = NowNs();
+        for (const TLogged &s : reads) {
+            QSqlQuery q(connection.db());
+            q.exec(s.text);
+            while (q.next()) {
+            }
+        }
+        run.push_back(MsBetween(t, NowNs()));
+    }
+    return {Median(connect), Median(run)};
+}
+
+// One round trip: a statement with nothing to do, on a connection already open.
+double RoundTripMs(ScopedConnection &connection)
+{
+    std::vector<double> times;
+    for (int round = 0; round < 5; ++round) {
+        const qint64 t = NowNs();
+        QSqlQuery q(connection.db());
+        q.exec(QStringLiteral("SELECT 1"));
+        times.push_back(MsBetween(t, NowNs()));
+    }
+    return Median(times);
+}
+
+// --- the windows ------------------------------------------------------------------------------------
+
+// Calls `painted` once, right after the first paint of `window` has been drawn and shown.
+class TFirstPaint : public QObject {
+public:
+    TFirstPaint(QString windowName, std::function<void()> painted)
+        : windowName_(std::move(windowName)), painted_(std::move(painted))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !seen_) {
+            auto *widget = qobject_cast<QWidget *>(object);
+            if (widget && widget->window()->objectName() == windowName_) {
+                seen_ = true;
+                qApp->removeEventFilter(this);
+                // The rest of the window is painted and flushed before the event loop runs this.
+                QTimer::singleShot(0, this, painted_);
+            }
+        }
+        return false;
+    }
+
+private:
+    QString windowName_;
+    std::function<void()> painted_;
+    bool seen_ = false;
+};
+
+void PrintPainted()
+{
+    std::printf("painted-ms %.2f\n", MsSinceLaunch());
+    std::fflush(stdout);
+}
+
+int RunBare(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.setObjectName(QStringLiteral("bare"));
+    window.resize(392, 660);
+    TFirstPaint painted(QStringLiteral("bare"), [] {
+        PrintPainted();
+        QCoreApplication::quit();
+    });
+    window.show();
+    return app.exec();
+}
+
+// Runs the program as its entry does, with `drive` on the window's thread once the event loop
+// runs; the program then ends as its entry ends it. `before` runs once the application object
+// exists, before the program's start.
+int RunProgram(int argc, char **argv, const std::function<bool()> &before,
+               const std::function<void(TAppWindows &)> &drive)
+{
+    QApplication app(argc, argv);
+    if (before && !before()) return 1;
+    PrepareApplication();
+    std::unique_ptr<TAppWindows> windows = OpenProgramWindows();
+    QTimer::singleShot(0, [&] {
+        drive(*windows);
+        if (QWidget *main = windows->MainForm()) main->close();
+        QCoreApplication::quit();
+    });
+    const int status = app.exec();
+    if (EndRun(std::move(windows)) == TRunEnd::ReadsLeft) std::quick_exit(status);
+    return status;
+}
+
+int RunStart(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // Watching from before the windows exist: the login window may paint as soon as it is shown.
+    TFirstPaint painted(QStringLiteral("FormLogin"), [] {
+        PrintPainted();
+        QCoreApplication::quit();
+    });
+    PrepareApplication();
+    std::unique_ptr<TAppWindows> windows = OpenProgramWindows();
+    const int status = app.exec();
+    if (EndRun(std::move(windows)) == TRunEnd::ReadsLeft) std::quick_exit(status);
+    return status;
+}
+
+struct TProgram {
+    TAppWindows &windows;
+    QWidget *login = nullptr;
+    TForm1 *main = nullptr;
+    QTabWidget *tabs = nullptr;
+    QLabel *info = nullptr;
+    std::array<QLabel *, 3> power{};
+
+    explicit TProgram(TAppWindows &w) : windows(w), login(w.FormLogin), main(w.Form1)
+    {
+        tabs = Control<QTabWidget>(main, "TabControl1");
+        info = Control<QLabel>(main, "Info_Label");
+        power = {Control<QLabel>(main, "LabelVTR1Pow"), Control<QLabel>(main, "LabelVTR2Pow"),
+                 Control<QLabel>(main, "LabelVTR3Pow")};
+    }
+    QWidget *Page(const char *name) const { return Control<QWidget>(main, name); }
+    bool Ready() const { return tabs && info && power[0] && power[1] && power[2]; }
+    // The login window has read the stored settings and saved passwords and takes a login.
+    bool WaitForLoginWindow()
+    {
+        auto *button = Control<QPushButton>(login, "Button1");
+        return button && WaitFor([button] { return button->isEnabled(); }, 30000);
+    }
+    void FillServerLogins()
+    {
+        for (int n = 2; n <= 3; ++n) {
+            if (auto *on = Control<QCheckBox>(login, n == 2 ? "CheckBoxVantore2" : "CheckBoxVantore3")) on->setChecked(true);
+        }
+        static constexpr const char *kLogin[3] = {"EditULogin", "EditULogin2", "EditULogin3"};
+        static constexpr const char *kPassword[3] = {"EditUPassword", "EditUPassword2", "EditUPassword3"};
+        for (int i = 0; i < 3; ++i) {
+            if (auto *edit = Control<QLineEdit>(login, kLogin[i])) edit->setText(QStringLiteral("demo000%1").arg(i + 1));
+            if (auto *edit = Control<QLineEdit>(login, kPassword[i])) edit->setText(QStringLiteral("VantorelDemo%1").arg(i + 1));
+        }
+    }
+    void ClearCards()
+    {
+        for (QLabel *label : power) label->clear();
+    }
+    bool AllCardsShowValues() const
+    {
+        return std::all_of(power.begin(), power.end(), [](const QLabel *l) { return ShowsValue(l); });
+    }
+    // Clicks Login and waits for live values on the three cards.
+    TRun LogIn()
+    {
+        ClearCards();
+        auto *button = Control<QPushButton>(login, "Button1");
+        return RunUntil([button] { QTest::mouseClick(button, Qt::LeftButton); }, [this] { return AllCardsShowValues(); },
+                        60000);
+    }
+};
+
+struct TVisit {
+    QString name;
+    TRun run;
+    bool changed = true;  // the page showed something new
+    QString status;       // the status text the read left
+};
+
+// Runs the action of a visit (a click) and waits for what it reads to be on the window: until
+// `status`, when given, no longer shows the text the click left in it, else until `page` (with its
+// labels, or only its inputs and charts) and the status line have settled.
+TVisit Visit(TProgram &p, const QString &name, const std::function<void()> &action, QLabel *status, QWidget *page,
+             bool withLabels, int quietMs)
+{
+    TVisit visit{name, {}, true, {}};
+    if (status) {
+        QString loading;
+        visit.run = RunUntil(
+            [&] {
+                action();
+                loading = status->text();
+            },
+            [&] { return status->text() != loading; }, 60000);
+        visit.status = status->text();
+        return visit;
+    }
+    // The first look is taken as the click's own handling ends.
+    TSettled settled{[&] { return PageLook(page, withLabels) + p.info->text(); }, quietMs, {}, 0, 0};
+    visit.run = RunUntil(action, [&] { return settled.Check(); }, 60000);
+    visit.changed = settled.changes > 0;
+    visit.run.endNs = settled.changedNs;
+    visit.status = p.info->text();
+    return visit;
+}
+
+QString Statements(const QList<TLogged> &logged, int *count = nullptr, int *commands = nullptr)
+{
+    std::map<QString, int> byTable;
+    int statements = 0, answered = 0;
+    for (const TLogged &l : logged) {
+        if (Mentions(l, "vt_data")) continue;  // the poll's reads
+        if (Answered(l)) ++answered;
+        if (!IsStatement(l) || !UsesTable(l)) continue;
+        ++statements;
+        ++byTable[TableOf(l)];
+    }
+    if (count) *count = statements;
+    if (commands) *commands = answered;
+    QStringList parts;
+    for (const auto &[name, n] : byTable) parts << QStringLiteral("%1 %2").arg(n).arg(name);
+    return parts.join(QStringLiteral(", "));
+}
+
+// --- server mode without latency ------------------------------------------------------------------
+
+void DriveServer(TAppWindows &windows, TServerAdmin &admin)
+{
+    TProgram p(windows);
+    if (!p.Ready() || !p.WaitForLoginWindow()) {
+        Note(QStringLiteral("the login window did not take a login"));
+        return;
+    }
+    const TDatabaseConfig database = TAppConfig::Current().database;
+    ConnectWatch().port.store(database.port);
+    const qlonglong connectionsBefore = admin.Connections();
+    admin.Mark(QStringLiteral("login"));
+    p.FillServerLogins();
+    const TRun login = p.LogIn();
+    admin.Mark(QStringLiteral("values"));
+    if (!login.done) {
+        Note(QStringLiteral("no live values on the three cards within 60 s; status line: ") + p.info->text());
+        return;
+    }
+    // What follows the first values while the start-up reads end.
+    const TRun after = RunUntil({}, [] { return false; }, 3000);
+
+    // A visit of every tab, as a user makes it.
+    struct TTab {
+        const char *page;
+        const char *status;  // the label the tab's read replaces, if any
+        bool withLabels;
+    };
+    const TTab tour[] = {{"TabItemData", nullptr, false}, {"TabItem4", nullptr, false}, {"TabItem5", "Info_Label", false},
+                         {"TabItemRDN", "AIDataStatus", false}, {"TabItem1", nullptr, true}};
+    std::vector<TVisit> visits;
+    QStringList animationOff;
+    TVisit planFirst;
+    for (const TTab &tab : tour) {
+        QWidget *page = p.Page(tab.page);
+        if (!page) continue;
+        QLabel *status = tab.status ? Control<QLabel>(p.main, tab.status) : nullptr;
+        const QString caption = p.tabs->tabText(p.tabs->indexOf(page));
+        TVisit v = Visit(p, caption, [&] { ClickTab(p.tabs, page); }, status, page, tab.withLabels, 1500);
+        if (status) Idle(1000);  // what the read starts after its status
+        if (page != p.Page("TabItemData")) {
+            const QStringList running = RunningAnimationTimers(windows);
+            if (!running.isEmpty())
+                animationOff << QStringLiteral("%1 (%2)").arg(caption, running.join(QStringLiteral(", ")));
+        }
+        if (QLatin1String(tab.page) == QLatin1String("TabItemRDN")) planFirst = v;
+        visits.push_back(v);
+    }
+    Idle(1000);
+    admin.Mark(QStringLiteral("tour"));
+    const qlonglong connectionsAfter = admin.Connections();
+    ConnectWatch().port.store(0);
+
+    // The AI plan loaded again: the data tab, then the plan tab, three times.
+    std::vector<double> planCpu, planPause;
+    QWidget *dataPage = p.Page("TabItemData");
+    QWidget *planPage = p.Page("TabItemRDN");
+    auto *planStatus = Control<QLabel>(p.main, "AIDataStatus");
+    admin.Mark(QStringLiteral("plan"));
+    for (int round = 0; round < 3 && dataPage && planPage && planStatus; ++round) {
+        Visit(p, QStringLiteral("data"), [&] { ClickTab(p.tabs, dataPage); }, nullptr, dataPage, false, 500);
+        const TVisit v = Visit(p, QStringLiteral("plan"), [&] { ClickTab(p.tabs, planPage); }, planStatus, planPage, false, 0);
+        planCpu.push_back(v.run.cpuMs);
+        planPause.push_back(v.run.longestPauseMs);
+        Idle(500);
+    }
+    admin.Mark(QStringLiteral("plan-end"));
+
+    // --- figures ---
+    const QList<TLogged> loginLogged = admin.Between(QStringLiteral("login"), QStringLiteral("values"));
+    QList<TLogged> needed;
+    for (const TLogged &l : loginLogged) {
+        if (IsStatement(l) && (Mentions(l, "vt_customers") || Mentions(l, "vt_data") || l.text.trimmed() == QLatin1String("SELECT 1")))
+            needed.append(l);
+    }
+    const TFloor loginFloor = StatementsFloor(needed, database);
+    const double floorMs = loginFloor.connectMs + loginFloor.statementsMs;
+    Figure(QStringLiteral("Login click -> live values of 3 accounts on the cards, styled"), Ms(login.Ms()),
+           QStringLiteral("the same %1 statements on one open connection + one connect: %2 (%3 without the connect)")
+               .arg(needed.size()).arg(Ms(floorMs), Ms(loginFloor.statementsMs)),
+           login.Ms() / floorMs, QStringLiteral("within 5x"));
+    Figure(QStringLiteral("The window thread's longest pause during that login"), Ms(login.longestPauseMs),
+           QStringLiteral("a frame: 16.7 ms"), login.longestPauseMs / 16.7, QStringLiteral("under 50 ms"));
+    Note(QStringLiteral("window thread's CPU from the click to the values: %1; its longest pause in the 3 s after: %2")
+             .arg(Ms(login.cpuMs), Ms(after.longestPauseMs)));
+    int answered = 0;
+    for (const TLogged &l : loginLogged) answered += Answered(l) ? 1 : 0;
+    Note(QStringLiteral("commands the server answered meanwhile: %1 (connects, prepares, session settings and the other "
+                        "start-up reads included)").arg(answered));
+
+    std::map<QByteArray, std::pair<std::set<pid_t>, int>> byThread;
+    {
+        QMutexLocker lock(&ConnectWatch().mutex);
+        for (const auto &[tid, name] : ConnectWatch().connects) {
+            byThread[name].first.insert(tid);
+            ++byThread[name].second;
+        }
+    }
+    int threads = 0, connects = 0;
+    QStringList kinds;
+    for (const auto &[name, seen] : byThread) {
+        threads += int(seen.first.size());
+        connects += seen.second;
+        kinds << QStringLiteral("%1 \"%2\" thread(s): %3 connects").arg(seen.first.size()).arg(QString::fromUtf8(name)).arg(seen.second);
+    }
+    const qlonglong serverConnections = connectionsAfter - connectionsBefore;
+    Figure(QStringLiteral("Connections opened by the login and a visit of every tab (server's Connections)"),
+           QString::number(serverConnections),
+           QStringLiteral("threads that ran reads, one connection each: %1").arg(threads),
+           threads > 0 ? double(serverConnections) / threads : 0, QStringLiteral("one per thread (1x)"));
+    Note(QStringLiteral("connects seen in the program: %1; by thread: %2").arg(connects).arg(kinds.join(QStringLiteral("; "))));
+    QStringList visitNotes;
+    for (const TVisit &v : visits)
+        visitNotes << QStringLiteral("%1 %2 (longest pause %3)")
+                          .arg(v.name, v.changed ? Ms(v.run.Ms()) : QStringLiteral("nothing new shown"), Ms(v.run.longestPauseMs));
+    Note(QStringLiteral("tab visits, click -> read on the window: ") + visitNotes.join(QStringLiteral(", ")));
+
+    QList<TLogged> planStatements;
+    for (const TLogged &l : admin.Between(QStringLiteral("plan"), QStringLiteral("plan-end"))) {
+        if (IsStatement(l) && UsesTable(l) && !Mentions(l, "vt_data")) planStatements.append(l);
+    }
+    const double planRead = planStatements.isEmpty() ? 0 : StatementsFloor(planStatements, database).statementsMs / 3;
+    Figure(QStringLiteral("AI plan load: CPU of the window's thread (first visit / then, median of 3)"),
+           QStringLiteral("%1 / %2").arg(Ms(planFirst.run.cpuMs), Ms(Median(planCpu))),
+           QStringLiteral("a frame: 16.7 ms (its read on an open connection: %1)").arg(Ms(planRead)),
+           Median(planCpu) / 16.7, QStringLiteral("under 8 ms"));
+    Note(QStringLiteral("the window thread's longest pause in a plan load: first %1, then %2")
+             .arg(Ms(planFirst.run.longestPauseMs), Ms(Median(planPause))));
+
+    // The animation: the data tab shown with it and with its timer stopped, and whether it runs
+    // on the other tabs.
+    const int seconds = qEnvironmentVariableIsSet("VANTOREL_MEASURE_CPU_SECONDS")
+                            ? qEnvironmentVariableIntValue("VANTOREL_MEASURE_CPU_SECONDS") : 5;
+    auto cpuPerSecond = [seconds] {
+        const double before = ProcessCpuMs();
+        Idle(seconds * 1000);
+        return (ProcessCpuMs() - before) / seconds;
+    };
+    if (dataPage) {
+        Visit(p, QStringLiteral("data"), [&] { ClickTab(p.tabs, dataPage); }, nullptr, dataPage, false, 1000);
+        const double running = cpuPerSecond();
+        const QStringList timers = RunningAnimationTimers(windows);
+        for (QTimer *timer : windows.DM->findChildren<QTimer *>(QStringLiteral("TimerAnim"))) timer->stop();
+        const double stopped = cpuPerSecond();
+        Figure(QStringLiteral("Data tab shown, whole program styled: the animation's CPU"),
+               QStringLiteral("%1 % of a core").arg((running - stopped) / 10, 0, 'f', 2),
+               QStringLiteral("the program with its timer stopped: %1 CPU per second (with it: %2)")
+                   .arg(Ms(stopped), Ms(running)),
+               0, QStringLiteral("below 1 % of a core"));
+        Note(QStringLiteral("animation timers on the data tab: %1").arg(timers.isEmpty() ? QStringLiteral("none") : timers.join(QStringLiteral(", "))));
+    }
+    Figure(QStringLiteral("Animation timers running on the other tabs"),
+           animationOff.isEmpty() ? QStringLiteral("none") : animationOff.join(QStringLiteral("; ")), QStringLiteral("none"), 0,
+           QStringLiteral("none"));
+}
+
+// --- server mode through a proxy with latency ----------------------------------------------------
+
+void DriveLatency(TAppWindows &windows, TServerAdmin &admin, TcpProxy &proxy, int oneWayMs)
+{
+    TProgram p(windows);
+    if (!p.Ready() || !p.WaitForLoginWindow()) {
+        Note(QStringLiteral("the login window did not take a login"));
+        return;
+    }
+    p.FillServerLogins();
+    if (!p.LogIn().done) {
+        Note(QStringLiteral("no live values on the three cards within 60 s; status line: ") + p.info->text());
+        return;
+    }
+    Idle(3000);  // the start-up reads end
+    ScopedConnection probe(TAppConfig::Current().database, QStringLiteral("round-trip"));
+    probe.open();
+    proxy.SetRequestDelayMs(oneWayMs);
+    proxy.SetReplyDelayMs(oneWayMs);
+    const double roundTrip = RoundTripMs(probe);
+    Idle(2000 + 4 * oneWayMs);  // what was in flight arrives
+    const QString at = QStringLiteral("%1 ms each way").arg(oneWayMs);
+
+    // Poll ticks on the data tab: from the poll timer's tick until every account's reading is
+    // on the window. A tick during which a reading came sooner than a round trip found a read
+    // of an earlier tick still running: it is left out, as is the first one after the tab change.
+    QWidget *dataPage = p.Page("TabItemData");
+    auto *poll = windows.DM ? windows.DM->findChild<QTimer *>(QStringLiteral("Timer1")) : nullptr;
+    std::vector<double> ticks;
+    int leftOut = 0;
+    if (dataPage && poll) {
+        Visit(p, QStringLiteral("data"), [&] { ClickTab(p.tabs, dataPage); }, nullptr, dataPage, false, 500);
+        qint64 tickNs = 0;
+        std::set<int> applied;
+        bool measuring = false, early = false, first = true;
+        const auto a = QObject::connect(poll, &QTimer::timeout, poll, [&] {
+            if (measuring) return;
+            measuring = true;
+            early = false;
+            tickNs = NowNs();
+            applied.clear();
+        });
+        const auto b = QObject::connect(p.main, &TForm1::LiveReadingApplied, p.main, [&](int account) {
+            if (!measuring) return;
+            if (MsBetween(tickNs, NowNs()) < 0.9 * roundTrip) early = true;
+            applied.insert(account);
+            if (applied.size() < 3) return;
+            measuring = false;
+            if (early || first) ++leftOut;
+            else ticks.push_back(MsBetween(tickNs, NowNs()));
+            first = false;
+        });
+        WaitFor([&] { return ticks.size() >= 3; }, 60000);
+        QObject::disconnect(a);
+        QObject::disconnect(b);
+    }
+    Figure(QStringLiteral("Poll tick at %1: tick -> the three readings on the window (median of %2)").arg(at).arg(ticks.size()),
+           ticks.empty() ? QStringLiteral("none complete") : Ms(Median(ticks)),
+           QStringLiteral("one round trip: %1").arg(Ms(roundTrip)), ticks.empty() ? 0 : Median(ticks) / roundTrip,
+           QStringLiteral("within 1.5x"));
+    Note(QStringLiteral("ticks left out: %1 (the first, and those that found an earlier tick's read running)").arg(leftOut));
+
+    // Each tab's first read at this latency.
+    // A step without a figure leads to the next one (it shows nothing new itself).
+    struct TRead {
+        QString name;
+        std::function<void()> action;
+        QLabel *status;
+        QWidget *page;
+        bool withLabels;
+        bool figure = true;
+    };
+    // A page that settles is done once it has shown nothing new for longer than a read of a dozen
+    // round trips takes (a connect, a prepare and a statement take about eight).
+    const int quietMs = 2000 + 24 * oneWayMs;
+    QWidget *nrg = p.Page("TabItem5"), *plan = p.Page("TabItemRDN"), *options = p.Page("TabItem4"),
+            *charts = p.Page("TabItem1");
+    auto *planStatus = Control<QLabel>(p.main, "AIDataStatus");
+    auto *dayBack = Control<QPushButton>(charts, "Button9");
+    auto *account3 = Control<QAbstractButton>(p.main, "RadioButtonOpE3");
+    std::vector<TRead> reads;
+    if (nrg) reads.push_back({QStringLiteral("NRG tab"), [&] { ClickTab(p.tabs, nrg); }, p.info, nrg, false});
+    if (plan && planStatus) reads.push_back({QStringLiteral("plan tab"), [&] { ClickTab(p.tabs, plan); }, planStatus, plan, false});
+    if (charts && dayBack) {
+        reads.push_back({QStringLiteral("charts tab"), [&] { ClickTab(p.tabs, charts); }, nullptr, charts, true, false});
+        reads.push_back({QStringLiteral("charts, a day back"), [&] { QTest::mouseClick(dayBack, Qt::LeftButton); }, nullptr,
+                         charts, true});
+    }
+    if (options && account3) {
+        reads.push_back({QStringLiteral("options tab"), [&] { ClickTab(p.tabs, options); }, nullptr, options, false, false});
+        reads.push_back({QStringLiteral("options, account 3's settings"), [&] { QTest::mouseClick(account3, Qt::LeftButton); },
+                         nullptr, options, false});
+    }
+    for (size_t n = 0; n < reads.size(); ++n) {
+        const TRead &read = reads[n];
+        const QString mark = QStringLiteral("read-%1").arg(n);
+        admin.Mark(mark);
+        const TVisit v = Visit(p, read.name, read.action, read.status, read.page, read.withLabels, quietMs);
+        // A statement that went out before the read was on the window has reached the server by
+        // now: its answer came back.
+        admin.Mark(mark + QStringLiteral("-end"));
+        Idle(read.status ? 2000 + 4 * oneWayMs : 0);  // what the read starts after its status
+        int statements = 0, commands = 0;
+        const QString tables = Statements(admin.Between(mark, mark + QStringLiteral("-end")), &statements, &commands);
+        const double floor = statements * roundTrip;
+        const QString measured = v.changed ? Ms(v.run.Ms()) : QStringLiteral("no change shown");
+        const QString needs = QStringLiteral("%1 statement(s): %2").arg(statements).arg(tables.isEmpty() ? QStringLiteral("none") : tables);
+        if (read.figure) {
+            Figure(QStringLiteral("%1 at %2: click -> its read on the window").arg(read.name, at), measured,
+                   QStringLiteral("one round trip per statement it needs (%1): %2").arg(needs, Ms(floor)),
+                   v.changed && floor > 0 ? v.run.Ms() / floor : 0, QStringLiteral("within 2x"));
+            Note(QStringLiteral("commands the server answered for it: %1 (each a round trip; a connect takes more); "
+                                "status: \"%2\"")
+                     .arg(commands)
+                     .arg(v.status.simplified().left(80)));
+        } else {
+            Note(QStringLiteral("%1 first (%2, %3 commands answered)").arg(read.name, needs).arg(commands));
+        }
+    }
+}
+
+// --- direct mode -------------------------------------------------------------------------------------
+
+void DriveDirect(TAppWindows &windows, std::vector<std::unique_ptr<TcpProxy>> &controllers)
+{
+    TProgram p(windows);
+    if (!p.Ready() || !p.WaitForLoginWindow()) {
+        Note(QStringLiteral("the login window did not take a login"));
+        return;
+    }
+    // Floor: three plain GETs of the live values, one controller after another.
+    std::vector<double> floors;
+    {
+        QNetworkAccessManager manager;
+        auto get = [&](quint16 port) {
+            QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api?live&measure").arg(port))));
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            if (!reply->isFinished()) loop.exec();
+            reply->deleteLater();
+        };
+        get(controllers[0]->Port());  // the manager's first request sets it up
+        for (int round = 0; round < 5; ++round) {
+            const qint64 t = NowNs();
+            for (const auto &c : controllers) get(c->Port());
+            floors.push_back(MsBetween(t, NowNs()));
+        }
+    }
+    const double floor = Median(floors);
+
+    if (auto *direct = Control<QAbstractButton>(p.login, "RadioModeDirect")) QTest::mouseClick(direct, Qt::LeftButton);
+    for (int n = 2; n <= 3; ++n) {
+        if (auto *on = Control<QCheckBox>(p.login, n == 2 ? "CheckBoxVantore2" : "CheckBoxVantore3")) on->setChecked(true);
+    }
+    static constexpr const char *kAddress[3] = {"EditULogin", "EditULogin2", "EditULogin3"};
+    static constexpr const char *kPassword[3] = {"EditUPassword", "EditUPassword2", "EditUPassword3"};
+    static constexpr const char *kPort[3] = {"EditDirectPortE1", "EditDirectPortE2", "EditDirectPortE3"};
+    for (int i = 0; i < 3; ++i) {
+        if (auto *edit = Control<QLineEdit>(p.login, kAddress[i])) edit->setText(QStringLiteral("127.0.0.1"));
+        if (auto *edit = Control<QLineEdit>(p.login, kPassword[i])) edit->setText(QStringLiteral("measure"));
+        if (auto *edit = Control<QLineEdit>(p.login, kPort[i])) edit->setText(QString::number(controllers[size_t(i)]->Port()));
+    }
+
+    // The main window's show, seen by a filter on it.
+    qint64 shownNs = 0;
+    struct TShowWatch : QObject {
+        qint64 *at;
+        explicit TShowWatch(qint64 *a) : at(a) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && *at == 0) *at = NowNs();
+            return false;
+        }
+    } showWatch(&shownNs);
+    p.main->installEventFilter(&showWatch);
+
+    p.ClearCards();
+    std::array<qint64, 3> valuesNs{};
+    auto *button = Control<QPushButton>(p.login, "Button1");
+    const TRun login = RunUntil([button] { QTest::mouseClick(button, Qt::LeftButton); },
+                                [&] {
+                                    for (size_t i = 0; i < 3; ++i) {
+                                        if (!valuesNs[i] && ShowsValue(p.power[i])) valuesNs[i] = NowNs();
+                                    }
+                                    return std::all_of(valuesNs.begin(), valuesNs.end(), [](qint64 t) { return t != 0; });
+                                },
+                                20000);
+    p.main->removeEventFilter(&showWatch);
+    if (!shownNs) {
+        Note(QStringLiteral("the main window did not show"));
+        return;
+    }
+    QStringList requests;
+    double lastRequest = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        std::optional<double> first;
+        for (qint64 t : controllers[i]->RequestTimesNs()) {
+            if (t >= shownNs) {
+                first = MsBetween(shownNs, t);
+                break;
+            }
+        }
+        requests << (first ? Ms(*first) : QStringLiteral("none"));
+        lastRequest = std::max(lastRequest, first.value_or(1e9));
+    }
+    Figure(QStringLiteral("Direct mode: main window shown -> first request at each controller (1, 2, 3)"),
+           requests.join(QStringLiteral(", ")), QStringLiteral("three plain GETs: %1").arg(Ms(floor)),
+           lastRequest < 1e9 ? lastRequest / floor : 0, QStringLiteral("as the window shows"));
+    QStringList values;
+    std::optional<double> firstValues;
+    for (size_t i = 0; i < 3; ++i) {
+        if (!valuesNs[i]) {
+            values << QStringLiteral("none");
+            continue;
+        }
+        const double ms = MsBetween(login.startNs, valuesNs[i]);
+        values << Ms(ms);
+        firstValues = std::min(firstValues.value_or(ms), ms);
+    }
+    const double current = valuesNs[0] ? MsBetween(login.startNs, valuesNs[0]) : 0;
+    Figure(QStringLiteral("Direct mode: login click -> first live values / the current controller's (card 1)"),
+           QStringLiteral("%1 / %2").arg(firstValues ? Ms(*firstValues) : QStringLiteral("none"),
+                                         valuesNs[0] ? Ms(current) : QStringLiteral("none")),
+           QStringLiteral("three plain GETs: %1").arg(Ms(floor)), current > 0 ? current / floor : 0,
+           QStringLiteral("first requests as the window shows"));
+    Note(QStringLiteral("login click -> values on cards 1, 2, 3: %1; click -> main window shown: %2")
+             .arg(values.join(QStringLiteral(", ")), Ms(MsBetween(login.startNs, shownNs))));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    launchUs = qEnvironmentVariableIsSet("VANTOREL_LAUNCH_US") ? qEnvironmentVariable("VANTOREL_LAUNCH_US").toLongLong()
+                                                               : EpochUs();
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    if (mode == "bare") return RunBare(argc, argv);
+    if (mode == "start") return RunStart(argc, argv);
+    std::optional<TServerAdmin> admin;
+    if (mode == "server") {
+        return RunProgram(argc, argv, {}, [&](TAppWindows &windows) {
+            admin.emplace();
+            if (admin->Open()) DriveServer(windows, *admin);
+            admin.reset();
+        });
+    }
+    if (mode == "latency" && argc > 2) {
+        const int oneWayMs = QByteArray(argv[2]).toInt();
+        std::unique_ptr<TcpProxy> proxy;
+        auto before = [&] {
+            // The program reaches its database through the proxy: the port comes from its
+            // configuration.
+            proxy = std::make_unique<TcpProxy>(quint16(qEnvironmentVariableIntValue("VANTOREL_DB_PORT")));
+            if (!proxy->Start()) return false;
+            qputenv("VANTOREL_DB_PORT", QByteArray::number(proxy->Port()));
+            return true;
+        };
+        return RunProgram(argc, argv, before, [&](TAppWindows &windows) {
+            admin.emplace();
+            if (admin->Open()) DriveLatency(windows, *admin, *proxy, oneWayMs);
+            admin.reset();
+        });
+    }
+    if (mode == "direct" && argc > 4) {
+        std::vector<std::unique_ptr<TcpProxy>> controllers;
+        auto before = [&] {
+            for (int i = 2; i < 5; ++i) {
+                controllers.push_back(std::make_unique<TcpProxy>(quint16(QByteArray(argv[i]).toInt())));
+                if (!controllers.back()->Start()) return false;
+            }
+            return true;
+        };
+        return RunProgram(argc, argv, before, [&](TAppWindows &windows) { DriveDirect(windows, controllers); });
+    }
+    std::fprintf(stderr, "usage: measure_program bare|start|server|latency MS|direct P1 P2 P3\n");
+    return 2;
+}

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The whole program as its user runs it, each figure beside a floor measured in the same run and
+# its goal: start -> login window painted (beside a plain window of the same binary); a login of
+# the three demo accounts -> their live values, with the window thread's longest pause (beside the
+# same statements on one open connection); the server's Connections over that login and a visit
+# of every tab (beside the threads that ran reads); the AI plan load's work on the window's thread;
+# the data tab animation's CPU and the animation timers left running on other tabs; through a
+# loopback proxy with latency each way, a poll tick (beside one round trip) and each tab's first
+# read (beside one round trip per statement it needs); direct mode against the simulated
+# controllers' HTTP ports (beside three plain GETs); then scripts/measure-cpu.sh.
+# It builds what it runs and starts its own MariaDB with the demo database, the demo plans and the
+# controller simulator, all stopped at the end. The program runs with the style sheets beside it,
+# its style stored as a user's is, on the offscreen platform or (--xvfb) a virtual X display.
+#   scripts/measure-program.sh [--xvfb]     (about four minutes)
+# VANTOREL_MEASURE_STYLE (Dark; Air, Light), VANTOREL_MEASURE_LATENCIES ("50 300": milliseconds each
+# way), VANTOREL_MEASURE_CPU_SECONDS (5: each half of a CPU measurement).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${VANTOREL_BUILD_DIR:-$root/build}"
+style="${VANTOREL_MEASURE_STYLE:-Dark}"
+latencies="${VANTOREL_MEASURE_LATENCIES:-50 300}"
+cpu_seconds="${VANTOREL_MEASURE_CPU_SECONDS:-5}"
+xvfb=0
+[ "${1:-}" = "--xvfb" ] && xvfb=1
+case "$style" in Air) style_index=0 ;; Dark) style_index=1 ;; Light) style_index=2 ;;
+  *) echo "measure-program.sh: VANTOREL_MEASURE_STYLE is Air, Dark or Light" >&2; exit 2 ;; esac
+
+cmake -S "$root" -B "$build" -G Ninja > /dev/null
+cmake --build "$build" --target measure_program vantorel_sim vantorel_demoplan > /dev/null
+bench="$build/bench/measure_program"
+
+work="$(mktemp -d /tmp/vantorel-program.XXXXXX)"
+pids=()
+cleanup() {
+  if [ ${#pids[@]} -gt 0 ]; then
+    kill "${pids[@]}" 2>/dev/null || true
+    wait "${pids[@]}" 2>/dev/null || true
+  fi
+  bash "$root/scripts/mariadb.sh" stop "$work/db"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+started=$SECONDS
+
+eval "$(bash "$root/scripts/mariadb.sh" start "$work/db" | sed 's/^/export /')"
+bash "$root/scripts/demo-db.sh" vantorel_demo
+# The demo tools work as the administrator; the program has an account of its own, so the server's
+# general log tells its statements from theirs.
+program_password="$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')"
+MYSQL_PWD="$VANTOREL_TEST_DB_PASSWORD" mariadb --no-defaults --protocol=tcp -h"$VANTOREL_TEST_DB_HOST" \
+  -P"$VANTOREL_TEST_DB_PORT" -u"$VANTOREL_TEST_DB_USER" -e \
+  "CREATE USER 'vantorel_program'@'%' IDENTIFIED BY '$program_password'; GRANT ALL ON vantorel_demo.* TO 'vantorel_program'@'%';"
+VANTOREL_DB_HOST="$VANTOREL_TEST_DB_HOST" VANTOREL_DB_PORT="$VANTOREL_TEST_DB_PORT" VANTOREL_DB_NAME=vantorel_demo \
+  VANTOREL_DB_USER="$VANTOREL_TEST_DB_USER" VANTOREL_DB_PASSWORD="$VANTOREL_TEST_DB_PASSWORD" \
+  "$build/tools/demoplan/vantorel_demoplan" --once --login demo0001 --login demo0002 --login demo0003
+read -r -a http_ports < <(python3 -c 'import socket
+s = [socket.socket() for _ in range(3)]
+for x in s: x.bind(("127.0.0.1", 0))
+print(" ".join(str(x.getsockname()[1]) for x in s))')
+"$build/tools/sim/vantorel_sim" --host "$VANTOREL_TEST_DB_HOST" --port "$VANTOREL_TEST_DB_PORT" \
+  --database vantorel_demo --user "$VANTOREL_TEST_DB_USER" --password-env VANTOREL_TEST_DB_PASSWORD \
+  --login demo0001 --login demo0002 --login demo0003 --expansion-login demo0001 \
+  --http-port "${http_ports[0]}" --http-port "${http_ports[1]}" --http-port "${http_ports[2]}" >"$work/sim.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q '"eData"' "$work/sim.log" 2>/dev/null && break; sleep 0.1; done
+
+if [ "$xvfb" = 1 ]; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$work/display")"
+  unset QT_QPA_PLATFORM
+else
+  export QT_QPA_PLATFORM=offscreen
+fi
+# The program as it is configured for a user: its database, a documents folder of its own, and
+# every device address on loopback.
+export VANTOREL_DB_HOST="$VANTOREL_TEST_DB_HOST" VANTOREL_DB_PORT="$VANTOREL_TEST_DB_PORT" VANTOREL_DB_NAME=vantorel_demo
+export VANTOREL_DB_USER=vantorel_program VANTOREL_DB_PASSWORD="$program_password"
+export VANTOREL_DOCUMENTS_DIR="$work/documents" VANTOREL_DEVICE_HOST=127.0.0.1 VANTOREL_FTP_HOST=127.0.0.1
+export VANTOREL_MEASURE_CPU_SECONDS="$cpu_seconds"
+mkdir -p "$work/documents"
+log="$work/program.log"
+# Each run starts with the local settings of a user who chose the style, nothing else stored.
+fresh_settings() {
+  rm -rf "$work/config"
+  mkdir -p "$work/config/Vantorel"
+  printf '[General]\nEStyle=%s\nEStyle_Name=%s\n' "$style_index" "$style" >"$work/config/Vantorel/settings.ini"
+}
+export XDG_CONFIG_HOME="$work/config"
+part() {
+  fresh_settings
+  "$bench" "$@" 2>>"$log" || { echo "    measure_program $* failed; its last lines:"; tail -n 5 "$log" | sed 's/^/    /'; }
+}
+painted() {
+  fresh_settings
+  VANTOREL_LAUNCH_US="${EPOCHREALTIME/./}" "$bench" "$1" 2>>"$log" | sed -n 's/^painted-ms //p'
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+echo "The program with the $style style on $( [ "$xvfb" = 1 ] && echo "a virtual X display" || echo "the offscreen platform" ), $(nproc) processors"
+echo "| what the user waits for | measured | floor, same run | ratio | goal |"
+echo "|---|---|---|---|---|"
+bare=() start=()
+for _ in 1 2 3 4 5; do
+  bare+=("$(painted bare)")
+  start+=("$(painted start)")
+done
+awk -v s="$(median "${start[@]}")" -v b="$(median "${bare[@]}")" 'BEGIN {
+  printf "| Start -> login window painted, styled (median of 5) | %.1f ms | a plain window of the same binary, painted: %.1f ms | %.2fx | within 2x |\n", s, b, s / b
+}'
+part server
+for latency in $latencies; do part latency "$latency"; done
+part direct "${http_ports[@]}"
+echo "scripts/measure-cpu.sh $cpu_seconds (the data tab page alone):"
+VANTOREL_BUILD_DIR="$build" bash "$root/scripts/measure-cpu.sh" "$cpu_seconds" | tail -n 2 | sed 's/^/    /'
+echo "measured in $((SECONDS - started)) s"
