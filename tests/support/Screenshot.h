@@ -1,9 +1,11 @@
 #pragma once
 // Screenshots for docs/, taken by the tests that show a window as the demo shows it.
+#include "widgets/LiveIndicators.h"
 #include "widgets/Styles.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QTest>
@@ -36,6 +38,18 @@ inline bool SaveScreenshotIfAsked(QWidget *window, QWidget *dialog, const char *
     return shot.save(QDir(dir).filePath(QLatin1String(file)));
 }
 
+// Live values coloured while no sheet was in force carry the colour in their own sheet, which a
+// sheet applied later cannot override; the program applies its sheet before any window exists.
+inline void RecolourLiveTexts(QWidget *window)
+{
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        const QVariant colour = label->property("fontColour");
+        if (!colour.isValid()) continue;
+        label->setProperty("fontColour", QVariant());
+        SetFontColour(label, colour.toUInt());
+    }
+}
+
 // Both of the above in each style of resources/Styles: Dark, the program's default, under `file`
 // itself, Air and Light under its name with "-air" and "-light", each after `prepare` (what else
 // the style changes, by its name). The application's style sheet is put back afterwards.
@@ -53,7 +67,9 @@ inline bool SaveScreenshotsInEveryStyleIfAsked(QWidget *window, QWidget *dialog,
         if (style != QLatin1String("Dark"))
             name.replace(QStringLiteral(".png"), QLatin1Char('-') + style.toLower() + QStringLiteral(".png"));
         const QByteArray shot = name.toLatin1();
-        saved = ApplyStyleSheetFile(sheet)
+        const bool applied = ApplyStyleSheetFile(sheet);
+        RecolourLiveTexts(window);
+        saved = applied
                 && (dialog ? SaveScreenshotIfAsked(window, dialog, shot.constData())
                            : SaveScreenshotIfAsked(window, shot.constData()))
                 && saved;
