@@ -73,13 +73,3 @@ static void BM_RedrawChartsTab(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RedrawChartsTab)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -83,13 +83,3 @@ static void BM_FlowDiagramFrame(benchmark::State &state)
         double(tab.SkFlowOut->PaintCount() - paintsBefore) / double(state.iterations());
 }
 BENCHMARK(BM_FlowDiagramFrame)->Unit(benchmark::kMicrosecond)->Iterations(500);
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -104,13 +104,3 @@ static void BM_DecodeInverterText(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DecodeInverterText)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

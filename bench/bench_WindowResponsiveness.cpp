@@ -100,13 +100,3 @@ static void BM_PlanLoadStalledServer(benchmark::State &state)
     MeasureWithStalledServer(state, [](TForm1 *f) { f->RDNTab()->Loader().LoadRDNData(false); });
 }
 BENCHMARK(BM_PlanLoadStalledServer)->Iterations(1)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
