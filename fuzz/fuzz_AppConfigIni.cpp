@@ -1,0 +1,51 @@
+// The installation's vantorel.ini beside the program or in the user's configuration folder,
+// written by whoever installed it. Any file must load; a port is taken only within 1..65535 and
+// otherwise the one before stays.
+#include "FuzzInput.h"
+#include "common/AppConfig.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+using namespace vantorel;
+
+namespace {
+QTemporaryDir *folder = nullptr;
+
+bool PortOk(int port, int before)
+{
+    return (port >= 1 && port <= 65535) || port == before;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    folder = new QTemporaryDir;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString path = QDir(folder->path()).filePath(QStringLiteral("vantorel.ini"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) abort();
+        file.write(reinterpret_cast<const char *>(data), qint64(size));
+    }
+    const TAppConfig defaults;
+    const TAppConfig c = TAppConfig::Load({path}, QProcessEnvironment());
+    FUZZ_CHECK(PortOk(c.database.port, defaults.database.port));
+    FUZZ_CHECK(PortOk(c.updateServer.port, defaults.updateServer.port));
+    FUZZ_CHECK(PortOk(c.device.port, defaults.device.port));
+    FUZZ_CHECK(PortOk(c.device.uploadPort, defaults.device.uploadPort));
+    FUZZ_CHECK(PortOk(c.device.statusPort, defaults.device.statusPort));
+    // The same file read twice gives the same settings.
+    const TAppConfig again = TAppConfig::Load({path}, QProcessEnvironment());
+    FUZZ_CHECK(again.database.host == c.database.host && again.database.options == c.database.options);
+    FUZZ_CHECK(again.device.host == c.device.host && again.documentsDir == c.documentsDir);
+    return 0;
+}
