@@ -27,14 +27,15 @@ struct Reader {
         for (size_t k = 0; k < length && at < size; ++k) t += QChar(Byte());
         return t;
     }
-    // A column value: null, a date and time (as the driver gives it, or far out), a number or
-    // a text the driver would have to convert.
+    // A column value: null, a date and time as the driver gives it (near now, or anywhere the
+    // column allows), a number or a text the driver would have to convert.
     QVariant Value()
     {
         switch (Byte() % 6) {
         case 0: return QVariant();
         case 1: return QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(Long() % 100000000);
-        case 2: return QDateTime::fromMSecsSinceEpoch(Long(), Qt::UTC);
+        // Anywhere in the range of the server's DATETIME, 1000..9999.
+        case 2: return QDateTime(QDate(1000, 1, 1), QTime(0, 0)).addSecs(qint64(quint64(Long()) % 284000000000ULL));
         case 3: return Long() % 1000;
         case 4: return Long();
         default: return Text();

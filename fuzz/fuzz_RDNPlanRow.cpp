@@ -69,10 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     row.DeviceModel = deviceModel;
 
     const TRDNPackets p = UnpackRDNRow(row);
-    if (built[0]) FUZZ_CHECK(p.ConfigValid && p.Config == texts.value(0));
-    if (built[1] && built[2] && built[3]) FUZZ_CHECK(p.Days[0].Valid && p.Days[0].Price == texts.value(1));
-    if (built[4] && built[5] && built[6]) FUZZ_CHECK(p.Days[1].Valid && p.Days[1].Out == texts.value(6));
-    if (built[7] && built[8]) FUZZ_CHECK(p.WeatherValid && p.Clouds == texts.value(8));
+    // A built packet carries its payload in upper case.
+    if (built[0]) FUZZ_CHECK(p.ConfigValid && p.Config == texts.value(0).toUpper());
+    if (built[1] && built[2] && built[3]) FUZZ_CHECK(p.Days[0].Valid && p.Days[0].Price == texts.value(1).toUpper());
+    if (built[4] && built[5] && built[6]) FUZZ_CHECK(p.Days[1].Valid && p.Days[1].Out == texts.value(6).toUpper());
+    if (built[7] && built[8]) FUZZ_CHECK(p.WeatherValid && p.Clouds == texts.value(8).toUpper());
     if (!p.ConfigValid) FUZZ_CHECK(p.Config.isEmpty());
 
     if (p.ConfigValid) {
