@@ -24,7 +24,10 @@ bool PortOk(int port, int before)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
-    folder = new QTemporaryDir;
+    // A file system in memory where there is one: every run writes the file.
+    folder = QDir(QStringLiteral("/dev/shm")).exists()
+                 ? new QTemporaryDir(QStringLiteral("/dev/shm/vantorel-fuzz-XXXXXX"))
+                 : new QTemporaryDir;
     return 0;
 }
 
@@ -34,7 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) abort();
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
+        static const QStringList names{
+            QStringLiteral("host"),        QStringLiteral("port"),        QStringLiteral("name"),
+            QStringLiteral("user"),        QStringLiteral("password"),    QStringLiteral("options"),
+            QStringLiteral("upload_port"), QStringLiteral("status_port"), QStringLiteral("ap_password"),
+            QStringLiteral("serial_port"), QStringLiteral("joined_network"), QStringLiteral("documents")};
+        static const QStringList sections{QStringLiteral("database"), QStringLiteral("update"),
+                                          QStringLiteral("device"), QStringLiteral("paths")};
+        file.write(fuzz::IniFrom(data, size, names, sections));
     }
     const TAppConfig defaults;
     const TAppConfig c = TAppConfig::Load({path}, QProcessEnvironment());

@@ -7,9 +7,44 @@
 
 using namespace vantorel;
 
+namespace {
+
+// A document with every control and every brand block, as a tab with all brands ready writes it.
+const QByteArray &FullDocument()
+{
+    static const QByteArray written = [] {
+        TInverterOptionsState s;
+        for (const TOptionsControlName &n : InverterOptionsControls()) {
+            TOptionsControlState c;
+            c.name = QString::fromLatin1(n.name);
+            c.kind = n.kind;
+            c.items = QStringList{QStringLiteral("a"), QStringLiteral("b")};
+            c.codes = QVector<int>{1, -1};
+            c.index = 1;
+            c.text = QStringLiteral("12,5");
+            c.checked = true;
+            s.controls << c;
+        }
+        TBrandState &b = s.brand;
+        b.FDeyeHvReady = b.FFelicityReady = b.FJsdReady = b.FFoxConfigReady = b.FNeoReady = true;
+        b.FHoymConfigReady = b.FSrneReady = true;
+        b.FNeoProtocol = 3;
+        s.srneModeCode = 2;
+        s.srnePriorityCode = 1;
+        return EncodeInverterOptions(s);
+    }();
+    return written;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    QStringList names;
+    for (const TOptionsControlName &n : InverterOptionsControls()) names << QString::fromLatin1(n.name);
+    names << QStringLiteral("name") << QStringLiteral("items") << QStringLiteral("codes") << QStringLiteral("index")
+          << QStringLiteral("text") << QStringLiteral("checked");
+    const QByteArray bytes = fuzz::EditedDocumentFrom(data, size, FullDocument(), names);
     const std::optional<TInverterOptionsState> state = DecodeInverterOptions(bytes);
     if (!state) return 0;
     for (const TOptionsControlState &c : state->controls) {

@@ -9,7 +9,10 @@ using namespace vantorel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    QStringList names;
+    for (const TNotificationControl &c : NotificationControls()) names << c.Name;
+    static const QByteArray defaults = BuildNotificationDocument(DefaultNotificationValues());
+    const QByteArray bytes = fuzz::EditedDocumentFrom(data, size, defaults, names);
     TNotificationValues values = DefaultNotificationValues();
     try {
         ParseNotificationDocument(bytes, values);

@@ -6,6 +6,7 @@
 #include "common/LocalSettings.h"
 #include "common/SecretStore.h"
 #include "common/SettingsStore.h"
+#include "common/SettingsValues.h"
 #include "setup/UpdateCheck.h"
 
 #include <QCoreApplication>
@@ -66,7 +67,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     // The store writes its file out on a thread of its own, which needs the application.
     static QCoreApplication app(*argc, *argv);
-    folder = new QTemporaryDir;
+    // A file system in memory where there is one: every run writes the file.
+    folder = QDir(QStringLiteral("/dev/shm")).exists()
+                 ? new QTemporaryDir(QStringLiteral("/dev/shm/vantorel-fuzz-XXXXXX"))
+                 : new QTemporaryDir;
     return 0;
 }
 
@@ -77,7 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) abort();
-        file.write(reinterpret_cast<const char *>(data + 1), qint64(size - 1));
+        static const QStringList names = [] {
+            QStringList n;
+            for (const TSettingsValue &v : SettingsValueTable()) n << v.Name();
+            for (int i = 0; i <= kFDataLast; ++i) n << QStringLiteral("F%1").arg(i);
+            return n;
+        }();
+        static const QStringList sections{QStringLiteral("General"), kFDataGroup};
+        file.write(fuzz::IniFrom(data + 1, size - 1, names, sections));
     }
     const bool loggedIn = data[0] & 1;
     // Passwords found in the file move to the credential store: both runs share it.
