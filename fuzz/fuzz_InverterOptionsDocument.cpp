@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(c.codes.isEmpty() || c.codes.size() == c.items.size());
     }
     const QByteArray written = EncodeInverterOptions(*state);
-    for (char ch : written) FUZZ_CHECK(ch >= 0x20 && ch < 0x7F);
+    // ASCII only, as the tab's own test holds it (DEL may stand as it is: JSON allows it).
+    for (char ch : written) FUZZ_CHECK(ch >= 0x20 && uchar(ch) < 0x80);
     const std::optional<TInverterOptionsState> again = DecodeInverterOptions(written);
     FUZZ_CHECK(again.has_value());
     FUZZ_CHECK(EncodeInverterOptions(*again) == written);
