@@ -78,11 +78,11 @@ inline std::optional<QJsonObject> JsonReplyFrom(const uint8_t *data, size_t size
 namespace detail {
 
 // One value made from the fuzz bytes at `at`: a number, fraction, text, truth value, null,
-// array or (nested) object, with member names from `names`.
+// array, one of `names` as a text or a (nested) object with a member named from `names`.
 inline QJsonValue MadeValue(const uint8_t *data, size_t size, size_t &at, const QStringList &names)
 {
     auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
-    switch (next() % 7) {
+    switch (next() % 8) {
     case 0: {
         qint32 v = 0;
         for (int k = 0; k < 4; ++k) v = qint32(quint32(v) << 8 | next());
@@ -98,6 +98,11 @@ inline QJsonValue MadeValue(const uint8_t *data, size_t size, size_t &at, const 
     case 3: return (next() & 1) != 0;
     case 4: return QJsonValue::Null;
     case 5: return QJsonArray{next()};
+    case 6: {
+        // A name as a text: a control named as another of another kind.
+        const uint8_t pick = next();
+        return names.isEmpty() ? QString() : names.at(pick % names.size());
+    }
     default: {
         const uint8_t pick = next();
         return QJsonObject{{names.isEmpty() ? QStringLiteral("m") : names.at(pick % names.size()), next()}};

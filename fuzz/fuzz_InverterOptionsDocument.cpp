@@ -9,12 +9,17 @@ using namespace vantorel;
 
 namespace {
 
-// A document with every control and every brand block, as a tab with all brands ready writes it.
-const QByteArray &FullDocument()
+// A document with one control of each kind (and the protocol list) and every brand block, as a
+// tab with all brands ready writes it. One of each keeps the document small, so runs are quick.
+const QByteArray &SampleDocument()
 {
     static const QByteArray written = [] {
         TInverterOptionsState s;
+        QList<TOptionsControlKind> kinds;
         for (const TOptionsControlName &n : InverterOptionsControls()) {
+            const bool protocol = QLatin1String(n.name) == QLatin1String("ComboINVProtocol");
+            if (kinds.contains(n.kind) && !protocol) continue;
+            if (!protocol) kinds << n.kind;
             TOptionsControlState c;
             c.name = QString::fromLatin1(n.name);
             c.kind = n.kind;
@@ -44,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const TOptionsControlName &n : InverterOptionsControls()) names << QString::fromLatin1(n.name);
     names << QStringLiteral("name") << QStringLiteral("items") << QStringLiteral("codes") << QStringLiteral("index")
           << QStringLiteral("text") << QStringLiteral("checked");
-    const QByteArray bytes = fuzz::EditedDocumentFrom(data, size, FullDocument(), names);
+    const QByteArray bytes = fuzz::EditedDocumentFrom(data, size, SampleDocument(), names);
     const std::optional<TInverterOptionsState> state = DecodeInverterOptions(bytes);
     if (!state) return 0;
     for (const TOptionsControlState &c : state->controls) {
