@@ -4,11 +4,14 @@
 // reach characters such as non-ASCII digits that a careless reader might accept.
 #include "common/JsonMembers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -200,6 +203,25 @@ inline QByteArray IniFrom(const uint8_t *data, size_t size, const QStringList &n
         ini += '\n';
     }
     return ini;
+}
+
+// The folder of this run for the files the code under test reads: in memory where the system
+// has such a file system, as every run writes its file.
+inline QString ScratchFolder()
+{
+    static const QTemporaryDir *folder = QDir(QStringLiteral("/dev/shm")).exists()
+                                             ? new QTemporaryDir(QStringLiteral("/dev/shm/vantorel-fuzz-XXXXXX"))
+                                             : new QTemporaryDir;
+    return folder->path();
+}
+
+// `bytes` as the file `name` in the scratch folder; its path.
+inline QString ScratchFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(ScratchFolder()).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) abort();
+    return path;
 }
 
 // Stops the run with a message when an invariant of the code under test is broken.

@@ -10,9 +10,6 @@
 #include "setup/UpdateCheck.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 using namespace vantorel;
 
@@ -59,49 +56,38 @@ bool Same(const TRead &a, const TRead &b)
            && a.update.wifiFlashMB == b.update.wifiFlashMB && a.update.newFunctions == b.update.newFunctions;
 }
 
-QTemporaryDir *folder = nullptr;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     // The store writes its file out on a thread of its own, which needs the application.
     static QCoreApplication app(*argc, *argv);
-    // A file system in memory where there is one: every run writes the file.
-    folder = QDir(QStringLiteral("/dev/shm")).exists()
-                 ? new QTemporaryDir(QStringLiteral("/dev/shm/vantorel-fuzz-XXXXXX"))
-                 : new QTemporaryDir;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1) return 0;
-    const QString path = QDir(folder->path()).filePath(QString::fromLatin1(TSettingsStore::FileName));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) abort();
-        static const QStringList names = [] {
-            QStringList n;
-            for (const TSettingsValue &v : SettingsValueTable()) n << v.Name();
-            for (int i = 0; i <= kFDataLast; ++i) n << QStringLiteral("F%1").arg(i);
-            return n;
-        }();
-        static const QStringList sections{QStringLiteral("General"), kFDataGroup};
-        file.write(fuzz::IniFrom(data + 1, size - 1, names, sections));
-    }
+    static const QStringList names = [] {
+        QStringList n;
+        for (const TSettingsValue &v : SettingsValueTable()) n << v.Name();
+        for (int i = 0; i <= kFDataLast; ++i) n << QStringLiteral("F%1").arg(i);
+        return n;
+    }();
+    static const QStringList sections{QStringLiteral("General"), kFDataGroup};
+    fuzz::ScratchFile(QString::fromLatin1(TSettingsStore::FileName), fuzz::IniFrom(data + 1, size - 1, names, sections));
     const bool loggedIn = data[0] & 1;
     // Passwords found in the file move to the credential store: both runs share it.
     const auto secrets = std::make_shared<TMemorySecretStore>();
     TRead first;
     {
-        TSettingsStore store(secrets, folder->path());
+        TSettingsStore store(secrets, fuzz::ScratchFolder());
         first = ReadAll(store, loggedIn);
         TRead again = ReadAll(store, loggedIn);
         FUZZ_CHECK(Same(first, again));
     }
     {
-        TSettingsStore store(secrets, folder->path());
+        TSettingsStore store(secrets, fuzz::ScratchFolder());
         FUZZ_CHECK(Same(first, ReadAll(store, loggedIn)));
     }
     return 0;
