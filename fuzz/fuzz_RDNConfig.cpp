@@ -16,16 +16,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     // Short inputs stand for the tail behind a zero head, so the sections are reached.
     const QString payload = text.size() < 196 ? QString(204, QLatin1Char('0')) + text : text;
+    // The controls as a new window shows them, before the load fills them.
+    TRDNConfigControls shown;
+    shown.Protocol = 5;
+    ResetRDNConfigControls(shown);
     try {
         const TRDNConfig config = ReadConfigPayload(payload);
-        const TRDNConfigControls controls = ControlsFromConfig(config, 5);
+        const TRDNConfigControls controls = ControlsFromConfig(config, shown);
         const QString built = BuildConfigPayload(payload, controls);
         if (built.mid(8, 4) != payload.mid(8, 4) || built.mid(84, 112) != payload.mid(84, 112)) __builtin_trap();
         TPlanSnapshot snapshot;
         if (!ReadPlanSnapshot(built, snapshot)) __builtin_trap();
         const TRDNConfig again = ReadConfigPayload(built);
         if (!(again.Relays == ApplyRelaySection(built))) __builtin_trap();
-        if (BuildConfigPayload(built, ControlsFromConfig(again, 5)) != built) __builtin_trap();
+        if (BuildConfigPayload(built, ControlsFromConfig(again, shown)) != built) __builtin_trap();
     } catch (const CodecError &) {
     }
     (void)StripRelaySection(text);

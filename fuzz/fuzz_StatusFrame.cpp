@@ -1,6 +1,9 @@
 // Status texts come from the server database, written by controllers in the field.
 #include "FuzzInput.h"
 #include "monitoring/StatusFrame.h"
+#include "setup/UpdateRules.h"
+
+#include <algorithm>
 
 using namespace vantorel;
 
@@ -20,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     TBMSData rec;
     ParseStatusFrame(text, account, source, s, rec);
+
+    // The expansion board's version on the update button: digits and points only.
+    const QString x4 = X4VersionText(text);
+    FUZZ_CHECK(x4 == QStringLiteral("?") || std::all_of(x4.begin(), x4.end(), [](QChar c) {
+                   return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.');
+               }));
 
     FUZZ_CHECK(rec.ADATA == text);
     FUZZ_CHECK(rec.NRGDataFrom == source);

@@ -74,12 +74,13 @@ quint16 PacketCrc(QStringView text)
 
 QString BuildPacket(const QString &type, const QString &payload, const Clock &clock)
 {
-    if (payload.size() > 0xFFFF) return {};
+    // Upper case can lengthen a text ("ß" becomes "SS"): the length field counts what is sent.
+    const QString sent = payload.toUpper();
+    if (sent.size() > 0xFFFF) return {};
     const QDateTime local = clock.Now();
     const QDateTime asUtc(local.date(), local.time(), QTimeZone::utc());
     const quint32 time = quint32(quint64(asUtc.toSecsSinceEpoch()) & 0xFFFF);
-    QString text = QStringLiteral("A501") + type + HexWord(quint16(time)) + HexWord(quint16(payload.size()))
-                   + payload.toUpper();
+    QString text = QStringLiteral("A501") + type + HexWord(quint16(time)) + HexWord(quint16(sent.size())) + sent;
     text += HexWord(PacketCrc(text));
     return text;
 }

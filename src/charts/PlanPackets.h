@@ -38,8 +38,9 @@ inline constexpr int PricePayloadLength = 656;
 // CRC-16/MODBUS of the text's bytes (0xFFFF for an empty text).
 quint16 PacketCrc(QStringView text);
 
-// A complete packet; the time field is the clock's local wall-clock time taken as if it were
-// UTC, low 16 bits. Empty when the payload does not fit the 4-digit length field.
+// A complete packet, the payload in upper case; the time field is the clock's local wall-clock
+// time taken as if it were UTC, low 16 bits. Empty when the payload does not fit the 4-digit
+// length field.
 QString BuildPacket(const QString &type, const QString &payload, const Clock &clock);
 
 // The payload of a packet of the expected type; raises CodecError with the packet's message.

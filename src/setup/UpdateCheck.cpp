@@ -127,7 +127,8 @@ bool LocalFileName(const QString &serverPath, QString &name)
     const QStringList parts = path.split(QLatin1Char('/'));
     if (parts.contains(QStringLiteral(".."))) return false;
     const QString last = parts.last();
-    if (last.isEmpty() || last == QStringLiteral(".")) return false;
+    // QDir takes an absolute name (on any system, one beginning with ":") as it is.
+    if (last.isEmpty() || last == QStringLiteral(".") || QDir::isAbsolutePath(last)) return false;
     name = last;
     return true;
 }

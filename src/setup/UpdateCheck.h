@@ -32,7 +32,8 @@ struct TUpdateInfo {
 // folder elsewhere), created when missing: every download goes there and the upload looks there.
 QString FirmwareFolder();
 // The local name of a server path: its last part. False for an empty last part, "." or "..",
-// and for a path that climbs ("..") anywhere.
+// a name the folder would not hold (a Qt resource path, ":..."), and for a path that climbs
+// ("..") anywhere.
 bool LocalFileName(const QString &serverPath, QString &name);
 
 // --- update cache ---------------------------------------------------------------------------

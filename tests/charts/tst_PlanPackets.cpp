@@ -84,14 +84,23 @@ private slots:
         QCOMPARE(tried, ok ? payload : QString());
     }
 
+    void buildPacket_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("packet");
+        //                                   1   5 7   11  15 17
+        QTest::newRow("upper case") << "ab" << "A50101E9400002AB5136";
+        // Upper case can lengthen a text: the length field counts what is sent.
+        QTest::newRow("sharp s") << QStringLiteral("a\u00DF") << "A50101E9400003ASS879C";
+    }
     void buildPacket()
     {
+        QFETCH(QString, payload);
+        QFETCH(QString, packet);
         // 2026-06-15 12:00 read as UTC is 1781524800 s; its low 16 bits are 0xE940.
         test::FakeClock clock(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
-        const QString packet = BuildPacket("01", "ab", clock);
-        //        1   5 7   11  15 17
-        QCOMPARE(packet, QStringLiteral("A50101E9400002AB5136"));
-        QCOMPARE(UnpackPacket(packet, "01"), QStringLiteral("AB"));
+        QCOMPARE(BuildPacket("01", payload, clock), packet);
+        QCOMPARE(UnpackPacket(packet, "01"), payload.toUpper());
     }
 
     void readers_data()

@@ -302,6 +302,9 @@ private slots:
         QTest::newRow("dot dot") << "firmware/.." << "";
         QTest::newRow("climbing") << "../etc/VT_533.hex" << "";
         QTest::newRow("climbing inside") << "firmware/../VT_533.hex" << "";
+        // Qt reads a name beginning with ":" as a resource path, outside the download folder.
+        QTest::newRow("resource path") << "firmware/:VT_533.hex" << "";
+        QTest::newRow("colon inside") << "firmware/VT:533.hex" << "VT:533.hex";
     }
     void localName()
     {
