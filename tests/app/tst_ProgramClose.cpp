@@ -1,7 +1,7 @@
 // ctest-labels: e2e db gui
 // Closing the whole program the way its entry ends it: every window goes at once, reads waiting
 // for a stalled server are left behind rather than waited out, and a save in flight is written
-// before the run ends.
+// before the run ends. Until then each thread that reads keeps the one connection it opened.
 #include "app/ProgramEnd.h"
 #include "charts/ui/RDNConfigSection.h"
 #include "monitoring/DbConnection.h"
