@@ -1,7 +1,7 @@
 // ctest-labels: e2e db gui
 // Closing the whole program the way its entry ends it: every window goes at once, reads waiting
 // for a stalled server are left behind rather than waited out, and a save in flight is written
-// before the run ends.
+// before the run ends. Until then each thread that reads keeps the one connection it opened.
 #include "app/ProgramEnd.h"
 #include "charts/ui/RDNConfigSection.h"
 #include "monitoring/DbConnection.h"
@@ -9,6 +9,7 @@
 #include "support/DemoDatabase.h"
 #include "support/MariaDbFixture.h"
 #include "support/ProgramReads.h"
+#include "support/StatementProxy.h"
 #include "support/TcpProxy.h"
 
 #include <QApplication>
@@ -50,6 +51,26 @@ private slots:
 
     // Whatever a test left running has ended before the next one starts.
     void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(ReadsRunning(), 0, 60000); }
+
+    // Until the close, each thread that reads keeps the one connection it opened: the login's
+    // check, the poll ticks and the tabs' reads, again and again, close none and open no more.
+    void eachReadingThreadConnectsOnce()
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig proxied = db_.config();
+        proxied.port = proxy.Port();
+        ProgramUnderTest program(proxied);
+        QVERIFY(LogInDemoAccount(program));
+        for (int tour = 0; tour < 2; ++tour) {
+            StartReadsOnEveryTab(program);
+            QTRY_VERIFY_WITH_TIMEOUT(program.Main()->Readers().Running() == 0 && DbTasksRunning() == 0, 30000);
+        }
+        QCOMPARE(proxy.Commands().count(StatementProxy::ComQuit), 0);
+        const int threads = TServerReaders::ThreadsLeft() + DbWorkerThreads();
+        QVERIFY2(proxy.Accepted() <= threads,
+                 qPrintable(QStringLiteral("%1 connections, %2 threads").arg(proxy.Accepted()).arg(threads)));
+    }
 
     void closingWithStalledServerLeavesTheReadsBehind_data()
     {

@@ -186,6 +186,25 @@ private slots:
         QCOMPARE(proxy.Accepted(), 2);
     }
 
+    // Only a connection that takes locks has its session bounded by a short idle time; the kept
+    // connections, idle between reads for as long as the user likes, keep the server's own.
+    void onlyLockConnectionsHaveAShortIdleTime()
+    {
+        const QString sql = QStringLiteral("SELECT @@SESSION.wait_timeout, @@GLOBAL.wait_timeout");
+        std::optional<TSqlRows> kept;
+        RunOnDbWorkerAndWait([&](KeptConnection &connection) { kept = connection.Run(db_.config(), sql); });
+        QVERIFY(kept && kept->rows.size() == 1);
+        QCOMPARE(kept->rows.first().value(0).toInt(), kept->rows.first().value(1).toInt());
+
+        TDatabaseConfig config = db_.config();
+        QVERIFY(config.lockSessionIdleSeconds < kept->rows.first().value(1).toInt());
+        ScopedConnection locks(config, QStringLiteral("locks-test"));
+        QVERIFY(locks.OpenForLocks());
+        QSqlQuery q(locks.db());
+        QVERIFY(q.exec(sql) && q.next());
+        QCOMPARE(q.value(0).toInt(), config.lockSessionIdleSeconds);
+    }
+
     void nrgRead_data()
     {
         QTest::addColumn<QStringList>("alter");

@@ -11,6 +11,7 @@
 #include "support/FtpServerProcess.h"
 #include "support/UpdateFixtures.h"
 #include "support/MariaDbFixture.h"
+#include "support/StatementProxy.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,7 @@ using vantorel::test::FtpServerProcess;
 using vantorel::test::ReadFile;
 using vantorel::test::WriteFile;
 using vantorel::test::MariaDbFixture;
+using vantorel::test::StatementProxy;
 
 namespace {
 
@@ -163,6 +165,26 @@ private slots:
         TUpdateCheckState state;
         state.ready = true;
         QCOMPARE(UpdateButtonLook(state).caption.en, QStringLiteral("Update"));
+    }
+
+    // The version table is read on a database worker's kept connection: checks one after the
+    // other open one connection and keep it open.
+    void checksKeepTheirConnection()
+    {
+        QVERIFY(db.Exec("UPDATE vt_version SET last_ver = 757 WHERE ID = 1"));
+        FtpServerProcess ftp(serverDir.path());
+        QString why;
+        QVERIFY2(ftp.Started(&why), qPrintable(why));
+        StatementProxy proxy(quint16(db.config().port));
+        QVERIFY(proxy.Start());
+        TUpdateCheckInput in = Input(ftp.Config());
+        in.database.port = proxy.Port();
+        for (int check = 0; check < 2; ++check) {
+            const TUpdateCheckResult r = UPD_Check(in);
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        }
+        QCOMPARE(proxy.Accepted(), 1);
+        QCOMPARE(proxy.Commands().count(StatementProxy::ComQuit), 0);
     }
 
     void brokenTransferIsFetchedAgain()

@@ -39,6 +39,7 @@ public:
     std::atomic<int> accepted_{0};
     std::atomic<int> partitioned_{0};
     std::atomic<int> cutAfter_{0};  // for the next connection; 0: none
+    std::atomic<bool> cutCountsPrepares_{false};  // for the next connection
     mutable QMutex mutex_;
     QList<quint8> commands_;
     QStringList prepared_;
@@ -49,6 +50,7 @@ private:
         QByteArray pending;  // client bytes not yet a whole packet
         int statements = 0;
         int cutAfter = 0;
+        bool countPrepares = false;  // the cut counts statements prepared, not run
         bool cut = false;
     };
 
@@ -60,6 +62,7 @@ private:
         sockets_ << client << server;
         auto link = std::make_shared<TLink>();
         link->cutAfter = cutAfter_.exchange(0);
+        link->countPrepares = cutCountsPrepares_.exchange(false);
         auto toServer = std::make_shared<QByteArray>();  // bytes waiting for the server's connect
         auto send = [server, toServer](const QByteArray &bytes) {
             if (server->state() == QAbstractSocket::ConnectedState) server->write(bytes);
@@ -88,10 +91,17 @@ private:
                     commands_ << command;
                     if (command == StatementProxy::ComStmtPrepare) prepared_ << QString::fromUtf8(packet.mid(5));
                 }
-                if (command != StatementProxy::ComQuery && command != StatementProxy::ComStmtExecute) continue;
-                // The character set the client library asks for right after the handshake is
-                // part of connecting, not a statement of the client's.
-                if (command == StatementProxy::ComQuery && packet.mid(5, 9).toUpper() == "SET NAMES") continue;
+                if (link->countPrepares) {
+                    if (command != StatementProxy::ComStmtPrepare) continue;
+                    // Qt's driver prepares this while connecting, to learn whether the server
+                    // prepares statements at all.
+                    if (packet.mid(5) == "SELECT ? + ?") continue;
+                } else {
+                    if (command != StatementProxy::ComQuery && command != StatementProxy::ComStmtExecute) continue;
+                    // The character set the client library asks for right after the handshake
+                    // is part of connecting, not a statement of the client's.
+                    if (command == StatementProxy::ComQuery && packet.mid(5, 9).toUpper() == "SET NAMES") continue;
+                }
                 if (link->cutAfter > 0 && ++link->statements == link->cutAfter) {
                     link->cut = true;
                     link->pending.clear();
@@ -151,16 +161,34 @@ quint16 StatementProxy::Port() const
 
 void StatementProxy::PartitionNextAfter(int statements)
 {
+    worker_->cutCountsPrepares_.store(false);
     worker_->cutAfter_.store(statements);
 }
 
+void StatementProxy::PartitionNextAfterPrepare(int prepares)
+{
+    worker_->cutCountsPrepares_.store(true);
+    worker_->cutAfter_.store(prepares);
+}
+
 TDatabaseConfig StatementProxy::CutAfter(const TDatabaseConfig &direct, int statements)
+{
+    PartitionNextAfter(statements);
+    return Cut(direct);
+}
+
+TDatabaseConfig StatementProxy::CutAfterPrepare(const TDatabaseConfig &direct, int prepares)
+{
+    PartitionNextAfterPrepare(prepares);
+    return Cut(direct);
+}
+
+TDatabaseConfig StatementProxy::Cut(const TDatabaseConfig &direct) const
 {
     TDatabaseConfig cut = direct;
     cut.port = Port();
     cut.options = QStringLiteral("MYSQL_OPT_READ_TIMEOUT=2;MYSQL_OPT_WRITE_TIMEOUT=2");
     cut.lockSessionIdleSeconds = 1;
-    PartitionNextAfter(statements);
     return cut;
 }
 

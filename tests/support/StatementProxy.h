@@ -39,10 +39,13 @@ public:
     // text query or a prepared statement's execution; the character set the client library sets
     // while connecting does not count) went to the server; later connections pass untouched.
     void PartitionNextAfter(int statements);
+    // The same, right after its `prepares`-th statement to prepare went to the server.
+    void PartitionNextAfterPrepare(int prepares);
     // `direct` reached through this proxy, its next connection cut after `statements` statements:
     // the client gives up after two seconds without an answer, and the server ends a session that
     // holds locks after a second of silence.
     TDatabaseConfig CutAfter(const TDatabaseConfig &direct, int statements);
+    TDatabaseConfig CutAfterPrepare(const TDatabaseConfig &direct, int prepares);
     // Connections partitioned so far.
     int Partitioned() const;
     // Every command the clients sent so far, in order, across connections.
@@ -52,6 +55,9 @@ public:
     int Accepted() const;
 
 private:
+    // `direct` reached through this proxy, with the client's and the session's short waits.
+    TDatabaseConfig Cut(const TDatabaseConfig &direct) const;
+
     QThread thread_;
     StatementProxyWorker *worker_ = nullptr;
 };
