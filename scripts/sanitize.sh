@@ -3,9 +3,10 @@
 #   scripts/sanitize.sh asan [ctest arguments...]   AddressSanitizer, LeakSanitizer and UBSan
 #   scripts/sanitize.sh tsan [ctest arguments...]   ThreadSanitizer
 # Each lane has its own build folder (build-asan, build-tsan; VANTOREL_BUILD_DIR overrides it).
-# Every sanitizer report, from a test or from a process it starts (the simulator, the demo
-# planner), is written to <build>/sanitizer-reports/ and printed at the end; any report fails
-# the run. Nothing is suppressed; for what the tsan lane does about Qt, see the README.
+# Every ASan, LSan and TSan report, from a test or from a process it starts (the simulator, the
+# demo planner), is written to <build>/sanitizer-reports/ and printed at the end; any report fails
+# the run. UBSan's runtime writes to the output only: its first report stops the test, which
+# fails. Nothing is suppressed; for what the tsan lane does about Qt, see the README.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 lane=${1:-}
@@ -66,7 +67,7 @@ common="log_path=$reports/report:log_exe_name=1"
 case "$lane" in
 asan)
   export ASAN_OPTIONS="$common:detect_leaks=1:check_initialization_order=1"
-  export UBSAN_OPTIONS="$common:halt_on_error=1:print_stacktrace=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   ;;
 tsan)
   # A test with a report fails by the exit code (66); halt_on_error=0 lets it report all of them.
