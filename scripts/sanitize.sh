@@ -49,17 +49,6 @@ cmake -S "$here" -B "$build" -G Ninja "${launcher[@]}" \
   -DVANTOREL_BENCH=OFF -DVANTOREL_FUZZ=OFF >/dev/null
 cmake --build "$build" -j "${VANTOREL_JOBS:-4}"
 
-dbdir=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-sanitizedb.XXXXXX")
-cleanup() {
-  bash "$here/scripts/mariadb.sh" stop "$dbdir" || true
-  rm -rf "$dbdir"
-}
-trap cleanup EXIT
-while IFS='=' read -r name value; do
-  export "$name=$value"
-done < <(bash "$here/scripts/mariadb.sh" start "$dbdir")
-export VANTOREL_REQUIRE_DB=1
-
 reports=$build/sanitizer-reports
 rm -rf "$reports"
 mkdir -p "$reports"
@@ -78,8 +67,9 @@ esac
 # Instrumented code runs several times slower: give each test function more than Qt's 5 minutes.
 export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-1200000}
 
+# scripts/test.sh finds this build up to date, starts a private MariaDB and runs ctest.
 status=0
-(cd "$build" && ctest --output-on-failure --timeout 3000 "$@") || status=$?
+VANTOREL_BUILD_DIR=$build bash "$here/scripts/test.sh" --timeout 3000 "$@" || status=$?
 
 shopt -s nullglob
 found=("$reports"/report.*)
