@@ -18,11 +18,13 @@ namespace vantorel {
 
 namespace {
 
-QMutex aheadMutex;
+// Neither is ever destroyed: a worker the end of the run did not stop (tests end without it) may
+// still read them while the program exits.
+QBasicMutex aheadMutex;
 QStringList &Ahead()
 {
-    static QStringList statements;
-    return statements;
+    static QStringList *const statements = new QStringList;
+    return *statements;
 }
 
 // The first registered statement the connection has not prepared yet.

@@ -151,8 +151,8 @@ private slots:
         login.passwords = {"secret", "", ""};
         login.database = proxied;
         std::optional<TServerLoginResult> checked;
-        RunOnDbWorker([&](KeptConnection &connection) { checked = CheckServerLogin(login, connection, Clock::System()); });
-        QTRY_VERIFY_WITH_TIMEOUT(checked.has_value(), 20000);
+        RunOnDbWorkerAndWait([&](KeptConnection &connection) { checked = CheckServerLogin(login, connection, Clock::System()); });
+        QVERIFY(checked.has_value());
         QVERIFY(checked->Accepted(login));
 
         // Idle, the worker prepares the reads the windows run often, and the BMS read among them.

@@ -114,7 +114,8 @@ private slots:
                                                << true << QStringLiteral("Charts could not be loaded. Unavailable: bms account 2.");
         QTest::newRow("pl skipped") << crSkipped << prNotRead << prLoaded << QString() << false
                                     << QStringLiteral("Zalogowano.");
-        QTest::newRow("en out of range is logged in") << TChartReadResult(9) << prNotRead << prNotRead << QString()
+        // Past the last result, yet a value the type can hold: 8 and up would be undefined.
+        QTest::newRow("en out of range is logged in") << TChartReadResult(7) << prNotRead << prNotRead << QString()
                                                       << true << QStringLiteral("Logged in.");
     }
     void startupMessage()

@@ -151,34 +151,29 @@ private:
     void OnLegacyConnection(QTcpSocket *s)
     {
         QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-        auto *buffer = new QByteArray;
-        auto *blocks = new int(0);
-        QObject::connect(s, &QObject::destroyed, this, [buffer, blocks] {
-            delete buffer;
-            delete blocks;
-        });
-        QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, buffer, blocks] {
-            *buffer += s->readAll();
+        // The connection's own state lives in its handler, which goes with the socket.
+        QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, buffer = QByteArray(), blocks = 0]() mutable {
+            buffer += s->readAll();
             for (;;) {
                 QMutexLocker lock(&mutex);
                 QByteArray sent;
-                if (legacyHeader.isEmpty() && buffer->size() >= 4) {
-                    sent = buffer->left(4);
+                if (legacyHeader.isEmpty() && buffer.size() >= 4) {
+                    sent = buffer.left(4);
                     legacyHeader = sent;
-                } else if (!legacyHeader.isEmpty() && buffer->startsWith("\x1A\x5C")) {
-                    sent = buffer->left(2);
+                } else if (!legacyHeader.isEmpty() && buffer.startsWith("\x1A\x5C")) {
+                    sent = buffer.left(2);
                     legacyEnded = true;
-                } else if (!legacyHeader.isEmpty() && buffer->size() >= 256) {
-                    sent = buffer->left(256);
+                } else if (!legacyHeader.isEmpty() && buffer.size() >= 256) {
+                    sent = buffer.left(256);
                     legacyImage += sent;
                 } else {
                     return;
                 }
-                buffer->remove(0, sent.size());
+                buffer.remove(0, sent.size());
                 if (script.legacySilent) continue;
                 quint8 x = 0;
                 for (char c : sent) x ^= quint8(c);
-                if (sent.size() == 256 && (*blocks)++ == script.legacyWrongXorAt) x ^= 0xFF;
+                if (sent.size() == 256 && blocks++ == script.legacyWrongXorAt) x ^= 0xFF;
                 s->write(QByteArray(1, char(0xAA)) + char(x));
                 if (legacyEnded) s->write(script.legacyAfterEnd);
             }

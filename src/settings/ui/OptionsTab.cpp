@@ -320,6 +320,10 @@ void TOptionsTab::BuildPage()
     MemoFox = new QPlainTextEdit;
     MemoFox->setObjectName(QStringLiteral("MemoFox"));
     MemoFox->setReadOnly(true);
+    // Laid out on a page of the host's; until the host takes it, it goes with the tab.
+    connect(this, &QObject::destroyed, MemoFox, [memo = MemoFox] {
+        if (!memo->parent()) delete memo;
+    });
 }
 
 void TOptionsTab::ConnectHandlers()
