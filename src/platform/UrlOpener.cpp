@@ -1,5 +1,6 @@
 #include "platform/UrlOpener.h"
 
+#include <QList>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
@@ -25,10 +26,31 @@ public:
 }  // namespace
 #endif
 
+namespace {
+
+// Openers still running. One that runs the browser in its foreground outlives its caller and
+// the program: destroying its QProcess would kill the browser, so the list is never destroyed.
+QList<QProcess *> &RunningOpeners()
+{
+    static auto *running = new QList<QProcess *>;
+    return *running;
+}
+
+void Forget(QProcess *process)
+{
+    RunningOpeners().removeOne(process);
+    process->deleteLater();
+}
+
+}  // namespace
+
 void TProgramUrlOpener::OpenUrl(const QUrl &url, QObject *context, std::function<void(bool)> opened)
 {
-    // Not owned by the caller: an opener that runs the browser in its foreground is left to it.
     auto *process = new QProcess;
+    RunningOpeners().append(process);
+    // Nobody reads the browser's output; a pipe would fill, or break once the program has ended.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
     auto answered = std::make_shared<bool>(false);
     auto answer = [context = QPointer<QObject>(context), opened = std::move(opened), answered](bool ok) {
         if (*answered || !context) return;
@@ -37,12 +59,12 @@ void TProgramUrlOpener::OpenUrl(const QUrl &url, QObject *context, std::function
     };
     QObject::connect(process, &QProcess::finished, process, [process, answer](int code, QProcess::ExitStatus status) {
         answer(status == QProcess::NormalExit && code == 0);
-        process->deleteLater();
+        Forget(process);
     });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart) return;
         answer(false);
-        process->deleteLater();
+        Forget(process);
     });
     QTimer::singleShot(settle_, process, [answer] { answer(true); });
     process->start(program_, {url.toString(QUrl::FullyEncoded)});
