@@ -21,6 +21,7 @@
 
 #include <QLineEdit>
 #include <QLabel>
+#include <QLayout>
 #include <QRadioButton>
 
 #include <QApplication>
@@ -130,6 +131,11 @@ void TAppWindows::OpenLoginFirst()
         CreateOthers();
         FormLogin->SetWindowsPending(false);
         emit Completed();
+        // While the user fills in the login window: the main window's layout measures every
+        // page once, which its first show would otherwise do while the user waits for it.
+        QTimer::singleShot(0, Form1, [form = Form1] {
+            if (QLayout *layout = form->layout()) layout->activate();
+        });
     });
     FormLogin->show();
 }
