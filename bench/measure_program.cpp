@@ -533,11 +533,14 @@ int RunProgram(int argc, char **argv, const std::function<bool()> &before,
     if (before && !before()) return 1;
     PrepareApplication();
     std::unique_ptr<TAppWindows> windows = OpenProgramWindows();
-    QTimer::singleShot(0, [&] {
+    // The login window takes a login once the other windows exist.
+    auto run = [&] {
         drive(*windows);
         if (QWidget *main = windows->MainForm()) main->close();
         QCoreApplication::quit();
-    });
+    };
+    if (windows->Complete()) QTimer::singleShot(0, run);
+    else QObject::connect(windows.get(), &TAppWindows::Completed, windows.get(), [&] { QTimer::singleShot(0, run); });
     const int status = app.exec();
     if (EndRun(std::move(windows)) == TRunEnd::ReadsLeft) std::quick_exit(status);
     return status;

@@ -21,9 +21,11 @@
 
 #include <QLineEdit>
 #include <QLabel>
+#include <QLayout>
 #include <QRadioButton>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTimer>
 
 namespace vantorel {
 
@@ -77,12 +79,77 @@ T *TAppWindows::Create(T *&slot)
     return slot;
 }
 
+namespace {
+
+// Runs `painted` from the event loop once a widget of `window` has been painted (and so the
+// window flushed to the screen), after the events already waiting.
+class TFirstPaintWatch : public QObject {
+public:
+    TFirstPaintWatch(QWidget *window, std::function<void()> painted)
+        : QObject(window), window_(window), painted_(std::move(painted))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && object->isWidgetType()
+            && static_cast<QWidget *>(object)->window() == window_) {
+            qApp->removeEventFilter(this);
+            QCoreApplication::postEvent(this, new QEvent(kPainted), Qt::LowEventPriority);
+        }
+        return false;
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() != kPainted) return QObject::event(event);
+        deleteLater();
+        painted_();
+        return true;
+    }
+
+private:
+    static constexpr QEvent::Type kPainted = QEvent::User;
+    QWidget *window_;
+    std::function<void()> painted_;
+};
+
+}  // namespace
+
 void TAppWindows::CreateAll()
+{
+    CreateLoginWindow();
+    CreateOthers();
+}
+
+void TAppWindows::OpenLoginFirst()
+{
+    CreateLoginWindow();
+    FormLogin->SetWindowsPending(true);
+    new TFirstPaintWatch(FormLogin, [this] {
+        CreateOthers();
+        FormLogin->SetWindowsPending(false);
+        emit Completed();
+        // While the user fills in the login window: the main window's layout measures every
+        // page once, which its first show would otherwise do while the user waits for it.
+        QTimer::singleShot(0, Form1, [form = Form1] {
+            if (QLayout *layout = form->layout()) layout->activate();
+        });
+    });
+    FormLogin->show();
+}
+
+void TAppWindows::CreateLoginWindow()
 {
     // Styled before any window exists: each widget is polished once, with the sheet it keeps.
     ApplyStoredStyleQuietly(DefaultStylesFolder(), ReadLoginCreatedSettings(store_).name);
     Create(FormLogin);
     mainForm_ = FormLogin;
+}
+
+void TAppWindows::CreateOthers()
+{
     // The main window comes before the data module: its creation must not touch the module.
     Create(Form1);
     Create(FormRegistering);

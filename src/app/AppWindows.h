@@ -42,6 +42,12 @@ public:
 
     // Creates the nine in their order; the login window becomes the main form.
     void CreateAll();
+    // The program's start: creates the login window and shows it; the other eight follow in their
+    // order once it has been painted, so the user sees it without waiting for them. Until then
+    // the login window waits for them (it fills in the stored settings, which reach them too).
+    void OpenLoginFirst();
+    // All nine exist.
+    bool Complete() const { return Form1 != nullptr; }
 
     TFormLogin *FormLogin = nullptr;
     TForm1 *Form1 = nullptr;
@@ -95,11 +101,19 @@ public:
     void ShowLoginWindow() override;
     void CloseLoginWindow() override;
 
+signals:
+    // The windows after the login window have been created (OpenLoginFirst).
+    void Completed();
+
+public:
     // Ends the program's event loop; tests replace it to observe the end.
     void EndProgram();
     void SetEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
 
 private:
+    void CreateLoginWindow();
+    void CreateOthers();
+
     TSettingsStore store_;
     template <typename T>
     T *Create(T *&slot);

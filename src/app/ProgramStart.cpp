@@ -1,7 +1,6 @@
 #include "app/ProgramStart.h"
 
 #include "app/AppWindows.h"
-#include "monitoring/ui/PinForm.h"
 
 #include <QApplication>
 
@@ -18,8 +17,7 @@ void PrepareApplication()
 std::unique_ptr<TAppWindows> OpenProgramWindows()
 {
     auto windows = std::make_unique<TAppWindows>();
-    windows->CreateAll();
-    windows->FormLogin->show();
+    windows->OpenLoginFirst();
     return windows;
 }
 

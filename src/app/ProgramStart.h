@@ -11,7 +11,7 @@ class TAppWindows;
 // application object exists.
 void PrepareApplication();
 
-// Creates the window set in its order and shows the login window.
+// Creates the window set in its order, the login window first and shown before the others.
 std::unique_ptr<TAppWindows> OpenProgramWindows();
 
 }  // namespace vantorel

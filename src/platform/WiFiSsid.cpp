@@ -1,6 +1,10 @@
 #include "platform/WiFiSsid.h"
 
+#include "common/Clock.h"
+
 #include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -82,9 +86,41 @@ QString SystemWiFiSsidSource::GetCurrentWiFiSSID()
 #endif
 }
 
+QByteArray NetworkInterfacesStamp()
+{
+    QByteArray stamp;
+    for (const QNetworkInterface &face : QNetworkInterface::allInterfaces()) {
+        stamp += face.name().toUtf8() + ':' + QByteArray::number(int(face.flags()));
+        for (const QNetworkAddressEntry &entry : face.addressEntries()) stamp += ' ' + entry.ip().toString().toLatin1();
+        stamp += ';';
+    }
+    return stamp;
+}
+
+ChangeGatedWiFiSsidSource::ChangeGatedWiFiSsidSource(std::shared_ptr<IWiFiSsidSource> full, Stamp stamp,
+                                                     const Clock &clock)
+    : full_(std::move(full)), stamp_(std::move(stamp)), clock_(clock)
+{
+}
+
+QString ChangeGatedWiFiSsidSource::GetCurrentWiFiSSID()
+{
+    QMutexLocker lock(&mutex_);
+    const QByteArray stamp = stamp_ ? stamp_() : QByteArray();
+    const qint64 now = clock_.MonotonicMs();
+    if (stamp.isEmpty() || stamp != askedAt_ || now - askedMs_ >= kSsidRefreshMs) {
+        answer_ = full_->GetCurrentWiFiSSID();
+        askedAt_ = stamp;
+        askedMs_ = now;
+    }
+    return answer_;
+}
+
 std::shared_ptr<IWiFiSsidSource> ConfiguredWiFiSsidSource(const QString &joinedNetwork)
 {
-    if (joinedNetwork.isEmpty()) return std::make_shared<SystemWiFiSsidSource>();
+    if (joinedNetwork.isEmpty())
+        return std::make_shared<ChangeGatedWiFiSsidSource>(std::make_shared<SystemWiFiSsidSource>(),
+                                                           NetworkInterfacesStamp, Clock::System());
     return std::make_shared<FixedWiFiSsidSource>(joinedNetwork);
 }
 

@@ -2,6 +2,19 @@
 
 namespace vantorel {
 
+namespace {
+
+// Not in a window of its own below the root.
+bool InRootWindow(QWidget *root, QWidget *widget)
+{
+    QWidget *window = widget;
+    while (window && window != root && !window->isWindow())
+        window = window->parentWidget();
+    return window == root;
+}
+
+}  // namespace
+
 QList<QWidget *> FindControls(QWidget *root, const QString &name)
 {
     QList<QWidget *> found;
@@ -10,14 +23,23 @@ QList<QWidget *> FindControls(QWidget *root, const QString &name)
     if (root->objectName() == name)
         found.append(root);
     for (QWidget *widget : root->findChildren<QWidget *>(name)) {
-        // Skip controls that belong to a window of their own below the root.
-        QWidget *window = widget;
-        while (window && window != root && !window->isWindow())
-            window = window->parentWidget();
-        if (window == root)
+        if (InRootWindow(root, widget))
             found.append(widget);
     }
     return found;
+}
+
+TControlIndex::TControlIndex(QWidget *root)
+{
+    if (!root)
+        return;
+    if (!root->objectName().isEmpty())
+        byName_[root->objectName()].append(root);
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        const QString name = widget->objectName();
+        if (!name.isEmpty() && InRootWindow(root, widget))
+            byName_[name].append(widget);
+    }
 }
 
 }  // namespace vantorel

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMetaProperty>
 #include <QTabWidget>
+#include <optional>
 
 namespace vantorel {
 
@@ -21,11 +22,14 @@ const char *const kPairProperty = "bilingualCaption";
 // The fixed captions of the window named windowName for the controls under root.
 void ApplyWindowCaptions(QWidget *root, const QString &windowName)
 {
+    std::optional<TControlIndex> controls;  // walked once the window has a row
     for (const TWindowCaptionRow &row : WindowCaptionTable()) {
         if (row.Window() != windowName)
             continue;
+        if (!controls)
+            controls.emplace(root);
         const QString text = L(row.caption.Polish(), row.caption.English());
-        for (QWidget *control : FindControls(root, row.caption.Name()))
+        for (QWidget *control : controls->Find(row.caption.Name()))
             SetControlCaption(control, text);
     }
 }
@@ -109,15 +113,16 @@ void ApplyCaptionTable(QWidget *root, int languageIndex)
     if (!root || (languageIndex != 0 && languageIndex != 1))
         return;
     const bool english = languageIndex == 1;
+    const TControlIndex controls(root);
     for (const TBilingualRow &row : CaptionTable()) {
         const QString text = english ? row.English() : row.Polish();
-        for (QWidget *control : FindControls(root, row.Name()))
+        for (QWidget *control : controls.Find(row.Name()))
             SetControlCaption(control, text);
     }
     // Qt labels break lines at LF; the CR of the stored text would show as a glyph.
     QString cone = LabelConeText(english);
     cone.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (QWidget *control : FindControls(root, QStringLiteral("LabelCone")))
+    for (QWidget *control : controls.Find(QStringLiteral("LabelCone")))
         SetControlCaption(control, cone);
 }
 

@@ -99,6 +99,68 @@ private slots:
         QCOMPARE(windows_->Form1->windowTitle(), QStringLiteral("Vantorel "));
     }
 
+    // As the program starts: the login window is shown first and the other eight follow once it
+    // has been painted. Until then it takes no login and cannot be left; the windows created
+    // after it receive the stored settings and open over their owner, in the stored language.
+    void loginWindowFirstTheOthersOnceItIsPainted_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("chartsCaption");
+        QTest::newRow("Polish") << 0 << "WYKRESY";
+        QTest::newRow("English") << 1 << "CHARTS";
+    }
+    void loginWindowFirstTheOthersOnceItIsPainted()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, chartsCaption);
+        program_.reset();
+        program_ = std::make_unique<test::TWindowsUnderTest>(test::TWindowsUnderTest::TOpen::LoginFirst);
+        windows_ = program_->windows.get();
+        // Read when the login window fills itself in, after the others exist.
+        windows_->Store().WriteInteger("Language", language);
+        windows_->Store().WriteString("REmail", "jan@example.pl");
+        TFormLogin *login = windows_->FormLogin;
+        QVERIFY(login->isVisible());
+        QCOMPARE(windows_->CreationOrder(), QStringList{"FormLogin"});
+        QVERIFY(!windows_->Complete());
+        QVERIFY(login->WaitingForSecrets());
+        QVERIFY(!login->Button1->isEnabled());
+        QVERIFY(!login->Button2->isEnabled());
+
+        QTRY_VERIFY(windows_->Complete());
+        QCOMPARE(windows_->CreationOrder(),
+                 (QStringList{"FormLogin", "Form1", "FormRegistering", "DM", "FormChangePIN",
+                              "FormUpdate", "FormChartEdit", "FormNetworks", "FormWizzard"}));
+        QCOMPARE(windows_->MainForm(), windows_->FormLogin);
+        QVERIFY(!login->WaitingForSecrets());
+        QVERIFY(login->Button1->isEnabled());
+        QVERIFY(login->Button2->isEnabled());
+        QCOMPARE(windows_->FormRegistering->findChild<QLineEdit *>("Editemail")->text(), QStringLiteral("jan@example.pl"));
+        test::TakeMessages();
+
+        login->move(40, 30);
+        windows_->ShowRegistration();
+        QVERIFY(windows_->FormRegistering->isVisible());
+        QVERIFY(test::LiesOver(windows_->FormRegistering, login));
+        windows_->FormRegistering->hide();
+        windows_->ShowWizard();
+        QVERIFY(windows_->FormWizzard->isVisible());
+        QVERIFY(test::LiesOver(windows_->FormWizzard, login));
+        windows_->FormWizzard->hide();
+
+        login->Button2->click();  // Cancel leads to the main window
+        TForm1 *f = windows_->Form1;
+        QVERIFY(f->isVisible());
+        QCOMPARE(windows_->MainForm(), f);
+        QCOMPARE(f->TabControl1->tabText(0), chartsCaption);
+        test::TakeMessages();
+        f->ShowMessageAsync(QStringLiteral("Zapisano"));
+        QTRY_COMPARE(ShownBoxes().size(), 1);
+        QCOMPARE(ShownBoxes()[0]->parentWidget(), f);
+        QVERIFY(test::LiesOver(ShownBoxes()[0], f));
+        test::TakeMessages();
+    }
+
     void mainWindowFrame()
     {
         TForm1 *f = windows_->Form1;

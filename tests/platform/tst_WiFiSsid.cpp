@@ -1,5 +1,6 @@
 // ctest-labels: unit
 #include "platform/WiFiSsid.h"
+#include "support/FakeClock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,6 +64,46 @@ private slots:
         QTEST(ssid, "ssid");
     }
 #endif
+
+    // The port timer asks every second: the system is asked again only when the networks changed
+    // (or the last answer grew old), and every time while they cannot be told.
+    void changeGatedQuery_data()
+    {
+        QTest::addColumn<QByteArray>("stampBefore");
+        QTest::addColumn<QByteArray>("stampAfter");
+        QTest::addColumn<qint64>("afterMs");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("ssid");
+        QTest::newRow("nothing changed") << QByteArray("wlan0:3 10.0.0.2;") << QByteArray("wlan0:3 10.0.0.2;")
+                                         << qint64(1000) << 1 << "Home";
+        QTest::newRow("joined another network") << QByteArray("wlan0:3 10.0.0.2;")
+                                                << QByteArray("wlan0:3 192.168.185.2;") << qint64(1000) << 2
+                                                << "Vantorel_Config";
+        QTest::newRow("networks unknown") << QByteArray() << QByteArray() << qint64(1000) << 2 << "Vantorel_Config";
+        QTest::newRow("answer grown old") << QByteArray("wlan0:3 10.0.0.2;") << QByteArray("wlan0:3 10.0.0.2;")
+                                          << ChangeGatedWiFiSsidSource::kSsidRefreshMs << 2 << "Vantorel_Config";
+    }
+    void changeGatedQuery()
+    {
+        QFETCH(QByteArray, stampBefore);
+        QFETCH(QByteArray, stampAfter);
+        QFETCH(qint64, afterMs);
+        struct TCounting final : IWiFiSsidSource {
+            QStringList answers{QStringLiteral("Home"), QStringLiteral("Vantorel_Config")};
+            int asked = 0;
+            QString GetCurrentWiFiSSID() override { return answers.at(qMin(asked++, 1)); }
+        };
+        auto system = std::make_shared<TCounting>();
+        test::FakeClock clock;
+        QByteArray stamp = stampBefore;
+        ChangeGatedWiFiSsidSource source(system, [&stamp] { return stamp; }, clock);
+        QCOMPARE(source.GetCurrentWiFiSSID(), QStringLiteral("Home"));
+        clock.Advance(afterMs);
+        stamp = stampAfter;
+        const QString ssid = source.GetCurrentWiFiSSID();
+        QTEST(system->asked, "asked");
+        QTEST(ssid, "ssid");
+    }
 
     void netsh_data()
     {

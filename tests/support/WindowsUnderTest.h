@@ -17,7 +17,12 @@ struct TWindowsUnderTest {
     std::unique_ptr<TAppWindows> windows;
     int programEnds = 0;
 
-    TWindowsUnderTest()
+    enum class TOpen {
+        All,         // the nine created, nothing shown
+        LoginFirst,  // as the program starts: the login window shown, the others once it has painted
+    };
+
+    explicit TWindowsUnderTest(TOpen open = TOpen::All)
     {
         // Showing the main window writes the start-up log; keep it out of the user's documents.
         TAppConfig config = TAppConfig::Current();
@@ -26,7 +31,8 @@ struct TWindowsUnderTest {
         windows = std::make_unique<TAppWindows>(
             TSettingsStore(std::make_shared<TMemorySecretStore>(), settingsDir.path()));
         windows->SetEndProgram([this] { ++programEnds; });
-        windows->CreateAll();
+        if (open == TOpen::All) windows->CreateAll();
+        else windows->OpenLoginFirst();
     }
 };
 

@@ -218,11 +218,26 @@ void TFormLogin::FormShow()
     }
     // The saved passwords come from the credential store, which may take its time: the window
     // stays responsive and shows that it waits; nothing can be saved over them meanwhile.
+    secretsRead_ = false;
     ShowSecretsWait(true);
     host.Store().LoadSecrets(this, [this] {
-        ShowSecretsWait(false);
-        FillFromSettings();
+        secretsRead_ = true;
+        EndWaitWhenReady();
     });
+}
+
+void TFormLogin::SetWindowsPending(bool pending)
+{
+    windowsPending_ = pending;
+    Button2->setEnabled(!pending);
+    EndWaitWhenReady();
+}
+
+void TFormLogin::EndWaitWhenReady()
+{
+    if (!waitingSecrets_ || !secretsRead_ || windowsPending_) return;
+    ShowSecretsWait(false);
+    FillFromSettings();
 }
 
 void TFormLogin::ShowSecretsWait(bool waiting)

@@ -72,6 +72,10 @@ public:
     bool LoginRunning() const { return loginRunning_; }
     // True while the saved passwords are being read.
     bool WaitingForSecrets() const { return waitingSecrets_; }
+    // While the program's other windows are still to be created, the stored settings (which
+    // reach those windows too) wait for them and the window cannot be left; it shows that it
+    // waits, as it does for the saved passwords.
+    void SetWindowsPending(bool pending);
 
     // Hands the accounts to the notification push-sync, which does nothing yet.
     static void PushSyncSetAccounts(const std::array<QString, 3> &logins, const std::array<QString, 3> &passwords);
@@ -90,6 +94,8 @@ private:
     void FormCreate();
     void FormShow();
     void ShowSecretsWait(bool waiting);
+    // The wait ends once the saved passwords are read and the other windows exist.
+    void EndWaitWhenReady();
     // The stored accounts, switches, ports and mode into the window.
     void FillFromSettings();
     void Login_ServerMode();
@@ -117,6 +123,8 @@ private:
     bool loading_ = false;
     bool loginRunning_ = false;
     bool waitingSecrets_ = false;
+    bool secretsRead_ = false;
+    bool windowsPending_ = false;
     Clock *clock_ = nullptr;
 };
 
