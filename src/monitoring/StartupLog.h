@@ -1,6 +1,9 @@
 #pragma once
 // The start-up log "Vantorel-startup.log" in the documents folder: one UTF-8 line per entry,
 // written from any thread. Secrets of the accounts and the database account never reach it.
+// The lines reach the disk on a writer thread of their own, so the window's thread never waits
+// on the file; they keep the order in which they were written and are all on disk when the
+// program ends, however it ends.
 #include "common/AppConfig.h"
 #include "monitoring/Accounts.h"
 
@@ -12,9 +15,12 @@ namespace vantorel {
 
 inline constexpr qint64 StartupLogLimit = 262144;
 
-// Appends one line: time, " stage=", " account=", the message with line breaks made blanks.
-// Never throws; a line that cannot be written is lost.
+// Queues one line: time, " stage=", " account=", the message with line breaks made blanks.
+// Never throws and never waits on the disk; a line that cannot be written is lost.
 void WriteStartupLog(const QString &stage, int account, const QString &message);
+
+// Waits until every line queued before the call is on disk (or lost).
+void FlushStartupLog();
 
 // The log's path: the documents folder of the configuration in use.
 QString StartupLogPath();

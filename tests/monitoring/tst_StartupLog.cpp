@@ -2,14 +2,35 @@
 #include "common/AppConfig.h"
 #include "monitoring/StartupLog.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <cstdlib>
 
 using namespace vantorel;
+
+namespace {
+
+constexpr int kEndLines = 400;
+
+// The child of linesReachTheDiskWhenTheProgramEnds: queues its lines and ends at once, as the
+// program does after its event loop (returning from main, or quick_exit with reads left).
+int WriteAndEnd(const QString &folder, const QString &end)
+{
+    TAppConfig config;
+    config.documentsDir = folder;
+    TAppConfig::SetCurrent(config);
+    for (int i = 0; i < kEndLines; ++i) WriteStartupLog(QStringLiteral("live"), 1, QStringLiteral("line %1").arg(i));
+    if (end == QLatin1String("quick-exit")) std::quick_exit(0);
+    return 0;
+}
+
+}  // namespace
 
 class TestStartupLog : public QObject {
     Q_OBJECT
@@ -27,6 +48,7 @@ class TestStartupLog : public QObject {
     }
     QByteArray FileBytes() const
     {
+        FlushStartupLog();
         QFile file(StartupLogPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -43,6 +65,7 @@ private slots:
     }
     void init()
     {
+        FlushStartupLog();
         QFile::remove(StartupLogPath());
         TAccounts::Instance().Set(TAccountsSnapshot{});
     }
@@ -148,6 +171,7 @@ private slots:
         config.documentsDir = dir_.filePath(QStringLiteral("no/such/folder"));
         TAppConfig::SetCurrent(config);
         WriteStartupLog(QStringLiteral("live"), 1, QStringLiteral("lost"));
+        FlushStartupLog();
         QVERIFY(!QFile::exists(StartupLogPath()));
         TAppConfig::SetCurrent(saved);
     }
@@ -182,7 +206,34 @@ private slots:
         }
         QCOMPARE(seen.size(), kThreads * kLines);
     }
+
+    void linesReachTheDiskWhenTheProgramEnds_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("return from main") << "return";
+        QTest::newRow("quick exit with reads left") << "quick-exit";
+    }
+    void linesReachTheDiskWhenTheProgramEnds()
+    {
+        QFETCH(QString, end);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-and-end"), dir_.path(), end});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(FileBytes()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), kEndLines);
+        for (int i = 0; i < kEndLines; ++i)
+            QVERIFY2(lines[i].endsWith(QStringLiteral(" stage=live account=1 line %1").arg(i)), qPrintable(lines[i]));
+    }
 };
 
-QTEST_APPLESS_MAIN(TestStartupLog)
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--write-and-end") == 0)
+        return WriteAndEnd(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestStartupLog test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_StartupLog.moc"
