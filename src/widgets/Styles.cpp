@@ -29,6 +29,43 @@ void DefaultNotice(const QString &text, std::function<void()> closed)
     });
 }
 
+// The style file last applied, so a window's show finds its style in force without the disk.
+struct TAppliedStyle {
+    QString folder;
+    QString name;
+    QString sheet;
+};
+
+TAppliedStyle &AppliedStyle()
+{
+    static TAppliedStyle applied;
+    return applied;
+}
+
+QApplication *Application()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance());
+}
+
+bool StyleInForce(const QString &folder, const QString &name)
+{
+    const TAppliedStyle &applied = AppliedStyle();
+    QApplication *app = Application();
+    return app && !applied.sheet.isEmpty() && applied.folder == folder && applied.name == name
+           && app->styleSheet() == applied.sheet;
+}
+
+// Applies the named style's file; its path when that worked, else why not.
+enum class TStyleLoad { Applied, NotFound, Unreadable };
+TStyleLoad ApplyNamedStyle(const QString &folder, const QString &name, QString *path)
+{
+    *path = FindStyleFile(folder, name);
+    if (path->isEmpty()) return TStyleLoad::NotFound;
+    if (!ApplyStyleSheetFile(*path)) return TStyleLoad::Unreadable;
+    if (QApplication *app = Application()) AppliedStyle() = {folder, name, app->styleSheet()};
+    return TStyleLoad::Applied;
+}
+
 }  // namespace
 
 QString DefaultStylesFolder()
@@ -79,16 +116,15 @@ bool ApplyStyleSheetFile(const QString &path)
     if (file.error() != QFileDevice::NoError)
         return false;
     // Setting a sheet re-polishes every widget of every window, even when it is the same sheet.
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()); app && app->styleSheet() != sheet)
+    if (QApplication *app = Application(); app && app->styleSheet() != sheet)
         app->setStyleSheet(sheet);
     return true;
 }
 
 void ApplyStoredStyleQuietly(const QString &folder, const QString &name)
 {
-    const QString path = FindStyleFile(folder, name);
-    if (!path.isEmpty())
-        ApplyStyleSheetFile(path);
+    QString path;
+    ApplyNamedStyle(folder, name, &path);
 }
 
 int GridImageIndex(const QString &styleName)
@@ -126,13 +162,14 @@ void LoadLoginStyle(const QString &folder, const QString &name, const TShowMessa
 
 void LoadWindowStyle(const QString &folder, const QString &name, bool english, const TShowMessage &message)
 {
-    const QString path = FindStyleFile(folder, name);
-    if (path.isEmpty()) {
-        if (message)
-            message(StyleNotFoundMessage(name, english));
+    // Read once, before the windows were created: a window's show does not go to the disk again.
+    if (StyleInForce(folder, name))
         return;
-    }
-    if (!ApplyStyleSheetFile(path) && message)
+    QString path;
+    const TStyleLoad load = ApplyNamedStyle(folder, name, &path);
+    if (load == TStyleLoad::NotFound && message)
+        message(StyleNotFoundMessage(name, english));
+    else if (load == TStyleLoad::Unreadable && message)
         message(StyleLoadFailedMessage(path, english));
 }
 
@@ -193,7 +230,7 @@ bool TStyleSwitcher::FillStyleList()
         // design values over the stored settings nor report a missing "Air" file.
         m_combo->addItem(QStringLiteral("Default"));
         m_combo->setCurrentIndex(0);
-        if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        if (QApplication *app = Application())
             app->setStyleSheet(QString());
         m_filling = false;
         return false;
@@ -213,15 +250,7 @@ void TStyleSwitcher::ComboStylesChange()
 {
     if (!m_combo)
         return;
-    const QString name = m_combo->currentText();
-    const QString path = FindStyleFile(m_folder, name);
-    if (path.isEmpty()) {
-        if (m_message)
-            m_message(StyleNotFoundMessage(name));
-    } else if (!ApplyStyleSheetFile(path)) {
-        if (m_message)
-            m_message(StyleLoadFailedMessage(path));
-    }
+    LoadWindowStyle(m_folder, m_combo->currentText(), false, m_message);
     if (m_writeRegisters)
         m_writeRegisters();
     if (!m_firstChanged) {

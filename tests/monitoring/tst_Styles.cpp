@@ -305,6 +305,31 @@ private slots:
         QCOMPARE(f.notices.size(), 1);
     }
 
+    // The stored style is read once, before the windows exist: the login window's show and the
+    // main window's selection find it in force without reading the file again; with another
+    // sheet in force the file is looked for as before.
+    void styleInForceIsNotReadAgain()
+    {
+        TStyleFixture f;
+        const QString path = QDir(f.folder).filePath("Dark.style");
+        WriteFile(path, "QLabel { color: #303030; }\n");
+        QVERIFY(f.switcher->FillStyleList());
+        ApplyStoredStyleQuietly(f.folder, "Dark");
+        QCOMPARE(qApp->styleSheet(), QStringLiteral("QLabel { color: #303030; }\n"));
+        QVERIFY(QFile::remove(path));
+        QStringList messages;
+        LoadLoginStyle(f.folder, "Dark", [&](const QString &text) { messages << text; });
+        f.switcher->SelectStoredStyle(1);
+        QCOMPARE(messages, QStringList());
+        QCOMPARE(f.messages, QStringList());
+        QCOMPARE(f.writes, 1);
+        QCOMPARE(qApp->styleSheet(), QStringLiteral("QLabel { color: #303030; }\n"));
+
+        qApp->setStyleSheet(QString());
+        LoadLoginStyle(f.folder, "Dark", [&](const QString &text) { messages << text; });
+        QCOMPARE(messages, QStringList{"Nie znaleziono pliku stylu: Dark"});
+    }
+
     void gridImage_data()
     {
         QTest::addColumn<QString>("style");
