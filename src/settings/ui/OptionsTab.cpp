@@ -804,16 +804,26 @@ void TOptionsTab::ReadSelectedInverterAsync()
         FInverterRead = BeginInverterRead(
             host_->Database(), this, requestedLogin,
             [this, requestedVtr, requestedLogin, session](const QString &text, const QString &error) {
-                FInverterRead.reset();
-                const TAccountsSnapshot now = TAccounts::Instance().snapshot();
-                if (host_->AppClosing() || now.current != requestedVtr || now.CurrentLogin() != requestedLogin
-                    || BuildSessionKey(now) != session)
-                    return;
-                if (!error.isEmpty()) {
-                    WriteStartupLog(QStringLiteral("inverter-async"), requestedVtr, error);
-                    return;
-                }
-                ApplyInverterParameters(requestedVtr, text);
+                // Applied in a later turn of the event loop: the text often arrives while the main
+                // window shows and paints for the first time, and the apply is a frame's work of its
+                // own. The read stays pending until then, and a cancel in between drops it.
+                const TRequestRef request = FInverterRead;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, request, requestedVtr, requestedLogin, session, text, error] {
+                        if (FInverterRead != request) return;
+                        FInverterRead.reset();
+                        const TAccountsSnapshot now = TAccounts::Instance().snapshot();
+                        if (host_->AppClosing() || now.current != requestedVtr
+                            || now.CurrentLogin() != requestedLogin || BuildSessionKey(now) != session)
+                            return;
+                        if (!error.isEmpty()) {
+                            WriteStartupLog(QStringLiteral("inverter-async"), requestedVtr, error);
+                            return;
+                        }
+                        ApplyInverterParameters(requestedVtr, text);
+                    },
+                    Qt::QueuedConnection);
             });
     } catch (const std::exception &e) {
         WriteStartupLog(QStringLiteral("inverter-async"), requestedVtr,
