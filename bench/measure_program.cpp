@@ -735,6 +735,19 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
     }
     admin.Mark(QStringLiteral("plan-end"));
 
+    // The painting floor of the login: the main window on its data tab hidden and shown again,
+    // nothing read. Its caches are warm, so the first show costs somewhat more.
+    TRun shownAgain;
+    if (dataPage) {
+        ClickTab(p.tabs, dataPage);
+        Idle(500);
+        p.main->hide();
+        Idle(200);
+        bool painted = false;
+        TFirstPaint paint(p.main->objectName(), [&painted] { painted = true; });
+        shownAgain = RunUntil([&] { p.main->show(); }, [&painted] { return painted; }, 10000);
+    }
+
     // --- figures ---
     const QList<TLogged> loginLogged = admin.Between(QStringLiteral("login"), QStringLiteral("values"));
     QList<TLogged> needed;
@@ -752,6 +765,10 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
            QStringLiteral("a frame: 16.7 ms"), login.longestPauseMs / 16.7, QStringLiteral("under 50 ms"));
     Note(QStringLiteral("window thread's CPU from the click to the values: %1; its longest pause in the 3 s after: %2")
              .arg(Ms(login.cpuMs), Ms(after.longestPauseMs)));
+    if (shownAgain.done)
+        Note(QStringLiteral("second floor, the painting: the main window hidden and shown again on its data tab, "
+                            "nothing read, until painted: %1, window thread's CPU %2, longest pause %3")
+                 .arg(Ms(shownAgain.Ms()), Ms(shownAgain.cpuMs), Ms(shownAgain.longestPauseMs)));
     int answered = 0;
     for (const TLogged &l : loginLogged) answered += Answered(l) ? 1 : 0;
     Note(QStringLiteral("commands the server answered meanwhile: %1 (connects, prepares, session settings and the other "
