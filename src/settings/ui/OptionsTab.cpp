@@ -26,6 +26,7 @@
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vantorel {
@@ -33,6 +34,19 @@ namespace vantorel {
 namespace IP = InverterProtocol;
 
 namespace {
+
+// Runs `work` from a zero timer of `owner`: after the events already queued, the paint of a
+// window just shown among them, so the window's thread comes back to its loop in between.
+void RunAfterQueuedEvents(QObject *owner, std::function<void()> work)
+{
+    auto *later = new QTimer(owner);
+    later->setSingleShot(true);
+    QObject::connect(later, &QTimer::timeout, owner, [later, work = std::move(work)] {
+        later->deleteLater();
+        work();
+    });
+    later->start(0);
+}
 
 // Brings a list's items from `shown` to `items`: the rows after the common beginning are
 // removed in one step and the new ones inserted in one step, each carrying its code.
@@ -808,7 +822,7 @@ void TOptionsTab::ReadSelectedInverterAsync()
                 // window shows and paints for the first time, and the apply is a frame's work of its
                 // own. The read stays pending until then, and a cancel in between drops it.
                 const TRequestRef request = FInverterRead;
-                QMetaObject::invokeMethod(
+                RunAfterQueuedEvents(
                     this,
                     [this, request, requestedVtr, requestedLogin, session, text, error] {
                         if (FInverterRead != request) return;
@@ -822,8 +836,7 @@ void TOptionsTab::ReadSelectedInverterAsync()
                             return;
                         }
                         ApplyInverterParameters(requestedVtr, text);
-                    },
-                    Qt::QueuedConnection);
+                    });
             });
     } catch (const std::exception &e) {
         WriteStartupLog(QStringLiteral("inverter-async"), requestedVtr,
