@@ -16,6 +16,7 @@
 #include "app/ProgramEnd.h"
 #include "app/ProgramStart.h"
 #include "app/Vantore.h"
+#include "charts/RDNDataLoad.h"
 #include "common/AppConfig.h"
 #include "monitoring/DbConnection.h"
 #include "monitoring/ui/PinForm.h"
@@ -648,6 +649,36 @@ TVisit Visit(TProgram &p, const QString &name, const std::function<void()> &acti
     return visit;
 }
 
+// The AI plan load's own work on the window's thread: from its read's result arriving (the queued
+// call that delivers every read's result to the window's thread) to the load's end. Whatever else
+// a visit of the plan tab costs (the tab change, layout, painting) is the rest of the visit's CPU.
+class TPlanLoadSpan : public QObject {
+public:
+    explicit TPlanLoadSpan(TRDNDataLoad *load)
+    {
+        qApp->installEventFilter(this);
+        connect(load, &TRDNDataLoad::LoadFinished, this, [this] {
+            if (deliveredCpu_ >= 0) loadCpuMs_ = ThreadCpuMs() - deliveredCpu_;
+        });
+    }
+    void Reset()
+    {
+        deliveredCpu_ = loadCpuMs_ = -1;
+    }
+    double LoadCpuMs() const { return loadCpuMs_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::MetaCall) deliveredCpu_ = ThreadCpuMs();
+        return false;
+    }
+
+private:
+    double deliveredCpu_ = -1;
+    double loadCpuMs_ = -1;
+};
+
 QString Statements(const QList<TLogged> &logged, int *count = nullptr, int *commands = nullptr)
 {
     std::map<QString, int> byTable;
@@ -700,11 +731,17 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
     std::vector<TVisit> visits;
     QStringList animationOff;
     TVisit planFirst;
+    auto *planLoad = p.main->findChild<TRDNDataLoad *>();
+    if (!planLoad) Note(QStringLiteral("the AI plan's load not found"));
+    std::optional<TPlanLoadSpan> planSpan;
+    if (planLoad) planSpan.emplace(planLoad);
+    double planFirstLoadCpu = -1;
     for (const TTab &tab : tour) {
         QWidget *page = p.Page(tab.page);
         if (!page) continue;
         QLabel *status = tab.status ? Control<QLabel>(p.main, tab.status) : nullptr;
         const QString caption = p.tabs->tabText(p.tabs->indexOf(page));
+        if (planSpan) planSpan->Reset();
         TVisit v = Visit(p, caption, [&] { ClickTab(p.tabs, page); }, status, page, tab.withLabels, 1500);
         if (status) Idle(1000);  // what the read starts after its status
         if (page != p.Page("TabItemData")) {
@@ -712,7 +749,10 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
             if (!running.isEmpty())
                 animationOff << QStringLiteral("%1 (%2)").arg(caption, running.join(QStringLiteral(", ")));
         }
-        if (QLatin1String(tab.page) == QLatin1String("TabItemRDN")) planFirst = v;
+        if (QLatin1String(tab.page) == QLatin1String("TabItemRDN")) {
+            planFirst = v;
+            if (planSpan) planFirstLoadCpu = planSpan->LoadCpuMs();
+        }
         visits.push_back(v);
     }
     Idle(1000);
@@ -721,19 +761,25 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
     ConnectWatch().port.store(0);
 
     // The AI plan loaded again: the data tab, then the plan tab, three times.
-    std::vector<double> planCpu, planPause;
+    std::vector<double> planCpu, planPause, planLoadCpu, planRestCpu;
     QWidget *dataPage = p.Page("TabItemData");
     QWidget *planPage = p.Page("TabItemRDN");
     auto *planStatus = Control<QLabel>(p.main, "AIDataStatus");
     admin.Mark(QStringLiteral("plan"));
     for (int round = 0; round < 3 && dataPage && planPage && planStatus; ++round) {
         Visit(p, QStringLiteral("data"), [&] { ClickTab(p.tabs, dataPage); }, nullptr, dataPage, false, 500);
+        if (planSpan) planSpan->Reset();
         const TVisit v = Visit(p, QStringLiteral("plan"), [&] { ClickTab(p.tabs, planPage); }, planStatus, planPage, false, 0);
         planCpu.push_back(v.run.cpuMs);
+        if (planSpan && planSpan->LoadCpuMs() >= 0) {
+            planLoadCpu.push_back(planSpan->LoadCpuMs());
+            planRestCpu.push_back(v.run.cpuMs - planSpan->LoadCpuMs());
+        }
         planPause.push_back(v.run.longestPauseMs);
         Idle(500);
     }
     admin.Mark(QStringLiteral("plan-end"));
+    planSpan.reset();
 
     // The painting floor of the login: the main window on its data tab hidden and shown again,
     // nothing read. Its caches are warm, so the first show costs somewhat more.
@@ -806,10 +852,23 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
         if (IsStatement(l) && UsesTable(l) && !Mentions(l, "vt_data")) planStatements.append(l);
     }
     const double planRead = planStatements.isEmpty() ? 0 : StatementsFloor(planStatements, database).statementsMs / 3;
-    Figure(QStringLiteral("AI plan load: CPU of the window's thread (first visit / then, median of 3)"),
-           QStringLiteral("%1 / %2").arg(Ms(planFirst.run.cpuMs), Ms(Median(planCpu))),
+    const auto pair = [](double first, const std::vector<double> &then) {
+        return QStringLiteral("%1 / %2").arg(first >= 0 ? Ms(first) : QStringLiteral("-"),
+                                            then.empty() ? QStringLiteral("-") : Ms(Median(then)));
+    };
+    Figure(QStringLiteral("AI plan load: its own work on the window's thread, from its read's result to the status text "
+                          "(first visit / then, median of 3)"),
+           pair(planFirstLoadCpu, planLoadCpu),
            QStringLiteral("a frame: 16.7 ms (its read on an open connection: %1)").arg(Ms(planRead)),
-           Median(planCpu) / 16.7, QStringLiteral("under 8 ms"));
+           planLoadCpu.empty() ? 0 : Median(planLoadCpu) / 16.7, QStringLiteral("under 8 ms"));
+    Figure(QStringLiteral("AI plan tab: the tab change, layout and painting on the window's thread, the rest of the "
+                          "click -> status text (first visit / then, median of 3)"),
+           pair(planFirstLoadCpu >= 0 ? planFirst.run.cpuMs - planFirstLoadCpu : -1, planRestCpu),
+           QStringLiteral("a frame: 16.7 ms"), planRestCpu.empty() ? 0 : Median(planRestCpu) / 16.7, QStringLiteral("-"));
+    Figure(QStringLiteral("AI plan tab: the whole click -> status text, CPU of the window's thread (first visit / then, "
+                          "median of 3)"),
+           pair(planFirst.run.cpuMs, planCpu), QStringLiteral("a frame: 16.7 ms"), Median(planCpu) / 16.7,
+           QStringLiteral("-"));
     Note(QStringLiteral("the window thread's longest pause in a plan load: first %1, then %2")
              .arg(Ms(planFirst.run.longestPauseMs), Ms(Median(planPause))));
 

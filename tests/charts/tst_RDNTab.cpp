@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -193,6 +194,34 @@ private slots:
         tab_->AIPlanPriceMouseMove(1, at(19.8));  // the same hour: nothing rewritten
         QCOMPARE(caption->text(), QStringLiteral("kept"));
         tab_->AIPlanPriceMouseMove(1, QPoint(1, 1));  // outside the plot
+        QVERIFY(Colour("AIPlanTomorrowMarker19", "outline") != HighlightOutline);
+    }
+
+    // The hover follows the pointer's own events: entering and leaving a code, moving over and
+    // leaving a chart.
+    void pointerEventsDriveTheHover()
+    {
+        Load();
+        QLabel *caption = Find<QLabel>("AIPlanTomorrowPriceHover");
+        const QString design = caption->text();
+        QLabel *sw = Find<QLabel>("AIPlanTomorrowCode19");
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), sw->mapToGlobal(QPointF(1, 1)));
+        QApplication::sendEvent(sw, &enter);
+        QVERIFY2(caption->text().startsWith(QStringLiteral("SW | 19:00–20:00 | ")), qPrintable(caption->text()));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(sw, &leave);
+        QCOMPARE(caption->text(), design);
+
+        auto *view = Find<QChartView>("PredictChartTomorrow");
+        QLineSeries *prices = Series("PredictChartTomorrow", "Series_RDNTomorrow");
+        const QPointF inChart = view->chart()->mapToPosition(QPointF(19.5, prices->at(0).y()), prices);
+        const QPointF at = view->mapFromScene(view->chart()->mapToScene(inChart));
+        QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QVERIFY2(caption->text().startsWith(QStringLiteral("19:00–20:00 | ")), qPrintable(caption->text()));
+        QCOMPARE(Colour("AIPlanTomorrowMarker19", "outline"), HighlightOutline);
+        QApplication::sendEvent(view->viewport(), &leave);
+        QCOMPARE(caption->text(), design);
         QVERIFY(Colour("AIPlanTomorrowMarker19", "outline") != HighlightOutline);
     }
 

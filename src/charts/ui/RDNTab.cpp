@@ -27,7 +27,6 @@ namespace vantorel {
 namespace {
 
 constexpr QRgb HighlightOutline = 0xFFF0F6FF;
-const char *const DayProperty = "planDay";
 const QString PriceHoverDesign = QStringLiteral("--:-- - --:-- | -- PLN/MWh");
 
 QString Css(QRgb argb)
@@ -248,8 +247,6 @@ QWidget *TRDNTab::BuildPlanCard(int day)
     }
     c.chart->legend()->markers(c.hoverLine).first()->setVisible(false);
     c.view = NewChartView(tomorrow ? QStringLiteral("PredictChartTomorrow") : QStringLiteral("PredictChart"), c.chart, card);
-    c.view->setProperty(DayProperty, day);
-    c.view->viewport()->setProperty(DayProperty, day);
     c.view->viewport()->installEventFilter(this);
     layout->addWidget(c.view);
 
@@ -517,20 +514,25 @@ void TRDNTab::AIPlanPriceMouseMove(int day, const QPoint &position)
 
 bool TRDNTab::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == hero_ && event->type() == QEvent::MouseButtonRelease) {
+    // The cells' paints, moves and polishes pass here too, hundreds on a tab change: only the
+    // pointer's events are looked at.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonRelease && type != QEvent::MouseMove && type != QEvent::Enter && type != QEvent::Leave)
+        return QWidget::eventFilter(watched, event);
+    if (watched == hero_ && type == QEvent::MouseButtonRelease) {
         AIPlanDetailsClick();
         return true;
     }
-    const QVariant day = watched->property(DayProperty);
-    if (day.isValid()) {
-        if (event->type() == QEvent::MouseMove) {
-            AIPlanPriceMouseMove(day.toInt(), static_cast<QMouseEvent *>(event)->position().toPoint());
-        } else if (event->type() == QEvent::Leave) {
-            PlanHoverLeave(cards_[size_t(day.toInt())].view);
-        }
-    } else if (auto *label = qobject_cast<QLabel *>(watched)) {
-        if (event->type() == QEvent::Enter) PlanMarkerEnter(label);
-        else if (event->type() == QEvent::Leave) PlanHoverLeave(label);
+    for (int day = 0; day < 2; ++day) {
+        const TPlanCard &c = cards_[size_t(day)];
+        if (watched != c.view->viewport()) continue;
+        if (type == QEvent::MouseMove) AIPlanPriceMouseMove(day, static_cast<QMouseEvent *>(event)->position().toPoint());
+        else if (type == QEvent::Leave) PlanHoverLeave(c.view);
+        return QWidget::eventFilter(watched, event);
+    }
+    if (auto *label = qobject_cast<QLabel *>(watched)) {
+        if (type == QEvent::Enter) PlanMarkerEnter(label);
+        else if (type == QEvent::Leave) PlanHoverLeave(label);
     }
     return QWidget::eventFilter(watched, event);
 }
