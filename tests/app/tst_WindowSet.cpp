@@ -74,6 +74,20 @@ class TestWindowSet : public QObject {
     std::unique_ptr<test::TWindowsUnderTest> program_;
     TAppWindows *windows_ = nullptr;
 
+    // The login window's two secondary windows come up over it, wherever it was moved.
+    void RegistrationAndWizardOpenOver(QWidget *login)
+    {
+        login->move(40, 30);
+        windows_->ShowRegistration();
+        QVERIFY(windows_->FormRegistering->isVisible());
+        QVERIFY(test::LiesOver(windows_->FormRegistering, login));
+        windows_->FormRegistering->hide();
+        windows_->ShowWizard();
+        QVERIFY(windows_->FormWizzard->isVisible());
+        QVERIFY(test::LiesOver(windows_->FormWizzard, login));
+        windows_->FormWizzard->hide();
+    }
+
 private slots:
     void init()
     {
@@ -138,15 +152,8 @@ private slots:
         QCOMPARE(windows_->FormRegistering->findChild<QLineEdit *>("Editemail")->text(), QStringLiteral("jan@example.pl"));
         test::TakeMessages();
 
-        login->move(40, 30);
-        windows_->ShowRegistration();
-        QVERIFY(windows_->FormRegistering->isVisible());
-        QVERIFY(test::LiesOver(windows_->FormRegistering, login));
-        windows_->FormRegistering->hide();
-        windows_->ShowWizard();
-        QVERIFY(windows_->FormWizzard->isVisible());
-        QVERIFY(test::LiesOver(windows_->FormWizzard, login));
-        windows_->FormWizzard->hide();
+        RegistrationAndWizardOpenOver(login);
+        if (QTest::currentTestFailed()) return;
 
         login->Button2->click();  // Cancel leads to the main window
         TForm1 *f = windows_->Form1;
@@ -520,15 +527,8 @@ private slots:
         TForm1 *f = windows_->Form1;
         login->show();
         QVERIFY(QTest::qWaitForWindowExposed(login));
-        login->move(40, 30);
-        windows_->ShowRegistration();
-        QVERIFY(windows_->FormRegistering->isVisible());
-        QVERIFY(test::LiesOver(windows_->FormRegistering, login));
-        windows_->FormRegistering->hide();
-        windows_->ShowWizard();
-        QVERIFY(windows_->FormWizzard->isVisible());
-        QVERIFY(test::LiesOver(windows_->FormWizzard, login));
-        windows_->FormWizzard->hide();
+        RegistrationAndWizardOpenOver(login);
+        if (QTest::currentTestFailed()) return;
 
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f));
