@@ -40,7 +40,9 @@ if [ "$lane" = tsan ]; then
     ${CXX:-g++} -c -fPIC $flags -O1 -g -std=c++20 -Wall -Wextra $(pkg-config --cflags Qt6Core) \
       "$sync_source" -o "$sync_object"
   fi
-  link_flags="$flags $sync_object"
+  # With Qt's core library after it, so that CMake's first check of the compiler, which links
+  # a bare program with these flags, links too.
+  link_flags="$flags $sync_object $(pkg-config --libs Qt6Core)"
 fi
 # -O1 keeps the reports' stacks close to the source; benchmarks are not tests and stay out.
 cmake -S "$here" -B "$build" -G Ninja "${launcher[@]}" \
