@@ -113,8 +113,11 @@ class TestSettingsWriter : public QObject {
     }
     QString Column(const QString &column)
     {
+        // A name cannot be bound: only the columns the writers change are read, by a fixed name.
+        static const QStringList written{"INV_Param_To_Write", "BMS_Param_To_Write", "vt_NRG",
+                                         "Energy_Price_Source", "e_command"};
+        if (!written.contains(column)) return "<not a written column>";
         QSqlQuery q(db_.db());
-        // Column names from the test's own fixed list.
         if (!q.exec("SELECT " + column + " FROM vt_parameters WHERE e_login = 'Anna'") || !q.next()) return "<none>";
         return q.value(0).isNull() ? "<null>" : q.value(0).toString();
     }
