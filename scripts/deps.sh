@@ -18,6 +18,7 @@ packages=(
   libbenchmark-dev
   xvfb xauth
   libjs-leaflet chromium
+  faketime
 )
 if [ "${VANTOREL_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)
