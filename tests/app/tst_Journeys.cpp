@@ -188,7 +188,8 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(Main()->AccountCards->LabelIsConnected->text(),
                                   L(QStringLiteral("Polaczono"), QStringLiteral("Connected")), 10000);
-        QTest::qWait(1000);  // let the flow lines move a little
+        // For the picture only: let the flow lines move a little.
+        if (!qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR")) QTest::qWait(1000);
         // The grid's picture follows the style, as the login window sets it for the stored one.
         QVERIFY(SaveScreenshotsInEveryStyleIfAsked(Main(), nullptr, "data-tab.png", [this](const QString &style) {
             Main()->DataTab()->ImageGrid->SetImage(GridPicture(GridImageIndex(style)));
