@@ -132,9 +132,11 @@ void TAppWindows::OpenLoginFirst()
         FormLogin->SetWindowsPending(false);
         emit Completed();
         // While the user fills in the login window: the main window's layout measures every
-        // page once, which its first show would otherwise do while the user waits for it.
+        // page once and its paint buffer is taken, which its first show would otherwise do while
+        // the user waits for it.
         QTimer::singleShot(0, Form1, [form = Form1] {
             if (QLayout *layout = form->layout()) layout->activate();
+            PrepareFirstPaint(form);
         });
     });
     FormLogin->show();

@@ -18,6 +18,16 @@ public:
     explicit TControlIndex(QWidget *root);
     // As FindControls(root, name).
     QList<QWidget *> Find(const QString &name) const { return byName_.value(name); }
+    // As FindControl<T>(root, name).
+    template <typename T>
+    T *FindOne(const QString &name) const
+    {
+        for (QWidget *widget : byName_.value(name)) {
+            if (auto *typed = qobject_cast<T *>(widget))
+                return typed;
+        }
+        return nullptr;
+    }
 
 private:
     QHash<QString, QList<QWidget *>> byName_;

@@ -17,9 +17,9 @@ QString Name(const char *name)
     return QString::fromLatin1(name);
 }
 
-void SetText(QWidget *root, const QString &name, const QString &text)
+void SetText(const TControlIndex &controls, const QString &name, const QString &text)
 {
-    for (QWidget *control : FindControls(root, name)) {
+    for (QWidget *control : controls.Find(name)) {
         if (auto *edit = qobject_cast<QLineEdit *>(control)) {
             edit->setText(text);
         } else {
@@ -30,21 +30,21 @@ void SetText(QWidget *root, const QString &name, const QString &text)
     }
 }
 
-void SetIndex(QWidget *root, const QString &name, int index)
+void SetIndex(const TControlIndex &controls, const QString &name, int index)
 {
-    if (auto *combo = FindControl<QComboBox>(root, name))
+    if (auto *combo = controls.FindOne<QComboBox>(name))
         combo->setCurrentIndex(index);
 }
 
-void SetChecked(QWidget *root, const QString &name, bool checked)
+void SetChecked(const TControlIndex &controls, const QString &name, bool checked)
 {
-    if (auto *button = FindControl<QAbstractButton>(root, name))
+    if (auto *button = controls.FindOne<QAbstractButton>(name))
         button->setChecked(checked);
 }
 
-std::optional<QString> Text(QWidget *root, const QString &name)
+std::optional<QString> Text(const TControlIndex &controls, const QString &name)
 {
-    for (QWidget *control : FindControls(root, name)) {
+    for (QWidget *control : controls.Find(name)) {
         if (auto *edit = qobject_cast<QLineEdit *>(control))
             return edit->text();
         const QVariant text = control->property("text");
@@ -54,16 +54,16 @@ std::optional<QString> Text(QWidget *root, const QString &name)
     return std::nullopt;
 }
 
-std::optional<qint32> Index(QWidget *root, const QString &name)
+std::optional<qint32> Index(const TControlIndex &controls, const QString &name)
 {
-    if (auto *combo = FindControl<QComboBox>(root, name))
+    if (auto *combo = controls.FindOne<QComboBox>(name))
         return combo->currentIndex();
     return std::nullopt;
 }
 
-std::optional<bool> Checked(QWidget *root, const QString &name)
+std::optional<bool> Checked(const TControlIndex &controls, const QString &name)
 {
-    if (auto *button = FindControl<QAbstractButton>(root, name))
+    if (auto *button = controls.FindOne<QAbstractButton>(name))
         return button->isChecked();
     return std::nullopt;
 }
@@ -77,30 +77,41 @@ QString Numbered(const char *base, int n)
     return Name(base) + QString::number(n);
 }
 
+int CheckedAccount(const TControlIndex &main)
+{
+    for (int n = 1; n <= 3; ++n) {
+        if (Checked(main, Numbered("RadioButtonOpE", n)).value_or(false))
+            return n;
+    }
+    return 0;
+}
+
 }  // namespace
 
 TLoginSettings ApplyLoginShownSettings(TSettingsStore &store, const TSettingsWindows &windows)
 {
     const TLoginSettings s = ReadLoginShownSettings(store);
-    SetText(windows.registration, Name("Editemail"), s.email);
-    SetChecked(windows.login, Name("CheckBoxVantore2"), s.account2On);
-    SetChecked(windows.login, Name("CheckBoxVantore3"), s.account3On);
+    const TControlIndex login(windows.login), registration(windows.registration);
+    SetText(registration, Name("Editemail"), s.email);
+    SetChecked(login, Name("CheckBoxVantore2"), s.account2On);
+    SetChecked(login, Name("CheckBoxVantore3"), s.account3On);
     for (int i = 0; i < 3; ++i)
-        SetText(windows.login, Numbered("EditDirectPortE", i + 1), QString::number(s.directPorts[i]));
+        SetText(login, Numbered("EditDirectPortE", i + 1), QString::number(s.directPorts[i]));
     return s;
 }
 
 TMainShownSettings ApplyMainShownSettings(TSettingsStore &store, const TSettingsWindows &windows,
                                           TAccountCounts &counts)
 {
-    const bool account2On = Checked(windows.login, Name("CheckBoxVantore2")).value_or(false);
-    const bool account3On = Checked(windows.login, Name("CheckBoxVantore3")).value_or(false);
+    // One walk of each window for the thirty-odd controls, not one per control.
+    const TControlIndex main(windows.main), login(windows.login), registration(windows.registration);
+    const bool account2On = Checked(login, Name("CheckBoxVantore2")).value_or(false);
+    const bool account3On = Checked(login, Name("CheckBoxVantore3")).value_or(false);
     const TMainShownSettings s = ReadMainShownSettings(store, account2On, account3On);
-    QWidget *main = windows.main;
 
-    SetText(windows.registration, Name("EditLogin"), s.login);
-    SetText(windows.registration, Name("EditPassword"), s.password);
-    SetText(windows.registration, Name("Editemail"), s.email);
+    SetText(registration, Name("EditLogin"), s.login);
+    SetText(registration, Name("EditPassword"), s.password);
+    SetText(registration, Name("Editemail"), s.email);
     SetText(main, Name("EditSSID"), s.routerSsid);
     SetText(main, Name("EditPassword"), s.routerPassword);
     SetText(main, Name("EditRouterIP"), s.routerIp);
@@ -115,7 +126,7 @@ TMainShownSettings ApplyMainShownSettings(TSettingsStore &store, const TSettings
     SetIndex(main, Name("ComboChart2"), s.comboChart2);
     SetIndex(main, Name("ComboBoxLanguage"), s.language);
     // The language follows the list even if its change signal is blocked or not connected yet.
-    if (auto *language = FindControl<QComboBox>(main, Name("ComboBoxLanguage")))
+    if (auto *language = main.FindOne<QComboBox>(Name("ComboBoxLanguage")))
         LanguageState().SetIndex(language->currentIndex());
     SetIndex(main, Name("Combo_INV_Voltage"), s.inverterVoltage);
     SetIndex(main, Name("ComboBatType"), s.batteryTypes[0]);
@@ -134,22 +145,19 @@ void ApplyAccountOptionSettings(TSettingsStore &store, QWidget *mainWindow, int 
         return;
     const TAccountOptionSettings s = ReadAccountOptionSettings(store, account);
     counts.cellCount[account - 1] = s.cellCount;
-    SetIndex(mainWindow, Name("ComboBatType"), s.batteryType);
-    SetText(mainWindow, Name("EditCellCount"), QString::number(s.cellCount));
+    const TControlIndex main(mainWindow);
+    SetIndex(main, Name("ComboBatType"), s.batteryType);
+    SetText(main, Name("EditCellCount"), QString::number(s.cellCount));
 }
 
 int CheckedOptionsAccount(QWidget *mainWindow)
 {
-    for (int n = 1; n <= 3; ++n) {
-        if (Checked(mainWindow, Numbered("RadioButtonOpE", n)).value_or(false))
-            return n;
-    }
-    return 0;
+    return CheckedAccount(TControlIndex(mainWindow));
 }
 
 TRegisterValues CollectRegisterValues(const TSettingsWindows &windows)
 {
-    QWidget *main = windows.main;
+    const TControlIndex main(windows.main), login(windows.login);
     TRegisterValues v;
     v.routerSsid = Text(main, Name("EditSSID"));
     v.routerPassword = Text(main, Name("EditPassword"));
@@ -160,7 +168,7 @@ TRegisterValues CollectRegisterValues(const TSettingsWindows &windows)
     v.bmsEnable = Checked(main, Name("CheckBoxBMS"));
     v.comboChart1 = Index(main, Name("ComboChart1"));
     v.comboChart2 = Index(main, Name("ComboChart2"));
-    v.checkedAccount = CheckedOptionsAccount(main);
+    v.checkedAccount = CheckedAccount(main);
     v.cellCountText = Text(main, Name("EditCellCount"));
     for (std::size_t i = 0; i < kBmsLimitEdits.size(); ++i)
         v.bmsLimits[i] = Text(main, Name(kBmsLimitEdits[i]));
@@ -169,13 +177,13 @@ TRegisterValues CollectRegisterValues(const TSettingsWindows &windows)
     v.language = Index(main, Name("ComboBoxLanguage"));
     v.inverterVoltage = Index(main, Name("Combo_INV_Voltage"));
     v.batteryType = Index(main, Name("ComboBatType"));
-    if (auto *styles = FindControl<QComboBox>(main, Name("ComboStyles"))) {
+    if (auto *styles = main.FindOne<QComboBox>(Name("ComboStyles"))) {
         v.styleIndex = styles->currentIndex();
         v.styleName = styles->currentText();
     }
-    v.serverMode = Checked(windows.login, Name("RadioModeSerwer"));
+    v.serverMode = Checked(login, Name("RadioModeSerwer"));
     for (int i = 0; i < 3; ++i)
-        v.portTexts[i] = Text(windows.login, Numbered("EditDirectPortE", i + 1));
+        v.portTexts[i] = Text(login, Numbered("EditDirectPortE", i + 1));
     return v;
 }
 

@@ -1,8 +1,10 @@
 #include "widgets/WindowSetup.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QDialog>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -14,6 +16,24 @@ void SetupWindow(QWidget *window, const QString &objectName, const QString &capt
 {
     window->setObjectName(objectName);
     window->setWindowTitle(caption);
+}
+
+void PrepareFirstPaint(QWidget *window)
+{
+    if (!window || !window->isWindow() || window->isVisible())
+        return;
+    window->winId();  // the buffer belongs to the platform window
+    QBackingStore *store = window->backingStore();
+    if (!store)
+        return;
+    const QRect area(QPoint(), window->size());
+    store->resize(area.size());
+    store->beginPaint(area);
+    {
+        QPainter painter(store->paintDevice());
+        painter.fillRect(area, window->palette().window());
+    }
+    store->endPaint();
 }
 
 QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)

@@ -14,6 +14,11 @@ namespace vantorel {
 // Gives a top-level window its object name and design caption.
 void SetupWindow(QWidget *window, const QString &objectName, const QString &caption);
 
+// Gives a hidden window its paint buffer at its present size and writes it once, so the first show
+// does not wait for that memory: the system hands a fresh buffer over page by page as the first
+// paint writes it, some megabytes for a large window. Nothing is shown; a shown window is left alone.
+void PrepareFirstPaint(QWidget *window);
+
 // A label carrying its given object name.
 QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent);
 
