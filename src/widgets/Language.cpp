@@ -19,17 +19,31 @@ namespace {
 const char *const kHintProperty = "hint";
 const char *const kPairProperty = "bilingualCaption";
 
-// The fixed captions of the window named windowName for the controls under root.
-void ApplyWindowCaptions(QWidget *root, const QString &windowName)
+// The controls of one window by name, walked at the first lookup: a window without a caption
+// row is never walked, and the main window is walked once for its rows and the caption table.
+class TLazyControls {
+public:
+    explicit TLazyControls(QWidget *root) : root_(root) {}
+    const TControlIndex &Get()
+    {
+        if (!index_)
+            index_.emplace(root_);
+        return *index_;
+    }
+
+private:
+    QWidget *root_;
+    std::optional<TControlIndex> index_;
+};
+
+// The fixed captions of the window named windowName for its controls.
+void ApplyWindowCaptions(TLazyControls &controls, const QString &windowName)
 {
-    std::optional<TControlIndex> controls;  // walked once the window has a row
     for (const TWindowCaptionRow &row : WindowCaptionTable()) {
         if (row.Window() != windowName)
             continue;
-        if (!controls)
-            controls.emplace(root);
         const QString text = L(row.caption.Polish(), row.caption.English());
-        for (QWidget *control : controls->Find(row.caption.Name()))
+        for (QWidget *control : controls.Get().Find(row.caption.Name()))
             SetControlCaption(control, text);
     }
 }
@@ -78,6 +92,29 @@ void WalkDepthFirst(QWidget *parent, bool english)
     }
 }
 
+void ApplyCaptionRows(TLazyControls &controls, int languageIndex)
+{
+    if (languageIndex != 0 && languageIndex != 1)
+        return;
+    const bool english = languageIndex == 1;
+    for (const TBilingualRow &row : CaptionTable()) {
+        const QString text = english ? row.English() : row.Polish();
+        for (QWidget *control : controls.Get().Find(row.Name()))
+            SetControlCaption(control, text);
+    }
+    // Qt labels break lines at LF; the CR of the stored text would show as a glyph.
+    QString cone = LabelConeText(english);
+    cone.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QWidget *control : controls.Get().Find(QStringLiteral("LabelCone")))
+        SetControlCaption(control, cone);
+}
+
+void ApplyWindowLanguageWith(QWidget *window, TLazyControls &controls)
+{
+    ApplyWindowCaptions(controls, window->objectName());
+    ApplyKeptPairs(window);
+}
+
 }  // namespace
 
 void SetControlCaption(QWidget *control, const QString &text)
@@ -110,20 +147,10 @@ void SetControlCaption(QWidget *control, const QString &text)
 
 void ApplyCaptionTable(QWidget *root, int languageIndex)
 {
-    if (!root || (languageIndex != 0 && languageIndex != 1))
+    if (!root)
         return;
-    const bool english = languageIndex == 1;
-    const TControlIndex controls(root);
-    for (const TBilingualRow &row : CaptionTable()) {
-        const QString text = english ? row.English() : row.Polish();
-        for (QWidget *control : controls.Find(row.Name()))
-            SetControlCaption(control, text);
-    }
-    // Qt labels break lines at LF; the CR of the stored text would show as a glyph.
-    QString cone = LabelConeText(english);
-    cone.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (QWidget *control : controls.Find(QStringLiteral("LabelCone")))
-        SetControlCaption(control, cone);
+    TLazyControls controls(root);
+    ApplyCaptionRows(controls, languageIndex);
 }
 
 void ApplyBilingualTextsTo(QWidget *host, bool english)
@@ -158,8 +185,8 @@ void ApplyWindowLanguage(QWidget *window)
 {
     if (!window)
         return;
-    ApplyWindowCaptions(window, window->objectName());
-    ApplyKeptPairs(window);
+    TLazyControls controls(window);
+    ApplyWindowLanguageWith(window, controls);
 }
 
 TLanguageSwitcher::TLanguageSwitcher(QWidget *mainWindow, QObject *parent)
@@ -196,11 +223,16 @@ void TLanguageSwitcher::ChangeLanguage()
 {
     if (!m_main)
         return;
+    TLazyControls mainControls(m_main);
     // Every window, shown or not: a hidden one shows what it last showed when it comes back.
-    for (QWidget *window : QApplication::topLevelWidgets())
-        ApplyWindowLanguage(window);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == m_main)
+            ApplyWindowLanguageWith(window, mainControls);
+        else
+            ApplyWindowLanguage(window);
+    }
     ApplyBilingualTexts();
-    ApplyCaptionTable(m_main, LanguageState().Index());
+    ApplyCaptionRows(mainControls, LanguageState().Index());
     if (m_updateInverterModeLabels)
         m_updateInverterModeLabels();
 }
@@ -216,9 +248,10 @@ void TLanguageSwitcher::ApplyTo(QWidget *subtree)
     if (!subtree)
         return;
     // A page of the main window, perhaps not placed in it yet.
-    ApplyWindowCaptions(subtree, m_main ? m_main->objectName() : subtree->window()->objectName());
+    TLazyControls controls(subtree);
+    ApplyWindowCaptions(controls, m_main ? m_main->objectName() : subtree->window()->objectName());
     ApplyKeptPairs(subtree);
-    ApplyCaptionTable(subtree, LanguageState().Index());
+    ApplyCaptionRows(controls, LanguageState().Index());
     for (QWidget *host : FindControls(subtree, QStringLiteral("AIForecastHost")))
         ApplyBilingualTextsTo(host, IsEN());
     ApplyBilingualTexts();
