@@ -781,8 +781,9 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
     admin.Mark(QStringLiteral("plan-end"));
     planSpan.reset();
 
-    // The painting floor of the login: the main window on its data tab hidden and shown again,
-    // nothing read. Its caches are warm, so the first show costs somewhat more.
+    // The painting floor of the login: the main window hidden on its data tab and shown again,
+    // nothing read; its show puts the charts tab in front, as at login. Its caches are warm, so
+    // the first show costs somewhat more.
     TRun shownAgain;
     if (dataPage) {
         ClickTab(p.tabs, dataPage);
@@ -812,8 +813,8 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
     Note(QStringLiteral("window thread's CPU from the click to the values: %1; its longest pause in the 3 s after: %2")
              .arg(Ms(login.cpuMs), Ms(after.longestPauseMs)));
     if (shownAgain.done)
-        Note(QStringLiteral("second floor, the painting: the main window hidden and shown again on its data tab, "
-                            "nothing read, until painted: %1, window thread's CPU %2, longest pause %3")
+        Note(QStringLiteral("second floor, the painting: the main window hidden on its data tab and shown again (on the "
+                            "charts tab, as at login), nothing read, until painted: %1, window thread's CPU %2, longest pause %3")
                  .arg(Ms(shownAgain.Ms()), Ms(shownAgain.cpuMs), Ms(shownAgain.longestPauseMs)));
     int answered = 0;
     for (const TLogged &l : loginLogged) answered += Answered(l) ? 1 : 0;

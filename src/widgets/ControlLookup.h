@@ -20,27 +20,33 @@ public:
     QList<QWidget *> Find(const QString &name) const { return byName_.value(name); }
     // As FindControl<T>(root, name).
     template <typename T>
-    T *FindOne(const QString &name) const
-    {
-        for (QWidget *widget : byName_.value(name)) {
-            if (auto *typed = qobject_cast<T *>(widget))
-                return typed;
-        }
-        return nullptr;
-    }
+    T *FindOne(const QString &name) const;
 
 private:
     QHash<QString, QList<QWidget *>> byName_;
 };
 
+// The first of `controls` that is a T.
 template <typename T>
-T *FindControl(QWidget *root, const QString &name)
+T *FirstOfType(const QList<QWidget *> &controls)
 {
-    for (QWidget *widget : FindControls(root, name)) {
+    for (QWidget *widget : controls) {
         if (auto *typed = qobject_cast<T *>(widget))
             return typed;
     }
     return nullptr;
+}
+
+template <typename T>
+T *FindControl(QWidget *root, const QString &name)
+{
+    return FirstOfType<T>(FindControls(root, name));
+}
+
+template <typename T>
+T *TControlIndex::FindOne(const QString &name) const
+{
+    return FirstOfType<T>(Find(name));
 }
 
 }  // namespace vantorel

@@ -13,6 +13,7 @@
 #include "monitoring/ui/AccountCards.h"
 #include "monitoring/ui/DataTab.h"
 #include "monitoring/ui/FlowPictures.h"
+#include "monitoring/VTDataM.h"
 #include "monitoring/ui/PinForm.h"
 #include "settings/ui/NRGTab.h"
 #include "settings/ui/OptionsTab.h"
@@ -33,8 +34,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTest>
 
 using namespace vantorel;
@@ -188,8 +191,11 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(Main()->AccountCards->LabelIsConnected->text(),
                                   L(QStringLiteral("Polaczono"), QStringLiteral("Connected")), 10000);
-        // For the picture only: let the flow lines move a little.
-        if (!qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR")) QTest::qWait(1000);
+        // For the picture only: let the flow lines move a little, some twenty-five animation steps.
+        if (!qEnvironmentVariableIsEmpty("VANTOREL_SCREENSHOT_DIR")) {
+            QSignalSpy steps(program_->Windows().DM->TimerAnim, &QTimer::timeout);
+            QTRY_VERIFY_WITH_TIMEOUT(steps.count() >= 25, 10000);
+        }
         // The grid's picture follows the style, as the login window sets it for the stored one.
         QVERIFY(SaveScreenshotsInEveryStyleIfAsked(Main(), nullptr, "data-tab.png", [this](const QString &style) {
             Main()->DataTab()->ImageGrid->SetImage(GridPicture(GridImageIndex(style)));

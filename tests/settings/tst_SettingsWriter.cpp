@@ -116,9 +116,11 @@ class TestSettingsWriter : public QObject {
         // A name cannot be bound: only the columns the writers change are read, by a fixed name.
         static const QStringList written{"INV_Param_To_Write", "BMS_Param_To_Write", "vt_NRG",
                                          "Energy_Price_Source", "e_command"};
-        if (!written.contains(column)) return "<not a written column>";
+        const qsizetype at = written.indexOf(column);
+        if (at < 0) return "<not a written column>";
         QSqlQuery q(db_.db());
-        if (!q.exec("SELECT " + column + " FROM vt_parameters WHERE e_login = 'Anna'") || !q.next()) return "<none>";
+        if (!q.exec("SELECT " + written.at(at) + " FROM vt_parameters WHERE e_login = 'Anna'") || !q.next())
+            return "<none>";
         return q.value(0).isNull() ? "<null>" : q.value(0).toString();
     }
 
