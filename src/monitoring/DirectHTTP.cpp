@@ -71,6 +71,18 @@ void CollectBoundedBody(QNetworkReply *reply, qint64 maxBytes, const std::shared
     });
 }
 
+void BoundReply(QNetworkReply *reply, const TDirectLimits &limits, const std::shared_ptr<TBoundedBody> &body)
+{
+    CollectBoundedBody(reply, limits.maxReplyBytes, body);
+    auto *limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, reply, &QNetworkReply::abort);
+    limit->start(limits.connectMs);
+    // Once only: a request sent again on a fresh connection does not buy the answer more time.
+    QObject::connect(reply, &QNetworkReply::requestSent, limit, [limit, ms = limits.responseMs] { limit->start(ms); },
+                     Qt::SingleShotConnection);
+}
+
 TDirectHelper::TDirectHelper(IDirectLinkTarget &target, QObject *parent)
     : QObject(parent), target_(target), manager_(new QNetworkAccessManager(this))
 {
@@ -106,20 +118,8 @@ void TDirectHelper::Get_Direct_Command_Data(int account, const QString &command)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = manager_->get(request);
     auto body = std::make_shared<TBoundedBody>();
-    CollectBoundedBody(reply, limits_.maxReplyBytes, body);
-    inFlight_.insert(reply, {account, command.trimmed().toLower(), false, body});
-
-    // Two limits: connecting (until the request is out), then the answer.
-    auto *limit = new QTimer(reply);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, reply, &QNetworkReply::abort);
-    limit->start(limits_.connectMs);
-    connect(reply, &QNetworkReply::requestSent, this, [this, reply, limit] {
-        auto it = inFlight_.find(reply);
-        if (it == inFlight_.end() || it->sent) return;
-        it->sent = true;
-        limit->start(limits_.responseMs);
-    });
+    BoundReply(reply, limits_, body);
+    inFlight_.insert(reply, {account, command.trimmed().toLower(), body});
     connect(reply, &QNetworkReply::finished, this, [this, reply] { Finished(reply); });
 }
 

@@ -63,7 +63,7 @@ inline constexpr qint64 kMaxControllerReplyBytes = 256 * 1024;
 
 struct TDirectLimits {
     int connectMs = 3000;   // until the request is sent
-    int responseMs = 3000;  // from then until the whole answer is in
+    int responseMs = 3000;  // from then until the whole answer is in, however it trickles
     qint64 maxReplyBytes = kMaxControllerReplyBytes;
 };
 
@@ -76,6 +76,11 @@ struct TBoundedBody {
 // Starts collecting `reply`'s body into `body`, bounded by `maxBytes`. Call it before the reply
 // has delivered anything (right after the request is made).
 void CollectBoundedBody(QNetworkReply *reply, qint64 maxBytes, const std::shared_ptr<TBoundedBody> &body);
+// Holds `reply` to `limits`: its body as CollectBoundedBody does, and its time: connecting and
+// sending within `connectMs`, then the whole answer within `responseMs` counted once from the
+// request, so a peer that keeps sending a byte now and then is cut off all the same. A reply past
+// a limit is aborted. Call it right after the request is made.
+void BoundReply(QNetworkReply *reply, const TDirectLimits &limits, const std::shared_ptr<TBoundedBody> &body);
 
 // Who takes the link's results, on the window's thread.
 class IDirectLinkTarget {
@@ -113,7 +118,6 @@ private:
     struct TInFlight {
         int account = 0;
         QString command;
-        bool sent = false;
         std::shared_ptr<TBoundedBody> body;
     };
 

@@ -26,6 +26,14 @@ struct TRecorder : IDirectLinkTarget {
     }
 };
 
+// A JSON answer of exactly `size` bytes: {"ok":1,"pad":"xx...x"}.
+QByteArray JsonOfSize(qint64 size)
+{
+    const QByteArray head = R"({"ok":1,"pad":")";
+    const QByteArray tail = R"("})";
+    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
 TAccount Controller(quint16 port, const QString &password = QStringLiteral("pw"))
 {
     TAccount a;
@@ -204,6 +212,55 @@ private slots:
         QVERIFY(recorder_->decoded.isEmpty());
         // Beyond the bound only the sockets' own buffers took anything.
         QVERIFY2(controller_->BytesSent() < 32 * 1024 * 1024, qPrintable(QString::number(controller_->BytesSent())));
+    }
+
+    // The size bound itself is a controller's answer; one byte more is not, whether the answer
+    // says its length first or only ends.
+    void replySizeBound_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("256 kB, length announced") << kMaxControllerReplyBytes << true << true;
+        QTest::newRow("256 kB + 1, length announced") << kMaxControllerReplyBytes + 1 << true << false;
+        QTest::newRow("256 kB, ended by closing") << kMaxControllerReplyBytes << false << true;
+        QTest::newRow("256 kB + 1, ended by closing") << kMaxControllerReplyBytes + 1 << false << false;
+    }
+    void replySizeBound()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, announced);
+        QFETCH(bool, connected);
+        controller_->SetReply(200, JsonOfSize(size));
+        controller_->SetLengthAnnounced(announced);
+        link_->SetLimits({60000, 60000});  // only the size decides
+        SendAndWait(1, QStringLiteral("live"));
+        QCOMPARE(recorder_->results, (QVector<QPair<int, bool>>{{1, connected}}));
+        QCOMPARE(recorder_->decoded.size(), connected ? 1 : 0);
+        if (connected) QCOMPARE(recorder_->lastReply.value("pad").toString().size(), size - 17);
+    }
+
+    // The answer's time limit counts once, from the request: a controller that sends its answer a
+    // byte at a time, every gap far inside the limit, is cut off all the same when the limit has
+    // passed, and its account is free for the next poll. An answer that is slow but whole within
+    // the limit is taken.
+    void slowReplies_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("a byte every 100 ms, whole after 9 s") << 100 << false;
+        QTest::newRow("a byte every 5 ms, whole within the limit") << 5 << true;
+    }
+    void slowReplies()
+    {
+        QFETCH(int, gapMs);
+        QFETCH(bool, connected);
+        controller_->SetReply(200, R"({"ok":1})");
+        controller_->SetTrickleMs(gapMs);
+        link_->SetLimits(TDirectLimits{});
+        SendAndWait(1, QStringLiteral("live"));
+        QCOMPARE(recorder_->results, (QVector<QPair<int, bool>>{{1, connected}}));
+        QCOMPARE(recorder_->decoded.size(), connected ? 1 : 0);
     }
 
     // The answer is parsed on a pool thread: when the window's thread has handled the finished

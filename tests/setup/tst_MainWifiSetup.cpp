@@ -315,6 +315,27 @@ private slots:
         QCOMPARE(port.timeoutsSet.at(1), (TSerialTimeouts{kSerialTimeoutMaxDword, 0, 10000, 0, 10000}));
     }
 
+    // The first reply's 2000 ms count from its request: a read that begins before them may end the
+    // reply, none begins at or after them.
+    void usbFirstReplyDeadline_data()
+    {
+        QTest::addColumn<int>("chunkDelayMs");
+        QTest::addColumn<QString>("statusEn");
+        QTest::newRow("second byte read 1 ms before the deadline") << 1999 << "Configured OK to Wi-Fi Network  HomeNet";
+        QTest::newRow("second byte read at the deadline") << 2000 << "No response from device (1).";
+    }
+    void usbFirstReplyDeadline()
+    {
+        QFETCH(int, chunkDelayMs);
+        QFETCH(QString, statusEn);
+        FakeClock clock;
+        ScriptedSerialPort port(&clock);
+        port.chunkDelayMs = chunkDelayMs;
+        port.QueueReply({Hex("AA"), Hex("01")});
+        port.QueueReply(Hex("AA 01"));
+        QCOMPARE(ConfigureMainWifiOverUsb(port, Input(), clock).status.en, statusEn);
+    }
+
     void accessPointSuccess()
     {
         FakeAccessPoint ap;

@@ -1,5 +1,7 @@
 #include "support/FakeControllerHttp.h"
 
+#include "support/Trickle.h"
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
@@ -57,6 +59,18 @@ void FakeControllerHttp::SetEndless(bool on)
     endless_ = on;
 }
 
+void FakeControllerHttp::SetLengthAnnounced(bool on)
+{
+    QMutexLocker lock(&mutex_);
+    lengthAnnounced_ = on;
+}
+
+void FakeControllerHttp::SetTrickleMs(int ms)
+{
+    QMutexLocker lock(&mutex_);
+    trickleMs_ = ms;
+}
+
 qint64 FakeControllerHttp::BytesSent() const
 {
     QMutexLocker lock(&mutex_);
@@ -88,34 +102,37 @@ void FakeControllerHttp::Serve(QTcpSocket *socket)
     socket->setProperty("request", request);
     if (socket->property("answered").toBool() || request.indexOf("\r\n\r\n") < 0) return;
     socket->setProperty("answered", true);
-    int status, delay;
-    QByteArray body;
-    bool closeMidBody, endless;
+    TAnswer answer;
+    int delay;
+    bool endless;
     {
         QMutexLocker lock(&mutex_);
         requestLines_ << QString::fromLatin1(request.left(request.indexOf("\r\n")));
-        status = status_;
-        body = body_;
+        answer = {status_, body_, closeMidBody_, lengthAnnounced_, trickleMs_};
         delay = delayMs_;
-        closeMidBody = closeMidBody_;
         endless = endless_;
     }
     if (delay < 0) return;
     QPointer<QTcpSocket> guarded(socket);
-    QTimer::singleShot(delay, this, [this, guarded, status, body, closeMidBody, endless] {
+    QTimer::singleShot(delay, this, [this, guarded, answer, endless] {
         if (!guarded) return;
         if (endless) StartEndless(guarded);
-        else Answer(guarded, status, body, closeMidBody);
+        else Answer(guarded, answer);
     });
 }
 
-void FakeControllerHttp::Answer(QTcpSocket *socket, int status, const QByteArray &body, bool closeMidBody)
+void FakeControllerHttp::Answer(QTcpSocket *socket, const TAnswer &answer)
 {
-    QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n";
-    answer += "Content-Type: application/json\r\nConnection: close\r\nContent-Length: "
-              + QByteArray::number(body.size()) + "\r\n\r\n" + (closeMidBody ? body.left(body.size() / 2) : body);
+    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
+    bytes += "Content-Type: application/json\r\nConnection: close\r\n";
+    if (answer.lengthAnnounced) bytes += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    bytes += "\r\n" + (answer.closeMidBody ? answer.body.left(answer.body.size() / 2) : answer.body);
     socket->setProperty("replied", true);
-    socket->write(answer);
+    if (answer.trickleMs > 0) {
+        Trickle(socket, bytes, answer.trickleMs, true);
+        return;
+    }
+    socket->write(bytes);
     socket->disconnectFromHost();
 }
 

@@ -33,6 +33,7 @@ QByteArray ScriptedSerialPort::Read(int count)
                             qMax(0, timeouts_.readTotalMultiplier) * qint64(count));
         return {};
     }
+    if (clock_) clock_->Advance(chunkDelayMs);
     QByteArray &chunk = pending_.first();
     const QByteArray out = chunk.left(count);
     chunk.remove(0, out.size());
