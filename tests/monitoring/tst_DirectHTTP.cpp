@@ -240,22 +240,22 @@ private slots:
         if (connected) QCOMPARE(recorder_->lastReply.value("pad").toString().size(), size - 17);
     }
 
-    // The answer's time limit counts once, from the request: a controller that sends its answer a
-    // byte at a time, every gap far inside the limit, is cut off all the same when the limit has
-    // passed, and its account is free for the next poll. An answer that is slow but whole within
-    // the limit is taken.
+    // The answer's time limit, 3 s, counts once from the request: a controller that sends its
+    // 60-byte answer a byte at a time, every gap far inside the limit, is cut off all the same
+    // when the limit has passed, and its account is free for the next poll. An answer that is
+    // slow but whole within the limit is taken.
     void slowReplies_data()
     {
         QTest::addColumn<int>("gapMs");
         QTest::addColumn<bool>("connected");
-        QTest::newRow("a byte every 100 ms, whole after 9 s") << 100 << false;
+        QTest::newRow("a byte every 100 ms, whole after 6 s") << 100 << false;
         QTest::newRow("a byte every 5 ms, whole within the limit") << 5 << true;
     }
     void slowReplies()
     {
         QFETCH(int, gapMs);
         QFETCH(bool, connected);
-        controller_->SetReply(200, R"({"ok":1})");
+        controller_->SetReply(200, JsonOfSize(60));
         controller_->SetTrickleMs(gapMs);
         link_->SetLimits(TDirectLimits{});
         SendAndWait(1, QStringLiteral("live"));

@@ -123,21 +123,22 @@ private slots:
         QCOMPARE(TestDirectConnection(QStringLiteral("127.0.0.1"), Port(), QStringLiteral("pw")), accepted);
     }
 
-    // The ping's answer limit counts once, from the request: a controller that answers a byte at
-    // a time, each gap far inside the limit, fails the ping; a slow answer whole within the limit
-    // passes.
+    // The ping's answer limit, 2 s, counts once from the request: a controller that sends its
+    // 60-byte answer a byte at a time, each gap far inside the limit, fails the ping; a slow
+    // answer whole within the limit passes.
     void slowPing_data()
     {
         QTest::addColumn<int>("gapMs");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("a byte every 100 ms, whole after 9 s") << 100 << false;
+        QTest::newRow("a byte every 100 ms, whole after 6 s") << 100 << false;
+        QTest::newRow("a byte every 50 ms, whole after 3 s") << 50 << false;
         QTest::newRow("a byte every 5 ms, whole within the limit") << 5 << true;
     }
     void slowPing()
     {
         QFETCH(int, gapMs);
         QFETCH(bool, accepted);
-        controller_->SetReply(200, R"({"ok":1})");
+        controller_->SetReply(200, JsonOfSize(60));
         controller_->SetTrickleMs(gapMs);
         QCOMPARE(TestDirectConnection(QStringLiteral("127.0.0.1"), Port(), QStringLiteral("pw")), accepted);
     }

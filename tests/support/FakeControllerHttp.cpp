@@ -123,16 +123,18 @@ void FakeControllerHttp::Serve(QTcpSocket *socket)
 
 void FakeControllerHttp::Answer(QTcpSocket *socket, const TAnswer &answer)
 {
-    QByteArray bytes = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
-    bytes += "Content-Type: application/json\r\nConnection: close\r\n";
-    if (answer.lengthAnnounced) bytes += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-    bytes += "\r\n" + (answer.closeMidBody ? answer.body.left(answer.body.size() / 2) : answer.body);
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
+    head += "Content-Type: application/json\r\nConnection: close\r\n";
+    if (answer.lengthAnnounced) head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    head += "\r\n";
+    const QByteArray body = answer.closeMidBody ? answer.body.left(answer.body.size() / 2) : answer.body;
     socket->setProperty("replied", true);
+    socket->write(head);
     if (answer.trickleMs > 0) {
-        Trickle(socket, bytes, answer.trickleMs, true);
+        Trickle(socket, body, answer.trickleMs, true);
         return;
     }
-    socket->write(bytes);
+    socket->write(body);
     socket->disconnectFromHost();
 }
 

@@ -31,7 +31,7 @@ public:
     void SetEndless(bool on);
     // Send the answer without a Content-Length: its end is the end of the connection.
     void SetLengthAnnounced(bool on);
-    // Send the whole answer one byte at a time, `ms` apart (0: at once).
+    // Send the headers at once and the body one byte at a time, `ms` apart (0: at once).
     void SetTrickleMs(int ms);
     // Bytes the client's side has taken from this controller so far.
     qint64 BytesSent() const;
