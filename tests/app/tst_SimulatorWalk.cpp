@@ -202,7 +202,7 @@ private slots:
     // The README's direct-mode walk after the wizard or the registration window met the
     // controller on its USB link: the link stays up, the program still asks the controller it
     // logged in to over HTTP, its values arrive, and the status says connected only once they
-    // have. With the link up, the OPTIONS page never offers the button that sends raw bytes.
+    // have.
     void directModeAfterTheUsbLinkCameUp_data()
     {
         QTest::addColumn<bool>("wizard");
@@ -260,9 +260,6 @@ private slots:
         QVERIFY(!connectedWithoutValues);
         QCOMPARE(Main()->AccountCards->SocLabel[0]->text(), NumFmt::Format(Main()->LiveData[0].SOC, 1) + "%");
 
-        program_->ClickTab(Main()->TabItem4);
-        QVERIFY(windows().DM->Usb().USB_Connected());
-        QVERIFY(Main()->Button2->isHidden());
     }
 
     // Over the access point a new controller gets its Wi-Fi first, then the account from the
@@ -324,6 +321,8 @@ private slots:
         QVERIFY(LogIn());
         QTRY_VERIFY_WITH_TIMEOUT(windows().DM->Usb().USB_Connected(), 15000);  // the port timer found the pty
         QVERIFY(ShowWifiGroup());
+        // The link up never offers the button that sends the controller raw bytes.
+        QVERIFY(Main()->Button2->isHidden());
 
         TFormNetworks *networks = windows().FormNetworks;
         QSignalSpy scanned(networks, &TFormNetworks::ScanFinished);
