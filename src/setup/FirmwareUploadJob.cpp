@@ -192,7 +192,8 @@ TUploadOutcome TFirmwareUploadJob::Run(const QString &fileName)
         view_.SetStatus({QStringLiteral("Aktualizacja zakończona."),
                          QStringLiteral("Update completed successfully. The device has been restarted.")});
         view_.ShowMessage({QStringLiteral("Aktualizacja zakończona pomyślnie. Zrestartowano urządzenie."),
-                           QStringLiteral("Update completed successfully. The device has been restarted.")}, TMessageKind::Information);
+                           QStringLiteral("Update completed successfully. The device has been restarted.")},
+                          TMessageKind::Information);
         return TUploadOutcome::Success;
     case TProgrammingResult::prDeviceError:
         uncertain_ = false;

@@ -90,7 +90,9 @@ TRDNConfigSection::TRDNConfigSection(TRDNTab &tab, IRDNHost &host, IRDNConfigHos
     layout->addWidget(AISaveConfigButton);
 
     // Its messages are refusals (a relay taken twice) and failures (the location picker).
-    present_ = [this](const QString &text) { OpenMessageBox(window(), QMessageBox::Warning, QStringLiteral("Vantorel"), text); };
+    present_ = [this](const QString &text) {
+        OpenMessageBox(window(), QMessageBox::Warning, QStringLiteral("Vantorel"), text);
+    };
     tab.AddConfigSection(this);
 
     TRDNConfigSeam seam;

@@ -127,7 +127,8 @@ void TFormRegistering::ButtonRegisterClick()
     }
     if (!CanRegister()) {
         ShowLangMessage(QStringLiteral("Najpierw polacz Vantorel przez USB lub Wi-Fi i poczekaj na poprawny EID."),
-                        QStringLiteral("Connect Vantorel via USB or Wi-Fi and wait for a valid EID first."), TMessageKind::Warning);
+                        QStringLiteral("Connect Vantorel via USB or Wi-Fi and wait for a valid EID first."),
+                        TMessageKind::Warning);
         return;
     }
     const TRegistrationInput input{FDeviceEID,          FDeviceModel,
@@ -153,7 +154,8 @@ void TFormRegistering::ButtonRegisterClick()
                 self->ShowLangMessage(QStringLiteral("Nie potwierdzono rejestracji. Sprawdz polaczenie i sprobuj ponownie. "
                                                      "Jesli konto jest juz zajete, sprobuj sie zalogowac."),
                                       QStringLiteral("Registration was not confirmed. Check your connection and try again. "
-                                                     "If the account already exists, try logging in."), TMessageKind::Warning);
+                                                     "If the account already exists, try logging in."),
+                                      TMessageKind::Warning);
             } else {
                 switch (*result) {
                 case rrCreated:
@@ -169,22 +171,26 @@ void TFormRegistering::ButtonRegisterClick()
                     break;
                 case rrLoginExists:
                     self->ShowLangMessage(QStringLiteral("Ten login jest juz zajety. Wybierz inny login."),
-                                          QStringLiteral("This login is already taken. Choose another login."), TMessageKind::Warning);
+                                          QStringLiteral("This login is already taken. Choose another login."),
+                                          TMessageKind::Warning);
                     break;
                 case rrDeviceExists:
                     self->ShowLangMessage(QStringLiteral("To urzadzenie EID jest juz zarejestrowane. Zaloguj sie."),
-                                          QStringLiteral("This device EID is already registered. Please log in."), TMessageKind::Warning);
+                                          QStringLiteral("This device EID is already registered. Please log in."),
+                                          TMessageKind::Warning);
                     break;
                 case rrBusy:
                     self->ShowLangMessage(QStringLiteral("Rejestracja jest chwilowo zajeta. Sprobuj ponownie."),
-                                          QStringLiteral("Registration is temporarily busy. Please try again."), TMessageKind::Warning);
+                                          QStringLiteral("Registration is temporarily busy. Please try again."),
+                                          TMessageKind::Warning);
                     break;
                 case rrNonTransactionalTables:
                     self->ShowLangMessage(
                         QStringLiteral("Baza nie potwierdza obslugi transakcji dla czterech tabel rejestracji. Nie "
                                        "zapisano konta. Skontaktuj sie z administratorem."),
                         QStringLiteral("The database does not confirm transaction support for all four registration "
-                                       "tables. No account was saved. Contact the administrator."), TMessageKind::Warning);
+                                       "tables. No account was saved. Contact the administrator."),
+                        TMessageKind::Warning);
                     break;
                 }
             }

@@ -366,7 +366,8 @@ void TFormUpdate::FormShow()
     const bool expansion = ExpansionUpdateAvailable(s.loginOK, s.serverMode, s.login1, s.liveFirmwareVer);
     ButtonX4Update->setText(ExpansionButtonText(expansion, s.statusText));
     ButtonX4Update->setEnabled(expansion);
-    LoadWindowStyle(DefaultStylesFolder(), s.styleName, IsEN(), [this](const QString &text) { Message(text, TMessageKind::Warning); });
+    LoadWindowStyle(DefaultStylesFolder(), s.styleName, IsEN(),
+                    [this](const QString &text) { Message(text, TMessageKind::Warning); });
     Label2->clear();
     Button_ConfigON->setVisible(s.loginOK);
     Button_ConfigOFF->setVisible(s.loginOK);
@@ -669,7 +670,8 @@ void TFormUpdate::ButtonX4UpdateClick()
 {
     const TUpdateHostState s = HostState();
     if (!ExpansionUpdateAvailable(s.loginOK, s.serverMode, QStringLiteral("x"), s.liveFirmwareVer)) {
-        Message(QStringLiteral("Wymagane jest zalogowane konto serwerowe Vantorel 7 lub nowszego."), TMessageKind::Warning);
+        Message(QStringLiteral("Wymagane jest zalogowane konto serwerowe Vantorel 7 lub nowszego."),
+                TMessageKind::Warning);
         return;
     }
     const QString login = s.login1.trimmed();
