@@ -10,6 +10,7 @@
 
 using namespace vantorel;
 using vantorel::test::FakeControllerHttp;
+using vantorel::test::JsonAnswerOfSize;
 
 namespace {
 
@@ -26,13 +27,6 @@ struct TRecorder : IDirectLinkTarget {
     }
 };
 
-// A JSON answer of exactly `size` bytes: {"ok":1,"pad":"xx...x"}.
-QByteArray JsonOfSize(qint64 size)
-{
-    const QByteArray head = R"({"ok":1,"pad":")";
-    const QByteArray tail = R"("})";
-    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
-}
 
 TAccount Controller(quint16 port, const QString &password = QStringLiteral("pw"))
 {
@@ -231,7 +225,7 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(bool, announced);
         QFETCH(bool, connected);
-        controller_->SetReply(200, JsonOfSize(size));
+        controller_->SetReply(200, JsonAnswerOfSize(size));
         controller_->SetLengthAnnounced(announced);
         link_->SetLimits({60000, 60000});  // only the size decides
         SendAndWait(1, QStringLiteral("live"));
@@ -255,7 +249,7 @@ private slots:
     {
         QFETCH(int, gapMs);
         QFETCH(bool, connected);
-        controller_->SetReply(200, JsonOfSize(60));
+        controller_->SetReply(200, JsonAnswerOfSize(60));
         controller_->SetTrickleMs(gapMs);
         link_->SetLimits(TDirectLimits{});
         SendAndWait(1, QStringLiteral("live"));

@@ -11,18 +11,7 @@
 using namespace vantorel;
 using vantorel::test::FakeClock;
 using vantorel::test::FakeControllerHttp;
-
-namespace {
-
-// A JSON answer of exactly `size` bytes: {"ok":1,"pad":"xx...x"}.
-QByteArray JsonOfSize(qint64 size)
-{
-    const QByteArray head = R"({"ok":1,"pad":")";
-    const QByteArray tail = R"("})";
-    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
-}
-
-}  // namespace
+using vantorel::test::JsonAnswerOfSize;
 
 class TestDirectLogin : public QObject {
     Q_OBJECT
@@ -118,7 +107,7 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(bool, announced);
         QFETCH(bool, accepted);
-        controller_->SetReply(200, JsonOfSize(size));
+        controller_->SetReply(200, JsonAnswerOfSize(size));
         controller_->SetLengthAnnounced(announced);
         QCOMPARE(TestDirectConnection(QStringLiteral("127.0.0.1"), Port(), QStringLiteral("pw")), accepted);
     }
@@ -138,7 +127,7 @@ private slots:
     {
         QFETCH(int, gapMs);
         QFETCH(bool, accepted);
-        controller_->SetReply(200, JsonOfSize(60));
+        controller_->SetReply(200, JsonAnswerOfSize(60));
         controller_->SetTrickleMs(gapMs);
         QCOMPARE(TestDirectConnection(QStringLiteral("127.0.0.1"), Port(), QStringLiteral("pw")), accepted);
     }

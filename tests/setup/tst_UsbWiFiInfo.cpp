@@ -9,6 +9,7 @@
 
 using namespace vantorel;
 using vantorel::test::FakeClock;
+using vantorel::test::OneBytePerChunk;
 using vantorel::test::ScriptedSerialPort;
 
 namespace {
@@ -106,9 +107,7 @@ private slots:
         QTest::addColumn<QString>("error");
         const QList<QByteArray> frames{Frame("7511004b", kText75.mid(0, 30)), Frame("7511004b", kText75.mid(30, 30)),
                                        Frame("7511004b", kText75.mid(60, 15))};
-        QList<QByteArray> byteByByte;
-        for (const QByteArray &frame : frames)
-            for (const char b : frame) byteByByte.append(QByteArray(1, b));
+        const QList<QByteArray> byteByByte = OneBytePerChunk(frames.join());
         QTest::newRow("frames 3999 ms apart: the last read begins at 7998 ms") << frames << 3999 << "";
         QTest::newRow("frames 4000 ms apart: no read begins at 8000 ms") << frames << 4000 << kTimeout;
         QTest::newRow("a byte every 100 ms: each frame in 3.4 s, all in 10.2 s") << byteByByte << 100 << kTimeout;

@@ -112,8 +112,7 @@ private slots:
         QTest::addColumn<QList<QByteArray>>("chunks");
         QTest::addColumn<int>("chunkDelayMs");
         QTest::addColumn<QString>("error");
-        QList<QByteArray> byteByByte;
-        for (const char b : Hex(kUsbFrame)) byteByByte.append(QByteArray(1, b));
+        const QList<QByteArray> byteByByte = OneBytePerChunk(Hex(kUsbFrame));
         const QList<QByteArray> ack{Hex("AA"), Hex("01")};
         QTest::newRow("last read begins 1 ms before the deadline") << ack << 2999 << "";
         QTest::newRow("last read would begin at the deadline") << ack << 3000 << "USB reply timed out";

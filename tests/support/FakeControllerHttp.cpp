@@ -9,6 +9,13 @@
 
 namespace vantorel::test {
 
+QByteArray JsonAnswerOfSize(qint64 size)
+{
+    const QByteArray head = R"({"ok":1,"pad":")";
+    const QByteArray tail = R"("})";
+    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
 FakeControllerHttp::FakeControllerHttp(QObject *parent) : QObject(parent)
 {
     connect(&server_, &QTcpServer::newConnection, this, [this] {

@@ -11,6 +11,9 @@
 
 namespace vantorel::test {
 
+// A JSON answer of exactly `size` bytes (at least 17): {"ok":1,"pad":"xx...x"}.
+QByteArray JsonAnswerOfSize(qint64 size);
+
 class FakeControllerHttp : public QObject {
     Q_OBJECT
 public:

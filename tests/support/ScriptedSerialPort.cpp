@@ -4,6 +4,13 @@
 
 namespace vantorel::test {
 
+QList<QByteArray> OneBytePerChunk(const QByteArray &bytes)
+{
+    QList<QByteArray> chunks;
+    for (const char b : bytes) chunks.append(QByteArray(1, b));
+    return chunks;
+}
+
 bool ScriptedSerialPort::Purge()
 {
     ++purges;

@@ -11,6 +11,9 @@ namespace vantorel::test {
 
 class FakeClock;
 
+// `bytes` as chunks of one byte each: a device that sends a byte at a time.
+QList<QByteArray> OneBytePerChunk(const QByteArray &bytes);
+
 class ScriptedSerialPort final : public ISerialPort {
 public:
     explicit ScriptedSerialPort(FakeClock *clock = nullptr) : clock_(clock) {}
