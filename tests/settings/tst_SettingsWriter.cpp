@@ -163,6 +163,21 @@ class TestSettingsWriter : public QObject {
         };
     }
 
+    // What the client of a whole write of `kind`, answered by the controller, sends.
+    QList<StatementProxy::TClientPacket> PacketsOfWrite(int kind)
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        if (!proxy.Start()) return {};
+        TDatabaseConfig via = db_.config();
+        via.port = proxy.Port();
+        HookClock clock;
+        QString seen;
+        QStringList errors;
+        clock.onSleep = Controller({Answer(kind == 4 ? 8 : kind, '0')}, &seen, &errors);
+        if (Write(Job(TWriteKind(kind)), &clock, &via).result.outcome != TWriteOutcome::Answered) return {};
+        return proxy.ClientPackets().value(0);
+    }
+
 private slots:
     void initTestCase() { LanguageState().SetIndex(1); }
     void init()
@@ -573,6 +588,96 @@ private slots:
         run = Write(Job(TWriteKind(kind)), &answering);
         QCOMPARE(run.result.outcome, TWriteOutcome::Answered);
         QVERIFY(Column(column) != "<null>");
+    }
+
+    // The network breaks at a byte of what the writer sends, the client hearing of it at once
+    // and the server not at all: at the end of every packet up to the reads that follow the
+    // write, and at a sample of bytes within the write. Whatever the server holds afterwards is
+    // what the user is told: the text there, the controller may still apply it; not there, the
+    // save failed.
+    void byteCuts_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("inverter") << 1;
+        QTest::newRow("BMS") << 2;
+        QTest::newRow("NRG") << 4;
+    }
+    void byteCuts()
+    {
+        QFETCH(int, kind);
+        const QString column = kind == 1 ? "INV_Param_To_Write" : kind == 2 ? "BMS_Param_To_Write" : "vt_NRG";
+        const int flag = kind == 4 ? 8 : kind;
+        const quint16 port = quint16(db_.config().port);
+        const QList<StatementProxy::TClientPacket> packets = PacketsOfWrite(kind);
+        const qsizetype writing = StatementProxy::PacketRunning(packets, "UPDATE vt_parameters SET " + column);
+        QVERIFY(writing > 0);
+        const qint64 writeEnd = packets[writing].end;
+        for (const qint64 cut : StatementProxy::CutPositions(packets, writing, 4)) {
+            QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Param_To_Write = NULL, BMS_Param_To_Write = NULL, "
+                             "vt_NRG = NULL, Energy_Price_Source = NULL, e_command = '0000000000000000'"));
+            StatementProxy proxy(port);
+            QVERIFY(proxy.Start());
+            proxy.CutNextAtByte(cut);
+            TDatabaseConfig via = db_.config();
+            via.port = proxy.Port();
+            HookClock clock;
+            const TRun run = Write(Job(TWriteKind(kind)), &clock, &via);
+            const QByteArray at = QByteArray::number(cut) + " of " + QByteArray::number(packets.last().end);
+            QVERIFY2(run.finished, at);
+            QVERIFY2(proxy.Partitioned() == 1, at);
+            const bool landed = Column(column) != "<null>";
+            QVERIFY2(landed == (Column("e_command").at(flag - 1) == QLatin1Char('1')), at);
+            if (cut < writeEnd) QVERIFY2(!landed, at);
+            if (cut > writeEnd) QVERIFY2(landed, at);
+            QCOMPARE(run.result.written, landed);
+            QVERIFY2(run.statuses.last() == (landed ? LostAfterSending : QString("ERROR During Saving Data...")),
+                     at + ": " + run.statuses.last().toUtf8());
+            if (landed) QCOMPARE(run.boxes, QStringList{LostAfterSending});
+        }
+    }
+
+    // The write breaks halfway, and the rest of it, held by the network, reaches the server only
+    // after the user was told: what the user read still holds then.
+    void restOfTheWriteArrivesLate()
+    {
+        const QList<StatementProxy::TClientPacket> packets = PacketsOfWrite(1);
+        const qsizetype writing = StatementProxy::PacketRunning(packets, "UPDATE vt_parameters SET INV_Param_To_Write");
+        QVERIFY(writing > 0);
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Param_To_Write = NULL, e_command = '0000000000000000'"));
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig via = db_.config();
+        via.port = proxy.Port();
+        proxy.CutNextAtByteHoldingTheRest((packets[writing].start + packets[writing].end) / 2);
+        HookClock clock;
+        const TRun run = Write(Job(TWriteKind::Inverter), &clock, &via);
+        QVERIFY(run.finished);
+        QVERIFY(proxy.ReleaseHeld());
+        const bool landed = Column("INV_Param_To_Write") != "<null>";
+        QCOMPARE(run.statuses.last(), landed ? LostAfterSending : QString("ERROR During Saving Data..."));
+    }
+
+    // The write broke and the server cannot be asked afterwards: nothing shows that the text did
+    // not land, so the user is not told it was not saved.
+    void unknownOutcomeIsNotAFailure()
+    {
+        const QList<StatementProxy::TClientPacket> packets = PacketsOfWrite(2);
+        const qsizetype writing = StatementProxy::PacketRunning(packets, "UPDATE vt_parameters SET BMS_Param_To_Write");
+        QVERIFY(writing > 0);
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET BMS_Param_To_Write = NULL, e_command = '0000000000000000'"));
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig via = db_.config();
+        via.port = proxy.Port();
+        proxy.RefuseAfterCut();
+        proxy.CutNextAtByte(packets[writing].end - 1);  // the write never arrives whole
+        HookClock clock;
+        const TRun run = Write(Job(TWriteKind::Bms), &clock, &via);
+        QVERIFY(run.finished);
+        QCOMPARE(Column("BMS_Param_To_Write"), QString("<null>"));
+        QVERIFY(run.result.written);
+        QCOMPARE(run.statuses.last(), LostAfterSending);
+        QCOMPARE(run.boxes, QStringList{LostAfterSending});
     }
 
     // A write waiting for the controller holds the end of the program until it ends.
