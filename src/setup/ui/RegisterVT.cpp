@@ -178,6 +178,11 @@ void TFormRegistering::ButtonRegisterClick()
                     self->ShowLangMessage(QStringLiteral("Rejestracja jest chwilowo zajeta. Sprobuj ponownie."),
                                           QStringLiteral("Registration is temporarily busy. Please try again."));
                     break;
+                case rrSentUnconfirmed: {
+                    const TBiText unconfirmed = RegistrationSentUnconfirmedText();
+                    self->ShowLangMessage(unconfirmed.pl, unconfirmed.en);
+                    break;
+                }
                 case rrNonTransactionalTables:
                     self->ShowLangMessage(
                         QStringLiteral("Baza nie potwierdza obslugi transakcji dla czterech tabel rejestracji. Nie "
