@@ -75,6 +75,18 @@ class tst_SetupWalk : public QObject {
 
     void Next() { wizard()->Button2->click(); }
 
+    // The registration window's entries for the login, with the same password and models.
+    void FillRegistration(const QString &login)
+    {
+        TFormRegistering *reg = windows_->FormRegistering;
+        reg->EditLogin->setText(login);
+        reg->EditPassword->setText(QStringLiteral("Password9"));
+        reg->EditRepeatPassword->setText(QStringLiteral("Password9"));
+        reg->Editemail->setText(QStringLiteral("me@example.pl"));
+        reg->EditINV_model->setText(QStringLiteral("Deye"));
+        reg->EditBMS_Model->setText(QStringLiteral("Pylontech"));
+    }
+
 private slots:
     void initTestCase() { savedConfig_ = TAppConfig::Current(); }
     void init()
@@ -444,12 +456,7 @@ private slots:
         QCOMPARE(reg->LabelEID->text(), QStringLiteral("EID: 4242"));
         QVERIFY(reg->ButtonRegister->isEnabled());
 
-        reg->EditLogin->setText(QStringLiteral("owner0001"));
-        reg->EditPassword->setText(QStringLiteral("Password9"));
-        reg->EditRepeatPassword->setText(QStringLiteral("Password9"));
-        reg->Editemail->setText(QStringLiteral("me@example.pl"));
-        reg->EditINV_model->setText(QStringLiteral("Deye"));
-        reg->EditBMS_Model->setText(QStringLiteral("Pylontech"));
+        FillRegistration(QStringLiteral("owner0001"));
         TakeMessages();
         QVERIFY(SaveScreenshotIfAsked(reg, "registration.png"));
         QSignalSpy finished(reg, &TFormRegistering::RegistrationFinished);
@@ -464,12 +471,7 @@ private slots:
         // The same device again: an error for this window, the entries kept.
         windows_->FormLogin->Button4->click();
         reg->SetDeviceIdentity(4242, 7);
-        reg->EditLogin->setText(QStringLiteral("owner0002"));
-        reg->EditPassword->setText(QStringLiteral("Password9"));
-        reg->EditRepeatPassword->setText(QStringLiteral("Password9"));
-        reg->Editemail->setText(QStringLiteral("me@example.pl"));
-        reg->EditINV_model->setText(QStringLiteral("Deye"));
-        reg->EditBMS_Model->setText(QStringLiteral("Pylontech"));
+        FillRegistration(QStringLiteral("owner0002"));
         reg->ButtonRegister->click();
         QVERIFY(finished.wait(10000));
         QCOMPARE(TakeMessages(), QStringList{"To urzadzenie EID jest juz zarejestrowane. Zaloguj sie."});
@@ -499,12 +501,7 @@ private slots:
         TFormRegistering *reg = windows_->FormRegistering;
         windows_->FormLogin->Button4->click();  // Register
         reg->SetDeviceIdentity(4242, 7);
-        reg->EditLogin->setText(QStringLiteral("owner0001"));
-        reg->EditPassword->setText(QStringLiteral("Password9"));
-        reg->EditRepeatPassword->setText(QStringLiteral("Password9"));
-        reg->Editemail->setText(QStringLiteral("me@example.pl"));
-        reg->EditINV_model->setText(QStringLiteral("Deye"));
-        reg->EditBMS_Model->setText(QStringLiteral("Pylontech"));
+        FillRegistration(QStringLiteral("owner0001"));
         TakeMessages();
         QSignalSpy finished(reg, &TFormRegistering::RegistrationFinished);
         reg->ButtonRegister->click();

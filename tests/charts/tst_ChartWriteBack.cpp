@@ -406,10 +406,16 @@ private slots:
                                 "the server."));
     }
 
-    // The write breaks halfway, and the rest of it, held by the network, reaches the server only
-    // after the user was told: what the user read still holds then.
-    void restOfTheWriteArrivesLate()
+    // The write breaks halfway. Either the rest of it, held by the network, reaches the server
+    // only after the user was told, and what the user read still holds then; or the server
+    // cannot be asked afterwards, and the user is not told the chart data were not written.
+    void writeBrokenHalfway_data()
     {
+        StatementProxy::AddUnsureBreakRows("write");
+    }
+    void writeBrokenHalfway()
+    {
+        QFETCH(bool, restArrivesLate);
         VANTOREL_CREATE_TEST_DATABASE(db_);
         Rows("anna", "0000000000000000");
         qsizetype writing = -1;
@@ -418,34 +424,15 @@ private slots:
         ResetRows();
         StatementProxy proxy(quint16(db_.config().port));
         QVERIFY(proxy.Start());
-        proxy.CutNextAtByteHoldingTheRest((packets[writing].start + packets[writing].end) / 2);
+        proxy.BreakNextUnsure((packets[writing].start + packets[writing].end) / 2, restArrivesLate);
         TDatabaseConfig via = db_.config();
         via.port = proxy.Port();
         const std::optional<TChartWriteOutcome> outcome = WriteInBackground(via);
         QVERIFY(outcome.has_value());
-        QVERIFY(proxy.ReleaseHeld());
+        if (restArrivesLate) QVERIFY(proxy.ReleaseHeld());
         const bool landed = Landed().first;
-        QCOMPARE(*outcome, landed ? cwSentUnconfirmed : cwFailed);
-    }
-
-    // The write broke and the server cannot be asked afterwards: the user is not told the chart
-    // data were not written.
-    void unknownOutcomeIsNotAFailure()
-    {
-        VANTOREL_CREATE_TEST_DATABASE(db_);
-        Rows("anna", "0000000000000000");
-        qsizetype writing = -1;
-        const QList<StatementProxy::TClientPacket> packets = PacketsOfWriteBack(&writing);
-        QVERIFY(writing > 0);
-        ResetRows();
-        StatementProxy proxy(quint16(db_.config().port));
-        QVERIFY(proxy.Start());
-        proxy.RefuseAfterCut();
-        proxy.CutNextAtByte(packets[writing].start + 5);
-        TDatabaseConfig via = db_.config();
-        via.port = proxy.Port();
-        QCOMPARE(WriteInBackground(via), std::optional(cwSentUnconfirmed));
-        QCOMPARE(Landed(), std::pair(false, false));
+        if (!restArrivesLate) QVERIFY(!landed);
+        QCOMPARE(*outcome, landed || !restArrivesLate ? cwSentUnconfirmed : cwFailed);
     }
 
     void serverErrorIsReported()

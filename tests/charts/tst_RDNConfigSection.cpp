@@ -434,10 +434,17 @@ private slots:
         host_.db = direct;
     }
 
-    // The commit breaks halfway, and the rest of it, held by the network, reaches the server only
-    // after the user was told: what the user read still holds then.
-    void restOfTheCommitArrivesLate()
+    // The commit breaks halfway. Either the rest of it, held by the network, reaches the server
+    // only after the user was told, and what the user read still holds then; or the server
+    // cannot be asked afterwards, and the save is not called a failure: the plan is waited for
+    // as after a save.
+    void commitBrokenHalfway_data()
     {
+        test::StatementProxy::AddUnsureBreakRows("commit");
+    }
+    void commitBrokenHalfway()
+    {
+        QFETCH(bool, restArrivesLate);
         Load();
         const QString stored = Column("RDN_Data_Config");
         section_->EditPVPower->setText("6400");
@@ -449,39 +456,23 @@ private slots:
         QVERIFY(db_.Exec("DELETE FROM vt_forecast_queue"));
         test::StatementProxy proxy(quint16(direct.port));
         QVERIFY(proxy.Start());
-        proxy.CutNextAtByteHoldingTheRest(packets[commit].start + 5);
-        host_.db = direct;
+        proxy.BreakNextUnsure(packets[commit].start + 5, restArrivesLate);
         host_.db.port = proxy.Port();
         QVERIFY(Save());
-        planTimer_.stop();
         host_.db = direct;
-        QVERIFY(proxy.ReleaseHeld());
+        if (restArrivesLate) QVERIFY(proxy.ReleaseHeld());
         const bool landed = Column("RDN_Data_Config") != stored;
         QCOMPARE(QueueRows(), landed ? 1 : 0);
-        if (landed) QCOMPARE(Status(), RDNSentUnconfirmedText());
-        else QVERIFY2(Status().startsWith(QStringLiteral("Błąd zapisu: ")), qPrintable(Status()));
-    }
-
-    // The commit broke and the server cannot be asked afterwards: the save is not called a
-    // failure, and the plan is waited for as after a save.
-    void unknownOutcomeIsNotAFailure()
-    {
-        Load();
-        const QString stored = Column("RDN_Data_Config");
-        section_->EditPVPower->setText("6400");
-        test::StatementProxy proxy(quint16(db_.config().port));
-        QVERIFY(proxy.Start());
-        proxy.RefuseAfterCut();
-        const TDatabaseConfig direct = host_.db;
-        // The commit is the last statement the save sends.
-        host_.db = proxy.CutAfter(direct, 6);
-        QVERIFY(Save());
-        host_.db = direct;
-        QCOMPARE(Status(), RDNSentUnconfirmedText());
-        QCOMPARE(section_->AISaveConfigButton->text(), QStringLiteral("Wysłano"));
-        QCOMPARE(tab_->Loader().PendingPlanLogin(1), QStringLiteral("demo0001"));
         QVERIFY(!host_.busy);
-        QVERIFY(Column("RDN_Data_Config") != stored);
+        if (landed || !restArrivesLate) {
+            QVERIFY(restArrivesLate || !landed);
+            QCOMPARE(Status(), RDNSentUnconfirmedText());
+            QCOMPARE(section_->AISaveConfigButton->text(), QStringLiteral("Wysłano"));
+            QCOMPARE(tab_->Loader().PendingPlanLogin(1), QStringLiteral("demo0001"));
+        } else {
+            QVERIFY2(Status().startsWith(QStringLiteral("Błąd zapisu: ")), qPrintable(Status()));
+            QCOMPARE(section_->AISaveConfigButton->text(), QStringLiteral("Błąd zapisu"));
+        }
     }
 
     // Only MySQL's "unknown column" sends the save on without the price source.

@@ -636,10 +636,17 @@ private slots:
         }
     }
 
-    // The write breaks halfway, and the rest of it, held by the network, reaches the server only
-    // after the user was told: what the user read still holds then.
-    void restOfTheWriteArrivesLate()
+    // The write breaks halfway. Either the rest of it, held by the network, reaches the server
+    // only after the user was told, and what the user read still holds then; or the server
+    // cannot be asked afterwards: nothing shows that the text did not land, so the user is not
+    // told it was not saved.
+    void writeBrokenHalfway_data()
     {
+        StatementProxy::AddUnsureBreakRows("write");
+    }
+    void writeBrokenHalfway()
+    {
+        QFETCH(bool, restArrivesLate);
         const QList<StatementProxy::TClientPacket> packets = PacketsOfWrite(1);
         const qsizetype writing = StatementProxy::PacketRunning(packets, "UPDATE vt_parameters SET INV_Param_To_Write");
         QVERIFY(writing > 0);
@@ -648,33 +655,17 @@ private slots:
         QVERIFY(proxy.Start());
         TDatabaseConfig via = db_.config();
         via.port = proxy.Port();
-        proxy.CutNextAtByteHoldingTheRest((packets[writing].start + packets[writing].end) / 2);
+        proxy.BreakNextUnsure((packets[writing].start + packets[writing].end) / 2, restArrivesLate);
         HookClock clock;
         const TRun run = Write(Job(TWriteKind::Inverter), &clock, &via);
         QVERIFY(run.finished);
-        QVERIFY(proxy.ReleaseHeld());
+        if (restArrivesLate) QVERIFY(proxy.ReleaseHeld());
         const bool landed = Column("INV_Param_To_Write") != "<null>";
-        QCOMPARE(run.statuses.last(), landed ? LostAfterSending : QString("ERROR During Saving Data..."));
-    }
-
-    // The write broke and the server cannot be asked afterwards: nothing shows that the text did
-    // not land, so the user is not told it was not saved.
-    void unknownOutcomeIsNotAFailure()
-    {
-        const QList<StatementProxy::TClientPacket> packets = PacketsOfWrite(2);
-        const qsizetype writing = StatementProxy::PacketRunning(packets, "UPDATE vt_parameters SET BMS_Param_To_Write");
-        QVERIFY(writing > 0);
-        QVERIFY(db_.Exec("UPDATE vt_parameters SET BMS_Param_To_Write = NULL, e_command = '0000000000000000'"));
-        StatementProxy proxy(quint16(db_.config().port));
-        QVERIFY(proxy.Start());
-        TDatabaseConfig via = db_.config();
-        via.port = proxy.Port();
-        proxy.RefuseAfterCut();
-        proxy.CutNextAtByte(packets[writing].end - 1);  // the write never arrives whole
-        HookClock clock;
-        const TRun run = Write(Job(TWriteKind::Bms), &clock, &via);
-        QVERIFY(run.finished);
-        QCOMPARE(Column("BMS_Param_To_Write"), QString("<null>"));
+        if (restArrivesLate) {
+            QCOMPARE(run.statuses.last(), landed ? LostAfterSending : QString("ERROR During Saving Data..."));
+            return;
+        }
+        QVERIFY(!landed);
         QVERIFY(run.result.written);
         QCOMPARE(run.statuses.last(), LostAfterSending);
         QCOMPARE(run.boxes, QStringList{LostAfterSending});

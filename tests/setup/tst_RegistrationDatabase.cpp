@@ -271,41 +271,41 @@ private slots:
         }
     }
 
-    // The commit breaks halfway, and the rest of it, held by the network, reaches the server only
-    // after the registration answered: what it answered still holds then.
-    void restOfTheCommitArrivesLate()
+    // The commit breaks halfway. Either the rest of it, held by the network, reaches the server
+    // only after the registration answered, and what it answered still holds then; or the server
+    // cannot be asked afterwards: not a failure, but a registration that may have been made, and
+    // the same registration again goes through.
+    void commitBrokenHalfway_data()
     {
+        StatementProxy::AddUnsureBreakRows("commit");
+    }
+    void commitBrokenHalfway()
+    {
+        QFETCH(bool, restArrivesLate);
         const TRegistrationInput account = Account(100, QStringLiteral("cutlogin1"));
         const QList<StatementProxy::TClientPacket> packets = PacketsOfRegistration(account);
         const qsizetype commit = StatementProxy::PacketRunning(packets, QStringLiteral("COMMIT"));
         QVERIFY(commit > 0);
-        ForgetAccounts();
-        StatementProxy proxy(quint16(db_.config().port));
-        QVERIFY(proxy.Start());
-        proxy.CutNextAtByteHoldingTheRest(packets[commit].start + 5);
-        TDatabaseConfig via = db_.config();
-        via.port = proxy.Port();
         std::optional<TRegistrationResult> result;
-        try {
-            result = RegisterAccount(via, account);
-        } catch (const std::runtime_error &) {
-        }
-        QVERIFY(proxy.ReleaseHeld());
+        {
+            StatementProxy proxy(quint16(db_.config().port));
+            QVERIFY(proxy.Start());
+            proxy.BreakNextUnsure(packets[commit].start + 5, restArrivesLate);
+            TDatabaseConfig via = db_.config();
+            via.port = proxy.Port();
+            try {
+                result = RegisterAccount(via, account);
+            } catch (const std::runtime_error &) {
+            }
+            if (restArrivesLate) QVERIFY(proxy.ReleaseHeld());
+        }  // the proxy goes, and with it the silent session and the lock it may hold
         const int rows = CountLogin(account.login);
-        QCOMPARE(result, rows == 4 ? std::optional(rrCreated) : std::nullopt);
-    }
-
-    // The commit broke and the server cannot be asked afterwards: not a failure, but a
-    // registration that may have been made; repeated, it finds its account.
-    void unknownOutcomeIsNotAFailure()
-    {
-        StatementProxy proxy(quint16(db_.config().port));
-        QVERIFY(proxy.Start());
-        proxy.RefuseAfterCut();
-        const TRegistrationInput account = Account(100, QStringLiteral("cutlogin1"));
-        // The commit is the tenth statement.
-        QCOMPARE(RegisterAccount(proxy.CutAfter(db_.config(), 10), account), rrSentUnconfirmed);
-        QCOMPARE(CountLogin(account.login), 4);
+        if (restArrivesLate) {
+            QCOMPARE(result, rows == 4 ? std::optional(rrCreated) : std::nullopt);
+            return;
+        }
+        QCOMPARE(result, std::optional(rrSentUnconfirmed));
+        QCOMPARE(rows, 0);
         QCOMPARE(RegisterAccount(db_.config(), account), rrCreated);
         QCOMPARE(CountLogin(account.login), 4);
     }

@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 
 #include <QSemaphore>
+#include <QTest>
 
 #include <atomic>
 #include <memory>
@@ -291,6 +292,23 @@ void StatementProxy::CutNextAtByteHoldingTheRest(qint64 bytes)
 {
     worker_->holdRest_.store(true);
     worker_->cutAtByte_.store(bytes);
+}
+
+void StatementProxy::BreakNextUnsure(qint64 byte, bool restArrivesLate)
+{
+    if (restArrivesLate) {
+        CutNextAtByteHoldingTheRest(byte);
+        return;
+    }
+    RefuseAfterCut();
+    CutNextAtByte(byte);
+}
+
+void StatementProxy::AddUnsureBreakRows(const char *what)
+{
+    QTest::addColumn<bool>("restArrivesLate");
+    QTest::addRow("the rest of the %s arrives late", what) << true;
+    QTest::newRow("the server cannot be asked afterwards") << false;
 }
 
 bool StatementProxy::ReleaseHeld()

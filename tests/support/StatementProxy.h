@@ -66,6 +66,12 @@ public:
     // Hands the held bytes on to the server; true once the server answered them or had ended
     // the session (false when neither came within 10 s).
     bool ReleaseHeld();
+    // A break at `byte` of the next connection that leaves the client unsure what the server
+    // got: what it sent beyond is held (until ReleaseHeld), or nobody can look at the server
+    // right after (the next connection is refused).
+    void BreakNextUnsure(qint64 byte, bool restArrivesLate);
+    // The rows of a test table over both unsure breaks of `what` (a bool column "restArrivesLate").
+    static void AddUnsureBreakRows(const char *what);
     // Once a connection was cut, the next `connections` new connections are refused: nobody can
     // look at the server for a while.
     void RefuseAfterCut(int connections = 1);
