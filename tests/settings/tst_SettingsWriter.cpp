@@ -163,12 +163,13 @@ class TestSettingsWriter : public QObject {
         };
     }
 
-    // What the client of a whole write of `kind`, answered by the controller, sends.
-    QList<StatementProxy::TClientPacket> PacketsOfWrite(int kind)
+    // What the client of a whole write of `kind`, answered by the controller, sends; through
+    // the server account of `direct`, or the test's own.
+    QList<StatementProxy::TClientPacket> PacketsOfWrite(int kind, const TDatabaseConfig *direct = nullptr)
     {
         StatementProxy proxy(quint16(db_.config().port));
         if (!proxy.Start()) return {};
-        TDatabaseConfig via = db_.config();
+        TDatabaseConfig via = direct ? *direct : db_.config();
         via.port = proxy.Port();
         HookClock clock;
         QString seen;
@@ -669,6 +670,35 @@ private slots:
         QVERIFY(run.result.written);
         QCOMPARE(run.statuses.last(), LostAfterSending);
         QCOMPARE(run.boxes, QStringList{LostAfterSending});
+    }
+
+    // The program's server account has no rights over other sessions: ending its own broken
+    // session and seeing it gone needs none, so a write that never arrived whole still reads as
+    // not saved.
+    void accountWithoutAdminRights()
+    {
+        const QString account = QStringLiteral("vt_saver_%1").arg(QCoreApplication::applicationPid());
+        // Names of the test's own making; an account name cannot be bound.
+        const QString user = QStringLiteral("'%1'@'%'").arg(account);
+        QVERIFY(db_.Exec("CREATE OR REPLACE USER " + user + " IDENTIFIED BY 'plain-pass-1'"));
+        auto dropUser = qScopeGuard([&] { db_.Exec("DROP USER IF EXISTS " + user); });
+        QVERIFY(db_.Exec("GRANT SELECT, UPDATE ON `" + db_.config().name + "`.* TO " + user));
+        TDatabaseConfig plain = db_.config();
+        plain.user = account;
+        plain.password = QStringLiteral("plain-pass-1");
+        const QList<StatementProxy::TClientPacket> packets = PacketsOfWrite(1, &plain);
+        const qsizetype writing = StatementProxy::PacketRunning(packets, "UPDATE vt_parameters SET INV_Param_To_Write");
+        QVERIFY(writing > 0);
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Param_To_Write = NULL, e_command = '0000000000000000'"));
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        plain.port = proxy.Port();
+        proxy.CutNextAtByte((packets[writing].start + packets[writing].end) / 2);
+        HookClock clock;
+        const TRun run = Write(Job(TWriteKind::Inverter), &clock, &plain);
+        QVERIFY(run.finished);
+        QCOMPARE(Column("INV_Param_To_Write"), QString("<null>"));
+        QCOMPARE(run.statuses.last(), QString("ERROR During Saving Data..."));
     }
 
     // A write waiting for the controller holds the end of the program until it ends.
