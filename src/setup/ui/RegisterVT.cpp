@@ -186,7 +186,7 @@ void TFormRegistering::ButtonRegisterClick()
                     break;
                 case rrSentUnconfirmed: {
                     const TBiText unconfirmed = RegistrationSentUnconfirmedText();
-                    self->ShowLangMessage(unconfirmed.pl, unconfirmed.en);
+                    self->ShowLangMessage(unconfirmed.pl, unconfirmed.en, TMessageKind::Warning);
                     break;
                 }
                 case rrNonTransactionalTables:
