@@ -75,6 +75,17 @@ class tst_SetupWalk : public QObject {
 
     void Next() { wizard()->Button2->click(); }
 
+    // The wizard's registration entries (the e-mail with blanks around it).
+    void FillWizardRegistration()
+    {
+        wizard()->EditLogin->setText(QStringLiteral("newowner1"));
+        wizard()->EditPassword->setText(QStringLiteral("Password9"));
+        wizard()->EditRepeatPassword->setText(QStringLiteral("Password9"));
+        wizard()->Editemail->setText(QStringLiteral("  me@example.pl "));
+        wizard()->EditINV_model->setText(QStringLiteral("Deye"));
+        wizard()->EditBMS_Model->setText(QStringLiteral("Pylontech"));
+    }
+
     // The registration window's entries for the login, with the same password and models.
     void FillRegistration(const QString &login)
     {
@@ -126,12 +137,7 @@ private slots:
         QCOMPARE(windows_->FormRegistering->LabelEID->text(), QStringLiteral("EID: 4242"));
         QVERIFY(wizard()->LabelWiz->text().startsWith(QStringLiteral("EID: 4242 / Vantorel 7.27\r\n")));
 
-        wizard()->EditLogin->setText(QStringLiteral("newowner1"));
-        wizard()->EditPassword->setText(QStringLiteral("Password9"));
-        wizard()->EditRepeatPassword->setText(QStringLiteral("Password9"));
-        wizard()->Editemail->setText(QStringLiteral("  me@example.pl "));
-        wizard()->EditINV_model->setText(QStringLiteral("Deye"));
-        wizard()->EditBMS_Model->setText(QStringLiteral("Pylontech"));
+        FillWizardRegistration();
         Next();
         QTRY_COMPARE_WITH_TIMEOUT(wizard()->Step(), TWizardStep::wsWifi, 10000);
         QSqlQuery q(db_.db());
@@ -173,12 +179,7 @@ private slots:
         Next();  // detect: port search, identity, account check
         QTRY_COMPARE_WITH_TIMEOUT(wizard()->Step(), TWizardStep::wsRegistration, 10000);
         QTRY_VERIFY(!wizard()->Busy());
-        wizard()->EditLogin->setText(QStringLiteral("newowner1"));
-        wizard()->EditPassword->setText(QStringLiteral("Password9"));
-        wizard()->EditRepeatPassword->setText(QStringLiteral("Password9"));
-        wizard()->Editemail->setText(QStringLiteral("me@example.pl"));
-        wizard()->EditINV_model->setText(QStringLiteral("Deye"));
-        wizard()->EditBMS_Model->setText(QStringLiteral("Pylontech"));
+        FillWizardRegistration();
         // The commit is the registration's tenth statement.
         proxy.PartitionNextAfter(10);
         proxy.RefuseAfterCut();
