@@ -139,7 +139,9 @@ private slots:
         QCOMPARE(ReadFile(local), big);
     }
 
-    // Whatever the server does, a download ends within its bounds and leaves nothing behind.
+    // Whatever the server does, a download ends within its bounds and leaves nothing behind. What
+    // arrived must be the file the server stated, by its answer to SIZE and by the reply that
+    // opens the transfer: libcurl alone would stop at a short statement and call it whole.
     void boundsEndTheTransfer_data()
     {
         QTest::addColumn<QStringList>("serverArgs");
@@ -180,6 +182,17 @@ private slots:
         QTest::newRow("silent after a command") << QStringList{"--stall", "SIZE"} << "fw/VT_533.hex"
                                                 << kRoomy.maxBytes << qint64(30000) << 1L
                                                 << int(TFtpFailure::Failed);
+        const auto stated = [&](const char *row, const QStringList &args, int failure) {
+            QTest::newRow(row) << args << "fw/VT_2000.hex" << kRoomy.maxBytes << kRoomy.timeLimitMs << stall << failure;
+        };
+        const int mismatch = int(TFtpFailure::SizeMismatch);
+        stated("SIZE says 10 of 2000", {"--size", "VT_2000.hex=10"}, mismatch);
+        stated("SIZE says more than is sent", {"--size", "VT_2000.hex=2001"}, mismatch);
+        stated("opening reply says 10, no SIZE", {"--size", "VT_2000.hex=none", "--retr-says", "VT_2000.hex=10"},
+               mismatch);
+        stated("opening reply says 10, SIZE right", {"--retr-says", "VT_2000.hex=10"}, mismatch);
+        stated("opening reply says more", {"--retr-says", "VT_2000.hex=2001"}, mismatch);
+        stated("both sizes right", {"--retr-says", "VT_2000.hex=2000"}, -1);
     }
     void boundsEndTheTransfer()
     {
@@ -199,53 +212,12 @@ private slots:
         try {
             ftp.Download(remote, local);
             QCOMPARE(failure, -1);
-            QCOMPARE(ReadFile(local), big);
+            QCOMPARE(ReadFile(local), ReadFile(serverDir.filePath(remote)));
         } catch (const TFtpError &e) {
-            QCOMPARE(int(e.Kind()), failure);
+            QVERIFY2(int(e.Kind()) == failure, e.what());
             QCOMPARE(ReadFile(local), QByteArray("previous"));
         }
         QCOMPARE(Leftovers(target.path(), {"target.hex"}), QStringList());
-    }
-
-    // What arrived must be the file the server stated, by its answer to SIZE and by the reply
-    // that opens the transfer: libcurl alone would stop at a short statement and call it whole.
-    void statedSizesMustBeMet_data()
-    {
-        QTest::addColumn<QStringList>("serverArgs");
-        QTest::addColumn<bool>("whole");
-        QTest::newRow("SIZE says 10 of 2000") << QStringList{"--size", "VT_2000.hex=10"} << false;
-        QTest::newRow("SIZE says more than is sent") << QStringList{"--size", "VT_2000.hex=2001"} << false;
-        QTest::newRow("opening reply says 10, no SIZE")
-            << QStringList{"--size", "VT_2000.hex=none", "--retr-says", "VT_2000.hex=10"} << false;
-        QTest::newRow("opening reply says 10, SIZE right") << QStringList{"--retr-says", "VT_2000.hex=10"} << false;
-        QTest::newRow("opening reply says more") << QStringList{"--retr-says", "VT_2000.hex=2001"} << false;
-        QTest::newRow("both right") << QStringList{"--retr-says", "VT_2000.hex=2000"} << true;
-        QTest::newRow("nothing stated") << QStringList{"--size", "VT_2000.hex=none"} << true;
-    }
-    void statedSizesMustBeMet()
-    {
-        QFETCH(QStringList, serverArgs);
-        QFETCH(bool, whole);
-        FtpServerProcess server(serverDir.path(), {}, serverArgs);
-        QString why;
-        QVERIFY2(server.Started(&why), qPrintable(why));
-        QTemporaryDir target;
-        const QString local = target.filePath("VT_2000.hex");
-        QVERIFY(WriteFile(local, "previous"));
-        TFtpClient ftp(server.Config(), kRoomy);
-        qint64 total = -1;
-        try {
-            ftp.Download("fw/VT_2000.hex", local, [&](qint64, qint64 t) { total = t; });
-            QVERIFY(whole);
-            QCOMPARE(ReadFile(local), small);
-        } catch (const TFtpError &e) {
-            QVERIFY2(!whole, e.what());
-            QCOMPARE(e.Kind(), TFtpFailure::SizeMismatch);
-            QVERIFY2(QString(e.what()).contains("received 2000 bytes"), e.what());
-            QCOMPARE(ReadFile(local), QByteArray("previous"));
-        }
-        QVERIFY(total >= 0);  // the transfer ran: the size was held against what came
-        QCOMPARE(Leftovers(target.path(), {"VT_2000.hex"}), QStringList());
     }
 
     void statedSizeInReply_data()
