@@ -44,6 +44,9 @@ trap 'exit 130' INT TERM
 started=$SECONDS
 
 eval "$(bash "$root/scripts/mariadb.sh" start "$work/db" | sed 's/^/export /')"
+# The server and the programs started below stop with this script however it ends, killed too.
+bash "$root/scripts/mariadb.sh" watch "$work/db" &
+with_this_script=(setpriv --pdeathsig TERM --)
 bash "$root/scripts/demo-db.sh" vantorel_demo
 # The demo tools work as the administrator; the program has an account of its own, so the server's
 # general log tells its statements from theirs.
@@ -58,7 +61,7 @@ read -r -a http_ports < <(python3 -c 'import socket
 s = [socket.socket() for _ in range(3)]
 for x in s: x.bind(("127.0.0.1", 0))
 print(" ".join(str(x.getsockname()[1]) for x in s))')
-"$build/tools/sim/vantorel_sim" --host "$VANTOREL_TEST_DB_HOST" --port "$VANTOREL_TEST_DB_PORT" \
+"${with_this_script[@]}" "$build/tools/sim/vantorel_sim" --host "$VANTOREL_TEST_DB_HOST" --port "$VANTOREL_TEST_DB_PORT" \
   --database vantorel_demo --user "$VANTOREL_TEST_DB_USER" --password-env VANTOREL_TEST_DB_PASSWORD \
   --login demo0001 --login demo0002 --login demo0003 --expansion-login demo0001 \
   --http-port "${http_ports[0]}" --http-port "${http_ports[1]}" --http-port "${http_ports[2]}" >"$work/sim.log" 2>&1 &
@@ -66,7 +69,7 @@ pids+=($!)
 for _ in $(seq 100); do grep -q '"eData"' "$work/sim.log" 2>/dev/null && break; sleep 0.1; done
 
 if [ "$xvfb" = 1 ]; then
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  "${with_this_script[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(cat "$work/display")"
