@@ -11,6 +11,7 @@
 #include "monitoring/ui/PinForm.h"
 #include "setup/UpdateCheck.h"
 #include "support/DemoDatabase.h"
+#include "support/DemoPlannerProcess.h"
 #include "support/HelperProcess.h"
 #include "support/MariaDbFixture.h"
 #include "support/ProgramUnderTest.h"
@@ -99,12 +100,7 @@ private slots:
 
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const TDatabaseConfig &c = db_.config();
-        env.insert(QStringLiteral("VANTOREL_DB_HOST"), c.host);
-        env.insert(QStringLiteral("VANTOREL_DB_PORT"), QString::number(c.port));
-        env.insert(QStringLiteral("VANTOREL_DB_NAME"), c.name);
-        env.insert(QStringLiteral("VANTOREL_DB_USER"), c.user);
-        env.insert(QStringLiteral("VANTOREL_DB_PASSWORD"), c.password);
+        env.insert(ProgramDatabaseEnvironment(db_.config()));
         child.setProcessEnvironment(env);
         EndWithThisProcess(child);
         child.start(QCoreApplication::applicationFilePath(),

@@ -124,12 +124,7 @@ private slots:
         QVERIFY(BuildDemoDatabase(db_.config()));
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const TDatabaseConfig &c = db_.config();
-        env.insert(QStringLiteral("VANTOREL_DB_HOST"), c.host);
-        env.insert(QStringLiteral("VANTOREL_DB_PORT"), QString::number(c.port));
-        env.insert(QStringLiteral("VANTOREL_DB_NAME"), c.name);
-        env.insert(QStringLiteral("VANTOREL_DB_USER"), c.user);
-        env.insert(QStringLiteral("VANTOREL_DB_PASSWORD"), c.password);
+        env.insert(ProgramDatabaseEnvironment(db_.config()));
         child.setProcessEnvironment(env);
         EndWithThisProcess(child);
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kStartThenEnd), end});
