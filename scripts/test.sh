@@ -11,7 +11,7 @@ cmake --build "$build"
 
 # The run's temporary folder: the server's data and everything the tests and the programs they
 # start leave there, crashed tests included, goes with the run, passed or failed.
-run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-run.XXXXXX")
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/vt-run.XXXXXX")
 dbdir="$run_tmp/db"
 cleanup() {
   bash "$here/scripts/mariadb.sh" stop "$dbdir" || true

@@ -79,7 +79,9 @@ private:
         qputenv(variable, QFile::encodeName(path));
     }
 
-    QTemporaryDir root_{QDir::tempPath() + QStringLiteral("/vantorel-test-XXXXXX")};
+    // A short name: a test's child test process nests its folder in this one's temporary folder,
+    // and a program's local socket there (the browser's) must fit the system's 107 bytes.
+    QTemporaryDir root_{QDir::tempPath() + QStringLiteral("/vt-XXXXXX")};
 };
 
 const OwnFolders ownFolders;
