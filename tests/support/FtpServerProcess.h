@@ -5,6 +5,7 @@
 #include "common/AppConfig.h"
 #include "support/TcpProxy.h"  // ClosedLoopbackPort, which the FTP tests use
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
 
@@ -24,6 +25,8 @@ public:
     bool Started(QString *why = nullptr);
     void Stop();
     qint64 ProcessId() const { return p_.processId(); }
+    // Waits up to `ms` for the server to print `line` (as "stalled SIZE"); false when it did not.
+    bool Said(const QString &line, int ms = 30000);
     // The server's account for the client under test.
     TUpdateServerConfig Config() const;
 
