@@ -1,5 +1,7 @@
 #include "platform/FtpClient.h"
 
+#include "platform/ChildProcess.h"
+
 #include <QFile>
 #include <QUrl>
 #include <curl/curl.h>
@@ -17,6 +19,15 @@ void GlobalInit()
 }
 
 constexpr long kConnectTimeoutS = 10;
+
+// Each socket of a transfer, as it is made: a program this one starts must not inherit it. The
+// socket pair libcurl makes for itself before it connects, and does not mark, goes with it.
+int KeepSocketFromChildren(void *, curl_socket_t socket, curlsocktype)
+{
+    KeepFromChildren(qintptr(socket));
+    KeepAllFromChildren();
+    return CURL_SOCKOPT_OK;
+}
 
 struct TTransfer {
     QFile *file = nullptr;
@@ -138,6 +149,7 @@ void *TFtpClient::Handle()
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits_.maxBytes));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+    curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, KeepSocketFromChildren);
     return c;
 }
 
