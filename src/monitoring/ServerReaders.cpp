@@ -121,7 +121,20 @@ struct TReaderWorker {
         KeptConnection connection(QStringLiteral("reader-%1").arg(account));
         QMutexLocker lock(&mutex);
         for (;;) {
-            while (!stop && queue.empty()) wake.wait(&mutex);
+            // Between reads the statements of the last ones are prepared, so that the next tick
+            // only executes them, and a connection left unused for the configured time is closed
+            // (the account is not shown).
+            while (!stop && queue.empty()) {
+                if (connection.HasUnprepared()) {
+                    lock.unlock();
+                    connection.PrepareNextUsed();
+                    lock.relock();
+                } else if (!wake.wait(&mutex, connection.IdleDeadline())) {
+                    lock.unlock();
+                    connection.CloseIfIdle();
+                    lock.relock();
+                }
+            }
             if (queue.empty()) return;
             auto [kind, work] = std::move(queue.front());
             queue.pop_front();
