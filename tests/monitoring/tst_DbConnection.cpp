@@ -141,6 +141,28 @@ private slots:
             QCOMPARE(ourText.toString(), value.toString());
     }
 
+    // A text sent as a literal is escaped as the session reads it, also by a server whose mode
+    // takes backslashes as they are.
+    void escapingFollowsTheSessionsMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("default mode") << "";
+        QTest::newRow("backslashes as they are") << "NO_BACKSLASH_ESCAPES";
+    }
+    void escapingFollowsTheSessionsMode()
+    {
+        QFETCH(QString, mode);
+        QVERIFY(db_.Exec("CREATE TABLE said (v TEXT)"));
+        KeptConnection connection(QStringLiteral("mode"));
+        QVERIFY(connection.Run(db_.config(), QStringLiteral("SET SESSION sql_mode = :mode"), {{":mode", mode}}));
+        const QString text = QStringLiteral("O'Brien \\' \\\\ \" ; -- ż");
+        QVERIFY(connection.Run(db_.config(), QStringLiteral("INSERT INTO said (v) VALUES (:v)"), {{":v", text}}));
+        QSqlQuery q(db_.db());
+        QVERIFY(q.exec("SELECT v FROM said") && q.next());
+        QCOMPARE(q.value(0).toString(), text);
+        QVERIFY(!q.next());
+    }
+
     // Both ways of running a statement speak UTF-8 with the server, four-byte characters included.
     void connectionSpeaksUtf8mb4()
     {
