@@ -377,16 +377,22 @@ bool Answered(const TLogged &l)
     return l.command != QLatin1String("Close stmt") && l.command != QLatin1String("Quit");
 }
 
+// A connection of the tests' administrator (VANTOREL_TEST_DB_*), under the given name.
+bool OpenAsAdministrator(QSqlDatabase &db, const QString &name)
+{
+    db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+    db.setHostName(qEnvironmentVariable("VANTOREL_TEST_DB_HOST", QStringLiteral("127.0.0.1")));
+    db.setPort(qEnvironmentVariableIntValue("VANTOREL_TEST_DB_PORT"));
+    db.setUserName(qEnvironmentVariable("VANTOREL_TEST_DB_USER", QStringLiteral("root")));
+    db.setPassword(qEnvironmentVariable("VANTOREL_TEST_DB_PASSWORD"));
+    return db.open();
+}
+
 class TServerAdmin {
 public:
     bool Open()
     {
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("measure-admin"));
-        db_.setHostName(qEnvironmentVariable("VANTOREL_TEST_DB_HOST", QStringLiteral("127.0.0.1")));
-        db_.setPort(qEnvironmentVariableIntValue("VANTOREL_TEST_DB_PORT"));
-        db_.setUserName(qEnvironmentVariable("VANTOREL_TEST_DB_USER", QStringLiteral("root")));
-        db_.setPassword(qEnvironmentVariable("VANTOREL_TEST_DB_PASSWORD"));
-        if (!db_.open()) {
+        if (!OpenAsAdministrator(db_, QStringLiteral("measure-admin"))) {
             std::fprintf(stderr, "measure_program: no administrator connection (VANTOREL_TEST_DB_*)\n");
             return false;
         }
@@ -1140,15 +1146,7 @@ void DriveDirect(TAppWindows &windows, std::vector<std::unique_ptr<TcpProxy>> &c
 // its administrator sees them.
 class THeldOnServer {
 public:
-    bool Open()
-    {
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("measure-held"));
-        db_.setHostName(qEnvironmentVariable("VANTOREL_TEST_DB_HOST", QStringLiteral("127.0.0.1")));
-        db_.setPort(qEnvironmentVariableIntValue("VANTOREL_TEST_DB_PORT"));
-        db_.setUserName(qEnvironmentVariable("VANTOREL_TEST_DB_USER", QStringLiteral("root")));
-        db_.setPassword(qEnvironmentVariable("VANTOREL_TEST_DB_PASSWORD"));
-        return db_.open();
-    }
+    bool Open() { return OpenAsAdministrator(db_, QStringLiteral("measure-held")); }
     qlonglong Sessions()
     {
         QSqlQuery q(db_);
@@ -1213,6 +1211,15 @@ void DriveHeld(TAppWindows &windows)
            double(server.Sessions()) / double(polled), QStringLiteral("1x"));
 }
 
+// The program reaches its database through a proxy: the port comes from its configuration.
+bool ProxyTheDatabase(std::unique_ptr<TcpProxy> &proxy)
+{
+    proxy = std::make_unique<TcpProxy>(quint16(qEnvironmentVariableIntValue("VANTOREL_DB_PORT")));
+    if (!proxy->Start()) return false;
+    qputenv("VANTOREL_DB_PORT", QByteArray::number(proxy->Port()));
+    return true;
+}
+
 // A login through a proxy that delays each way by MS from the start: click -> live values on the
 // three cards, beside two connects in a row (the login's, then the readers' side by side) and one
 // round trip after each, all measured through the same proxy.
@@ -1275,14 +1282,7 @@ int main(int argc, char **argv)
     if (mode == "latency" && argc > 2) {
         const int oneWayMs = QByteArray(argv[2]).toInt();
         std::unique_ptr<TcpProxy> proxy;
-        auto before = [&] {
-            // The program reaches its database through the proxy: the port comes from its
-            // configuration.
-            proxy = std::make_unique<TcpProxy>(quint16(qEnvironmentVariableIntValue("VANTOREL_DB_PORT")));
-            if (!proxy->Start()) return false;
-            qputenv("VANTOREL_DB_PORT", QByteArray::number(proxy->Port()));
-            return true;
-        };
+        auto before = [&] { return ProxyTheDatabase(proxy); };
         return RunProgram(argc, argv, before, [&](TAppWindows &windows) {
             admin.emplace();
             if (admin->Open()) DriveLatency(windows, *admin, *proxy, oneWayMs);
@@ -1293,12 +1293,7 @@ int main(int argc, char **argv)
     if (mode == "login-latency" && argc > 2) {
         const int oneWayMs = QByteArray(argv[2]).toInt();
         std::unique_ptr<TcpProxy> proxy;
-        auto before = [&] {
-            proxy = std::make_unique<TcpProxy>(quint16(qEnvironmentVariableIntValue("VANTOREL_DB_PORT")));
-            if (!proxy->Start()) return false;
-            qputenv("VANTOREL_DB_PORT", QByteArray::number(proxy->Port()));
-            return true;
-        };
+        auto before = [&] { return ProxyTheDatabase(proxy); };
         return RunProgram(argc, argv, before, [&](TAppWindows &windows) { DriveLoginLatency(windows, *proxy, oneWayMs); });
     }
     if (mode == "direct" && argc > 4) {
