@@ -43,7 +43,6 @@ const TBiText BmsNotAnswered{QStringLiteral("Błąd zapisu danych do BMS-a."), Q
 const TBiText NrgSaved{QStringLiteral("Dane energii zapisane prawidłowo."),
                        QStringLiteral("Energy Saving Data Succesfuly Save In To The Device")};
 const TBiText NrgNotAnswered{QStringLiteral("Błąd zapisu danych energii."), QStringLiteral("ERROR During Send Energy Data.")};
-const QString NrgNoConfirmation = QStringLiteral("Błąd: Potwierdzenie nie zostało odebrane w czasie.");
 // Added to a no-answer box: the flag stays raised, so the controller may still take the text.
 const TBiText StillWaiting{QStringLiteral("Ustawienia czekają na serwerze; sterownik może je jeszcze zastosować."),
                            QStringLiteral("The settings are waiting on the server; the controller may still apply them.")};
@@ -137,12 +136,12 @@ public:
             // the save: the controller may still take it.
             if (sent_ && stop.lost) {
                 Status(LostAfterSending);
-                Box(LostAfterSending);
+                Warn(LostAfterSending);
                 return r;
             }
             Status(SavingError);
-            if (!stop.box.IsEmpty()) Box(stop.box);
-            else if (!stop.error.isEmpty()) BoxText(stop.boxPrefix + stop.error);
+            if (!stop.box.IsEmpty()) Warn(stop.box);
+            else if (!stop.error.isEmpty()) Warn(TBiText::Same(stop.boxPrefix + stop.error));
             return r;
         }
     }
@@ -155,12 +154,14 @@ private:
         if (!hooks_.status) return;
         PostToReceiver(receiver_, [status = hooks_.status, text](QObject *) { status(L(text)); });
     }
-    void Box(const TBiText &text)
+    void Box(const TBiText &text, TMessageKind kind)
     {
         if (!hooks_.box) return;
-        PostToReceiver(receiver_, [box = hooks_.box, text](QObject *) { box(L(text)); });
+        PostToReceiver(receiver_, [box = hooks_.box, text, kind](QObject *) { box(L(text), kind); });
     }
-    void BoxText(const QString &text) { Box(TBiText::Same(text)); }
+    void Inform(const TBiText &text) { Box(text, TMessageKind::Information); }
+    // A failure, a refusal, or a save the controller took only in part or not in time.
+    void Warn(const TBiText &text) { Box(text, TMessageKind::Warning); }
 
     static WriteStop Stop(const QSqlError &error, const QString &boxPrefix = {})
     {
@@ -254,7 +255,7 @@ private:
             if (job_.kind == TWriteKind::Bms) Status(prepared.refusal);
             else {
                 Status(SavingError);
-                Box(prepared.refusal);
+                Warn(prepared.refusal);
             }
             return r;
         }
@@ -291,24 +292,24 @@ private:
         r.answer = own;
         r.outcome = own == QLatin1Char('1') ? TWriteOutcome::NotAnswered : TWriteOutcome::Answered;
         if (r.outcome == TWriteOutcome::NotAnswered) {
-            // The error in place of "Done.", and the box says the flag is still up.
+            // The error in place of "Done.", and one box, in the chosen language, says the flag
+            // is still up.
             const TBiText error = NotAnsweredText();
-            if (job_.kind == TWriteKind::Nrg) BoxText(NrgNoConfirmation);
-            Box({error.pl + QLatin1Char('\n') + StillWaiting.pl, error.en + QLatin1Char('\n') + StillWaiting.en});
+            Warn({error.pl + QLatin1Char('\n') + StillWaiting.pl, error.en + QLatin1Char('\n') + StillWaiting.en});
             Status(error);
             return r;
         }
         switch (job_.kind) {
         case TWriteKind::Inverter:
-            if (own == QLatin1Char('0')) Box(InverterSaved);
-            else if (own == QLatin1Char('2')) Box(InverterPartlySaved);
+            if (own == QLatin1Char('0')) Inform(InverterSaved);
+            else if (own == QLatin1Char('2')) Warn(InverterPartlySaved);
             break;
         case TWriteKind::Bms:
-            Box(BmsSaved);
+            Inform(BmsSaved);
             Status(BmsSaved);
             break;
         case TWriteKind::Nrg:
-            Box(NrgSaved);
+            Inform(NrgSaved);
             break;
         }
         Status(Done);

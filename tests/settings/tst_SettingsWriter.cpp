@@ -91,6 +91,7 @@ const QString LostAfterSending =
 
 struct TRun {
     QStringList statuses, boxes;
+    QList<TMessageKind> kinds;  // of the boxes
     bool finished = false;
     bool busyAtFinish = true;
     TWriteResult result;
@@ -130,7 +131,10 @@ class TestSettingsWriter : public QObject {
         TRun run;
         TWriterHooks hooks;
         hooks.status = [&run](const QString &t) { run.statuses << t; };
-        hooks.box = [&run](const QString &t) { run.boxes << t; };
+        hooks.box = [&run](const QString &t, TMessageKind kind) {
+            run.boxes << t;
+            run.kinds << kind;
+        };
         hooks.finished = [&run, this](const TWriteResult &r) {
             run.finished = true;
             run.busyAtFinish = busy_.IsSet();
@@ -252,17 +256,20 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<qint64>("slept");
         QTest::addColumn<QString>("lastStatus");
+        // The box reports a failure (warning icon), or that the controller took it all.
+        QTest::addColumn<bool>("warns");
         QTest::newRow("done") << QStringList{Answer(1, '0')} << int(TWriteOutcome::Answered)
-                              << QStringList{"Inverter Data Succesfuly Save In To The Device"} << qint64(500) << "Done.";
+                              << QStringList{"Inverter Data Succesfuly Save In To The Device"} << qint64(500) << "Done."
+                              << false;
         QTest::newRow("partly applied") << QStringList{QString(), Answer(1, '2')} << int(TWriteOutcome::Answered)
                                         << QStringList{"Some But Not ALL Inverter Data Succesfuly Save In To The Device"}
-                                        << qint64(1000) << "Done.";
+                                        << qint64(1000) << "Done." << true;
         QTest::newRow("other answer, no box") << QStringList{Answer(1, '5')} << int(TWriteOutcome::Answered)
-                                              << QStringList{} << qint64(500) << "Done.";
+                                              << QStringList{} << qint64(500) << "Done." << false;
         QTest::newRow("never answered: the error, not Done.")
             << QStringList{} << int(TWriteOutcome::NotAnswered)
             << QStringList{"ERROR During Send Inverter Data." + StillWaiting} << qint64(25000)
-            << "ERROR During Send Inverter Data.";
+            << "ERROR During Send Inverter Data." << true;
     }
     void inverterAnswers()
     {
@@ -271,6 +278,7 @@ private slots:
         QFETCH(QStringList, boxes);
         QFETCH(qint64, slept);
         QFETCH(QString, lastStatus);
+        QFETCH(bool, warns);
         HookClock clock;
         QString seen;
         QStringList errors;
@@ -280,6 +288,7 @@ private slots:
         QVERIFY(!run.busyAtFinish);
         QCOMPARE(int(run.result.outcome), outcome);
         QCOMPARE(run.boxes, boxes);
+        QCOMPARE(run.kinds, QList<TMessageKind>(boxes.size(), warns ? TMessageKind::Warning : TMessageKind::Information));
         QCOMPARE(run.statuses.first(), QString("Please Wait Saving Inverter Data...."));
         QCOMPARE(run.statuses.last(), lastStatus);
         QCOMPARE(clock.MonotonicMs(), slept);
@@ -318,6 +327,7 @@ private slots:
         const TRun run = Write(Job(TWriteKind::Bms), &clock);
         QVERIFY(run.finished);
         QCOMPARE(run.boxes, QStringList{answers ? message : message + StillWaiting});
+        QCOMPARE(run.kinds, QList<TMessageKind>{answers ? TMessageKind::Information : TMessageKind::Warning});
         QVERIFY(run.statuses.contains(message));
         QCOMPARE(run.statuses.last(), answers ? QString("Done.") : message);
         QVERIFY(Column("BMS_Param_To_Write").startsWith(Bms16Start));
@@ -349,8 +359,9 @@ private slots:
         HookClock silent;
         run = Write(job, &silent);
         QCOMPARE(run.result.outcome, TWriteOutcome::NotAnswered);
-        QCOMPARE(run.boxes, (QStringList{"Błąd: Potwierdzenie nie zostało odebrane w czasie.",
-                                         "ERROR During Send Energy Data." + StillWaiting}));
+        // One box, in the chosen language, as for the inverter and the BMS.
+        QCOMPARE(run.boxes, QStringList{"ERROR During Send Energy Data." + StillWaiting});
+        QCOMPARE(run.kinds, QList<TMessageKind>{TMessageKind::Warning});
         QCOMPARE(run.statuses.last(), QString("ERROR During Send Energy Data."));
     }
 
@@ -370,6 +381,7 @@ private slots:
         QCOMPARE(run.boxes.size(), 1);
         QVERIFY2(run.boxes.first().startsWith("Błąd podczas aktualizacji e_command: QSqlError: price source refused"),
                  qPrintable(run.boxes.first()));
+        QCOMPARE(run.kinds, QList<TMessageKind>{TMessageKind::Warning});
         QCOMPARE(Column("vt_NRG"), QString("OLD_"));
         QCOMPARE(Column("e_command"), QString("0000000000000000"));
     }
@@ -504,7 +516,7 @@ private slots:
         TRun run;
         TWriterHooks hooks;
         hooks.status = [&run](const QString &t) { run.statuses << t; };
-        hooks.box = [&run](const QString &t) { run.boxes << t; };
+        hooks.box = [&run](const QString &t, TMessageKind) { run.boxes << t; };
         hooks.finished = [&](const TWriteResult &r) {
             run.finished = true;
             run.busyAtFinish = busy_.IsSet();

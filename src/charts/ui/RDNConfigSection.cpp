@@ -89,7 +89,10 @@ TRDNConfigSection::TRDNConfigSection(TRDNTab &tab, IRDNHost &host, IRDNConfigHos
     connect(AISaveConfigButton, &QPushButton::clicked, this, [this] { AISaveConfigButtonClick(AISaveConfigButton); });
     layout->addWidget(AISaveConfigButton);
 
-    present_ = [this](const QString &text) { OpenMessageBox(window(), QMessageBox::Information, QStringLiteral("Vantorel"), text); };
+    // Its messages are refusals (a relay taken twice) and failures (the location picker).
+    present_ = [this](const QString &text) {
+        OpenMessageBox(window(), QMessageBox::Warning, QStringLiteral("Vantorel"), text);
+    };
     tab.AddConfigSection(this);
 
     TRDNConfigSeam seam;
