@@ -72,12 +72,15 @@ struct TWorkers : std::enable_shared_from_this<TWorkers> {
                     idle.push_back(&self);
                     // Once the reads have paused, the statements the connection ran as text are
                     // prepared one by one; a task that comes meanwhile waits for one prepare at
-                    // most. A connection left unused for the configured time is closed.
+                    // most, and the end of the run for none (it counts as a task). A connection
+                    // left unused for the configured time is closed.
                     self.wake.wait(&mutex, QDeadlineTimer(kPrepareAfterIdleMs));
                     while (!self.called && !stop && connection.HasUnprepared()) {
+                        ++running;
                         lock.unlock();
                         connection.PrepareNextUsed();
                         lock.relock();
+                        --running;
                     }
                     while (!self.called && !stop) {
                         if (self.wake.wait(&mutex, connection.IdleDeadline())) continue;
@@ -94,9 +97,12 @@ struct TWorkers : std::enable_shared_from_this<TWorkers> {
                 ++running;
                 lock.unlock();
                 task(connection);
+                lock.relock();
+                // Let go only now, as this worker turns idle under the same lock: whoever waited
+                // for the task, or for no task to run, and queues the next one finds this worker
+                // and its warm connection.
                 task = nullptr;
                 --tasksRunning;
-                lock.relock();
                 --running;
             }
             std::erase(idle, &self);

@@ -3,7 +3,6 @@
 // check's read and the login check. Each keeps its connection from task to task, so reads that
 // follow each other pay no connect, and closes it once it has been idle for the configured time.
 // Saves do not run here: they take connections of their own, bounded for the locks they hold.
-#include <QString>
 #include <functional>
 
 namespace vantorel {

@@ -461,6 +461,32 @@ private slots:
         QCOMPARE(delivered, 0);
     }
 
+    // Nor for a statement a reader prepares between reads while the server keeps it waiting: that
+    // reader is left to end on its own, here once the network goes.
+    void closingDoesNotWaitForAPrepare()
+    {
+        // Readers left by earlier tests have ended.
+        QTRY_COMPARE_WITH_TIMEOUT(TServerReaders::ThreadsLeft(), 0, 20000);
+        auto proxy = std::make_unique<StatementProxy>(quint16(db_.config().port));
+        QVERIFY(proxy->Start());
+        TLiveReadInputs in = Inputs();
+        in.database.port = proxy->Port();
+        in.database.options = QStringLiteral("MYSQL_OPT_READ_TIMEOUT=600");
+        proxy->PartitionNextAfterPrepare(1);
+        // Outlives the abandoned reader, which ends its read before it prepares.
+        static TReadGuard guard;
+        auto readers = std::make_unique<TServerReaders>(guard, Clock::System());
+        int readings = 0;
+        connect(readers.get(), &TServerReaders::ReadingReady, this, [&] { ++readings; });
+        readers->StartLiveReading(in);
+        QTRY_COMPARE(readings, 1);
+        QTRY_COMPARE(proxy->Partitioned(), 1);
+        readers.reset();
+        QCOMPARE(TServerReaders::ThreadsLeft(), 1);
+        proxy.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(TServerReaders::ThreadsLeft(), 0, 20000);
+    }
+
     // A slow server lets the reads succeed only after closing began: nothing is handed over,
     // and Shutdown returns only once no reader runs any more.
     void closingWhileReadsAreInFlight()
