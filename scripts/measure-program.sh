@@ -6,14 +6,18 @@
 # of every tab (beside the threads that ran reads); the AI plan load's work on the window's thread;
 # the data tab animation's CPU and the animation timers left running on other tabs; through a
 # loopback proxy with latency each way, a poll tick (beside one round trip) and each tab's first
-# read (beside one round trip per statement it needs); direct mode against the simulated
+# read (beside one round trip per statement it needs), and a login at that latency (beside two
+# connects and a round trip after each); direct mode against the simulated
 # controllers' HTTP ports (beside three plain GETs); then scripts/measure-cpu.sh.
 # It builds what it runs and starts its own MariaDB with the demo database, the demo plans and the
-# controller simulator, all stopped at the end. The program runs with the style sheets beside it,
+# controller simulator, all stopped at the end. Last, the connections the program holds on the
+# server after five minutes on the data tab and after a tour of every tab, in real time with its
+# own idle setting. The program runs with the style sheets beside it,
 # its style stored as a user's is, on the offscreen platform or (--xvfb) a virtual X display.
-#   scripts/measure-program.sh [--xvfb]     (about four minutes)
+#   scripts/measure-program.sh [--xvfb]     (about ten minutes)
 # VANTOREL_MEASURE_STYLE (Dark; Air, Light), VANTOREL_MEASURE_LATENCIES ("50 300": milliseconds each
-# way), VANTOREL_MEASURE_CPU_SECONDS (5: each half of a CPU measurement).
+# way), VANTOREL_MEASURE_CPU_SECONDS (5: each half of a CPU measurement), VANTOREL_MEASURE_HELD_SECONDS
+# (300: on the data tab before the connections held are counted).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VANTOREL_BUILD_DIR:-$root/build}"
@@ -115,7 +119,9 @@ awk -v s="$(median "${start[@]}")" -v b="$(median "${bare[@]}")" 'BEGIN {
 }'
 part server
 for latency in $latencies; do part latency "$latency"; done
+for latency in $latencies; do part login-latency "$latency"; done
 part direct "${http_ports[@]}"
+part held
 echo "scripts/measure-cpu.sh $cpu_seconds (the data tab page alone):"
 VANTOREL_BUILD_DIR="$build" bash "$root/scripts/measure-cpu.sh" "$cpu_seconds" | tail -n 2 | sed 's/^/    /'
 echo "measured in $((SECONDS - started)) s"
