@@ -1,4 +1,5 @@
 // ctest-labels: db
+#include "monitoring/Accounts.h"
 #include "monitoring/InverterAsyncRead.h"
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/DbConnection.h"
@@ -7,6 +8,7 @@
 #include "support/MariaDbFixture.h"
 #include "support/StalledServer.h"
 #include "support/StatementProxy.h"
+#include "support/TableHold.h"
 #include "support/TcpProxy.h"
 
 #include <QSqlQuery>
@@ -398,6 +400,57 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QCOMPARE(delivered, 0);
+    }
+
+    // A read that comes back after its account's login or the session changed belongs to a
+    // session that is gone: its reading, its status and its failure all stay away from the window.
+    void lateAnswerOfAnEarlierSession_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QString>("change");  // empty: nothing changes while the read is held
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("live reading, nothing changed") << true << "" << false;
+        QTest::newRow("live reading, another login in its slot") << true << "login" << false;
+        QTest::newRow("live reading, another account's password") << true << "session" << false;
+        QTest::newRow("live reading fails, nothing changed") << true << "" << true;
+        QTest::newRow("live reading fails, another login in its slot") << true << "login" << true;
+        QTest::newRow("last-data check, nothing changed") << false << "" << false;
+        QTest::newRow("last-data check, another login in its slot") << false << "login" << false;
+        QTest::newRow("last-data check, another account's password") << false << "session" << false;
+        QTest::newRow("last-data check fails, another login in its slot") << false << "login" << true;
+    }
+    void lateAnswerOfAnEarlierSession()
+    {
+        QFETCH(bool, live);
+        QFETCH(QString, change);
+        QFETCH(bool, fails);
+        TAccountsSnapshot accounts;
+        accounts.accounts[0] = {"Ola", "p1"};
+        accounts.accounts[1] = {"Anna", "p2"};
+        accounts.available = {true, true, false};
+        TAccounts::Instance().Set(accounts);
+        TReadGuard guard;
+        TServerReaders readers(guard, Clock::System());
+        int delivered = 0;
+        connect(&readers, &TServerReaders::ReadingReady, this, [&] { ++delivered; });
+        connect(&readers, &TServerReaders::LastTimeReady, this, [&] { ++delivered; });
+        connect(&readers, &TServerReaders::ReadFailed, this, [&] { ++delivered; });
+
+        TableHold hold(db_.config(), "vt_data");
+        QVERIFY2(hold.Held(), qPrintable(hold.Error()));
+        if (live) readers.StartLiveReading(Inputs());
+        else readers.StartLastTimeCheck(2, "Anna", db_.config());
+        QVERIFY(hold.WaitForWaiter());
+        if (change == "login") accounts.accounts[1].login = "Bolek";
+        if (change == "session") accounts.accounts[0].password = "p1-new";
+        TAccounts::Instance().Set(accounts);
+        if (fails) QVERIFY(hold.FailWaiter());
+        else hold.Release();
+        QTRY_COMPARE(readers.Running(), 0);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(delivered, change.isEmpty() ? 1 : 0);
+        TAccounts::Instance().Set(TAccountsSnapshot{});
     }
 };
 

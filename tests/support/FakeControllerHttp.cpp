@@ -57,6 +57,19 @@ void FakeControllerHttp::SetEndless(bool on)
     endless_ = on;
 }
 
+void FakeControllerHttp::AnswerHeld()
+{
+    int status;
+    QByteArray body;
+    {
+        QMutexLocker lock(&mutex_);
+        status = status_;
+        body = body_;
+    }
+    for (const QPointer<QTcpSocket> &socket : std::exchange(held_, {}))
+        if (socket) Answer(socket, status, body, false);
+}
+
 qint64 FakeControllerHttp::BytesSent() const
 {
     QMutexLocker lock(&mutex_);
@@ -100,8 +113,11 @@ void FakeControllerHttp::Serve(QTcpSocket *socket)
         closeMidBody = closeMidBody_;
         endless = endless_;
     }
-    if (delay < 0) return;
     QPointer<QTcpSocket> guarded(socket);
+    if (delay < 0) {
+        held_ << guarded;
+        return;
+    }
     QTimer::singleShot(delay, this, [this, guarded, status, body, closeMidBody, endless] {
         if (!guarded) return;
         if (endless) StartEndless(guarded);
