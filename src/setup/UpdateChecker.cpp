@@ -21,7 +21,7 @@ void TUpdateChecker::Start(const TUpdateCheckInput &checkInput)
     state_.percent = -1;
     emit StateChanged();
     QPointer<TUpdateChecker> self(this);
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    cancel_ = NewFtpCancel();
     // The check is about account 1's controller in this session.
     const TSessionStamp asked = SessionStampOf(1);
     TUpdateCheckInput input = checkInput;
@@ -45,7 +45,7 @@ void TUpdateChecker::Start(const TUpdateCheckInput &checkInput)
 void TUpdateChecker::SetClosing()
 {
     closing_ = true;
-    if (cancel_) *cancel_ = true;
+    if (cancel_) cancel_->Cancel();
 }
 
 void TUpdateChecker::ShowProgress(int percent)

@@ -696,7 +696,7 @@ void TChartsTab::Button11Click()
                                       [this](TChartWriteOutcome outcome, const QString &error) {
                                           FChartWrite.reset();
                                           host_->ReleaseChartWrite();
-                                          if (outcome == cwFailed)
+                                          if (!error.isEmpty())
                                               WriteStartupLog(QStringLiteral("chart-write"), 0, error);
                                           const QString text = L(ChartWriteOutcomeText(outcome, error));
                                           host_->SetInfoText(text);

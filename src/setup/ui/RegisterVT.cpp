@@ -184,6 +184,11 @@ void TFormRegistering::ButtonRegisterClick()
                                           QStringLiteral("Registration is temporarily busy. Please try again."),
                                           TMessageKind::Warning);
                     break;
+                case rrSentUnconfirmed: {
+                    const TBiText unconfirmed = RegistrationSentUnconfirmedText();
+                    self->ShowLangMessage(unconfirmed.pl, unconfirmed.en, TMessageKind::Warning);
+                    break;
+                }
                 case rrNonTransactionalTables:
                     self->ShowLangMessage(
                         QStringLiteral("Baza nie potwierdza obslugi transakcji dla czterech tabel rejestracji. Nie "

@@ -451,6 +451,8 @@ void TFormWizzard::RegisterDevice()
             } else if (*result == rrLoginExists) {
                 Say({QStringLiteral("Login jest zajety. Wybierz inny login."),
                      QStringLiteral("Login is already taken. Choose another login.")});
+            } else if (*result == rrSentUnconfirmed) {
+                Say(RegistrationSentUnconfirmedText());
             } else if (*result == rrBusy) {
                 Say({QStringLiteral("Rejestracja jest chwilowo zajeta. Sprobuj ponownie."),
                      QStringLiteral("Registration is temporarily busy. Try again.")});
