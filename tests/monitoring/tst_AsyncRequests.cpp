@@ -100,6 +100,62 @@ private slots:
         QCOMPARE(thread, QThread::currentThreadId());
     }
 
+    // Each read finds its login's row by the bytes of the login: another letter case, a Polish
+    // letter's base letter or a trailing blank is another login, whatever the column's collation.
+    void readsMatchTheLoginByteForByte_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("found");
+        const struct {
+            const char *name;
+            const char *login;
+            bool found;
+        } variants[] = {{"exact", "Anią", true},
+                        {"upper case", "ANIĄ", false},
+                        {"base letter", "Ania", false},
+                        {"trailing blank", "Anią ", false}};
+        for (const char *kind : {"bms", "inverter", "nrg", "queue"})
+            for (const auto &v : variants)
+                QTest::addRow("%s, %s", kind, v.name) << kind << QString::fromUtf8(v.login) << v.found;
+    }
+    void readsMatchTheLoginByteForByte()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, login);
+        QFETCH(bool, found);
+        QVERIFY(db_.Exec(QString::fromUtf8("INSERT INTO vt_parameters (EID,e_login,INV_Parameters,BMS_Parameters,vt_NRG,"
+                                           "Energy_Price_Source) VALUES (2,'Anią','INV-Ą','BMS-Ą','NRG-Ą',2)")));
+        QVERIFY(db_.Exec(QString::fromUtf8("INSERT INTO vt_forecast_queue (e_login,request_id,ready_at) "
+                                           "VALUES ('Anią','00000000-0000-0000-0000-000000000001',NOW(6))")));
+        bool done = false;
+        QString value = "unset", error = "unset";
+        auto completed = [&](const QString &v, const QString &e) {
+            done = true;
+            value = v;
+            error = e;
+        };
+        QString expected;
+        if (kind == "bms") {
+            BeginBMSParametersRead(db_.config(), &receiver_, login, completed);
+            expected = QString::fromUtf8("BMS-Ą");
+        } else if (kind == "inverter") {
+            BeginInverterRead(db_.config(), &receiver_, login, completed);
+            expected = QString::fromUtf8("INV-Ą");
+        } else if (kind == "queue") {
+            BeginForecastQueueCheck(db_.config(), &receiver_, login, completed);
+            expected = QStringLiteral("1");
+        } else {
+            BeginNRGRead(db_.config(), &receiver_, login, [&](const QString &text, int, bool success) {
+                completed(text, success ? QString() : QStringLiteral("failed"));
+            });
+            expected = QString::fromUtf8("NRG-Ą");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(done, kRequestMs);
+        QCOMPARE(error, QString());
+        QCOMPARE(value, found ? expected : QString());
+    }
+
     void failedReadReportsError()
     {
         TDatabaseConfig closed = db_.config();

@@ -106,6 +106,48 @@ private slots:
         QVERIFY(!ReadCommandFlags(db.config(), "nobody").matched);
     }
 
+    // Each flag statement finds its login by the bytes of the login: another letter case, a
+    // Polish letter's base letter or a trailing blank is another login's row.
+    void loginComparedByteForByte_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("matched");
+        const struct {
+            const char *name;
+            const char *login;
+            bool matched;
+        } variants[] = {{"exact", "Łucja", true},
+                        {"upper case", "ŁUCJA", false},
+                        {"base letter", "Lucja", false},
+                        {"trailing blank", "Łucja ", false}};
+        for (const char *operation : {"set", "read", "expansion"})
+            for (const auto &v : variants)
+                QTest::addRow("%s, %s", operation, v.name) << operation << QString::fromUtf8(v.login) << v.matched;
+    }
+    void loginComparedByteForByte()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, login);
+        QFETCH(bool, matched);
+        const QString stored = QString::fromUtf8("Łucja");
+        SetFlags(stored, "0000000000000000");
+        if (operation == "set") {
+            const TFlagResult r = SetCommandFlag(db.config(), login, 6, '1');
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+            QCOMPARE(r.matched, matched);
+        } else if (operation == "read") {
+            const TFlagResult r = ReadCommandFlags(db.config(), login);
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+            QCOMPARE(r.matched, matched);
+        } else {
+            QCOMPARE(RequestExpansionUpdate(db.config(), login).ordered, matched);
+        }
+        const QString changed = operation == "set" ? "0000010000000000" : "0000000000000100";
+        const bool writes = operation != "read";
+        QCOMPARE(Flags(stored), writes && matched ? changed : QStringLiteral("0000000000000000"));
+    }
+
     void databaseDownIsReported()
     {
         TDatabaseConfig down = db.config();
