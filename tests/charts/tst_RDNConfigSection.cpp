@@ -290,6 +290,24 @@ private slots:
         QVERIFY(!host_.busy);
     }
 
+    // A row whose login differs only in a trailing blank is another account's: the save neither
+    // counts it as its own nor changes it.
+    void otherLoginsRowKeptByteForByte()
+    {
+        QVERIFY(db_.Exec("INSERT INTO vt_parameters (EID, e_login, e_command, RDN_Data_Config) SELECT EID + 100, "
+                         "'demo0001 ', e_command, RDN_Data_Config FROM vt_parameters WHERE BINARY e_login = 'demo0001'"));
+        const QString other = "SELECT CONCAT(e_command, '/', COALESCE(RDN_Data_Config, '<null>')) FROM vt_parameters "
+                              "WHERE BINARY e_login = 'demo0001 '";
+        QSqlQuery q(db_.db());
+        QVERIFY(q.exec(other) && q.next());
+        const QString before = q.value(0).toString();
+        Load();
+        QVERIFY(Save());
+        QVERIFY2(Status().startsWith(QStringLiteral("Konfiguracja zapisana: ")), qPrintable(Status()));
+        QVERIFY(q.exec(other) && q.next());
+        QCOMPARE(q.value(0).toString(), before);
+    }
+
     // The controller answers another job while the save waits for the row: the answer stays.
     void otherJobAnswerKept()
     {

@@ -145,6 +145,41 @@ private slots:
         QCOMPARE(!guard.TryBeginRead(1, rkLastDataCheck, clock.MonotonicMs() + 29999), holds);
     }
 
+    // Both readers find the row by the bytes of the login, also where the columns ignore case,
+    // accents and trailing blanks.
+    void readersMatchTheLoginByteForByte_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<int>("outcome");
+        for (const char *reader : {"live", "last"}) {
+            QTest::addRow("%s, exact", reader) << reader << QStringLiteral("Anią") << int(TReadOutcome::Read);
+            QTest::addRow("%s, upper case", reader) << reader << QStringLiteral("ANIĄ") << int(TReadOutcome::NoData);
+            QTest::addRow("%s, base letter", reader) << reader << "Ania" << int(TReadOutcome::NoData);
+            QTest::addRow("%s, trailing blank", reader) << reader << QStringLiteral("Anią ") << int(TReadOutcome::NoData);
+        }
+    }
+    void readersMatchTheLoginByteForByte()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, login);
+        for (const char *table : {"vt_data", "vt_parameters"}) {
+            QVERIFY(db_.Exec(QStringLiteral("ALTER TABLE %1 MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL")
+                                 .arg(QLatin1String(table))));
+            QVERIFY(db_.Exec(QStringLiteral("UPDATE %1 SET e_login = '%2'")
+                                 .arg(QLatin1String(table), QStringLiteral("Anią"))));
+        }
+        TReadGuard guard;
+        FakeClock clock;
+        if (reader == "live") {
+            TThreadReading r;
+            QTEST(int(ReadLiveReading(Inputs(login), guard, clock, r)), "outcome");
+        } else {
+            TLastTimeResult r;
+            QTEST(int(ReadLastDataTime(1, login, db_.config(), guard, clock, r)), "outcome");
+        }
+    }
+
     void lastDataCheck_data()
     {
         QTest::addColumn<int>("ageSeconds");

@@ -117,10 +117,10 @@ private slots:
             const char *name;
             const char *login;
             bool matched;
-        } variants[] = {{"exact", "Łucja", true},
-                        {"upper case", "ŁUCJA", false},
-                        {"base letter", "Lucja", false},
-                        {"trailing blank", "Łucja ", false}};
+        } variants[] = {{"exact", "Anią", true},
+                        {"upper case", "ANIĄ", false},
+                        {"base letter", "Ania", false},
+                        {"trailing blank", "Anią ", false}};
         for (const char *operation : {"set", "read", "expansion"})
             for (const auto &v : variants)
                 QTest::addRow("%s, %s", operation, v.name) << operation << QString::fromUtf8(v.login) << v.matched;
@@ -130,7 +130,9 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(QString, login);
         QFETCH(bool, matched);
-        const QString stored = QString::fromUtf8("Łucja");
+        const QString stored = QString::fromUtf8("Anią");
+        // A column that ignores case, accents and trailing blanks, as a server may have it.
+        QVERIFY(db.Exec("ALTER TABLE vt_parameters MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL"));
         SetFlags(stored, "0000000000000000");
         if (operation == "set") {
             const TFlagResult r = SetCommandFlag(db.config(), login, 6, '1');
