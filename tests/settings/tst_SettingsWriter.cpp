@@ -539,6 +539,45 @@ private slots:
         QVERIFY(q.value(3).isNull());
     }
 
+    // A login that differs from the only row's in case, a Polish letter or a trailing blank has
+    // no row, where the column ignores all three; nothing is written.
+    void loginWithoutItsOwnRowFails_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("login");
+        for (const int kind : {1, 2, 4}) {
+            QTest::addRow("kind %d, upper case", kind) << kind << QStringLiteral("ANIĄ");
+            QTest::addRow("kind %d, base letter", kind) << kind << "Ania";
+            QTest::addRow("kind %d, trailing blank inside the row", kind) << kind << QStringLiteral("Anią");
+        }
+    }
+    void loginWithoutItsOwnRowFails()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, login);
+        QVERIFY(db_.Exec("ALTER TABLE vt_parameters MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL"));
+        // The row's login ends in a blank only where the asked login has none: a job's login is
+        // trimmed before it is compared.
+        const QString stored = login == QStringLiteral("Anią") ? QStringLiteral("Anią ") : QStringLiteral("Anią");
+        QSqlQuery q(db_.db());
+        q.prepare("UPDATE vt_parameters SET e_login = :login");
+        q.bindValue(":login", stored);
+        QVERIFY(q.exec());
+        TSettingsWriteJob job = Job(TWriteKind(kind));
+        job.login = login;
+        job.bmsContext.login = login;
+        HookClock clock;
+        const TRun run = Write(job, &clock);
+        QCOMPARE(run.result.outcome, TWriteOutcome::Failed);
+        QCOMPARE(run.boxes, QStringList{QStringLiteral("No settings row for the login %1.").arg(login)});
+        QVERIFY(q.exec("SELECT e_command, INV_Param_To_Write, BMS_Param_To_Write, vt_NRG FROM vt_parameters"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("0000000000000000"));
+        QVERIFY(q.value(1).isNull());
+        QVERIFY(q.value(2).isNull());
+        QVERIFY(q.value(3).isNull());
+    }
+
     void unknownLoginFails()
     {
         TSettingsWriteJob job = Job(TWriteKind::Bms);
