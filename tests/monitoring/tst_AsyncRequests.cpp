@@ -8,6 +8,7 @@
 #include "monitoring/NRGAsyncRead.h"
 #include "monitoring/PinFormLogin.h"
 #include "support/HookClock.h"
+#include "support/LoginVariants.h"
 #include "support/MariaDbFixture.h"
 #include "support/PriceSourceRefused.h"
 #include "support/StatementProxy.h"
@@ -112,17 +113,9 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("login");
         QTest::addColumn<bool>("found");
-        const struct {
-            const char *name;
-            const char *login;
-            bool found;
-        } variants[] = {{"exact", "Anią", true},
-                        {"upper case", "ANIĄ", false},
-                        {"base letter", "Ania", false},
-                        {"trailing blank", "Anią ", false}};
         for (const char *kind : {"bms", "inverter", "nrg", "queue", "plan", "chart", "recuperator"})
-            for (const auto &v : variants)
-                QTest::addRow("%s, %s", kind, v.name) << kind << QString::fromUtf8(v.login) << v.found;
+            for (const TLoginVariant &v : LoginVariants())
+                QTest::addRow("%s, %s", kind, v.name) << kind << v.login << v.exact;
     }
     void readsMatchTheLoginByteForByte()
     {

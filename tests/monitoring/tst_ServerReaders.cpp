@@ -5,6 +5,7 @@
 #include "monitoring/DbConnection.h"
 #include "monitoring/ServerReaders.h"
 #include "support/FakeClock.h"
+#include "support/LoginVariants.h"
 #include "support/MariaDbFixture.h"
 #include "support/StalledServer.h"
 #include "support/StatementProxy.h"
@@ -152,12 +153,10 @@ private slots:
         QTest::addColumn<QString>("reader");
         QTest::addColumn<QString>("login");
         QTest::addColumn<int>("outcome");
-        for (const char *reader : {"live", "last"}) {
-            QTest::addRow("%s, exact", reader) << reader << QStringLiteral("Anią") << int(TReadOutcome::Read);
-            QTest::addRow("%s, upper case", reader) << reader << QStringLiteral("ANIĄ") << int(TReadOutcome::NoData);
-            QTest::addRow("%s, base letter", reader) << reader << "Ania" << int(TReadOutcome::NoData);
-            QTest::addRow("%s, trailing blank", reader) << reader << QStringLiteral("Anią ") << int(TReadOutcome::NoData);
-        }
+        for (const char *reader : {"live", "last"})
+            for (const TLoginVariant &v : LoginVariants())
+                QTest::addRow("%s, %s", reader, v.name)
+                    << reader << v.login << int(v.exact ? TReadOutcome::Read : TReadOutcome::NoData);
     }
     void readersMatchTheLoginByteForByte()
     {
@@ -167,7 +166,7 @@ private slots:
             QVERIFY(db_.Exec(QStringLiteral("ALTER TABLE %1 MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL")
                                  .arg(QLatin1String(table))));
             QVERIFY(db_.Exec(QStringLiteral("UPDATE %1 SET e_login = '%2'")
-                                 .arg(QLatin1String(table), QStringLiteral("Anią"))));
+                                 .arg(QLatin1String(table), kStoredLogin)));
         }
         TReadGuard guard;
         FakeClock clock;

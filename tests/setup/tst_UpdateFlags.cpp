@@ -4,12 +4,14 @@
 // expansion BMS request and its read-back, and the Wi-Fi module update's wait on a test clock.
 #include "setup/UpdateFlags.h"
 #include "support/FakeClock.h"
+#include "support/LoginVariants.h"
 #include "support/MariaDbFixture.h"
 
 #include <QSqlQuery>
 #include <QtTest>
 
 using namespace vantorel;
+using namespace vantorel::test;
 using vantorel::test::FakeClock;
 using vantorel::test::MariaDbFixture;
 
@@ -113,24 +115,16 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("login");
         QTest::addColumn<bool>("matched");
-        const struct {
-            const char *name;
-            const char *login;
-            bool matched;
-        } variants[] = {{"exact", "Anią", true},
-                        {"upper case", "ANIĄ", false},
-                        {"base letter", "Ania", false},
-                        {"trailing blank", "Anią ", false}};
         for (const char *operation : {"set", "read", "expansion"})
-            for (const auto &v : variants)
-                QTest::addRow("%s, %s", operation, v.name) << operation << QString::fromUtf8(v.login) << v.matched;
+            for (const TLoginVariant &v : LoginVariants())
+                QTest::addRow("%s, %s", operation, v.name) << operation << v.login << v.exact;
     }
     void loginComparedByteForByte()
     {
         QFETCH(QString, operation);
         QFETCH(QString, login);
         QFETCH(bool, matched);
-        const QString stored = QString::fromUtf8("Anią");
+        const QString stored = kStoredLogin;
         // A column that ignores case, accents and trailing blanks, as a server may have it.
         QVERIFY(db.Exec("ALTER TABLE vt_parameters MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL"));
         SetFlags(stored, "0000000000000000");
