@@ -5,6 +5,7 @@
 // answer is read up to a size bound and parsed on a pool thread, and its completion is handed to
 // the target on the window's thread.
 #include "monitoring/Accounts.h"
+#include "monitoring/SessionStamp.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -104,7 +105,8 @@ public:
 
     // Starts one request to the account's controller as the accounts hold it now; does nothing
     // after shutdown, for an account outside 1..3, while one of the account is in flight or when
-    // the account is not asked (DirectCommandUrl).
+    // the account is not asked (DirectCommandUrl). Its answer reaches the target only while the
+    // account's address and the session are still the ones it was sent for.
     void Get_Direct_Command_Data(int account, const QString &command);
 
     // Busy from the start of a request until its completion has run; false outside 1..3.
@@ -119,11 +121,12 @@ private:
         int account = 0;
         QString command;
         std::shared_ptr<TBoundedBody> body;
+        TSessionStamp asked;  // an answer for another address or session is dropped
     };
 
     void Finished(QNetworkReply *reply);
-    void ApplyDirectResponse(int account, const QString &command, const std::optional<QJsonObject> &reply);
-    void ApplyDirectFailure(int account);
+    void ApplyDirectResponse(const TInFlight &request, const std::optional<QJsonObject> &reply);
+    void ApplyDirectFailure(const TInFlight &request);
 
     IDirectLinkTarget &target_;
     QNetworkAccessManager *manager_ = nullptr;

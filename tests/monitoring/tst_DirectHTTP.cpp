@@ -309,6 +309,46 @@ private slots:
         link_->Get_Direct_Command_Data(2, QStringLiteral("live"));
         QVERIFY(!link_->IsHttpBusy(2));
     }
+
+    // A controller that answers after the account's address or the session changed answered an
+    // earlier session: its reply, and its failure, change nothing, and the account may be asked
+    // again at once.
+    void lateAnswerOfAnEarlierSession_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("change");  // empty: nothing changes while the reply is held
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("live, nothing changed") << "live" << "" << false;
+        QTest::newRow("live, another address in its slot") << "live" << "address" << false;
+        QTest::newRow("ipar, another address in its slot") << "ipar" << "address" << false;
+        QTest::newRow("bpar, another account's password") << "bpar" << "session" << false;
+        QTest::newRow("live fails, nothing changed") << "live" << "" << true;
+        QTest::newRow("live fails, another address in its slot") << "live" << "address" << true;
+    }
+    void lateAnswerOfAnEarlierSession()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, change);
+        QFETCH(bool, fails);
+        TAccount first = Controller(controller_->Port());
+        TAccount second = Controller(controller_->Port(), QStringLiteral("pw2"));
+        UseAccounts(first, second);
+        controller_->SetReply(200, R"({"ok":1,"bms_soc_pc":500})");
+        controller_->SetDelayMs(-1);
+        link_->SetLimits({10000, 10000});
+        link_->Get_Direct_Command_Data(1, command);
+        QTRY_COMPARE_WITH_TIMEOUT(controller_->RequestLines().size(), 1, 10000);
+        if (change == "address") first.login = QStringLiteral("127.0.0.2");
+        if (change == "session") second.password = QStringLiteral("pw2-new");
+        UseAccounts(first, second);
+        if (fails) controller_.reset();
+        else controller_->AnswerHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(!link_->IsHttpBusy(1), 10000);
+        const bool same = change.isEmpty();
+        const QVector<QPair<int, bool>> recorded = same ? QVector<QPair<int, bool>>{{1, !fails}} : QVector<QPair<int, bool>>{};
+        QCOMPARE(recorder_->results, recorded);
+        QCOMPARE(recorder_->decoded.size(), same && !fails ? 1 : 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDirectHTTP)

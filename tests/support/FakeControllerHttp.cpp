@@ -78,6 +78,17 @@ void FakeControllerHttp::SetTrickleMs(int ms)
     trickleMs_ = ms;
 }
 
+void FakeControllerHttp::AnswerHeld()
+{
+    TAnswer answer;
+    {
+        QMutexLocker lock(&mutex_);
+        answer = {status_, body_, false, lengthAnnounced_, trickleMs_};
+    }
+    for (const QPointer<QTcpSocket> &socket : std::exchange(held_, {}))
+        if (socket) Answer(socket, answer);
+}
+
 qint64 FakeControllerHttp::BytesSent() const
 {
     QMutexLocker lock(&mutex_);
@@ -119,8 +130,11 @@ void FakeControllerHttp::Serve(QTcpSocket *socket)
         delay = delayMs_;
         endless = endless_;
     }
-    if (delay < 0) return;
     QPointer<QTcpSocket> guarded(socket);
+    if (delay < 0) {
+        held_ << guarded;
+        return;
+    }
     QTimer::singleShot(delay, this, [this, guarded, answer, endless] {
         if (!guarded) return;
         if (endless) StartEndless(guarded);

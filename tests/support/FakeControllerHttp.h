@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 
@@ -28,6 +29,8 @@ public:
     void SetReply(int status, const QByteArray &body);
     // Answer this long after the request came in; -1: never (the connection stays open).
     void SetDelayMs(int ms);
+    // Answers now, with the reply set now, the requests that a delay of -1 held.
+    void AnswerHeld();
     // Send the headers and half of the body, then close the connection.
     void SetCloseMidBody(bool on);
     // Answer 200 with a body that never ends and no length, sent as fast as the client takes it.
@@ -69,6 +72,7 @@ private:
     qint64 bytesSent_ = 0;
     int dropped_ = 0;
     QStringList requestLines_;
+    QList<QPointer<QTcpSocket>> held_;
 };
 
 }  // namespace vantorel::test

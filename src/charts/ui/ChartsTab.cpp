@@ -523,8 +523,11 @@ void TChartsTab::Get_RDN_PriceData(const QDate &date, std::function<void()> fini
     if (!host_->IsLoggedIn()) return;
     if (FPriceRead) FPriceRead->Cancel();
     FPriceRead = BeginRDNPriceRead(host_->Database(), this, date, host_->PriceSource(),
-                                   [this, finished](const TRDNPriceOutcome &outcome) {
+                                   [this, finished, session = host_->SessionKey()](const TRDNPriceOutcome &outcome) {
                                        FPriceRead.reset();
+                                       // Prices asked for in an earlier session are dropped, as
+                                       // a cancelled read's are.
+                                       if (host_->SessionKey() != session) return;
                                        FRDNPriceResult = outcome.Result;
                                        // Its caller tells the outcome when it asked to be told.
                                        const bool ownStatus = !finished;

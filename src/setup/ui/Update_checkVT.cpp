@@ -6,6 +6,7 @@
 #include "common/SavesInFlight.h"
 #include "common/SettingsStore.h"
 #include "monitoring/FirmwareVersionInfo.h"
+#include "monitoring/SessionStamp.h"
 #include "monitoring/WiFiModuleInfo.h"
 #include "platform/FtpClient.h"
 #include "platform/WiFiSsid.h"
@@ -438,16 +439,18 @@ void TFormUpdate::FormShow()
     const TDatabaseConfig database = TAppConfig::Current().database;
     const bool loginOK = s.loginOK;
     const QString login = s.login1.trimmed();
+    const TSessionStamp asked = SessionStampOf(1);
     QPointer<TFormUpdate> self(this);
-    (void)QtConcurrent::run([self, ssid, database, loginOK, login] {
+    (void)QtConcurrent::run([self, ssid, database, loginOK, login, asked] {
         const QString network = ssid->GetCurrentWiFiSSID();
         const bool onConfig = network == QLatin1String(kConfigAccessPointSsid);
         TFlagResult flags;
         const bool read = loginOK && !onConfig;
         if (read) flags = ReadCommandFlags(database, login);
-        PostToReceiver(self, [onConfig, read, flags](TFormUpdate *w) {
+        PostToReceiver(self, [onConfig, read, flags, asked](TFormUpdate *w) {
             if (onConfig && w->host_) w->host_->StopPortTimer();
-            if (read && flags.error.isEmpty()) {
+            // Flags of account 1 in an earlier session say nothing about this one.
+            if (read && flags.error.isEmpty() && IsSameSession(asked)) {
                 const bool on = ConfigModeOn(flags.flags);
                 w->Button_ConfigON->setEnabled(!on);
                 w->Button_ConfigOFF->setEnabled(on);
