@@ -802,14 +802,14 @@ private slots:
             QCOMPARE(form->EdtAddress->text(), address);
             QVERIFY(form->EdtAddress->isReadOnly());
             QVERIFY(form->EdtAddress->isVisible());
-            QGuiApplication::clipboard()->clear();
-            form->BtnCopyAddress->click();
-            QCOMPARE(QGuiApplication::clipboard()->text(), address);
-            QCOMPARE(form->EdtAddress->selectedText(), address);
             // With VANTOREL_SCREENSHOT_DIR set (docs/): the window where no browser took the page.
             if (QTest::currentDataTag() == QLatin1String("no browser")) {
                 QVERIFY(test::SaveScreenshotIfAsked(form, "location-picker-no-browser.png"));
             }
+            QGuiApplication::clipboard()->clear();
+            form->BtnCopyAddress->click();
+            QCOMPARE(QGuiApplication::clipboard()->text(), address);
+            QCOMPARE(form->EdtAddress->selectedText(), address);
             // At the narrowest width the window takes, the address scrolls inside its edit.
             form->resize(1, form->height());
             QCOMPARE(form->width(), form->minimumWidth());
