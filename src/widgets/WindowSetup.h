@@ -1,4 +1,6 @@
 #pragma once
+#include "common/BiText.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <Qt>
@@ -69,5 +71,7 @@ void ShowOverOwner(QWidget *window, QWidget *owner);
 // frees itself when closed. Its text is shown as plain text, as every message of the program is.
 QMessageBox *OpenMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+// The same with one OK button and the icon of what the message reports.
+QMessageBox *OpenMessageBox(QWidget *parent, TMessageKind kind, const QString &title, const QString &text);
 
 }  // namespace vantorel

@@ -80,7 +80,7 @@ QString Cell(QTableWidget *grid, int row, int column)
 class TPostedUploadView final : public IUploadJobView {
 public:
     TPostedUploadView(QPointer<TFormUpdate> window, IUpdateHost *host,
-                      std::function<void(const QString &)> message)
+                      std::function<void(const QString &, TMessageKind)> message)
         : window_(std::move(window)), host_(host), message_(std::move(message))
     {
     }
@@ -103,10 +103,10 @@ public:
             if (!t.IsEmpty()) SetBilingualCaption(w->Labelproc2, t);
         });
     }
-    void ShowMessage(const TBiText &t) override
+    void ShowMessage(const TBiText &t, TMessageKind kind) override
     {
         auto message = message_;
-        PostToReceiver(window_, [t, message](TFormUpdate *) { message(L(t)); });
+        PostToReceiver(window_, [t, kind, message](TFormUpdate *) { message(L(t), kind); });
     }
     void AskLocationPermission() override
     {
@@ -137,7 +137,7 @@ public:
 private:
     QPointer<TFormUpdate> window_;
     IUpdateHost *host_;
-    std::function<void(const QString &)> message_;
+    std::function<void(const QString &, TMessageKind)> message_;
 };
 
 }  // namespace
@@ -148,9 +148,6 @@ TFormUpdate::TFormUpdate(QWidget *parent)
 {
     SetupWindow(this, QStringLiteral("FormUpdate"), QStringLiteral("Update Software Check..."));
     resize(604, 676);
-    presenter_ = [this](const QString &text) {
-        OpenMessageBox(this, QMessageBox::Information, windowTitle(), text);
-    };
 
     auto *outer = new QVBoxLayout(this);
     QScrollArea *scroll = NewScrollArea(this, QStringLiteral("UpdateScroll"), Qt::ScrollBarAsNeeded);
@@ -313,9 +310,10 @@ void TFormUpdate::SetMessagePresenter(std::function<void(const QString &)> prese
     presenter_ = std::move(presenter);
 }
 
-void TFormUpdate::Message(const QString &text)
+void TFormUpdate::Message(const QString &text, TMessageKind kind)
 {
     if (presenter_) presenter_(text);
+    else OpenMessageBox(this, kind, windowTitle(), text);
 }
 
 TUpdateHostState TFormUpdate::HostState() const
@@ -366,7 +364,8 @@ void TFormUpdate::FormShow()
     const bool expansion = ExpansionUpdateAvailable(s.loginOK, s.serverMode, s.login1, s.liveFirmwareVer);
     ButtonX4Update->setText(ExpansionButtonText(expansion, s.statusText));
     ButtonX4Update->setEnabled(expansion);
-    LoadWindowStyle(DefaultStylesFolder(), s.styleName, IsEN(), [this](const QString &text) { Message(text); });
+    LoadWindowStyle(DefaultStylesFolder(), s.styleName, IsEN(),
+                    [this](const QString &text) { Message(text, TMessageKind::Warning); });
     Label2->clear();
     Button_ConfigON->setVisible(s.loginOK);
     Button_ConfigOFF->setVisible(s.loginOK);
@@ -476,14 +475,15 @@ void TFormUpdate::Button1Click()
                 w->downProgressBar->setValue(0);
                 // A window closed during the download was left on purpose: nothing to tell.
                 if (failure != TFtpFailure::Cancelled || w->isVisible())
-                    w->Message(L(InstallerDownloadFailureText(failure, error, limits)));
+                    w->Message(L(InstallerDownloadFailureText(failure, error, limits)), TMessageKind::Warning);
             } else {
                 w->downProgressBar->setValue(100);
                 // The user installs it: the program never runs what it downloaded.
                 w->Message(L(QStringLiteral("Pobrano nową wersję:\r\n") + local +
                                  QStringLiteral("\r\nZamknij program i uruchom instalator."),
                              QStringLiteral("New version downloaded:\r\n") + local +
-                                 QStringLiteral("\r\nClose the program and run the installer.")));
+                                 QStringLiteral("\r\nClose the program and run the installer.")),
+                           TMessageKind::Information);
                 QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(local).path()));
             }
             emit w->WorkDone(QStringLiteral("download"));
@@ -536,17 +536,17 @@ void TFormUpdate::ButtonDFClick()
     const TUploadTimings timings = timings_;
     Clock *clock = clock_;
     QPointer<TFormUpdate> self(this);
-    auto message = [self](const QString &text) {
-        PostToReceiver(self, [text](TFormUpdate *w) { w->Message(text); });
+    auto missing = [self](const QString &text) {
+        PostToReceiver(self, [text](TFormUpdate *w) { w->Message(text, TMessageKind::Warning); });
     };
-    auto view = std::make_shared<TPostedUploadView>(self, host_, [self](const QString &text) {
-        if (self) self->Message(text);
+    auto view = std::make_shared<TPostedUploadView>(self, host_, [self](const QString &text, TMessageKind kind) {
+        if (self) self->Message(text, kind);
     });
     // An upload cut off half way can leave the module without firmware: the end of the program
     // waits for it, as for a save.
     (void)QtConcurrent::run([=, save = BeginSave()] {
         if (!QFileInfo::exists(file)) {
-            message(L(QStringLiteral("Brak pliku firmware w lokalizacji:\r\n") + file,
+            missing(L(QStringLiteral("Brak pliku firmware w lokalizacji:\r\n") + file,
                       QStringLiteral("Firmware file not found at:\r\n") + file));
         } else {
             TFirmwareUploadJob job(device, *ssid, *clock, *view, *uncertain, timings);
@@ -578,7 +578,8 @@ void TFormUpdate::WriteConfigMode(bool on)
                 w->Button_ConfigOFF->setEnabled(offBefore);
                 w->Message(r.error.isEmpty() ? L(QStringLiteral("Brak wpisu vt_parameters dla konta ") + login + QLatin1Char('.'),
                                                  QStringLiteral("No vt_parameters row for account ") + login + QLatin1Char('.'))
-                                             : r.error);
+                                             : r.error,
+                           TMessageKind::Warning);
             } else {
                 w->Button_ConfigON->setEnabled(!on);
                 w->Button_ConfigOFF->setEnabled(on);
@@ -653,7 +654,7 @@ void TFormUpdate::ButtonEFClick()
                     : TBiText::Same(error);
                 SetBilingualCaption(w->LabelESPFirmware, {QStringLiteral("Nie zlecono aktualizacji: ") + why.pl,
                                                           QStringLiteral("Update not ordered: ") + why.en});
-                w->Message(L(why));
+                w->Message(L(why), TMessageKind::Warning);
                 break;
             }
             }
@@ -667,7 +668,8 @@ void TFormUpdate::ButtonX4UpdateClick()
 {
     const TUpdateHostState s = HostState();
     if (!ExpansionUpdateAvailable(s.loginOK, s.serverMode, QStringLiteral("x"), s.liveFirmwareVer)) {
-        Message(QStringLiteral("Wymagane jest zalogowane konto serwerowe Vantorel 7 lub nowszego."));
+        Message(QStringLiteral("Wymagane jest zalogowane konto serwerowe Vantorel 7 lub nowszego."),
+                TMessageKind::Warning);
         return;
     }
     const QString login = s.login1.trimmed();
@@ -688,7 +690,7 @@ void TFormUpdate::ConfirmExpansionUpdate(const QString &login)
     (void)QtConcurrent::run([self, database, login, save = BeginSave()] {
         const TExpansionRequest r = RequestExpansionUpdate(database, login);
         PostToReceiver(self, [r](TFormUpdate *w) {
-            w->Message(r.message);
+            w->Message(r.message, r.ordered ? TMessageKind::Information : TMessageKind::Warning);
             emit w->WorkDone(QStringLiteral("expansion"));
         });
     });

@@ -39,7 +39,7 @@ public:
     void SetClock(Clock *clock);
     void SetUploadTimings(const TUploadTimings &timings) { timings_ = timings; }
     void SetDownloadLimits(const TFtpLimits &limits) { downloadLimits_ = limits; }
-    // Where messages go; tests collect them.
+    // Where messages go instead of message boxes; tests collect them.
     void SetMessagePresenter(std::function<void(const QString &)> presenter);
 
     QLabel *Label1 = nullptr;
@@ -104,7 +104,7 @@ protected:
 private:
     void FormCreate();
     void FormShow();
-    void Message(const QString &text);
+    void Message(const QString &text, TMessageKind kind);
     void FillFirmwareGrid(bool keepUnknownRows);
     void WriteConfigMode(bool on);
     TUpdateHostState HostState() const;
