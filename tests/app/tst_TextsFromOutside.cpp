@@ -122,7 +122,7 @@ private slots:
         TLocationMapServer server;
         TLocationMapForm picker(server, browser, windows.Form1);
         picker.show();
-        windows.Form1->ShowMessageAsync(HugePicture);
+        windows.Form1->ShowMessageAsync(HugePicture, TMessageKind::Warning);
         windows.FormUpdate->show();
         QTRY_VERIFY(!test::OpenMessageBoxes().isEmpty());
 
