@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace vantorel;
 
@@ -181,6 +182,29 @@ private slots:
         const QStringList past = test::ChildrenPastRightEdge(main->TabItemRDN);
         QVERIFY2(past.isEmpty(), qPrintable(past.join(", ")));
         test::TakeMessages();
+    }
+
+    // A tool tip made from a text shows that text, however it looks (the network scan's error).
+    void plainToolTipShowsItsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("huge picture") << HugePicture;
+        QTest::newRow("nested tables") << NestedTables(3);
+        QTest::newRow("entity and ampersand") << QStringLiteral("Scan failed: &lt; & <b>");
+        QTest::newRow("two lines") << QStringLiteral("Connection refused\nby <host>");
+    }
+    void plainToolTipShowsItsText()
+    {
+        QFETCH(QString, text);
+        QWidget widget;
+        SetPlainToolTip(&widget, text);
+        // As a tool tip lays out its text: markup when it looks like markup.
+        QTextDocument shown;
+        if (Qt::mightBeRichText(widget.toolTip())) shown.setHtml(widget.toolTip());
+        else shown.setPlainText(widget.toolTip());
+        QCOMPARE(shown.toPlainText(), text);
+        SetPlainToolTip(&widget, QString());
+        QCOMPARE(widget.toolTip(), QString());
     }
 
     // What the update server's version table says, and an error of the server, as the windows

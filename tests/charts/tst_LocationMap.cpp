@@ -810,6 +810,8 @@ private slots:
             form->BtnCopyAddress->click();
             QCOMPARE(QGuiApplication::clipboard()->text(), address);
             QCOMPARE(form->EdtAddress->selectedText(), address);
+            // The address opened by hand carries the token the page needs for its points.
+            QCOMPARE(QUrlQuery(QUrl(address)).queryItemValue("token").toLatin1(), server.Token());
             // At the narrowest width the window takes, the address scrolls inside its edit.
             form->resize(1, form->height());
             QCOMPARE(form->width(), form->minimumWidth());
