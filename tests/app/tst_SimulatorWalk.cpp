@@ -425,6 +425,7 @@ private slots:
         QCOMPARE(update->StringGrid1->item(0, 0)->text(), QStringLiteral("7.121"));
         QCOMPARE(update->StringGrid1->item(0, 1)->text(), QStringLiteral("firmware/VT_7121.hex"));
         QCOMPARE(update->StringGrid1->item(1, 0)->text(), QStringLiteral("7.120"));
+        QCOMPARE(update->StringGrid1->item(2, 0)->text(), QString());  // the demo's empty row 3
         QVERIFY(update->StringGrid1->isEnabled());
         QVERIFY(SaveScreenshotIfAsked(update, "update-window.png"));
 

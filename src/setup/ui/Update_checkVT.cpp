@@ -264,7 +264,7 @@ TFormUpdate::TFormUpdate(QWidget *parent)
 
 TFormUpdate::~TFormUpdate()
 {
-    if (download_) *download_ = true;
+    if (download_) download_->Cancel();
 }
 
 void TFormUpdate::FormCreate()
@@ -321,14 +321,49 @@ TUpdateHostState TFormUpdate::HostState() const
     return host_ ? host_->UpdateHostState() : TUpdateHostState();
 }
 
-void TFormUpdate::FillFirmwareGrid(bool keepUnknownRows)
+void TFormUpdate::FillFirmwareGrid()
 {
     for (int row = 0; row < 3; ++row) {
         const QString &digits = view_.info.FirmVNum[row];
-        if (row == 0 || !keepUnknownRows || GridVersionKnown(digits))
-            SetCell(StringGrid1, row, 0, GridVersionText(digits));
-        SetCell(StringGrid1, row, 1, view_.info.FirmVFile[row]);
+        const QString &file = view_.info.FirmVFile[row];
+        const bool offered = FirmwareRowOffered(digits, file);
+        const QString version = offered ? GridVersionText(digits) : QString();
+        const QString name = offered ? file : QString();
+        if (row == Selected_Firmware_Row && (version != Cell(StringGrid1, row, 0) || name != Cell(StringGrid1, row, 1)))
+            DropFirmwareChoice();
+        SetCell(StringGrid1, row, 0, version);
+        SetCell(StringGrid1, row, 1, name);
     }
+}
+
+void TFormUpdate::FillWiFiModuleGrid(const TUpdateInfo &info)
+{
+    const bool offered = WiFiModuleRowOffered(info.ESP_ver);
+    const QString version =
+        offered ? L(QStringLiteral("Wersja modułu Wi-Fi: "), QStringLiteral("Wi-Fi module version: ")) + info.ESP_ver
+                : QString();
+    if (version != Cell(StringGrid2, 0, 0)) DropWiFiModuleChoice();
+    SetCell(StringGrid2, 0, 0, version);
+    SetCell(StringGrid2, 0, 1, offered ? info.ESP_details : QString());
+}
+
+void TFormUpdate::DropFirmwareChoice()
+{
+    Selected_Firmware_Row = 5;
+    Firmware_other_File_Is_Checked = false;
+    // The button is enabled exactly while a choice waits, its prompt on the label; otherwise the
+    // label says what an upload did or does.
+    if (!ButtonDF->isEnabled()) return;
+    localfile.clear();
+    ButtonDF->setEnabled(false);
+    SetPlainCaption(LabelFirmware, QString());
+}
+
+void TFormUpdate::DropWiFiModuleChoice()
+{
+    if (!ButtonEF->isEnabled()) return;  // nothing offered, or the update runs
+    ButtonEF->setEnabled(false);
+    SetPlainCaption(LabelESPFirmware, QString());
 }
 
 void TFormUpdate::ApplyUpdateCheckUI(const TUpdateCheckResult &result)
@@ -337,12 +372,8 @@ void TFormUpdate::ApplyUpdateCheckUI(const TUpdateCheckResult &result)
     view_.info = result.info;
     view_.newFunctions = result.info.FUpdateNewFunctions;
     Label2->setText(view_.newFunctions);
-    if (result.info.ESP_ver.size() > 1) {
-        SetCell(StringGrid2, 0, 0, L(QStringLiteral("Wersja modułu Wi-Fi: "), QStringLiteral("Wi-Fi module version: ")) +
-                                       result.info.ESP_ver);
-        SetCell(StringGrid2, 0, 1, result.info.ESP_details);
-    }
-    FillFirmwareGrid(true);
+    FillWiFiModuleGrid(result.info);
+    FillFirmwareGrid();
 }
 
 void TFormUpdate::showEvent(QShowEvent *event)
@@ -354,7 +385,7 @@ void TFormUpdate::showEvent(QShowEvent *event)
 void TFormUpdate::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (download_) *download_ = true;
+    if (download_) download_->Cancel();
     if (host_) host_->SetPollTimerEnabled(true);
 }
 
@@ -369,8 +400,7 @@ void TFormUpdate::FormShow()
     Label2->clear();
     Button_ConfigON->setVisible(s.loginOK);
     Button_ConfigOFF->setVisible(s.loginOK);
-    Firmware_other_File_Is_Checked = false;
-    Selected_Firmware_Row = 5;
+    DropFirmwareChoice();
     if (host_) host_->SetPollTimerEnabled(false);
 
     view_.firmwareVer = s.firmwareVer;
@@ -380,7 +410,7 @@ void TFormUpdate::FormShow()
     // The check's own store on the same file shares these values: its writes are here at once.
     if (store_) ApplyFData(LoadFData(*store_), s.loginOK, s.liveFirmwareVer, view_);
     Label2->setText(view_.newFunctions);
-    FillFirmwareGrid(false);
+    FillFirmwareGrid();
     ApplyWindowLanguage(this);
 
     const TFirmwareAvailability availability = FirmwareAvailability(view_.firmwareVer);
@@ -429,7 +459,7 @@ void TFormUpdate::Button2Click()
 {
     // While the installer comes down, Cancel ends the download and the window says so.
     if (download_) {
-        *download_ = true;
+        download_->Cancel();
         return;
     }
     close();
@@ -442,7 +472,7 @@ void TFormUpdate::Button1Click()
     const QString remote = view_.info.remotefile;
     const TUpdateServerConfig server = TAppConfig::Current().updateServer;
     const TFtpLimits limits = downloadLimits_;
-    download_ = std::make_shared<std::atomic<bool>>(false);
+    download_ = NewFtpCancel();
     QPointer<TFormUpdate> self(this);
     downProgressBar->setValue(0);
     // The end of the program waits for the download to end, so its partial file goes with it.
@@ -450,18 +480,20 @@ void TFormUpdate::Button1Click()
         QString error, local;
         TFtpFailure failure = TFtpFailure::Failed;
         try {
-            QString name;
-            if (!LocalFileName(remote, name))
-                throw std::runtime_error(("Refused file name on the update server: " + remote).toStdString());
-            local = QDir(FirmwareFolder()).filePath(name);
+            local = DownloadPath(FirmwareFolder(), remote);
+            if (local.isEmpty()) throw std::runtime_error(RefusedNameText(remote).toStdString());
             TFtpClient ftp(server, limits, cancel);
-            const qint64 size = ftp.Size(remote);
-            ftp.Download(remote, local, [self, size](qint64 received, qint64 total) {
-                const qint64 whole = size > 0 ? size : total;
-                if (whole <= 0) return;
-                const int percent = int(received * 100 / whole);
+            ftp.Download(remote, local, [self](qint64 received, qint64 total) {
+                if (total <= 0) return;
+                const int percent = int(qMin<qint64>(100, received * 100 / total));
                 PostToReceiver(self, [percent](TFormUpdate *w) { w->downProgressBar->setValue(percent); });
             });
+            ftp.Disconnect();
+            // A cancel that ended the goodbye came before the outcome: nothing is kept.
+            if (cancel->IsCancelled()) {
+                QFile::remove(local);
+                throw TFtpError(TFtpFailure::Cancelled, QStringLiteral("Cancelled"));
+            }
         } catch (const TFtpError &e) {
             error = QString::fromUtf8(e.what());
             failure = e.Kind();
@@ -514,7 +546,10 @@ void TFormUpdate::StringGrid1SelectCell(int row)
 {
     if (!StringGrid1->isEnabled()) return;
     const QString version = Cell(StringGrid1, row, 0);
-    if (version.size() <= 1) return;
+    if (version.size() <= 1) {
+        DropFirmwareChoice();
+        return;
+    }
     ButtonDF->setEnabled(true);
     Firmware_other_File_Is_Checked = false;
     Selected_Firmware_Row = row;
@@ -524,11 +559,8 @@ void TFormUpdate::StringGrid1SelectCell(int row)
 void TFormUpdate::ButtonDFClick()
 {
     ButtonDF->setEnabled(false);
-    if (Selected_Firmware_Row >= 0 && Selected_Firmware_Row <= 2) {
-        QString name;
-        LocalFileName(view_.info.FirmVFile[Selected_Firmware_Row], name);
-        localfile = name.isEmpty() ? QString() : QDir(FirmwareFolder()).filePath(name);
-    }
+    if (Selected_Firmware_Row >= 0 && Selected_Firmware_Row <= 2)
+        localfile = DownloadPath(FirmwareFolder(), view_.info.FirmVFile[Selected_Firmware_Row]);
     const QString file = localfile;
     const auto uncertain = FProgrammingUncertain;
     const auto ssid = ssid_;

@@ -105,7 +105,12 @@ private:
     void FormCreate();
     void FormShow();
     void Message(const QString &text, TMessageKind kind);
-    void FillFirmwareGrid(bool keepUnknownRows);
+    // The server's lists; a choice of a row whose cells change goes.
+    void FillFirmwareGrid();
+    void FillWiFiModuleGrid(const TUpdateInfo &info);
+    // No firmware (row or file) chosen, and no Wi-Fi module update offered.
+    void DropFirmwareChoice();
+    void DropWiFiModuleChoice();
     void WriteConfigMode(bool on);
     TUpdateHostState HostState() const;
 
