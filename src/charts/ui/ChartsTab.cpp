@@ -140,8 +140,7 @@ void TChartsTab::BuildPage()
     Button10 = NewButton(QStringLiteral("Button10"), QStringLiteral(">"), content);
     Button11 = NewButton(QStringLiteral("Button11"), QStringLiteral("Set"), content);
     Button1 = NewButton(QStringLiteral("Button1"), QStringLiteral("<"), content);
-    LabelChartYear = new QLabel(QString::number(YearForChart), content);
-    LabelChartYear->setObjectName(QStringLiteral("LabelChartYear"));
+    LabelChartYear = NewLabel(QStringLiteral("LabelChartYear"), QString::number(YearForChart), content);
     LabelChartYear->setAlignment(Qt::AlignCenter);
     LabelChartYear->setMinimumWidth(48);
     Button12 = NewButton(QStringLiteral("Button12"), QStringLiteral(">"), content);
