@@ -29,7 +29,9 @@
 #include <vector>
 
 #ifdef Q_OS_LINUX
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -583,18 +585,24 @@ private slots:
             for (int fd : held) ::close(fd);
             setrlimit(RLIMIT_NOFILE, &saved);
         });
+        // The client's socket is made first: a descriptor freed for it later could go to the server's
+        // own thread instead.
+        const int clientFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(clientFd >= 0);
         for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) held.push_back(fd);
         QVERIFY(!held.empty());
-        // The client takes the last free descriptor; the server has none to accept it with.
-        ::close(held.back());
-        held.pop_back();
-        QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(client.waitForConnected(10000));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(clientFd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!acceptErrors.isEmpty(), 20000);
         for (int fd : held) ::close(fd);
         held.clear();
         setrlimit(RLIMIT_NOFILE, &saved);
+
+        QTcpSocket client;
+        QVERIFY(client.setSocketDescriptor(clientFd));
 
         client.write("GET /confirm HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
         QByteArray answer;
