@@ -510,10 +510,17 @@ private slots:
             ++chartReads;
             return crBusy;
         };
+        // Settings of its own, so the start-up's NRG read, whenever it ends, has nothing to say.
+        QVERIFY(db_.Exec(QStringLiteral(
+            "INSERT INTO vt_parameters (EID, e_login, vt_NRG) VALUES (1, 'Anna', "
+            "'0001_0002_0010_0000_0000_0000_0000_0000_0000_0000_0000_0100_0010_FFFF_FFFF_FFFF_01F4_05DC_0203_0320_"
+            "003C_00F1_002D_0028_0064_09C4_012C_00FA_3_03E8_0000_0050_0014_020E_0100_0028_01E0_00FD_04B0_0BB8_0002_')")));
         Type(QStringLiteral("Anna"), QStringLiteral("pw1"));
         QVERIFY(ClickLogin());
         QTRY_VERIFY(Log().contains(QStringLiteral("stage=market-price account=0 end")));
         QTRY_VERIFY(!Main()->ChartsTab()->FPriceRead);
+        QTRY_VERIFY(!Main()->NrgTab()->FNRGReadRequest);
+        QCOMPARE(Main()->NrgTab()->FNRGLoadedLogin, QStringLiteral("Anna"));
         QVERIFY(Main()->Info_Label->text().startsWith(QStringLiteral("Odczyt wykresow odlozony")));
 
         Main()->ShowSaveStatus(QStringLiteral("Wykonano."));
