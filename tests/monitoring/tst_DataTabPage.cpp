@@ -5,6 +5,7 @@
 #include "monitoring/ServerReaders.h"
 #include "monitoring/VTDataM.h"
 #include "app/AppWindows.h"
+#include "monitoring/ui/AccountCards.h"
 #include "monitoring/ui/DataTab.h"
 #include "monitoring/ui/FlowPictures.h"
 #include "monitoring/ui/FlowWidgets.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -347,6 +349,134 @@ private slots:
         const QSize pv = Tab()->SkFlowPV->size();
         QVERIFY2(area < qint64(pv.width()) * pv.height() / 2, qPrintable(QString::number(area)));
         for (const auto &paints : away) QCOMPARE(paints->count, 0);
+    }
+
+    // A line that moved step by step, or changed its look on the way, shows at each step what a
+    // line drawn at that step at once shows.
+    void movedLineShowsItsStep_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<bool>("idleAtTheEnd");
+        QTest::newRow("PV curve") << 0 << false << false;
+        QTest::newRow("output") << 1 << false << false;
+        QTest::newRow("battery, towards it") << 3 << true << false;
+        QTest::newRow("grid, going idle") << 2 << false << true;
+        QTest::newRow("battery, going idle") << 3 << true << true;
+    }
+    void movedLineShowsItsStep()
+    {
+        QFETCH(int, line);
+        QFETCH(bool, reverse);
+        QFETCH(bool, idleAtTheEnd);
+        const std::array boxes{Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat};
+        const std::array styles{FlowPVStyle, FlowOutStyle, FlowGridStyle, FlowBatStyle};
+        const quint32 colour = std::array{FlowPVColour, FlowOutColour, FlowGridColour, FlowBatColour}[std::size_t(line)];
+        TFlowBox *moved = boxes[std::size_t(line)];
+        TFlowBox fresh(QStringLiteral("fresh"), styles[std::size_t(line)], moved->geometry(), nullptr);
+        auto picture = [](TFlowBox *box) {
+            QImage image(box->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            box->render(&image, {}, {}, QWidget::DrawChildren);
+            return image;
+        };
+        TFlowLineState state{true, reverse, 0, colour};
+        for (float offset = 0; offset < 40; offset += 3.5f) {
+            state.offset = offset;
+            moved->SetLine(state);
+            picture(moved);
+        }
+        if (idleAtTheEnd) {
+            state.active = false;
+            moved->SetLine(state);
+            picture(moved);
+        }
+        for (float offset : {41.0f, 52.5f, 74.9f, 3.0f}) {
+            state.offset = offset;
+            moved->SetLine(state);
+            fresh.SetLine(TFlowLineState{});  // another look first: the box draws the state anew
+            fresh.SetLine(state);
+            QCOMPARE(picture(moved), picture(&fresh));
+        }
+    }
+
+    // A control dimmed by its opacity looks as the control drawn whole and laid over the page at
+    // that opacity: the account cards that are not the current one, the grid's picture and
+    // voltages while it has no voltage; in every style.
+    void dimmedControlLooksLaidOverAtItsOpacity_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<double>("opacity");
+        for (const char *style : {"", "Dark", "Light", "Air"}) {
+            const QString s = QString::fromLatin1(style);
+            const QString named = s.isEmpty() ? QStringLiteral("no style sheet") : s;
+            QTest::newRow(qPrintable(named + QStringLiteral(", a card"))) << s << QStringLiteral("RectangleVTR2") << 0.75;
+            QTest::newRow(qPrintable(named + QStringLiteral(", the grid"))) << s << QStringLiteral("ImageGrid") << 0.25;
+            QTest::newRow(qPrintable(named + QStringLiteral(", a grid voltage"))) << s << QStringLiteral("labelgridVoltage")
+                                                                                  << 0.45;
+        }
+    }
+    void dimmedControlLooksLaidOverAtItsOpacity()
+    {
+        QFETCH(QString, style);
+        QFETCH(QString, control);
+        QFETCH(double, opacity);
+        if (!style.isEmpty()) QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
+        const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        Form()->show();
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        QVERIFY(QTest::qWaitForWindowExposed(Form()));
+        windows_->DM->TimerAnim->stop();
+        Hand(1, FlowingReading());
+        Hand(2, FlowingReading());
+        auto *w = Form()->findChild<QWidget *>(control);
+        QVERIFY(w);
+        // The place of the control on the window, as the screen shows it.
+        auto shown = [this, w] {
+            return Form()->grab(QRect(w->mapTo(Form(), QPoint(0, 0)), w->size())).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        SetOpacity(w, 1.0);
+        const QImage whole = shown();
+        auto *layer = new QGraphicsOpacityEffect;
+        layer->setOpacity(opacity);
+        w->setGraphicsEffect(layer);
+        const QImage laidOver = shown();
+        w->setGraphicsEffect(nullptr);
+        SetOpacity(w, opacity);
+        const QImage dimmed = shown();
+        int largest = 0, changed = 0;
+        for (int y = 0; y < dimmed.height(); ++y) {
+            for (int x = 0; x < dimmed.width(); ++x) {
+                const QRgb a = dimmed.pixel(x, y), b = laidOver.pixel(x, y);
+                largest = std::max({largest, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+                const QRgb c = whole.pixel(x, y);
+                changed += qAbs(qRed(a) - qRed(c)) + qAbs(qGreen(a) - qGreen(c)) + qAbs(qBlue(a) - qBlue(c)) > 24;
+            }
+        }
+        QVERIFY2(largest <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(largest)));
+        QVERIFY2(changed > 20, qPrintable(QString::number(changed)));  // and it is dimmed
+    }
+
+    // A new value on a card that is not the current one repaints that value, not the card and
+    // everything on it.
+    void dimmedCardRepaintsOnlyWhatChanged()
+    {
+        Form()->show();
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        QVERIFY(QTest::qWaitForWindowExposed(Form()));
+        windows_->DM->TimerAnim->stop();
+        Hand(1, FlowingReading());
+        Hand(2, FlowingReading());
+        QCOMPARE(Opacity(Form()->AccountCards->RectangleVTR[1]), 0.75);
+        QTest::qWait(50);
+        PaintEvents name(Form()->AccountCards->NameLabel[1]);
+        PaintEvents value(Form()->AccountCards->PowLabel[1]);
+        TBMSData other = FlowingReading();
+        other.PVPowerTotal = 77;
+        Hand(2, other);
+        QTRY_VERIFY(value.count > 0);
+        QCOMPARE(name.count, 0);
     }
 
     void readingFillsTheTabs()

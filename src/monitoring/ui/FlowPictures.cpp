@@ -1,5 +1,7 @@
 #include "monitoring/ui/FlowPictures.h"
 
+#include "widgets/LiveIndicators.h"
+
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -52,6 +54,12 @@ void TFlowPicture::Render(qreal pixelRatio)
     }
     // Kept even when unreadable (then empty), so the warning and the attempt are not repeated.
     pixmap_ = pixmap;
+}
+
+void TFlowPicture::initPainter(QPainter *painter) const
+{
+    QWidget::initPainter(painter);
+    painter->setOpacity(PaintOpacity(this));
 }
 
 void TFlowPicture::paintEvent(QPaintEvent *)

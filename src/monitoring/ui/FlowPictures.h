@@ -30,6 +30,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Paints at its opacity (SetOpacity): the grid's picture is dimmed while it has no voltage.
+    void initPainter(QPainter *painter) const override;
 
 private:
     void Render(qreal pixelRatio);

@@ -142,7 +142,7 @@ QRegion TFlowBox::SetLine(const TFlowLineState &state)
     const bool moved = Step(state.offset) != oldStep;
     state_ = state;
     if (restyled) {
-        frames_.clear();
+        glow_ = QPixmap();
         moves_.clear();
     }
     if (!isVisible()) return {};
@@ -190,46 +190,46 @@ QRegion TFlowBox::MovingRegion(int fromStep, int toStep) const
 const QPixmap &TFlowBox::Frame(int step)
 {
     const qreal ratio = devicePixelRatioF();
-    if (!frames_.empty()
-        && (frames_.front().devicePixelRatio() != ratio || frames_.front().deviceIndependentSize() != QSizeF(size())))
-        frames_.clear();
-    if (frames_.empty()) DrawFrames(ratio);
-    return frames_[std::size_t(step)];
+    if (glow_.isNull() || glow_.devicePixelRatio() != ratio || glow_.deviceIndependentSize() != QSizeF(size()))
+        DrawGlow(ratio);
+    QPixmap &frame = frames_[std::size_t(step)];
+    if (frame.isNull()) frame = DrawFrame(step);
+    return frame;
 }
 
-void TFlowBox::DrawFrames(qreal ratio)
+void TFlowBox::DrawGlow(qreal ratio)
 {
-    // All steps at once, when the line changes: the frames that follow only copy them, from the
-    // first on. The wide glow is stroked once and copied under each step's dashes and dots.
-    const QPainterPath &path = state_.reverse ? reversed_ : forward_;
-    QPixmap glow(size() * ratio);
-    glow.setDevicePixelRatio(ratio);
-    glow.fill(Qt::transparent);
-    {
-        QPainter painter(&glow);
-        painter.setRenderHint(QPainter::Antialiasing);
-        glowPen_.setColor(GlowColour(state_));
-        painter.setPen(glowPen_);
-        painter.drawPath(path);
-    }
-    linePen_.setColor(LineColour(state_));
+    // The wide glow is stroked once and copied under each step's dashes and dots.
+    glow_ = QPixmap(size() * ratio);
+    glow_.setDevicePixelRatio(ratio);
+    glow_.fill(Qt::transparent);
+    QPainter painter(&glow_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    glowPen_.setColor(GlowColour(state_));
+    painter.setPen(glowPen_);
+    painter.drawPath(state_.reverse ? reversed_ : forward_);
     frames_.assign(std::size_t(FlowLineLength), QPixmap());
-    for (int step = 0; step < int(FlowLineLength); ++step) {
-        QPixmap &frame = frames_[std::size_t(step)];
-        frame = glow.copy();
-        QPainter painter(&frame);
-        painter.setRenderHint(QPainter::Antialiasing);
-        linePen_.setDashOffset(DashPhase(float(step)) / kLineWidth);
-        painter.setPen(linePen_);
-        painter.drawPath(path);
-        if (!state_.active) continue;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(DotColour(state_));
-        for (int i = 0; i < FlowDotCount; ++i) {
-            const QPointF centre = FlowDotPoint(style_, state_.reverse, FlowDotPosition(float(step), i));
-            painter.drawEllipse(centre, FlowDotRadius, FlowDotRadius);
-        }
+}
+
+QPixmap TFlowBox::DrawFrame(int step) const
+{
+    QPixmap frame = glow_.copy();
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen line = linePen_;
+    line.setColor(LineColour(state_));
+    line.setDashOffset(DashPhase(float(step)) / kLineWidth);
+    painter.setPen(line);
+    painter.drawPath(state_.reverse ? reversed_ : forward_);
+    if (!state_.active) return frame;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(DotColour(state_));
+    for (int i = 0; i < FlowDotCount; ++i) {
+        const QPointF centre = FlowDotPoint(style_, state_.reverse, FlowDotPosition(float(step), i));
+        painter.drawEllipse(centre, FlowDotRadius, FlowDotRadius);
     }
+    painter.end();
+    return frame;
 }
 
 void TFlowBox::paintEvent(QPaintEvent *)

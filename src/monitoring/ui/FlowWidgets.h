@@ -1,10 +1,11 @@
 #pragma once
 // The four painted lines of the power-flow diagram. A line is drawn at whole steps of its phase
-// (one drawing unit, a pixel): the 75 pictures of a line (glow, dashes and dots) are drawn
-// together once for its colour and direction and kept, so a frame copies one picture into the
-// pixels that moved (the dashes' thin band, the dots' old and new places), and only when the
-// line moved by a whole step. The wide glow never moves: it is stroked only when the line
-// changes colour.
+// (one drawing unit, a pixel): the picture of a step (glow, dashes and dots) is drawn the first
+// time a frame shows it and kept for the line's colour and direction, so a frame copies one
+// picture into the pixels that moved (the dashes' thin band, the dots' old and new places), and
+// only when the line moved by a whole step. A line that stands still, or is shown for the first
+// time, draws no step it does not show. The wide glow never moves: it is stroked only when the
+// line changes colour.
 #include "monitoring/FlowRules.h"
 
 #include <QHash>
@@ -50,9 +51,10 @@ private:
     QRegion DotsRegion(int step) const;
     // MovingRegion in the parent's coordinates, kept for the current state.
     const QRegion &Move(int fromStep, int toStep);
-    // The picture of the current state at a step; the first one needed draws them all.
+    // The picture of the current state at a step, drawn when it is first needed.
     const QPixmap &Frame(int step);
-    void DrawFrames(qreal ratio);
+    void DrawGlow(qreal ratio);
+    QPixmap DrawFrame(int step) const;
 
     TFlowLineStyle style_;
     TFlowLineState state_;
@@ -61,7 +63,8 @@ private:
     QRegion lineBand_;
     QPen glowPen_;
     QPen linePen_;
-    std::vector<QPixmap> frames_;  // by step, for the current colour, direction and scale
+    QPixmap glow_;                 // for the current colour, direction and scale; null: none yet
+    std::vector<QPixmap> frames_;  // by step, each null until a frame shows it
     QHash<int, QRegion> moves_;  // by step moved from and to
     int paints_ = 0;
 };
