@@ -79,44 +79,6 @@ T *TAppWindows::Create(T *&slot)
     return slot;
 }
 
-namespace {
-
-// Runs `painted` from the event loop once a widget of `window` has been painted (and so the
-// window flushed to the screen), after the events already waiting.
-class TFirstPaintWatch : public QObject {
-public:
-    TFirstPaintWatch(QWidget *window, std::function<void()> painted)
-        : QObject(window), window_(window), painted_(std::move(painted))
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && object->isWidgetType()
-            && static_cast<QWidget *>(object)->window() == window_) {
-            qApp->removeEventFilter(this);
-            QCoreApplication::postEvent(this, new QEvent(kPainted), Qt::LowEventPriority);
-        }
-        return false;
-    }
-    bool event(QEvent *event) override
-    {
-        if (event->type() != kPainted) return QObject::event(event);
-        deleteLater();
-        painted_();
-        return true;
-    }
-
-private:
-    static constexpr QEvent::Type kPainted = QEvent::User;
-    QWidget *window_;
-    std::function<void()> painted_;
-};
-
-}  // namespace
-
 void TAppWindows::CreateAll()
 {
     CreateLoginWindow();
@@ -127,19 +89,22 @@ void TAppWindows::OpenLoginFirst()
 {
     CreateLoginWindow();
     FormLogin->SetWindowsPending(true);
-    new TFirstPaintWatch(FormLogin, [this] {
+    auto *painted = new TFirstPaintGate(FormLogin);
+    FormLogin->show();
+    painted->Run([this, painted] {
+        painted->deleteLater();
         CreateOthers();
         FormLogin->SetWindowsPending(false);
         emit Completed();
         // While the user fills in the login window: the main window's layout measures every
         // page once and its paint buffer is taken, which its first show would otherwise do while
-        // the user waits for it.
+        // the user waits for it. Each in a turn of its own, so a key typed meanwhile waits for
+        // one of them only.
         QTimer::singleShot(0, Form1, [form = Form1] {
             if (QLayout *layout = form->layout()) layout->activate();
-            PrepareFirstPaint(form);
+            QTimer::singleShot(0, form, [form] { PrepareFirstPaint(form); });
         });
     });
-    FormLogin->show();
 }
 
 void TAppWindows::CreateLoginWindow()

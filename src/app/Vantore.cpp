@@ -172,7 +172,7 @@ private:
     TForm1 *form_;
 };
 
-TForm1::TForm1(QWidget *parent) : QWidget(parent)
+TForm1::TForm1(QWidget *parent) : QWidget(parent), paintGate_(new TFirstPaintGate(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantorel "));
@@ -229,8 +229,10 @@ void TForm1::BuildFrame()
                             [this] { return TabControl1 && TabControl1->currentWidget() == TabItemData; });
     // The cards first: the data tab then puts the current account's output power on its card.
     connect(this, &TForm1::LiveReadingApplied, dataTab_, [this](int account) {
-        UpdateVTRCards();
-        dataTab_->LiveReadingApplied(account);
+        paintGate_->Run([this, account] {
+            UpdateVTRCards();
+            dataTab_->LiveReadingApplied(account);
+        });
     });
     NrgLive = new TNRGLiveIndicators(TabItem5);
     nrgHost_ = std::make_unique<TNrgHostAdapter>(this);
@@ -319,7 +321,7 @@ void TForm1::BuildAccountControls()
     cardsLayout->addWidget(AccountCards);
     cardsLayout->addStretch(1);
     connect(this, &TForm1::CurrentAccountShown, dataTab_, [this] {
-        dataTab_->UpdateDataTabFromCurrentVTR();
+        paintGate_->Run([this] { dataTab_->UpdateDataTabFromCurrentVTR(); });
         if (TabControl1->currentWidget() == TabItem5) {
             nrgTab_->Get_MYSQL_NRG_DATA();
             dataTab_->UpdateNRGAndRelaysFromVTR1();
@@ -347,6 +349,7 @@ void TForm1::BuildOptionsTab()
 {
     optionsHost_ = std::make_unique<TOptionsHostAdapter>(this);
     optionsTab_ = new TOptionsTab(optionsHost_.get(), TabItem4);
+    optionsTab_->SetFillGate(paintGate_);
     auto *page = new QVBoxLayout(TabItem4);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(optionsTab_);
@@ -812,9 +815,13 @@ void TForm1::SetCurrentVTR(int account)
         Direct[std::size_t(account - 1)].ClearLoaded();
     }
     TAccounts::Instance().SetCurrent(account);
-    if (TabControl1->currentWidget() != TabItemData
-        && optionsTab_->FInvOptionsLogin != TAccounts::Instance().snapshot().CurrentLogin())
-        optionsTab_->ResetInverterAccountOptions();
+    if (TabControl1->currentWidget() != TabItemData) {
+        // Asked again when it runs: a read of the account may have filled the tab meanwhile.
+        paintGate_->Run([this] {
+            if (optionsTab_->FInvOptionsLogin != TAccounts::Instance().snapshot().CurrentLogin())
+                optionsTab_->ResetInverterAccountOptions();
+        });
+    }
     for (int n = 1; n <= 3; ++n) radios[n - 1]->setChecked(n == account);
     dataTab_->UpdateAnimationTimer();
     UpdateVTRSelectorStyle();
