@@ -34,9 +34,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cmath>
 #include <sys/resource.h>
 
 using namespace vantorel;
@@ -400,6 +403,76 @@ private slots:
         }
     }
 
+    // A line's frame, laid over the page, looks as the line drawn in one picture and laid over
+    // it: the glow stroked wide and faint, the dashes 14 on and 10 off starting at 2 - offset, and
+    // on an active line five dots 15 apart, at every step.
+    void lineLooksAsDrawnInOnePicture_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<int>("step");
+        for (int step : {0, 7, 23, 24, 40, 59, 74}) {
+            const QByteArray at = QByteArray::number(step);
+            QTest::newRow("PV, step " + at) << 0 << true << false << step;
+            QTest::newRow("output idle, step " + at) << 1 << false << false << step;
+            QTest::newRow("battery towards it, step " + at) << 3 << true << true << step;
+        }
+    }
+    void lineLooksAsDrawnInOnePicture()
+    {
+        QFETCH(int, line);
+        QFETCH(bool, active);
+        QFETCH(bool, reverse);
+        QFETCH(int, step);
+        const std::array styles{FlowPVStyle, FlowOutStyle, FlowGridStyle, FlowBatStyle};
+        const TFlowLineStyle style = styles[std::size_t(line)];
+        const quint32 own = std::array{FlowPVColour, FlowOutColour, FlowGridColour, FlowBatColour}[std::size_t(line)];
+        TFlowBox *box = std::array{Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat}[std::size_t(line)];
+        const TFlowLineState state{active, reverse, float(step), own};
+        box->SetLine(state);
+        const QColor page(0x1b, 0x21, 0x29);
+        QImage shown(box->size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(page);
+        box->render(&shown, {}, {}, QWidget::DrawChildren);
+
+        QImage picture(box->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QPainterPath path = FlowPath(style, reverse);
+            QPen pen(QColor::fromRgba(active ? (own & 0x00FFFFFFu) | (FlowGlowAlpha << 24) : FlowIdleGlowColour), 10);
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p.setPen(pen);
+            p.drawPath(path);
+            pen.setColor(QColor::fromRgba(active ? own : FlowIdleLineColour));
+            pen.setWidthF(2);
+            pen.setDashPattern({7, 5});
+            pen.setDashOffset(std::fmod(std::fmod(2.0 - step, 24.0) + 24.0, 24.0) / 2);
+            p.setPen(pen);
+            p.drawPath(path);
+            if (active) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor::fromRgba(own));
+                for (int i = 0; i < FlowDotCount; ++i)
+                    p.drawEllipse(FlowDotPoint(style, reverse, FlowDotPosition(float(step), i)), 4.0, 4.0);
+            }
+        }
+        QImage expected(box->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(page);
+        QPainter(&expected).drawImage(0, 0, picture);
+        int largest = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                largest = std::max({largest, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(largest <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(largest)));
+    }
+
     // A control dimmed by its opacity looks as the control drawn whole and laid over the page at
     // that opacity: the account cards that are not the current one, the grid's picture and
     // voltages while it has no voltage; in every style.
@@ -430,6 +503,9 @@ private slots:
         windows_->DM->TimerAnim->stop();
         Hand(1, FlowingReading());
         Hand(2, FlowingReading());
+        // Shown once the window's first paint is done.
+        QTRY_COMPARE(Text("labelgridVoltage"), QStringLiteral("251,0 V"));
+        QTRY_COMPARE(Text("LabelVTR2Pow"), QStringLiteral("2400 W"));
         auto *w = Form()->findChild<QWidget *>(control);
         QVERIFY(w);
         // The place of the control on the window, as the screen shows it.
