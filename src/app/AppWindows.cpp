@@ -7,6 +7,7 @@
 #include "common/LocalSettings.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
+#include "monitoring/ui/DataTab.h"
 #include "monitoring/ui/PinForm.h"
 #include "setup/ui/Networks.h"
 #include "setup/ui/PINCode.h"
@@ -97,12 +98,15 @@ void TAppWindows::OpenLoginFirst()
         FormLogin->SetWindowsPending(false);
         emit Completed();
         // While the user fills in the login window: the main window's layout measures every
-        // page once and its paint buffer is taken, which its first show would otherwise do while
-        // the user waits for it. Each in a turn of its own, so a key typed meanwhile waits for
-        // one of them only.
+        // page once, its paint buffer is taken and the data tab's pictures are rendered, which
+        // their first showing would otherwise do while the user waits for it. Each in a turn of
+        // its own, so a key typed meanwhile waits for one of them only.
         QTimer::singleShot(0, Form1, [form = Form1] {
             if (QLayout *layout = form->layout()) layout->activate();
-            QTimer::singleShot(0, form, [form] { PrepareFirstPaint(form); });
+            QTimer::singleShot(0, form, [form] {
+                PrepareFirstPaint(form);
+                QTimer::singleShot(0, form, [form] { form->DataTab()->PreparePictures(); });
+            });
         });
     });
 }

@@ -363,7 +363,7 @@ void TForm1::BuildOptionsTab()
                 *std::array{&E1_Inverter_Enabled, &E2_Inverter_Enabled, &E3_Inverter_Enabled}[size_t(account - 1)] = inverter;
                 *std::array{&E1_BMS_Enabled, &E2_BMS_Enabled, &E3_BMS_Enabled}[size_t(account - 1)] = bms;
                 *std::array{&GEN_Enabled_E1, &GEN_Enabled_E2, &GEN_Enabled_E3}[size_t(account - 1)] = generator;
-                if (auto *gen = FindControl<QLabel>(this, QStringLiteral("Label_GEN_Power_E1"))) gen->setVisible(GEN_Enabled_E1);
+                dataTab_->ShowGeneratorPower(GEN_Enabled_E1);
             });
     connect(optionsTab_, &TOptionsTab::AccountCountsChanged, this, [this](int account, int phases, int strings) {
         if (account < 1 || account > 3) return;
@@ -579,15 +579,17 @@ void TForm1::FormShow()
 void TForm1::FormShowSettings()
 {
     TAppWindows &windows = TAppWindows::Instance();
+    // The controls of other features found in one walk of the window.
+    const TControlIndex controls(this);
     for (const char *name : {"ComboBoxTariff", "ComboBoxDistribution", "ComboBoxDistributionOperator",
                              "ComboBoxStrategy"})
-        SetControlFontSize(FindControl<QWidget>(this, QLatin1String(name)), 10);
+        SetControlFontSize(controls.FindOne<QWidget>(QLatin1String(name)), 10);
     for (QComboBox *relay : rdnConfig_->RelayCombos) SetControlFontSize(relay, 8);
 
     const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
     for (int n = 2; n <= 3; ++n) {
         const bool on = accounts.accounts[n - 1].enabled;
-        if (auto *check = FindControl<QAbstractButton>(this, QStringLiteral("ChartCheckBoxE%1").arg(n))) {
+        if (auto *check = controls.FindOne<QAbstractButton>(QStringLiteral("ChartCheckBoxE%1").arg(n))) {
             check->setEnabled(on);
             if (!on) check->setChecked(false);
         }
@@ -620,7 +622,7 @@ void TForm1::FormShowSettings()
         for (const char *name : {"Button5", "Button6", "Button1", "Button9", "Button10", "Button11", "Button12",
                                  "ButtonLoadVtrlClick", "ButtonSaveVtrlClick", "ButtonLoadOneDayChartClick",
                                  "ButtonSaveOneDayChartClick"}) {
-            if (QWidget *button = FindControl<QAbstractButton>(this, QLatin1String(name))) button->setEnabled(false);
+            if (QWidget *button = controls.FindOne<QAbstractButton>(QLatin1String(name))) button->setEnabled(false);
         }
     }
 }
@@ -862,10 +864,8 @@ void TForm1::RadioButtonOpEMouseUp(int account)
     SetCurrentVTR(account);
     if (TAccounts::Instance().snapshot().current != account) return;
     ApplyAccountOptionSettings(TAppWindows::Instance().Store(), this, account, Counts);
-    if (auto *strings = FindControl<QComboBox>(this, QStringLiteral("ComboStringCount")))
-        strings->setCurrentIndex(Counts.stringCount[account - 1] - 1);
-    if (auto *phases = FindControl<QComboBox>(this, QStringLiteral("ComboPhaseCount")))
-        phases->setCurrentIndex(Counts.phaseCount[account - 1] == 1 ? 0 : 1);
+    optionsTab_->ComboStringCount->setCurrentIndex(Counts.stringCount[account - 1] - 1);
+    optionsTab_->ComboPhaseCount->setCurrentIndex(Counts.phaseCount[account - 1] == 1 ? 0 : 1);
     optionsTab_->Get_MYSQL_INV_Parameters(account);
     optionsTab_->Get_MYSQL_BMS_Parameters(account);
     optionsTab_->updateEnableCheckboxes();
@@ -918,16 +918,7 @@ void TForm1::TabControl1Change()
         dataTab_->UpdateNRGAndRelaysFromVTR1();
     }
 
-    if (tab == TabItemData) {
-        for (const char *name : {"labelPVchargingpower_S1", "labelPVchargingpower_S2", "Labelinputcurrent_S2",
-                                 "Labelinputvoltage_S2"}) {
-            if (QWidget *label = FindControl<QWidget>(this, QLatin1String(name))) label->setVisible(strings > 1);
-        }
-        for (const char *name : {"labelgridVoltageL2", "labelgridVoltageL3", "labeloutputpowerL1",
-                                 "labeloutputpowerL2", "labeloutputpowerL3"}) {
-            if (QWidget *label = FindControl<QWidget>(this, QLatin1String(name))) label->setVisible(phases != 1);
-        }
-    }
+    if (tab == TabItemData) dataTab_->ShowStringsAndPhases(strings, phases);
     resize(tab == TabItem1 ? 1105 : 370, height());
     // Enabled, not restarted: a running poll keeps its phase however often the tabs change.
     if (ServerModeSelected()) SetPollTimerEnabled(true);

@@ -700,6 +700,42 @@ private slots:
         QCOMPARE(Form()->NrgLive->CircleRel[0]->Fill(), RelayOnFill);
     }
 
+    // The current account's string and phase counts decide, as the tab is shown, which values
+    // of the second string and of the other phases it shows.
+    void tabShowsTheAccountsStringsAndPhases_data()
+    {
+        QTest::addColumn<int>("account");
+        QTest::addColumn<int>("strings");
+        QTest::addColumn<int>("phases");
+        QTest::newRow("one string, one phase") << 1 << 1 << 1;
+        QTest::newRow("two strings, one phase") << 1 << 2 << 1;
+        QTest::newRow("one string, three phases") << 1 << 1 << 3;
+        QTest::newRow("account 2: two strings, three phases") << 2 << 2 << 3;
+    }
+    void tabShowsTheAccountsStringsAndPhases()
+    {
+        QFETCH(int, account);
+        QFETCH(int, strings);
+        QFETCH(int, phases);
+        // The other account has the other counts.
+        Form()->Counts.stringCount = {3 - strings, 3 - strings, 3 - strings};
+        Form()->Counts.phaseCount = {4 - phases, 4 - phases, 4 - phases};
+        Form()->Counts.stringCount[std::size_t(account - 1)] = strings;
+        Form()->Counts.phaseCount[std::size_t(account - 1)] = phases;
+        Form()->SetCurrentVTR(account);
+        Form()->show();
+        Form()->TabControl1->setCurrentWidget(Form()->TabItem4);
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        for (const char *name : {"labelPVchargingpower_S1", "labelPVchargingpower_S2", "Labelinputcurrent_S2",
+                                 "Labelinputvoltage_S2"})
+            QVERIFY2(Find<QLabel>(name)->isHidden() == (strings == 1), name);
+        for (const char *name : {"labelgridVoltageL2", "labelgridVoltageL3", "labeloutputpowerL1", "labeloutputpowerL2",
+                                 "labeloutputpowerL3"})
+            QVERIFY2(Find<QLabel>(name)->isHidden() == (phases == 1), name);
+        for (const char *name : {"labelPVchargingpower", "labelinputcurrent", "labelgridVoltage", "labeloutputpower"})
+            QVERIFY2(!Find<QLabel>(name)->isHidden(), name);
+    }
+
     void pageFitsTheNarrowWindow()
     {
         // Three phases and strings show every label the page has.

@@ -397,6 +397,23 @@ void TDataTab::SetCellBarRange(int batteryType)
     for (QProgressBar *bar : cellBar_) bar->setRange(range.min, range.max);
 }
 
+void TDataTab::ShowStringsAndPhases(int strings, int phases)
+{
+    for (QLabel *label : {pvPower_[1], pvPower_[2], inputCurrent_[1], inputVoltage_[1]}) label->setVisible(strings > 1);
+    for (QLabel *label : {gridVoltage_[1], gridVoltage_[2], outputPowerL_[0], outputPowerL_[1], outputPowerL_[2]})
+        label->setVisible(phases != 1);
+}
+
+void TDataTab::PreparePictures()
+{
+    for (TFlowPicture *picture : RectangleDown->findChildren<TFlowPicture *>()) picture->Prepare();
+}
+
+void TDataTab::ShowGeneratorPower(bool shown)
+{
+    Label_GEN_Power_E1->setVisible(shown);
+}
+
 void TDataTab::UpdateNRGAndRelaysFromVTR1()
 {
     const int n = TAccounts::Instance().snapshot().current;

@@ -62,11 +62,16 @@ void TFlowPicture::initPainter(QPainter *painter) const
     painter->setOpacity(PaintOpacity(this));
 }
 
-void TFlowPicture::paintEvent(QPaintEvent *)
+void TFlowPicture::Prepare()
 {
     const qreal ratio = devicePixelRatioF();
     if (pixmap_.isNull() || pixmap_.devicePixelRatio() != ratio || pixmap_.deviceIndependentSize() != QSizeF(size()))
         Render(ratio);
+}
+
+void TFlowPicture::paintEvent(QPaintEvent *)
+{
+    Prepare();
     QPainter(this).drawPixmap(0, 0, pixmap_);
 }
 

@@ -27,6 +27,9 @@ public:
     const QString &Image() const { return image_; }
     // The drawing as rendered for the last paint; null before it.
     const QPixmap &Pixmap() const { return pixmap_; }
+    // Renders the drawing for the screen it is to be shown on, unless it is already, so that
+    // its first paint only copies it.
+    void Prepare();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
