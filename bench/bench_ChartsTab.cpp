@@ -29,11 +29,11 @@ public:
     TSettingsStore &Store() override { return store_; }
     void WriteRegisters() override {}
     void SetInfoText(const QString &) override {}
-    void ShowMessageAsync(const QString &) override {}
+    void ShowMessageAsync(const QString &, TMessageKind) override {}
     void StartupStep(const QString &, int, const std::function<void()> &procedure) override { procedure(); }
     void ChartReadStarted() override {}
     bool SettleChartRetry(TChartReadResult) override { return false; }
-    void ChartReadFinished(TChartReadResult) override {}
+    bool ChartReadFinished(TChartReadResult) override { return false; }
     void PriceReadFinished(TPriceReadResult) override {}
     bool ClaimChartWrite() override { return false; }
     void ReleaseChartWrite() override {}

@@ -1,13 +1,26 @@
-// Texts of the server's version table: the files to fetch from the update server, named by
-// their server paths, and the version digits shown beside them. A path names the local file the
-// download replaces, so whatever it holds, that file must lie in the download folder.
+// Texts of the server's version table and of the update file server: the files to fetch, named by
+// their server paths, the version digits shown beside them, and the sizes the server states for
+// a file beside what arrives. A path names the local file the download replaces, so whatever it
+// holds (NUL, line ends, any control character), that file must lie in the download folder under
+// a name the system reads whole.
 #include "FuzzInput.h"
+#include "platform/FtpClient.h"
 #include "setup/UpdateCheck.h"
 #include "setup/UpdateRules.h"
 
 #include <QDir>
+#include <algorithm>
 
 using namespace vantorel;
+
+namespace {
+
+bool HasControl(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -18,18 +31,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (LocalFileName(path, name)) {
         FUZZ_CHECK(!name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral(".."));
         FUZZ_CHECK(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')));
+        FUZZ_CHECK(!HasControl(path));
         const QString folder = QStringLiteral("/tmp/vantorel-downloads");
         FUZZ_CHECK(QDir(folder).filePath(name) == folder + QLatin1Char('/') + name);
     } else {
         FUZZ_CHECK(name.isEmpty());
     }
+    const QString folder = fuzz::ScratchFolder();
+    const QString local = DownloadPath(folder, path);
+    FUZZ_CHECK(local.isEmpty() == name.isEmpty());
+    if (!local.isEmpty()) FUZZ_CHECK(local == folder + QLatin1Char('/') + name && !HasControl(local));
+    FUZZ_CHECK(!RefusedNameText(path).contains(QChar(u'\0')));
 
     const QString digits = texts.value(1);
     const QString shown = GridVersionText(digits);
     FUZZ_CHECK(GridVersionKnown(digits) ? shown == digits.left(1) + QLatin1Char('.') + digits.mid(1)
                                         : shown == QStringLiteral("0"));
+    if (FirmwareRowOffered(digits, path)) FUZZ_CHECK(GridVersionKnown(digits) && !local.isEmpty());
     const QString wifi = texts.value(2);
     const TEspChoice esp = EspChoice(digits, wifi);
     if (esp.enable) FUZZ_CHECK(digits.size() > 1 && wifi != QStringLiteral("0.0.0"));
+
+    // The reply opening a transfer, and the sizes stated against what arrived.
+    const QByteArray reply = texts.value(3).toLatin1();
+    const std::optional<qint64> told = StatedSizeInReply(reply);
+    if (told) {
+        FUZZ_CHECK(*told >= 0 && (reply.startsWith("150 ") || reply.startsWith("125 ")));
+        FUZZ_CHECK(reply.contains(" bytes") && reply.contains('('));
+    }
+    const qint64 received = texts.value(4).size();
+    const qint64 announced = qint64(texts.value(5).size()) - 1;  // -1: not stated
+    const bool agree = (!told || *told == received) && (announced < 0 || announced == received);
+    FUZZ_CHECK(SizeDisagreement(received, {announced, told.value_or(-1)}).isEmpty() == agree);
     return 0;
 }

@@ -166,14 +166,15 @@ void TAppWindows::SetControllerModel(int model)
     if (Form1) Form1->VTR_Mod = model;
 }
 
-void TAppWindows::ShowMessageAsync(const QString &text)
+void TAppWindows::ShowMessageAsync(const QString &text, TMessageKind kind)
 {
-    if (Form1) Form1->ShowMessageAsync(text);
+    if (Form1) Form1->ShowMessageAsync(text, kind);
 }
 
 void TAppWindows::ShowMainWindow()
 {
-    if (Form1) Form1->show();
+    // Where the login window is: without a window manager a window opens at the screen's corner.
+    if (Form1) ShowOverOwner(Form1, FormLogin);
 }
 
 void TAppWindows::EnableAccountCard(int account, bool on)

@@ -73,7 +73,7 @@ public:
     QWidget *RegistrationWindow() override;
     void SetLoginOK(bool ok) override;
     void SetControllerModel(int model) override;
-    void ShowMessageAsync(const QString &text) override;
+    void ShowMessageAsync(const QString &text, TMessageKind kind) override;
     void ShowMainWindow() override;
     void EnableAccountCard(int account, bool on) override;
     QString StampVersion() override;

@@ -114,8 +114,8 @@ public:
         if (QTimer *poll = PollTimer()) poll->start();
     }
     void WriteRegisters() override { form_->WriteRegisters(); }
-    void ShowMessageAsync(const QString &text) override { form_->ShowMessageAsync(text); }
-    void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
+    void ShowMessageAsync(const QString &text, TMessageKind kind) override { form_->ShowMessageAsync(text, kind); }
+    void SetInfoText(const QString &text) override { form_->ShowSaveStatus(text); }
 
 private:
     TForm1 *form_;
@@ -139,7 +139,8 @@ public:
         return account >= 1 && account <= 3 ? form_->LiveData[size_t(account - 1)].FirmwareVerNum : 0;
     }
     void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
-    void ShowMessageAsync(const QString &text) override { form_->ShowMessageAsync(text); }
+    void ShowSaveStatus(const QString &text) override { form_->ShowSaveStatus(text); }
+    void ShowMessageAsync(const QString &text, TMessageKind kind) override { form_->ShowMessageAsync(text, kind); }
     void NrgDataSourceApplied(int account, int dataFrom) override
     {
         if (account < 1 || account > 3) return;
@@ -149,11 +150,7 @@ public:
     void UpdateNRGAndRelaysFromVTR1() override { form_->DataTab()->UpdateNRGAndRelaysFromVTR1(); }
     int EnergyPriceSource() const override { return form_->EnergyPriceSource; }
     void SetEnergyPriceSource(int source) override { form_->EnergyPriceSource = source; }
-    void MarketPriceRead(TPriceReadResult result) override
-    {
-        form_->FMarketPriceResult = result;
-        form_->ShowStartupSummary();
-    }
+    void MarketPriceRead(TPriceReadResult result) override { form_->FMarketPriceResult = result; }
     TBusyFlag BusyFlag() const override { return form_->MYSQL_Busy; }
     bool PollEnabled() const override
     {
@@ -470,14 +467,9 @@ void TForm1::AttachDataModule(TDM *dm)
     });
     connect(&link, &UsbLink::StatusText, this,
             [this](const QString &pl, const QString &en) { Info_Label->setText(L(pl, en)); });
-    connect(&link, &UsbLink::UsbLinkUp, this, [this] {
-        Button2->show();
-        Button13->setEnabled(true);
-    });
-    connect(&link, &UsbLink::UsbLinkDown, this, [this] {
-        Button2->hide();
-        Button13->setEnabled(false);
-    });
+    // Button2 stays hidden with the link up: it sends the controller raw bytes nobody asked for.
+    connect(&link, &UsbLink::UsbLinkUp, this, [this] { Button13->setEnabled(true); });
+    connect(&link, &UsbLink::UsbLinkDown, this, [this] { Button13->setEnabled(false); });
 }
 
 void TForm1::WriteRegisters()
@@ -549,12 +541,9 @@ void TForm1::FormShow()
 
         if (ServerModeSelected() && IsLoginOK) {
             FormShowStages();
-            chartsTab_->WeekDayToShow = clock_->Now().date().dayOfWeek();
             if (RefreshServerCharts) {
                 FStartupRetry.StartRetry(BuildSessionKey());
-                FStartupChartResult = RefreshServerCharts();
-                FStartupRetry.SettleRetry(FStartupChartResult);
-                loggedChart = FStartupChartResult;
+                loggedChart = StartupChartRead();
             }
             FStartupSummaryActive = true;
             ShowStartupSummary();
@@ -633,10 +622,16 @@ std::vector<TStartupStage> TForm1::ServerStartupStages()
         {QStringLiteral("live"), TStageAccounts::EachAvailable, [this](int n) { StartReader(n); }, {}},
         {QStringLiteral("last-time"), TStageAccounts::EachAvailable, [this](int n) { CheckLastTime(n); }, {}},
         {QStringLiteral("nrg"), TStageAccounts::Current, [this](int) { nrgTab_->Get_MYSQL_NRG_DATA(); }, {}},
+        // The start-up's own price reads report their outcome through its summary.
         {QStringLiteral("market-price"), TStageAccounts::None, {},
-         [this](int, std::function<void()> finished) { nrgTab_->Get_MYSQL_Market_Price(std::move(finished)); }},
+         [this](int, std::function<void()> finished) {
+             nrgTab_->Get_MYSQL_Market_Price([this, finished = std::move(finished)] {
+                 finished();
+                 ShowStartupSummary();
+             });
+         }},
         {QStringLiteral("rdn-price"), TStageAccounts::None,
-         [this](int) { chartsTab_->Get_RDN_PriceData(clock_->Now().date()); }, {}},
+         [this](int) { chartsTab_->Get_RDN_PriceData(clock_->Now().date(), [this] { ShowStartupSummary(); }); }, {}},
         {QStringLiteral("rdn-chart"), TStageAccounts::None, [this](int) { chartsTab_->UpdateRDN_Chart(); }, {}},
     };
 }
@@ -667,7 +662,9 @@ void TForm1::FormShowClosing(TChartReadResult loggedChart)
     chartsTab_->UpdateChartButtons();
     const bool server = ServerModeSelected();
     if (dm_) {
-        const bool poll = !AppClosing && ((server && IsLoginOK) || (!server && !USB_Connected()));
+        // Direct mode polls with a USB link up as well: its tick then leaves the status line to the
+        // link, and a controller on the cable is still the one the user logged in to.
+        const bool poll = !AppClosing && (!server || IsLoginOK);
         if (poll) dm_->Timer1->start();
         else dm_->Timer1->stop();
         // Direct mode asks the controllers now rather than a whole tick later.
@@ -727,8 +724,7 @@ void TForm1::StartupChartTimerTick()
     if (!AppClosing && isVisible() && IsLoginOK && ServerModeSelected()) {
         if (FStartupRetry.ConsumeRetry(BuildSessionKey())) {
             if (RefreshServerCharts) {
-                FStartupChartResult = RefreshServerCharts();
-                FStartupRetry.SettleRetry(FStartupChartResult);
+                StartupChartRead();
                 ShowStartupSummary();
             } else {
                 FStartupRetry.ClearRetry();
@@ -751,24 +747,43 @@ bool TForm1::SettleChartRetry(TChartReadResult result)
     return FStartupRetry.IsRetryPending();
 }
 
-void TForm1::ChartReadFinished(TChartReadResult result)
+TChartReadResult TForm1::StartupChartRead()
+{
+    startupChartRead_ = true;
+    FStartupChartResult = RefreshServerCharts();
+    // Ended at once, or not started: nothing comes back later as the start-up's.
+    if (FStartupChartResult != crBusy) startupChartRead_ = false;
+    FStartupRetry.SettleRetry(FStartupChartResult);
+    return FStartupChartResult;
+}
+
+bool TForm1::ChartReadFinished(TChartReadResult result)
 {
     FStartupChartResult = result;
     if (!AppClosing && FStartupRetry.IsRetryPending()) FStartupChartTimer->start();
     else FStartupChartTimer->stop();
+    if (!std::exchange(startupChartRead_, false)) return false;
     ShowStartupSummary();
+    return true;
 }
 
 void TForm1::PriceReadFinished(TPriceReadResult result)
 {
     FRDNPriceResult = result;
-    ShowStartupSummary();
+}
+
+void TForm1::ShowSaveStatus(const QString &text)
+{
+    FStartupSummaryActive = false;
+    Info_Label->setText(text);
 }
 
 bool TForm1::ClaimChartWrite()
 {
     if (Transfering_Chart_Data || !MYSQL_Busy.TryClaim()) return false;
     Transfering_Chart_Data = true;
+    // The write-back's outcome takes the status line from the start-up summary for good.
+    FStartupSummaryActive = false;
     return true;
 }
 
@@ -1195,16 +1210,16 @@ void TForm1::SetMessagePresenter(std::function<void(const QString &)> presenter)
     messagePresenter_ = std::move(presenter);
 }
 
-void TForm1::ShowMessageAsync(const QString &text)
+void TForm1::ShowMessageAsync(const QString &text, TMessageKind kind)
 {
     QMetaObject::invokeMethod(
         this,
-        [this, text] {
+        [this, text, kind] {
             if (messagePresenter_) {
                 messagePresenter_(text);
                 return;
             }
-            OpenMessageBox(this, QMessageBox::Information, windowTitle(), text);
+            OpenMessageBox(this, kind, windowTitle(), text);
         },
         Qt::QueuedConnection);
 }

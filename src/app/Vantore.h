@@ -168,7 +168,7 @@ public:
 
 
     // Queues a message box to the main thread and returns at once; safe from any thread.
-    void ShowMessageAsync(const QString &text) override;
+    void ShowMessageAsync(const QString &text, TMessageKind kind) override;
     // Where queued messages go; tests replace it to collect them.
     void SetMessagePresenter(std::function<void(const QString &)> presenter);
 
@@ -268,7 +268,11 @@ public:
     void StartupStepDeferred(const QString &stage, int account,
                              const std::function<void(int, std::function<void()>)> &procedure);
     void AddStartupIssue(const QString &stage, int account);
+    // The start-up summary on the status line, while the start-up has it (see ShowSaveStatus).
     void ShowStartupSummary();
+    // A save's progress or outcome on the status line. From then on the start-up summary leaves
+    // the line alone: a start-up read ending later must not hide what the save did.
+    void ShowSaveStatus(const QString &text);
     void StartupChartTimerTick();
     QString BuildSessionKey() const;
 
@@ -300,7 +304,7 @@ public:
     TSettingsStore &Store() override;
     void ChartReadStarted() override { FStartupChartResult = crBusy; }
     bool SettleChartRetry(TChartReadResult result) override;
-    void ChartReadFinished(TChartReadResult result) override;
+    bool ChartReadFinished(TChartReadResult result) override;
     void PriceReadFinished(TPriceReadResult result) override;
     bool ClaimChartWrite() override;
     void ReleaseChartWrite() override;
@@ -349,6 +353,9 @@ private:
                                int TDirectAccountState::*failures, const std::function<bool()> &apply);
     // A live reading of the account replaces the stored one; account 1's also gives the firmware.
     void StoreLiveReading(int account, const TBMSData &reading);
+    // The chart read of the start-up or of its retry; its end reports through the summary.
+    TChartReadResult StartupChartRead();
+    bool startupChartRead_ = false;  // the running chart read is the start-up's
 
     std::function<void(const QString &)> messagePresenter_;
     QPointer<TDM> dm_;

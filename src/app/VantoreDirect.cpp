@@ -22,9 +22,9 @@ void TForm1::RecordDirectConnectionResult(int account, bool connected)
     if (ServerModeSelected() || account < 1 || account > 3) return;
     const std::size_t k = std::size_t(account - 1);
     AccountStatusKnown[k] = true;
-    AccountConnected[k] = connected;
-    if (connected) Direct[k].replyTime = clock_->Now();
-    // A failure after a good reply keeps showing the time of that reply.
+    // Connected once the controller's values are here: its settings replies alone leave the
+    // values at "--". A failure after a good reading keeps showing the time of that reading.
+    AccountConnected[k] = connected && Direct[k].replyTime.isValid();
     AccountLastDataText[k] = DirectLastDataText(Direct[k].replyTime, IsEN());
     emit AccountStatusApplied(account);
 }

@@ -2,6 +2,7 @@
 
 #include "common/NumFmt.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/LostSave.h"
 #include "settings/CommandFlags.h"
 
 #include <QSqlDatabase>
@@ -121,7 +122,33 @@ std::optional<QString> RaiseChartCommandFlag(const QString &command)
     return WithCommandFlag(command, TCommandJob::ChartWriteBack, QLatin1Char('1'));
 }
 
-TChartWriteOutcome WriteChartBack(QSqlDatabase &db, const TChartWriteRequest &request, QString *error)
+namespace {
+
+void BindAccount(QSqlQuery &q, const TChartWriteRequest &request)
+{
+    q.bindValue(QStringLiteral(":login"), request.Login);
+    q.bindValue(QStringLiteral(":eid"), request.EID);
+}
+
+// Whether the account's chart row holds the texts the write sent.
+std::optional<bool> ChartTextsOnServer(QSqlDatabase &db, const TChartWriteRequest &request)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT %1 FROM vt_chart WHERE BINARY e_login=:login AND EID=:eid")
+                  .arg(request.Columns.join(QStringLiteral(", "))));
+    BindAccount(q, request);
+    if (!q.exec()) return std::nullopt;
+    if (!q.next()) return false;
+    for (int i = 0; i < request.Texts.size(); ++i) {
+        if (q.value(i).toString() != request.Texts[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TChartWriteOutcome WriteChartBack(const TDatabaseConfig &config, ScopedConnection &connection,
+                                  const TChartWriteRequest &request, QString *error)
 {
     if (request.Columns.isEmpty() || request.Columns.size() != request.Texts.size()) {
         if (error) *error = QStringLiteral("EChartWrite: Invalid chart data");
@@ -131,10 +158,7 @@ TChartWriteOutcome WriteChartBack(QSqlDatabase &db, const TChartWriteRequest &re
         if (error) *error = SqlErrorText(q.lastError());
         return cwFailed;
     };
-    auto bindAccount = [&](QSqlQuery &q) {
-        q.bindValue(QStringLiteral(":login"), request.Login);
-        q.bindValue(QStringLiteral(":eid"), request.EID);
-    };
+    QSqlDatabase &db = connection.db();
 
     // The chart texts and the raised flag in one statement: they land both or neither, and no
     // row lock outlives it. The flag is raised on the server's own value, so a change another
@@ -150,15 +174,22 @@ TChartWriteOutcome WriteChartBack(QSqlDatabase &db, const TChartWriteRequest &re
                   .arg(sets.join(QStringLiteral(", ")))
                   .arg(at));
     for (int i = 0; i < request.Texts.size(); ++i) q.bindValue(QStringLiteral(":v%1").arg(i), request.Texts[i]);
-    bindAccount(q);
+    BindAccount(q, request);
     q.bindValue(QStringLiteral(":login2"), request.Login);
     q.bindValue(QStringLiteral(":eid2"), request.EID);
-    if (!q.exec()) return fail(q);
+    if (!q.exec()) {
+        const QSqlError failure = q.lastError();
+        if (error) *error = SqlErrorText(failure);
+        const TSaveFate fate = FateOfFailedWrite(config, connection, failure, [&](QSqlDatabase &check) {
+            return ChartTextsOnServer(check, request);
+        });
+        return fate == TSaveFate::NotSaved ? cwFailed : cwSentUnconfirmed;
+    }
     if (q.numRowsAffected() > 0) return cwWritten;  // matched rows: every connection has CLIENT_FOUND_ROWS
 
     // Nothing written: tell a flag string this job may not raise from a missing row.
     q.prepare(QStringLiteral("SELECT e_command FROM vt_parameters WHERE BINARY e_login=:login AND EID=:eid"));
-    bindAccount(q);
+    BindAccount(q, request);
     if (!q.exec()) return fail(q);
     if (!RaiseChartCommandFlag(q.next() ? q.value(0).toString() : QString())) return cwFlagRefused;
     return cwRowMissing;
@@ -168,13 +199,13 @@ TRequestRef BeginChartWriteBack(const TDatabaseConfig &source, QObject *receiver
                                 const TChartWriteRequest &request, TChartWriteCompleted completed)
 {
     auto ref = std::make_shared<TRequest>();
-    RunSaveTask(source, receiver, ref, [request, completed](ScopedConnection &connection) {
+    RunSaveTask(source, receiver, ref, [source, request, completed](ScopedConnection &connection) {
         QString error;
         TChartWriteOutcome outcome = cwFailed;
         if (!connection.OpenForLocks()) {
-            error = SqlErrorText(connection.db().lastError());
+            error = SqlErrorText(connection.OpenError());
         } else {
-            outcome = WriteChartBack(connection.db(), request, &error);
+            outcome = WriteChartBack(source, connection, request, &error);
         }
         return std::function<void()>([completed, outcome, error] { completed(outcome, error); });
     });
@@ -196,6 +227,10 @@ TBiText ChartWriteOutcomeText(TChartWriteOutcome outcome, const QString &error)
     case cwRowMissing:
         return {QStringLiteral("Nie zapisano danych wykresu: brak wiersza konta na serwerze."),
                 QStringLiteral("Chart data not written: the account's row is missing on the server.")};
+    case cwSentUnconfirmed:
+        return {QStringLiteral("Połączenie przerwane po wysłaniu zapisu; dane wykresu mogą już być na serwerze."),
+                QStringLiteral("The connection was lost after the save was sent; the chart data may already be on "
+                               "the server.")};
     case cwFailed:
         break;
     }

@@ -9,9 +9,9 @@
 #include <QString>
 #include <optional>
 
-class QSqlDatabase;
-
 namespace vantorel {
+
+class ScopedConnection;
 
 // The four bars the edit window can change: daily series 0/1, monthly series 0/1.
 enum TChartBar { BarDaily1, BarDaily2, BarMonthly1, BarMonthly2 };
@@ -56,9 +56,13 @@ TChartWriteRequest BuildChartWriteRequest(const TChartModel &model, const TChart
 // value is empty, starts with "____" or is too short to hold character 3.
 std::optional<QString> RaiseChartCommandFlag(const QString &command);
 
-enum TChartWriteOutcome { cwWritten, cwFlagRefused, cwRowMissing, cwFailed };
-// The chart texts and the raised flag in one statement on db (open). error is set for cwFailed.
-TChartWriteOutcome WriteChartBack(QSqlDatabase &db, const TChartWriteRequest &request, QString *error);
+// cwSentUnconfirmed: the link broke once the write had gone to the server, and the server does
+// not show that it was not taken.
+enum TChartWriteOutcome { cwWritten, cwFlagRefused, cwRowMissing, cwFailed, cwSentUnconfirmed };
+// The chart texts and the raised flag in one statement on `connection` (open; made from
+// `config`, which a broken write asks again). error is set for cwFailed and cwSentUnconfirmed.
+TChartWriteOutcome WriteChartBack(const TDatabaseConfig &config, ScopedConnection &connection,
+                                  const TChartWriteRequest &request, QString *error);
 
 using TChartWriteCompleted = std::function<void(TChartWriteOutcome outcome, const QString &error)>;
 TRequestRef BeginChartWriteBack(const TDatabaseConfig &source, QObject *receiver,

@@ -2,6 +2,7 @@
 // What the charts tab needs from the main window: its shared flags, the start-up machinery
 // the chart and price reads report to, and the status line. The main window implements it.
 #include "common/AppConfig.h"
+#include "common/BiText.h"
 #include "monitoring/MyReadIsolation.h"
 #include "monitoring/StartupRecovery.h"
 
@@ -32,15 +33,16 @@ public:
     virtual void WriteRegisters() = 0;
 
     virtual void SetInfoText(const QString &text) = 0;
-    virtual void ShowMessageAsync(const QString &text) = 0;
+    virtual void ShowMessageAsync(const QString &text, TMessageKind kind) = 0;
     virtual void StartupStep(const QString &stage, int account, const std::function<void()> &procedure) = 0;
 
     // A chart read started: the start-up outcome is busy until it ends.
     virtual void ChartReadStarted() = 0;
     // Settles the start-up retry with the result; answers whether a retry is still pending.
     virtual bool SettleChartRetry(TChartReadResult result) = 0;
-    // The read's outcome: start-up result, retry timer, summary.
-    virtual void ChartReadFinished(TChartReadResult result) = 0;
+    // The read's outcome: start-up result, retry timer. Answers whether the read was the
+    // start-up's, whose summary tells its outcome in place of the read's own status text.
+    virtual bool ChartReadFinished(TChartReadResult result) = 0;
     virtual void PriceReadFinished(TPriceReadResult result) = 0;
 
     // The server-write flags (MYSQL_Busy, Transfering_Chart_Data), claimed together or not at all.

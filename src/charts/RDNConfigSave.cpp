@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/LostSave.h"
 #include "settings/CommandFlags.h"
 
 #include <QSqlDatabase>
@@ -21,6 +22,7 @@ const QString UnknownColumn = QStringLiteral("1054");
 
 struct SaveError {
     QString message;
+    bool sentUnconfirmed = false;  // the commit went to the server; the link broke before its answer
 };
 
 [[noreturn]] void Fail(const QSqlQuery &q)
@@ -54,7 +56,18 @@ std::unique_ptr<QSqlQuery> ExecUpdate(QSqlDatabase &db, bool withPriceSource, co
     return q;
 }
 
-QString Save(ScopedConnection &connection, const TRDNSaveInput &input, const Clock &clock)
+// Whether the row holds the packet the save wrote.
+std::optional<bool> PacketOnServer(QSqlDatabase &db, const QString &login, const QString &packet)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT RDN_Data_Config FROM vt_parameters WHERE BINARY e_login=:login"));
+    q.bindValue(QStringLiteral(":login"), login);
+    if (!q.exec()) return std::nullopt;
+    return q.next() && q.value(0).toString() == packet;
+}
+
+QString Save(const TDatabaseConfig &config, ScopedConnection &connection, const TRDNSaveInput &input,
+             const Clock &clock)
 {
     // The transaction below holds the row's lock and the queue's: a network that drops inside
     // it must not keep them for the server's hours.
@@ -88,7 +101,13 @@ QString Save(ScopedConnection &connection, const TRDNSaveInput &input, const Clo
                                  "ON DUPLICATE KEY UPDATE request_id=UUID(), ready_at=LEAST(ready_at,NOW(6))"));
         q.bindValue(QStringLiteral(":login"), input.Login);
         if (!q.exec()) Fail(q);
-        if (!db.commit()) throw SaveError{SqlErrorText(db.lastError())};
+        if (!db.commit()) {
+            const QSqlError failure = db.lastError();
+            const TSaveFate fate = FateOfFailedWrite(config, connection, failure, [&](QSqlDatabase &check) {
+                return PacketOnServer(check, input.Login, packet);
+            });
+            throw SaveError{SqlErrorText(failure), fate != TSaveFate::NotSaved};
+        }
     } catch (...) {
         db.rollback();
         throw;
@@ -113,16 +132,19 @@ TRequestRef BeginRDNConfigSave(const TDatabaseConfig &source, QObject *receiver,
 {
     auto request = std::make_shared<TRequest>();
     const Clock *useClock = clock ? clock : &Clock::System();
-    RunSaveTask(source, receiver, request, [input, completed, useClock](ScopedConnection &connection) {
+    RunSaveTask(source, receiver, request, [source, input, completed, useClock](ScopedConnection &connection) {
         QString packet, error;
+        TRDNSaveEnd end = TRDNSaveEnd::Saved;
         try {
-            packet = Save(connection, input, *useClock);
+            packet = Save(source, connection, input, *useClock);
         } catch (const SaveError &e) {
             error = e.message;
+            end = e.sentUnconfirmed ? TRDNSaveEnd::SentUnconfirmed : TRDNSaveEnd::Failed;
         } catch (const CodecError &e) {
             error = e.message();
+            end = TRDNSaveEnd::Failed;
         }
-        return std::function<void()>([completed, packet, error] { completed(packet, error); });
+        return std::function<void()>([completed, end, packet, error] { completed(end, packet, error); });
     });
     return request;
 }
@@ -143,10 +165,21 @@ QString RDNSaveErrorText(const QString &message)
     return L(QStringLiteral("Błąd zapisu: "), QStringLiteral("Save error: ")) + message;
 }
 
-QString RDNSaveButtonText(bool saved)
+QString RDNSentUnconfirmedText()
 {
-    return saved ? L(QStringLiteral("Zapisano"), QStringLiteral("Saved"))
-                 : L(QStringLiteral("Błąd zapisu"), QStringLiteral("Save failed"));
+    return L(QStringLiteral("Połączenie przerwane po wysłaniu zapisu; konfiguracja może już być na serwerze."),
+             QStringLiteral("The connection was lost after the save was sent; the configuration may already be on "
+                            "the server."));
+}
+
+QString RDNSaveButtonText(TRDNSaveEnd end)
+{
+    switch (end) {
+    case TRDNSaveEnd::Saved: return L(QStringLiteral("Zapisano"), QStringLiteral("Saved"));
+    case TRDNSaveEnd::SentUnconfirmed: return L(QStringLiteral("Wysłano"), QStringLiteral("Sent"));
+    case TRDNSaveEnd::Failed: break;
+    }
+    return L(QStringLiteral("Błąd zapisu"), QStringLiteral("Save failed"));
 }
 
 }  // namespace vantorel

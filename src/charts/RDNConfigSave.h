@@ -26,8 +26,13 @@ struct TRDNSaveInput {
 // update itself, so an answer the controller writes to another job's character meanwhile stays.
 QString PlanCommandExpression();
 
-// Empty error: saved. The packet is the one written.
-using TRDNSaveCompleted = std::function<void(const QString &packet, const QString &error)>;
+enum class TRDNSaveEnd {
+    Saved,
+    Failed,
+    SentUnconfirmed,  // the link broke once the commit was sent; the server may hold the save
+};
+// The packet is the one written (or sent); the error is empty when saved.
+using TRDNSaveCompleted = std::function<void(TRDNSaveEnd end, const QString &packet, const QString &error)>;
 // The packet's time field comes from `clock` (the system clock when null).
 TRequestRef BeginRDNConfigSave(const TDatabaseConfig &source, QObject *receiver, const TRDNSaveInput &input,
                                TRDNSaveCompleted completed, const Clock *clock = nullptr);
@@ -35,7 +40,8 @@ TRequestRef BeginRDNConfigSave(const TDatabaseConfig &source, QObject *receiver,
 QString RDNSavingText();
 QString RDNSavedText(const QDateTime &now);
 QString RDNSaveErrorText(const QString &message);
+QString RDNSentUnconfirmedText();
 // The save button's caption after a save.
-QString RDNSaveButtonText(bool saved);
+QString RDNSaveButtonText(TRDNSaveEnd end);
 
 }  // namespace vantorel

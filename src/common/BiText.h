@@ -15,4 +15,8 @@ struct TBiText {
     bool operator==(const TBiText &) const = default;
 };
 
+// What a message box reports: news, with the information icon, or a failure or a refusal, with
+// the warning icon.
+enum class TMessageKind { Information, Warning };
+
 }  // namespace vantorel

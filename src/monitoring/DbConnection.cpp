@@ -59,20 +59,29 @@ ScopedConnection::~ScopedConnection()
 
 bool ScopedConnection::OpenForLocks()
 {
+    setUpError_ = QSqlError();
     if (!open()) return false;
-    // MySQL and MariaDB both know the session's wait_timeout: the server ends a session whose
-    // client sent nothing for that long, and with it every lock and open transaction it held.
-    QSqlQuery q(db_);
-    q.prepare(QStringLiteral("SET SESSION wait_timeout = :seconds"));
-    q.bindValue(QStringLiteral(":seconds"), lockSessionIdleSeconds_);
-    if (q.exec()) return true;
+    {
+        // MySQL and MariaDB both know the session's wait_timeout: the server ends a session whose
+        // client sent nothing for that long, and with it every lock and open transaction it held.
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("SET SESSION wait_timeout = :seconds"));
+        q.bindValue(QStringLiteral(":seconds"), lockSessionIdleSeconds_);
+        if (q.exec()) return true;
+        setUpError_ = q.lastError();
+    }
     db_.close();
     return false;
 }
 
+QSqlError ScopedConnection::OpenError() const
+{
+    return setUpError_.isValid() ? setUpError_ : db_.lastError();
+}
+
 QString ScopedConnection::errorText() const
 {
-    return db_.lastError().text();
+    return OpenError().text();
 }
 
 bool ConnectionLost(const QSqlError &error)
@@ -446,6 +455,12 @@ private:
     QHash<QString, TPrepared> prepared_;
     QSet<QString> refusedAhead_;
 };
+
+quint64 ScopedConnection::SessionId()
+{
+    MYSQL *mysql = ClientHandle(db_);
+    return mysql ? quint64(mysql_thread_id(mysql)) : 0;
+}
 
 KeptConnection::KeptConnection(const QString &purpose, int timeoutSeconds)
     : purpose_(purpose), timeoutSeconds_(timeoutSeconds)

@@ -36,12 +36,19 @@ public:
     // Opens a connection that will take locks or run a transaction: its session ends on the
     // server once the client has said nothing for the configured lock session idle time.
     bool OpenForLocks();
+    // Why the last open or OpenForLocks failed. A failed session set-up closes the connection,
+    // which leaves no error on it: its reason is kept from before the close.
+    QSqlError OpenError() const;
     QString errorText() const;
+    // The server's id of this connection's session, 0 when it is not open. Still known after
+    // the link broke, so that another connection can end the session.
+    quint64 SessionId();
 
 private:
     QString name_;
     QSqlDatabase db_;
     int lockSessionIdleSeconds_;
+    QSqlError setUpError_;
 };
 
 // Values bound to a statement's ":name" placeholders, by name.

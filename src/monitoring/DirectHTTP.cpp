@@ -152,12 +152,14 @@ void TDirectHelper::ApplyDirectResponse(int account, const QString &command, con
 {
     const auto clearBusy = qScopeGuard([this, account] { SetHttpBusy(account, false); });
     const bool connected = reply && JsonInt(*reply, QStringLiteral("ok"), 0) == 1;
+    // The reply is applied before the result is recorded: the status then shows the values it
+    // brought.
     try {
-        target_.RecordDirectConnectionResult(account, connected);
         if (connected) target_.ApplyDirectReply(account, command, *reply);
     } catch (const std::exception &e) {
         WriteStartupLog(QStringLiteral("direct-") + command, account, ExceptionText(e));
     }
+    target_.RecordDirectConnectionResult(account, connected);
 }
 
 void TDirectHelper::ApplyDirectFailure(int account)

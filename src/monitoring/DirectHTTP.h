@@ -40,7 +40,7 @@ struct TDirectAccountState {
     // Settings reads refused or broken off since the account became current.
     int invFailures = 0;
     int bmsFailures = 0;
-    QDateTime replyTime;  // the last reply that passed the "ok" check; null: none
+    QDateTime replyTime;  // the last live reading decoded; null: none
 
     // Asks the account's settings again, as when it becomes current.
     void ClearLoaded()
@@ -81,7 +81,7 @@ void CollectBoundedBody(QNetworkReply *reply, qint64 maxBytes, const std::shared
 class IDirectLinkTarget {
 public:
     virtual ~IDirectLinkTarget() = default;
-    // Every completed or failed request of the account.
+    // Every completed or failed request of the account, after its reply was applied.
     virtual void RecordDirectConnectionResult(int account, bool connected) = 0;
     // A reply that passed the "ok" check, for the decoder of its command ("live", "ipar",
     // "bpar"); other commands are only recorded.

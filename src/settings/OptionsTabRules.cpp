@@ -181,6 +181,9 @@ void FoxUpdate(const TOptionsTabInput &in, TLookBuilder &b)
     const bool priority = a && (s.FFoxConfig[2] == 1 || s.FFoxConfig[2] == 2);
     b.Enable({"ComboPriority", "ComboMaxChargingCurrent", "ComboMaxUtilityChargingCurrent", "EditChargeVoltage"},
              priority);
+    // The manual duration comes from the FoxESS settings read; without one it is not known, and
+    // the charge voltage the edit held before is not a duration.
+    if (!s.FFoxConfigReady) b.look.texts[QStringLiteral("EditChargeVoltage")] = QString();
     b.Enable({"EditFloatVoltage", "EditCutOFF", "ComboLowReturn", "ComboFullReturn", "EditIFBAT",
               "ComboMaxChargingCurrentIFBAT"},
              false);

@@ -224,7 +224,7 @@ TBiText BmsValueErrorMessage(TBmsEdit edit)
     return BmsRow(edit).notANumber;
 }
 
-TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings)
+TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings, bool brandBlockWritten)
 {
     TInverterSaveCheck c;
     c.settings = settings;
@@ -248,9 +248,9 @@ TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings)
     const int p = s.protocolIndex;
     const bool checkVoltages = !(p == IP::HOYM || p == IP::SOLX || p == IP::JSDS || p == IP::FELI || p == IP::SLX1);
     if (p == IP::FOXH) {
-        // FoxESS H3 reuses the charge voltage edit for the manual duration and disables the
-        // float and cut-off edits.
-        if (!CheckWhole(s.chargeVoltage, FoxManualDurationRow(), c.result)) return c;
+        // FoxESS H3 reuses the charge voltage edit for the manual duration, which only its block
+        // carries; its float and cut-off edits are disabled.
+        if (brandBlockWritten && !CheckWhole(s.chargeVoltage, FoxManualDurationRow(), c.result)) return c;
     } else if (checkVoltages) {
         if (!CheckDecimal(s.chargeVoltage, InverterVoltageRow(TInverterVoltageEdit::Charge), c.result)) return c;
         if (!CheckDecimal(s.floatVoltage, InverterVoltageRow(TInverterVoltageEdit::Float), c.result)) return c;

@@ -49,8 +49,9 @@ struct TInverterSaveCheck {
 };
 
 // The inverter save task's checks in their order (after the tariff windows passed). An invalid
-// address fails without a message.
-TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings);
+// address fails without a message. `brandBlockWritten`: the protocol's brand block goes out with
+// the text (FoxESS H3 checks its manual duration only then).
+TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings, bool brandBlockWritten);
 
 enum class TBmsEdit {
     CellOvervoltage,

@@ -6,6 +6,7 @@
 #include "common/SavesInFlight.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/LostSave.h"
 #include "settings/InverterProtocols.h"
 
 #include <QCoreApplication>
@@ -43,7 +44,6 @@ const TBiText BmsNotAnswered{QStringLiteral("Błąd zapisu danych do BMS-a."), Q
 const TBiText NrgSaved{QStringLiteral("Dane energii zapisane prawidłowo."),
                        QStringLiteral("Energy Saving Data Succesfuly Save In To The Device")};
 const TBiText NrgNotAnswered{QStringLiteral("Błąd zapisu danych energii."), QStringLiteral("ERROR During Send Energy Data.")};
-const QString NrgNoConfirmation = QStringLiteral("Błąd: Potwierdzenie nie zostało odebrane w czasie.");
 // Added to a no-answer box: the flag stays raised, so the controller may still take the text.
 const TBiText StillWaiting{QStringLiteral("Ustawienia czekają na serwerze; sterownik może je jeszcze zastosować."),
                            QStringLiteral("The settings are waiting on the server; the controller may still apply them.")};
@@ -75,17 +75,22 @@ const QString SqlWriteNrg = QStringLiteral(
                                 .arg(RaiseFlag);
 const QString SqlWriteNrgOnly =
     QStringLiteral("UPDATE vt_parameters SET vt_NRG = :ADA, %1 WHERE BINARY e_login = :login").arg(RaiseFlag);
+// What each kind wrote, read back when the link broke during the write.
+const QString SqlWrittenInverter =
+    QStringLiteral("SELECT INV_Param_To_Write FROM vt_parameters WHERE BINARY e_login = :login");
+const QString SqlWrittenBms = QStringLiteral("SELECT BMS_Param_To_Write FROM vt_parameters WHERE BINARY e_login = :login");
+const QString SqlWrittenNrg =
+    QStringLiteral("SELECT vt_NRG, Energy_Price_Source FROM vt_parameters WHERE BINARY e_login = :login");
+const QString SqlWrittenNrgOnly = QStringLiteral("SELECT vt_NRG FROM vt_parameters WHERE BINARY e_login = :login");
 // MySQL's "Unknown column": the only failure that the NRG write without the price source mends.
 const QString UnknownColumn = QStringLiteral("1054");
-// The client lost the server while a statement ran: the server may have run it.
-const QString LostDuringStatement = QStringLiteral("2013");
 
 // A stop of the write with what the user is told; the status line always shows the error.
 struct WriteStop {
     QString error;      // the server's error text, shown in a box when not empty
     QString boxPrefix;  // a text of the Part put before the error in that box
     TBiText box;        // a message of its own instead
-    bool lost = false;  // the connection ended
+    bool lost = false;  // the connection ended (or broke so that the write may be on the server)
 };
 
 TBiText BrandSaveMessage(int protocolIndex)
@@ -118,16 +123,17 @@ QString BuildBrandBlock(const TBrandState &s, const TBrandTabValues &v)
 
 class WriteTask {
 public:
-    WriteTask(const TSettingsWriteJob &job, QPointer<QObject> receiver, TWriterHooks hooks, Clock *clock)
-        : job_(job), receiver_(std::move(receiver)), hooks_(std::move(hooks)), clock_(clock)
+    WriteTask(const TDatabaseConfig &config, const TSettingsWriteJob &job, QPointer<QObject> receiver,
+              TWriterHooks hooks, Clock *clock)
+        : config_(config), job_(job), receiver_(std::move(receiver)), hooks_(std::move(hooks)), clock_(clock)
     {
         job_.login = job_.login.trimmed();
     }
 
-    TWriteResult Run(QSqlDatabase &db)
+    TWriteResult Run(ScopedConnection &connection)
     {
         try {
-            return Write(db);
+            return Write(connection);
         } catch (const WriteStop &stop) {
             TWriteResult r;
             r.outcome = TWriteOutcome::Failed;
@@ -137,12 +143,12 @@ public:
             // the save: the controller may still take it.
             if (sent_ && stop.lost) {
                 Status(LostAfterSending);
-                Box(LostAfterSending);
+                Warn(LostAfterSending);
                 return r;
             }
             Status(SavingError);
-            if (!stop.box.IsEmpty()) Box(stop.box);
-            else if (!stop.error.isEmpty()) BoxText(stop.boxPrefix + stop.error);
+            if (!stop.box.IsEmpty()) Warn(stop.box);
+            else if (!stop.error.isEmpty()) Warn(TBiText::Same(stop.boxPrefix + stop.error));
             return r;
         }
     }
@@ -155,12 +161,14 @@ private:
         if (!hooks_.status) return;
         PostToReceiver(receiver_, [status = hooks_.status, text](QObject *) { status(L(text)); });
     }
-    void Box(const TBiText &text)
+    void Box(const TBiText &text, TMessageKind kind)
     {
         if (!hooks_.box) return;
-        PostToReceiver(receiver_, [box = hooks_.box, text](QObject *) { box(L(text)); });
+        PostToReceiver(receiver_, [box = hooks_.box, text, kind](QObject *) { box(L(text), kind); });
     }
-    void BoxText(const QString &text) { Box(TBiText::Same(text)); }
+    void Inform(const TBiText &text) { Box(text, TMessageKind::Information); }
+    // A failure, a refusal, or a save the controller took only in part or not in time.
+    void Warn(const TBiText &text) { Box(text, TMessageKind::Warning); }
 
     static WriteStop Stop(const QSqlError &error, const QString &boxPrefix = {})
     {
@@ -190,11 +198,26 @@ private:
                  QStringLiteral("No settings row for the login %1.").arg(job_.login));
     }
 
-    // The text and the raised flag in one UPDATE of the row; an error of the statement, or a stop
-    // when it matched no row.
-    std::optional<QSqlError> Update(QSqlDatabase &db, const QString &sql, const QString &text, bool withPrice)
+    // Whether the row holds what the write sent, read on another connection.
+    std::optional<bool> Landed(QSqlDatabase &db, const QString &text, bool withPrice) const
     {
         QSqlQuery q(db);
+        q.prepare(job_.kind == TWriteKind::Inverter ? SqlWrittenInverter
+                  : job_.kind == TWriteKind::Bms    ? SqlWrittenBms
+                  : withPrice                       ? SqlWrittenNrg
+                                                    : SqlWrittenNrgOnly);
+        q.bindValue(QStringLiteral(":login"), job_.login);
+        if (!q.exec()) return std::nullopt;
+        if (!q.next()) return false;
+        return q.value(0).toString() == text && (!withPrice || q.value(1).toInt() == job_.priceSource);
+    }
+
+    // The text and the raised flag in one UPDATE of the row; an error of the statement that left
+    // nothing on the server, or a stop when it matched no row or may have landed all the same.
+    std::optional<QSqlError> Update(ScopedConnection &connection, const QString &sql, const QString &text,
+                                    bool withPrice)
+    {
+        QSqlQuery q(connection.db());
         if (!q.prepare(sql)) return q.lastError();  // the server never had it to run
         q.bindValue(QStringLiteral(":ADA"), text);
         if (withPrice) q.bindValue(QStringLiteral(":PriceSource"), job_.priceSource);
@@ -202,28 +225,33 @@ private:
         q.bindValue(QStringLiteral(":pos"), CommandFlagPosition(Job()));
         q.bindValue(QStringLiteral(":login"), job_.login);
         if (!q.exec()) {
-            // Lost while it ran: the server may have written it.
-            if (q.lastError().nativeErrorCode() == LostDuringStatement) sent_ = true;
-            return q.lastError();
+            const QSqlError error = q.lastError();
+            const TSaveFate fate = FateOfFailedWrite(config_, connection, error, [&](QSqlDatabase &check) {
+                return Landed(check, text, withPrice);
+            });
+            if (fate == TSaveFate::NotSaved) return error;
+            sent_ = true;
+            throw WriteStop{SqlErrorText(error), {}, {}, true};
         }
         sent_ = true;
         if (q.numRowsAffected() <= 0) throw WriteStop{NoRow(), {}, {}};
         return std::nullopt;
     }
 
-    void WriteTextAndFlag(QSqlDatabase &db, const QString &text)
+    void WriteTextAndFlag(ScopedConnection &connection, const QString &text)
     {
         // The NRG write's failure shows with the flag write's prefix: the flag is in it.
         const QString prefix = job_.kind == TWriteKind::Nrg ? FlagWriteFailed : QString();
         std::optional<QSqlError> error;
         switch (job_.kind) {
-        case TWriteKind::Inverter: error = Update(db, SqlWriteInverter, text, false); break;
-        case TWriteKind::Bms: error = Update(db, SqlWriteBms, text, false); break;
+        case TWriteKind::Inverter: error = Update(connection, SqlWriteInverter, text, false); break;
+        case TWriteKind::Bms: error = Update(connection, SqlWriteBms, text, false); break;
         case TWriteKind::Nrg:
-            error = Update(db, SqlWriteNrg, text, true);
+            error = Update(connection, SqlWriteNrg, text, true);
             // A server without the price source column still takes the text; any other error
             // is the user's to know, not masked by a write without the price source.
-            if (error && error->nativeErrorCode() == UnknownColumn) error = Update(db, SqlWriteNrgOnly, text, false);
+            if (error && error->nativeErrorCode() == UnknownColumn)
+                error = Update(connection, SqlWriteNrgOnly, text, false);
             break;
         }
         if (error) throw Stop(*error, prefix);
@@ -239,8 +267,9 @@ private:
         return {};
     }
 
-    TWriteResult Write(QSqlDatabase &db)
+    TWriteResult Write(ScopedConnection &connection)
     {
+        QSqlDatabase &db = connection.db();
         if (!db.open()) throw WriteStop{SqlErrorText(db.lastError()), {}, {}};
         if (job_.login.isEmpty()) throw WriteStop{};
         ReadFlags(db, SqlReadFlags);
@@ -254,12 +283,12 @@ private:
             if (job_.kind == TWriteKind::Bms) Status(prepared.refusal);
             else {
                 Status(SavingError);
-                Box(prepared.refusal);
+                Warn(prepared.refusal);
             }
             return r;
         }
 
-        WriteTextAndFlag(db, prepared.text);
+        WriteTextAndFlag(connection, prepared.text);
 
         if (job_.kind != TWriteKind::Nrg) {
             const QChar own = CommandFlagAt(ReadFlags(db, SqlPollFlags), Job());
@@ -291,24 +320,24 @@ private:
         r.answer = own;
         r.outcome = own == QLatin1Char('1') ? TWriteOutcome::NotAnswered : TWriteOutcome::Answered;
         if (r.outcome == TWriteOutcome::NotAnswered) {
-            // The error in place of "Done.", and the box says the flag is still up.
+            // The error in place of "Done.", and one box, in the chosen language, says the flag
+            // is still up.
             const TBiText error = NotAnsweredText();
-            if (job_.kind == TWriteKind::Nrg) BoxText(NrgNoConfirmation);
-            Box({error.pl + QLatin1Char('\n') + StillWaiting.pl, error.en + QLatin1Char('\n') + StillWaiting.en});
+            Warn({error.pl + QLatin1Char('\n') + StillWaiting.pl, error.en + QLatin1Char('\n') + StillWaiting.en});
             Status(error);
             return r;
         }
         switch (job_.kind) {
         case TWriteKind::Inverter:
-            if (own == QLatin1Char('0')) Box(InverterSaved);
-            else if (own == QLatin1Char('2')) Box(InverterPartlySaved);
+            if (own == QLatin1Char('0')) Inform(InverterSaved);
+            else if (own == QLatin1Char('2')) Warn(InverterPartlySaved);
             break;
         case TWriteKind::Bms:
-            Box(BmsSaved);
+            Inform(BmsSaved);
             Status(BmsSaved);
             break;
         case TWriteKind::Nrg:
-            Box(NrgSaved);
+            Inform(NrgSaved);
             break;
         }
         Status(Done);
@@ -325,6 +354,7 @@ private:
         return {};
     }
 
+    TDatabaseConfig config_;
     TSettingsWriteJob job_;
     QPointer<QObject> receiver_;
     TWriterHooks hooks_;
@@ -398,8 +428,8 @@ bool Send_MYSQL_ParametersAndCommand(const TDatabaseConfig &config, TBusyFlag bu
         TWriteResult result;
         {
             ScopedConnection connection(config, QStringLiteral("settings-write"), 5);
-            WriteTask task(job, target, hooks, useClock);
-            result = task.Run(connection.db());
+            WriteTask task(config, job, target, hooks, useClock);
+            result = task.Run(connection);
         }
         QCoreApplication *app = QCoreApplication::instance();
         if (!app) {

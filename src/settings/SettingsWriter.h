@@ -78,11 +78,11 @@ struct TWriteResult {
 };
 
 // Called on the receiver's thread. `status` sets the status line (during the wait for the
-// controller it counts the seconds left), `box` shows a message box (queued); `finished` comes
-// last, after the busy flag was cleared.
+// controller it counts the seconds left), `box` shows a message box (queued) of its kind;
+// `finished` comes last, after the busy flag was cleared.
 struct TWriterHooks {
     std::function<void(const QString &)> status;
-    std::function<void(const QString &)> box;
+    std::function<void(const QString &, TMessageKind)> box;
     std::function<void(const TWriteResult &)> finished;
 };
 

@@ -48,18 +48,18 @@ TUploadOutcome TFirmwareUploadJob::Run(const QString &fileName)
         view_.ShowMessage({QStringLiteral("Brak połączenia z siecią Vantorel_Config. Włącz Lokalizację, "
                                           "połącz się z siecią i spróbuj ponownie."),
                            QStringLiteral("No connection to the Vantorel_Config network. Enable Location, "
-                                          "connect to the network, and try again.")});
+                                          "connect to the network, and try again.")}, TMessageKind::Warning);
         return TUploadOutcome::NotOnConfigNetwork;
     }
     if (!QFileInfo::exists(fileName)) {
-        view_.ShowMessage(TBiText::Same(QStringLiteral("File not found: ") + fileName));
+        view_.ShowMessage(TBiText::Same(QStringLiteral("File not found: ") + fileName), TMessageKind::Warning);
         return TUploadOutcome::FileMissing;
     }
     QString hexError;
     if (!ValidateIntelHexFile(fileName, hexError)) {
         view_.ShowMessage(Joined({QStringLiteral("Nieprawidłowy plik firmware: "),
                                   QStringLiteral("Invalid firmware file: ")},
-                                 hexError));
+                                 hexError), TMessageKind::Warning);
         return TUploadOutcome::InvalidFile;
     }
 
@@ -68,7 +68,7 @@ TUploadOutcome TFirmwareUploadJob::Run(const QString &fileName)
                      QStringLiteral("Do not turn off the device until the update is complete! \r\n") + fileName});
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        view_.ShowMessage(TBiText::Same(QStringLiteral("File not found: ") + fileName));
+        view_.ShowMessage(TBiText::Same(QStringLiteral("File not found: ") + fileName), TMessageKind::Warning);
         return TUploadOutcome::FileMissing;
     }
     const qint64 size = file.size();
@@ -138,18 +138,18 @@ TUploadOutcome TFirmwareUploadJob::Run(const QString &fileName)
                 view_.ShowMessage({QStringLiteral("Nie udało się połączyć z ESP32: ") + finalUploadError +
                                        QStringLiteral("\r\nPierwszy błąd: ") + firstUploadError,
                                    QStringLiteral("Unable to connect to ESP32: ") + finalUploadError +
-                                       QStringLiteral("\r\nFirst error: ") + firstUploadError});
+                                       QStringLiteral("\r\nFirst error: ") + firstUploadError}, TMessageKind::Warning);
                 view_.SetStatus({QStringLiteral("Błąd połączenia."), QStringLiteral("Connection error.")});
                 return TUploadOutcome::ConnectFailed;
             case TStage::Begin:
                 view_.ShowMessage(Joined({QStringLiteral("Nie można rozpocząć wysyłania firmware: "),
                                           QStringLiteral("Unable to start firmware upload: ")},
-                                         finalUploadError));
+                                         finalUploadError), TMessageKind::Warning);
                 return TUploadOutcome::BeginFailed;
             case TStage::Blocks:
                 view_.ShowMessage(Joined({QStringLiteral("Wysyłanie firmware przerwane po 3 próbach: "),
                                           QStringLiteral("Firmware upload failed after 3 attempts: ")},
-                                         finalUploadError));
+                                         finalUploadError), TMessageKind::Warning);
                 view_.SetStatus({QStringLiteral("Błąd wysyłania firmware."), QStringLiteral("Firmware upload error.")});
                 return TUploadOutcome::BlocksFailed;
             }
@@ -192,7 +192,8 @@ TUploadOutcome TFirmwareUploadJob::Run(const QString &fileName)
         view_.SetStatus({QStringLiteral("Aktualizacja zakończona."),
                          QStringLiteral("Update completed successfully. The device has been restarted.")});
         view_.ShowMessage({QStringLiteral("Aktualizacja zakończona pomyślnie. Zrestartowano urządzenie."),
-                           QStringLiteral("Update completed successfully. The device has been restarted.")});
+                           QStringLiteral("Update completed successfully. The device has been restarted.")},
+                          TMessageKind::Information);
         return TUploadOutcome::Success;
     case TProgrammingResult::prDeviceError:
         uncertain_ = false;
@@ -202,7 +203,7 @@ TUploadOutcome TFirmwareUploadJob::Run(const QString &fileName)
                                           "Urządzenie może wymagać ponownego zaprogramowania. Nie resetuj go "
                                           "w celu sprawdzenia."),
                            QStringLiteral("ESP32 reported an erase, write or verification error. The device "
-                                          "may need reprogramming. Do not reset it to check.")});
+                                          "may need reprogramming. Do not reset it to check.")}, TMessageKind::Warning);
         return TUploadOutcome::DeviceError;
     case TProgrammingResult::prUnknown:
         break;
@@ -213,7 +214,7 @@ TUploadOutcome TFirmwareUploadJob::Run(const QString &fileName)
                                       "uruchomienie aktualizacji w tym oknie zostało zablokowane."),
                        QStringLiteral("The programming result could not be confirmed. This does not mean the "
                                       "update failed. Do not power off or reset the device. Starting another "
-                                      "update in this window is disabled.")});
+                                      "update in this window is disabled.")}, TMessageKind::Warning);
     return TUploadOutcome::Unknown;
 }
 

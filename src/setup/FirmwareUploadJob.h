@@ -23,7 +23,7 @@ public:
     virtual void SetStatus(const TBiText &text) = 0;                          // LabelFirmware
     virtual void SetTransfer(int chunk, int chunks, const TBiText &text) = 0;  // bar and Labelproc
     virtual void SetProgramming(int percent, const TBiText &text) = 0;        // bar 2 and Labelproc2
-    virtual void ShowMessage(const TBiText &text) = 0;
+    virtual void ShowMessage(const TBiText &text, TMessageKind kind) = 0;
     virtual void AskLocationPermission() = 0;
     virtual void SetInfo(const TBiText &text) = 0;                            // main status line
 };

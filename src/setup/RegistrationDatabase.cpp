@@ -2,6 +2,7 @@
 
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/LostSave.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -110,26 +111,28 @@ void Open(ScopedConnection &connection)
 // holds it must not keep every registration busy for the server's hours.
 void OpenForLocks(ScopedConnection &connection)
 {
-    if (!connection.OpenForLocks()) Raise(connection.db().lastError());
+    if (!connection.OpenForLocks()) Raise(connection.OpenError());
 }
 
 // The lock waits up to 5 s; the connection's read time-out must outlast it.
 constexpr int kRegistrationTimeoutSeconds = 15;
 
-}  // namespace
-
-bool DeviceExists(QSqlDatabase &db, qint32 eid)
+// The device's account with exactly this login and password (letter case and all).
+bool OwnAccountExists(QSqlDatabase &db, const TRegistrationInput &in)
 {
-    if (eid == 0) throw std::invalid_argument("Missing device identity");
     QSqlQuery q(db);
-    Prepare(q, QStringLiteral("SELECT EXISTS(SELECT 1 FROM vt_customers WHERE EID=:eid) AS device_exists"));
-    q.bindValue(QStringLiteral(":eid"), EidText(eid));
+    Prepare(q, QStringLiteral("SELECT EXISTS(SELECT 1 FROM vt_customers WHERE EID=:eid AND BINARY E_login=:login "
+                              "AND BINARY E_pass=:pass) AS own_account"));
+    q.bindValue(QStringLiteral(":eid"), EidText(in.eid));
+    q.bindValue(QStringLiteral(":login"), in.login);
+    q.bindValue(QStringLiteral(":pass"), in.password);
     Exec(q);
     return q.next() && q.value(0).toInt() != 0;
 }
 
-TRegistrationResult RegisterAccount(QSqlDatabase &db, const TRegistrationInput &in)
+TRegistrationResult Register(const TDatabaseConfig &config, ScopedConnection &connection, const TRegistrationInput &in)
 {
+    QSqlDatabase &db = connection.db();
     {
         QSqlQuery q(db);
         Prepare(q, QStringLiteral(
@@ -154,16 +157,53 @@ TRegistrationResult RegisterAccount(QSqlDatabase &db, const TRegistrationInput &
         const bool deviceExists = found && q.value(0).toInt() != 0;
         const bool loginExists = found && q.value(1).toInt() != 0;
         if (deviceExists || loginExists) {
+            const bool own = deviceExists && OwnAccountExists(db, in);
             db.rollback();
+            if (own) return rrCreated;
             return deviceExists ? rrDeviceExists : rrLoginExists;
         }
         WriteAccount(db, in);
-        if (!db.commit()) Raise(db.lastError());
+        if (!db.commit()) {
+            const QSqlError failure = db.lastError();
+            const TSaveFate fate = FateOfFailedWrite(config, connection, failure, [&](QSqlDatabase &check) {
+                try {
+                    return std::optional<bool>(OwnAccountExists(check, in));
+                } catch (const std::runtime_error &) {
+                    return std::optional<bool>();
+                }
+            });
+            switch (fate) {
+            case TSaveFate::Saved: return rrCreated;  // only the answer was lost
+            case TSaveFate::Unknown: return rrSentUnconfirmed;
+            case TSaveFate::NotSaved: break;
+            }
+            Raise(failure);
+        }
         return rrCreated;
     } catch (...) {
         db.rollback();
         throw;
     }
+}
+
+}  // namespace
+
+TBiText RegistrationSentUnconfirmedText()
+{
+    return {QStringLiteral("Połączenie przerwane po wysłaniu rejestracji; konto może już istnieć na serwerze. "
+                           "Zarejestruj się ponownie tymi samymi danymi, aby to sprawdzić."),
+            QStringLiteral("The connection was lost after the registration was sent; the account may already exist "
+                           "on the server. Register again with the same details to check.")};
+}
+
+bool DeviceExists(QSqlDatabase &db, qint32 eid)
+{
+    if (eid == 0) throw std::invalid_argument("Missing device identity");
+    QSqlQuery q(db);
+    Prepare(q, QStringLiteral("SELECT EXISTS(SELECT 1 FROM vt_customers WHERE EID=:eid) AS device_exists"));
+    q.bindValue(QStringLiteral(":eid"), EidText(eid));
+    Exec(q);
+    return q.next() && q.value(0).toInt() != 0;
 }
 
 bool DeviceExists(const TDatabaseConfig &config, qint32 eid)
@@ -178,7 +218,7 @@ TRegistrationResult RegisterAccount(const TDatabaseConfig &config, const TRegist
 {
     ScopedConnection connection(config, QStringLiteral("registration"), kRegistrationTimeoutSeconds);
     OpenForLocks(connection);
-    return RegisterAccount(connection.db(), input);
+    return Register(config, connection, input);
 }
 
 }  // namespace vantorel

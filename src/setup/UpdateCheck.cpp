@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <algorithm>
 #include <stdexcept>
 
 namespace vantorel {
@@ -122,6 +123,8 @@ QString FirmwareFolder()
 bool LocalFileName(const QString &serverPath, QString &name)
 {
     name.clear();
+    if (std::any_of(serverPath.cbegin(), serverPath.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return false;
     QString path = serverPath;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QStringList parts = path.split(QLatin1Char('/'));
@@ -131,6 +134,28 @@ bool LocalFileName(const QString &serverPath, QString &name)
     if (last.isEmpty() || last == QStringLiteral(".") || QDir::isAbsolutePath(last)) return false;
     name = last;
     return true;
+}
+
+QString DownloadPath(const QString &folder, const QString &serverPath)
+{
+    QString name;
+    if (!LocalFileName(serverPath, name)) return {};
+    const QString local = QDir(folder).filePath(name);
+    const QFileInfo made(local);
+    const QString inside = QFileInfo(made.absolutePath()).canonicalFilePath();
+    if (local.contains(QChar(u'\0')) || made.fileName() != name || inside.isEmpty() ||
+        inside != QFileInfo(folder).canonicalFilePath())
+        return {};
+    return local;
+}
+
+QString RefusedNameText(const QString &serverPath)
+{
+    QString shown;
+    for (const QChar c : serverPath)
+        shown += c.category() == QChar::Other_Control ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                                       : QString(c);
+    return QStringLiteral("Refused file name on the update server: ") + shown;
 }
 
 TFData LoadFData(const TSettingsStore &store)
@@ -221,7 +246,6 @@ TUpdateCheckResult UPD_Check(const TUpdateCheckInput &input, const TFtpProgress 
     TFData next = EncodeFData(input.firmwareVer, result.info, input.wifiFirmwareVersion, input.wifiFlashMB);
 
     QDir().mkpath(input.downloadFolder);
-    const QDir folder(input.downloadFolder);
     TFtpClient ftp(input.updateServer, input.downloadLimits, std::move(cancel));
     bool transferFailed = false;
     for (int row = 0; row < 3; ++row) {
@@ -229,13 +253,11 @@ TUpdateCheckResult UPD_Check(const TUpdateCheckInput &input, const TFtpProgress 
         QString before;
         AfterPrefix(previous[5 + 2 * row], kFirmFilePrefix, before);
         if (path.isEmpty()) continue;
-        QString name;
-        const bool named = LocalFileName(path, name);
-        const QString local = named ? folder.filePath(name) : QString();
-        if (named && path == before && QFileInfo::exists(local)) continue;
+        const QString local = DownloadPath(input.downloadFolder, path);
+        if (!local.isEmpty() && path == before && QFileInfo::exists(local)) continue;
         QString error;
-        if (!named) {
-            error = QStringLiteral("Refused file name on the update server: ") + path;
+        if (local.isEmpty()) {
+            error = RefusedNameText(path);
         } else if (transferFailed) {
             error = QStringLiteral("not fetched");  // after a failed transfer: next time
         } else {

@@ -31,10 +31,16 @@ struct TUpdateInfo {
 // The folder "Vantorel" in the user's roaming application data (APPDATA on Windows, the data
 // folder elsewhere), created when missing: every download goes there and the upload looks there.
 QString FirmwareFolder();
-// The local name of a server path: its last part. False for an empty last part, "." or "..",
-// a name the folder would not hold (a Qt resource path, ":..."), and for a path that climbs
-// ("..") anywhere.
+// The local name of a server path: its last part ("/" and "\\" divide). False for a path holding
+// a control character anywhere (NUL, CR, LF, TAB, DEL, the C1 range: the system ends a name at a
+// NUL, so "a.hex\\0b" would be "a.hex"), an empty last part, "." or "..", a name the folder would
+// not hold (a Qt resource path, ":..."), and for a path that climbs ("..") anywhere.
 bool LocalFileName(const QString &serverPath, QString &name);
+// Where a server path is fetched to in `folder`: the folder and its local name, checked once made:
+// it lies directly in the folder, under that name. Empty when refused.
+QString DownloadPath(const QString &folder, const QString &serverPath);
+// What the update says of a refused server path; its control characters are written "\\xNN".
+QString RefusedNameText(const QString &serverPath);
 
 // --- update cache ---------------------------------------------------------------------------
 inline constexpr int kFDataLast = 12;

@@ -20,7 +20,7 @@ void TUpdateChecker::Start(const TUpdateCheckInput &input)
     state_.percent = -1;
     emit StateChanged();
     QPointer<TUpdateChecker> self(this);
-    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    cancel_ = NewFtpCancel();
     (void)QtConcurrent::run([self, input, cancel = cancel_] {
         int shown = -1;
         const auto progress = [self, &shown](qint64 received, qint64 total) {
@@ -38,7 +38,7 @@ void TUpdateChecker::Start(const TUpdateCheckInput &input)
 void TUpdateChecker::SetClosing()
 {
     closing_ = true;
-    if (cancel_) *cancel_ = true;
+    if (cancel_) cancel_->Cancel();
 }
 
 void TUpdateChecker::ShowProgress(int percent)

@@ -1,6 +1,7 @@
 #include "setup/UpdateRules.h"
 
 #include "monitoring/FirmwareVersionInfo.h"
+#include "setup/UpdateCheck.h"
 
 namespace vantorel {
 
@@ -8,6 +9,12 @@ QString GridVersionText(const QString &digits)
 {
     if (!GridVersionKnown(digits)) return QStringLiteral("0");
     return digits.left(1) + QLatin1Char('.') + digits.mid(1);
+}
+
+bool FirmwareRowOffered(const QString &digits, const QString &file)
+{
+    QString name;
+    return GridVersionKnown(digits) && LocalFileName(file, name);
 }
 
 TFirmwareAvailability FirmwareAvailability(int firmwareVer)
@@ -161,6 +168,9 @@ TBiText InstallerDownloadFailureText(TFtpFailure kind, const QString &detail, co
         const QString span = QString::number(minutes ? (seconds + 59) / 60 : seconds);
         why = {QStringLiteral("Pobieranie trwało dłużej niż %1 %2 i zostało przerwane.").arg(span, minutes ? "min" : "s"),
                QStringLiteral("The download took longer than %1 %2 and was stopped.").arg(span, minutes ? "min" : "s")};
+    } else if (kind == TFtpFailure::SizeMismatch) {
+        why = {QStringLiteral("Serwer przesłał plik innej wielkości, niż podał; nie zapisano go."),
+               QStringLiteral("The server sent a file of another size than it stated; it was not saved.")};
     } else if (kind == TFtpFailure::TooLarge) {
         const QString mb = QString::number((limits.maxBytes + 1024 * 1024 - 1) / (1024 * 1024));
         why = {QStringLiteral("Plik na serwerze jest większy niż %1 MB; nie pobrano go.").arg(mb),

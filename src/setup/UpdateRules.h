@@ -19,6 +19,13 @@ inline constexpr quint32 kColourPlain = 0xFFFFFFFF;
 QString GridVersionText(const QString &digits);
 inline bool GridVersionKnown(const QString &digits) { return digits.size() >= 2; }
 
+// A row the update window lists from the version table is offered, and shows its values, only
+// when it holds what it needs; otherwise its cells are empty and choosing it chooses nothing.
+// Firmware: a version of two digits or more and a file with a local name.
+bool FirmwareRowOffered(const QString &digits, const QString &file);
+// The Wi-Fi module: a version longer than one character.
+inline bool WiFiModuleRowOffered(const QString &espVer) { return espVer.size() > 1; }
+
 // Whether the server's firmware list may be used for the controller's firmware, and why not.
 struct TFirmwareAvailability {
     bool gridEnabled = true;

@@ -152,7 +152,8 @@ QString StyleChangeNotice(int languageIndex)
 
 void ShowStyleMessage(const QString &text)
 {
-    OpenMessageBox(nullptr, QMessageBox::NoIcon, QStringLiteral("Vantorel"), text);
+    // A style that was not found or not read: a failure.
+    OpenMessageBox(nullptr, QMessageBox::Warning, QStringLiteral("Vantorel"), text);
 }
 
 void LoadLoginStyle(const QString &folder, const QString &name, const TShowMessage &message)

@@ -176,6 +176,12 @@ QMessageBox *OpenMessageBox(QWidget *parent, QMessageBox::Icon icon, const QStri
     return box;
 }
 
+QMessageBox *OpenMessageBox(QWidget *parent, TMessageKind kind, const QString &title, const QString &text)
+{
+    return OpenMessageBox(parent, kind == TMessageKind::Warning ? QMessageBox::Warning : QMessageBox::Information,
+                          title, text);
+}
+
 QBoxLayout *PageLayout(QWidget *page)
 {
     if (auto *box = qobject_cast<QBoxLayout *>(page->layout())) return box;

@@ -1,4 +1,6 @@
 #pragma once
+#include "common/BiText.h"
+
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
@@ -75,5 +77,7 @@ void ShowOverOwner(QWidget *window, QWidget *owner);
 // the window being shown) is held up. It opens over its owner's window (see OwnerWindow), which
 // it belongs to, and frees itself when closed.
 QMessageBox *OpenMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
+// The same with the icon of what the message reports.
+QMessageBox *OpenMessageBox(QWidget *parent, TMessageKind kind, const QString &title, const QString &text);
 
 }  // namespace vantorel

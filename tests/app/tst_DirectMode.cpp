@@ -105,6 +105,11 @@ private slots:
         QCOMPARE(Options()->EditFloatVoltage->text(), QStringLiteral("54,0"));
         QCOMPARE(Main()->Counts.phaseCount[0], 3);
         QCOMPARE(Main()->AccountCards->SocLabel[1]->text(), QStringLiteral("55,5%"));
+        // The shown controller answered, but with its settings: no value yet, so not connected.
+        QVERIFY(Main()->AccountStatusKnown[0] && !Main()->AccountConnected[0]);
+        QCOMPARE(Text("LabelIsConnected"), QStringLiteral("Nie Polaczono"));
+        QCOMPARE(Text("LabelLTime"), QStringLiteral("Ostatnie Dane: brak"));
+        QVERIFY(Main()->AccountConnected[1]);
 
         controllers_[0]->SetReply(200, R"({"ok":1,"bmstype":3,"cellovp":3650,"bmsenable":1})");
         program_->Windows().DM->Timer1Timer();
@@ -120,6 +125,7 @@ private slots:
         WaitIdle();
         QCOMPARE(controllers_[0]->Targets().last(), QStringLiteral("/api?live&pw"));
         QCOMPARE(Main()->AccountCards->SocLabel[0]->text(), QStringLiteral("90,0%"));
+        QCOMPARE(Text("LabelIsConnected"), QStringLiteral("Polaczono"));
     }
 
     // The first tick runs as the window shows, not a tick later: every controller is asked at
@@ -152,12 +158,17 @@ private slots:
         QVERIFY(Main()->DirectLink().findChildren<QNetworkReply *>().isEmpty());
     }
 
+    // Connected, and the time of the last data, come with the controller's values.
     void connectionStatus()
     {
         clock_.SetNow(QDateTime(QDate(2026, 6, 15), QTime(12, 0, 5)));
         Main()->RecordDirectConnectionResult(1, false);
         QCOMPARE(Text("LabelIsConnected"), QStringLiteral("Nie Polaczono"));
         QCOMPARE(Text("LabelLTime"), QStringLiteral("Ostatnie Dane: brak"));
+        Main()->RecordDirectConnectionResult(1, true);  // a reply without values
+        QCOMPARE(Text("LabelIsConnected"), QStringLiteral("Nie Polaczono"));
+        QCOMPARE(Text("LabelLTime"), QStringLiteral("Ostatnie Dane: brak"));
+        Main()->Get_DIRECT_JSON_Data(1, Json(R"({"ok":1,"bms_soc_pc":500})"));
         Main()->RecordDirectConnectionResult(1, true);
         QCOMPARE(Text("LabelIsConnected"), QStringLiteral("Polaczono"));
         QCOMPARE(Text("LabelLTime"), QStringLiteral("Ostatnie Dane: 15.06.2026 12:00:05"));
@@ -166,6 +177,7 @@ private slots:
         QCOMPARE(Text("LabelIsConnected"), QStringLiteral("Nie Polaczono"));
         QCOMPARE(Text("LabelLTime"), QStringLiteral("Ostatnie Dane: 15.06.2026 12:00:05"));
         // Another account's result leaves the shown status alone.
+        Main()->Get_DIRECT_JSON_Data(2, Json(R"({"ok":1,"bms_soc_pc":500})"));
         Main()->RecordDirectConnectionResult(2, true);
         QCOMPARE(Text("LabelIsConnected"), QStringLiteral("Nie Polaczono"));
         QVERIFY(Main()->AccountConnected[1]);

@@ -337,6 +337,7 @@ private slots:
         QTest::mouseClick(tab->RelayOption(2, 1), Qt::LeftButton);
         QVERIFY(tab->RelayOption(2, 1)->isChecked());
         TypeInto(tab->EditIFOPTION1, "750");
+        QSignalSpy prices(tab, &TNRGTab::MarketPriceShown);
         QCOMPARE(MessagesAfter(tab->Button3), QStringList{L(QStringLiteral("Dane energii zapisane prawidłowo."),
                                                             QStringLiteral("Energy Saving Data Succesfuly Save In To The Device"))});
         QTRY_VERIFY_WITH_TIMEOUT(!sim.linesWhere("job", 8).isEmpty(), 5000);
@@ -354,6 +355,10 @@ private slots:
         QVERIFY(tab->RelayOption(2, 2)->isChecked());
         QVERIFY(!tab->RelayOption(4, 16)->isChecked());
         QCOMPARE(tab->EditIFOPTION1->text(), QStringLiteral("750"));
+        // The read-back brought the stored price source back, and with it the market price: the
+        // save's outcome stays on the status line through both.
+        QTRY_VERIFY_WITH_TIMEOUT(!prices.isEmpty(), 15000);
+        QCOMPARE(Main()->Info_Label->text(), L(QStringLiteral("Wykonano."), QStringLiteral("Done.")));
         QVERIFY(SaveScreenshotIfAsked(Main(), "nrg-tab.png"));
     }
 };

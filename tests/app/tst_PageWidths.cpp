@@ -128,7 +128,7 @@ class TestPageWidths : public QObject {
         tab->ApplyBmsParameters(bms, QStringLiteral("demo0001"));
         QVERIFY(tab->EditExpAddr[3]->isEnabled());
         Main()->WifiGroup->layConfigInfo->show();
-        Main()->Button2->show();  // as while the USB link is up
+        Main()->Button2->show();  // hidden in use; shown here so that its place is checked too
     }
 
 private slots:
@@ -235,7 +235,8 @@ private slots:
         }
     }
 
-    // The USB device button takes a place of its own on the options page, over none of its controls.
+    // The USB device button, were it shown, takes a place of its own on the options page, over
+    // none of its controls.
     void usbDeviceButtonCoversNothing()
     {
         ShowMain(0, Styles.first());

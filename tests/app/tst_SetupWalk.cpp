@@ -23,6 +23,7 @@
 #include "support/FakeSetupController.h"
 #include "support/MariaDbFixture.h"
 #include "support/MessageBoxes.h"
+#include "support/StatementProxy.h"
 #include "support/Screenshot.h"
 
 #include <QLabel>
@@ -54,11 +55,12 @@ class tst_SetupWalk : public QObject {
 
     TFormWizzard *wizard() { return windows_->FormWizzard; }
 
-    // Starts the program against the fake; `joined` is the Wi-Fi network the computer is on.
-    void Start(const QString &joined)
+    // Starts the program against the fake; `joined` is the Wi-Fi network the computer is on,
+    // `database` the server it uses (the test database when none).
+    void Start(const QString &joined, const TDatabaseConfig *database = nullptr)
     {
         TAppConfig config = savedConfig_;
-        config.database = db_.config();
+        config.database = database ? *database : db_.config();
         config.documentsDir = dir_->path();
         config.device.host = device_->AccessPoint().Host();
         config.device.port = device_->AccessPoint().Port();
@@ -72,6 +74,29 @@ class tst_SetupWalk : public QObject {
     }
 
     void Next() { wizard()->Button2->click(); }
+
+    // The wizard's registration entries (the e-mail with blanks around it).
+    void FillWizardRegistration()
+    {
+        wizard()->EditLogin->setText(QStringLiteral("newowner1"));
+        wizard()->EditPassword->setText(QStringLiteral("Password9"));
+        wizard()->EditRepeatPassword->setText(QStringLiteral("Password9"));
+        wizard()->Editemail->setText(QStringLiteral("  me@example.pl "));
+        wizard()->EditINV_model->setText(QStringLiteral("Deye"));
+        wizard()->EditBMS_Model->setText(QStringLiteral("Pylontech"));
+    }
+
+    // The registration window's entries for the login, with the same password and models.
+    void FillRegistration(const QString &login)
+    {
+        TFormRegistering *reg = windows_->FormRegistering;
+        reg->EditLogin->setText(login);
+        reg->EditPassword->setText(QStringLiteral("Password9"));
+        reg->EditRepeatPassword->setText(QStringLiteral("Password9"));
+        reg->Editemail->setText(QStringLiteral("me@example.pl"));
+        reg->EditINV_model->setText(QStringLiteral("Deye"));
+        reg->EditBMS_Model->setText(QStringLiteral("Pylontech"));
+    }
 
 private slots:
     void initTestCase() { savedConfig_ = TAppConfig::Current(); }
@@ -112,12 +137,7 @@ private slots:
         QCOMPARE(windows_->FormRegistering->LabelEID->text(), QStringLiteral("EID: 4242"));
         QVERIFY(wizard()->LabelWiz->text().startsWith(QStringLiteral("EID: 4242 / Vantorel 7.27\r\n")));
 
-        wizard()->EditLogin->setText(QStringLiteral("newowner1"));
-        wizard()->EditPassword->setText(QStringLiteral("Password9"));
-        wizard()->EditRepeatPassword->setText(QStringLiteral("Password9"));
-        wizard()->Editemail->setText(QStringLiteral("  me@example.pl "));
-        wizard()->EditINV_model->setText(QStringLiteral("Deye"));
-        wizard()->EditBMS_Model->setText(QStringLiteral("Pylontech"));
+        FillWizardRegistration();
         Next();
         QTRY_COMPARE_WITH_TIMEOUT(wizard()->Step(), TWizardStep::wsWifi, 10000);
         QSqlQuery q(db_.db());
@@ -141,6 +161,36 @@ private slots:
         QVERIFY(!windows_->Form1->wizzard_open);
         QVERIFY(!windows_->Form1->Connecting_in_Progress);
         QVERIFY(!windows_->DM->ComTimer->isActive());
+    }
+
+    // The wizard's registration loses the link once its commit went out, and the server cannot
+    // be asked: the wizard says the account may exist and stays; the same entries again find
+    // the account and go on.
+    void wizardRegistrationSentUnconfirmed()
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        const TDatabaseConfig via = proxy.CutAfter(db_.config(), 0);  // nothing cut yet
+        Start(QString(), &via);
+        wizard()->show();
+        Next();
+        wizard()->RadioWiz1->setChecked(true);
+        Next();
+        Next();  // detect: port search, identity, account check
+        QTRY_COMPARE_WITH_TIMEOUT(wizard()->Step(), TWizardStep::wsRegistration, 10000);
+        QTRY_VERIFY(!wizard()->Busy());
+        FillWizardRegistration();
+        // The commit is the registration's tenth statement.
+        proxy.PartitionNextAfter(10);
+        proxy.RefuseAfterCut();
+        Next();
+        QTRY_VERIFY_WITH_TIMEOUT(!wizard()->Busy() && proxy.Partitioned() == 1, 20000);
+        QCOMPARE(wizard()->Step(), TWizardStep::wsRegistration);
+        QCOMPARE(wizard()->LabelWiz->text(), RegistrationSentUnconfirmedText().pl);
+        QCOMPARE(wizard()->EditRepeatPassword->text(), QStringLiteral("Password9"));
+
+        Next();
+        QTRY_COMPARE_WITH_TIMEOUT(wizard()->Step(), TWizardStep::wsWifi, 20000);
     }
 
     void wizardOverTheAccessPoint_data()
@@ -407,12 +457,7 @@ private slots:
         QCOMPARE(reg->LabelEID->text(), QStringLiteral("EID: 4242"));
         QVERIFY(reg->ButtonRegister->isEnabled());
 
-        reg->EditLogin->setText(QStringLiteral("owner0001"));
-        reg->EditPassword->setText(QStringLiteral("Password9"));
-        reg->EditRepeatPassword->setText(QStringLiteral("Password9"));
-        reg->Editemail->setText(QStringLiteral("me@example.pl"));
-        reg->EditINV_model->setText(QStringLiteral("Deye"));
-        reg->EditBMS_Model->setText(QStringLiteral("Pylontech"));
+        FillRegistration(QStringLiteral("owner0001"));
         TakeMessages();
         QVERIFY(SaveScreenshotIfAsked(reg, "registration.png"));
         QSignalSpy finished(reg, &TFormRegistering::RegistrationFinished);
@@ -427,12 +472,7 @@ private slots:
         // The same device again: an error for this window, the entries kept.
         windows_->FormLogin->Button4->click();
         reg->SetDeviceIdentity(4242, 7);
-        reg->EditLogin->setText(QStringLiteral("owner0002"));
-        reg->EditPassword->setText(QStringLiteral("Password9"));
-        reg->EditRepeatPassword->setText(QStringLiteral("Password9"));
-        reg->Editemail->setText(QStringLiteral("me@example.pl"));
-        reg->EditINV_model->setText(QStringLiteral("Deye"));
-        reg->EditBMS_Model->setText(QStringLiteral("Pylontech"));
+        FillRegistration(QStringLiteral("owner0002"));
         reg->ButtonRegister->click();
         QVERIFY(finished.wait(10000));
         QCOMPARE(TakeMessages(), QStringList{"To urzadzenie EID jest juz zarejestrowane. Zaloguj sie."});
@@ -446,6 +486,38 @@ private slots:
         QCOMPARE(programEnds_, 0);
         reg->close();
         QCOMPARE(programEnds_, 1);
+    }
+
+    // The link breaks once the registration's commit went out and the server cannot be asked:
+    // the window says the account may exist and keeps the entries; the same entries again find
+    // the account, which is then made.
+    void registrationSentUnconfirmed()
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        proxy.RefuseAfterCut();
+        // The commit is the registration's tenth statement.
+        const TDatabaseConfig cut = proxy.CutAfter(db_.config(), 10);
+        Start(QString(), &cut);
+        TFormRegistering *reg = windows_->FormRegistering;
+        windows_->FormLogin->Button4->click();  // Register
+        reg->SetDeviceIdentity(4242, 7);
+        FillRegistration(QStringLiteral("owner0001"));
+        TakeMessages();
+        QSignalSpy finished(reg, &TFormRegistering::RegistrationFinished);
+        reg->ButtonRegister->click();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(proxy.Partitioned(), 1);
+        QCOMPARE(TakeMessages(), QStringList{RegistrationSentUnconfirmedText().pl});
+        QVERIFY(reg->isVisible());
+        QCOMPARE(reg->EditLogin->text(), QStringLiteral("owner0001"));
+        QCOMPARE(reg->EditPassword->text(), QStringLiteral("Password9"));
+        QVERIFY(reg->ButtonRegister->isEnabled());
+
+        reg->ButtonRegister->click();
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(TakeMessages(), QStringList{"Konto zostalo utworzone. Zaloguj sie danymi z rejestracji."});
+        QVERIFY(!reg->isVisible());
     }
 };
 

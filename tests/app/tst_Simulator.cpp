@@ -149,7 +149,7 @@ public:
     void SetStatus(const TBiText &) override {}
     void SetTransfer(int chunk, int, const TBiText &) override { transfer << chunk; }
     void SetProgramming(int percent, const TBiText &) override { programming << percent; }
-    void ShowMessage(const TBiText &t) override { messages << t.en; }
+    void ShowMessage(const TBiText &t, TMessageKind) override { messages << t.en; }
     void AskLocationPermission() override {}
     void SetInfo(const TBiText &) override {}
 

@@ -5,12 +5,16 @@
 // with the demo's files. The wizard from welcome to done over USB and over the access point; the
 // options page's Wi-Fi set-up with the network scan, over USB and over the access point; the
 // update check and the firmware it fetched uploaded to the Wi-Fi module.
+#include "common/NumFmt.h"
+#include "monitoring/Accounts.h"
 #include "monitoring/UsbLink.h"
+#include "monitoring/ui/AccountCards.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/PinForm.h"
 #include "platform/WiFiSsid.h"
 #include "setup/UpdateChecker.h"
 #include "setup/ui/Networks.h"
+#include "setup/ui/RegisterVT.h"
 #include "setup/ui/Update_checkVT.h"
 #include "setup/ui/WifiSetupGroup.h"
 #include "setup/ui/Wizzard.h"
@@ -195,6 +199,69 @@ private slots:
         QVERIFY(!windows().Form1->Connecting_in_Progress);
     }
 
+    // The README's direct-mode walk after the wizard or the registration window met the
+    // controller on its USB link: the link stays up, the program still asks the controller it
+    // logged in to over HTTP, its values arrive, and the status says connected only once they
+    // have.
+    void directModeAfterTheUsbLinkCameUp_data()
+    {
+        QTest::addColumn<bool>("wizard");
+        QTest::newRow("after the wizard") << true;
+        QTest::newRow("after the registration window") << false;
+    }
+    void directModeAfterTheUsbLinkCameUp()
+    {
+        QFETCH(bool, wizard);
+        SimProcess http(db_.config(), {"--login", "demo0001", "--interval-ms", "500", "--http-port", "0"});
+        QVERIFY(http.started());
+        const QList<quint16> ports = http.httpPorts();
+        QCOMPARE(ports.size(), 1);
+        Start(QString());
+        TFormLogin *login = windows().FormLogin;
+        login->show();
+        if (wizard) {
+            login->Button5->click();
+            QVERIFY(this->wizard()->isVisible());
+            Next();
+            this->wizard()->RadioWiz1->setChecked(true);
+            Next();
+            Next();  // the port search finds the simulator's pty
+            QTRY_COMPARE_WITH_TIMEOUT(this->wizard()->Step(), TWizardStep::wsRegistration, 15000);
+            QTRY_VERIFY(!this->wizard()->Busy());
+            this->wizard()->close();
+            QVERIFY(!this->wizard()->isVisible());
+        } else {
+            login->Button4->click();  // the registration window keeps the controller's identity current
+            QTRY_VERIFY_WITH_TIMEOUT(windows().DM->Usb().USB_Connected() && windows().FormRegistering->CanRegister(),
+                                     15000);
+            // As after a registration: the login window comes back.
+            windows().FormRegistering->hide();
+            login->show();
+        }
+        QVERIFY(windows().DM->Usb().USB_Connected());
+        QCOMPARE(TakeMessages(), QStringList());
+
+        login->RadioModeDirect->click();
+        login->EditULogin[0]->setText(QStringLiteral("127.0.0.1"));
+        login->EditUPassword[0]->setText(QStringLiteral("any"));
+        login->EditDirectPort[0]->setText(QString::number(ports[0]));
+        bool connectedWithoutValues = false;
+        connect(Main(), &TForm1::AccountStatusApplied, this, [&](int account) {
+            if (account == 1 && Main()->AccountConnected[0] && !Main()->LiveData[0].IsValid) connectedWithoutValues = true;
+        });
+        QVERIFY(program_->PressLogin());
+        QCOMPARE(TAccounts::Instance().snapshot().mode, TConnectionMode::Direct);
+        QVERIFY(windows().DM->Usb().USB_Connected());
+        QVERIFY(windows().DM->Timer1->isActive());
+        QVERIFY(Main()->AccountCards->LabelIsConnected->text() != QStringLiteral("Polaczono"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(Main()->LiveData[0].IsValid, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Main()->AccountCards->LabelIsConnected->text(), QStringLiteral("Polaczono"), 5000);
+        QVERIFY(!connectedWithoutValues);
+        QCOMPARE(Main()->AccountCards->SocLabel[0]->text(), NumFmt::Format(Main()->LiveData[0].SOC, 1) + "%");
+
+    }
+
     // Over the access point a new controller gets its Wi-Fi first, then the account from the
     // internet.
     void wizardOverTheAccessPoint()
@@ -254,6 +321,8 @@ private slots:
         QVERIFY(LogIn());
         QTRY_VERIFY_WITH_TIMEOUT(windows().DM->Usb().USB_Connected(), 15000);  // the port timer found the pty
         QVERIFY(ShowWifiGroup());
+        // The link up never offers the button that sends the controller raw bytes.
+        QVERIFY(Main()->Button2->isHidden());
 
         TFormNetworks *networks = windows().FormNetworks;
         QSignalSpy scanned(networks, &TFormNetworks::ScanFinished);
@@ -356,6 +425,7 @@ private slots:
         QCOMPARE(update->StringGrid1->item(0, 0)->text(), QStringLiteral("7.121"));
         QCOMPARE(update->StringGrid1->item(0, 1)->text(), QStringLiteral("firmware/VT_7121.hex"));
         QCOMPARE(update->StringGrid1->item(1, 0)->text(), QStringLiteral("7.120"));
+        QCOMPARE(update->StringGrid1->item(2, 0)->text(), QString());  // the demo's empty row 3
         QVERIFY(update->StringGrid1->isEnabled());
         QVERIFY(SaveScreenshotIfAsked(update, "update-window.png"));
 

@@ -8,7 +8,10 @@
 #include "app/Vantore.h"
 #include "monitoring/Accounts.h"
 #include "platform/WiFiSsid.h"
+#include "charts/ui/ChartsTab.h"
+#include "settings/ui/NRGTab.h"
 #include "settings/ui/OptionsTab.h"
+#include "setup/ui/WifiSetupGroup.h"
 #include "setup/ui/RegisterVT.h"
 #include "setup/ui/Update_checkVT.h"
 #include "setup/ui/Wizzard.h"
@@ -19,6 +22,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +34,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -155,13 +160,14 @@ private slots:
         RegistrationAndWizardOpenOver(login);
         if (QTest::currentTestFailed()) return;
 
-        login->Button2->click();  // Cancel leads to the main window
+        login->Button2->click();  // Cancel leads to the main window, where the login window was
         TForm1 *f = windows_->Form1;
         QVERIFY(f->isVisible());
+        QVERIFY(test::LiesOver(f, login));
         QCOMPARE(windows_->MainForm(), f);
         QCOMPARE(f->TabControl1->tabText(0), chartsCaption);
         test::TakeMessages();
-        f->ShowMessageAsync(QStringLiteral("Zapisano"));
+        f->ShowMessageAsync(QStringLiteral("Zapisano"), TMessageKind::Information);
         QTRY_COMPARE(ShownBoxes().size(), 1);
         QCOMPARE(ShownBoxes()[0]->parentWidget(), f);
         QVERIFY(test::LiesOver(ShownBoxes()[0], f));
@@ -503,7 +509,8 @@ private slots:
         boxes[0]->close();
 
         // The main window's own message while only the login window is shown.
-        f->ShowMessageAsync(QStringLiteral("Login 1 lub hasło nie zostały znalezione. Spróbuj ponownie."));
+        f->ShowMessageAsync(QStringLiteral("Login 1 lub hasło nie zostały znalezione. Spróbuj ponownie."),
+                            TMessageKind::Warning);
         QTRY_COMPARE(ShownBoxes().size(), 1);
         QMessageBox *box = ShownBoxes()[0];
         QCOMPARE(box->parentWidget(), login);
@@ -513,7 +520,7 @@ private slots:
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f));
         test::TakeMessages();
-        f->ShowMessageAsync(QStringLiteral("Zapisano"));
+        f->ShowMessageAsync(QStringLiteral("Zapisano"), TMessageKind::Information);
         QTRY_COMPARE(ShownBoxes().size(), 1);
         box = ShownBoxes()[0];
         QCOMPARE(box->parentWidget(), f);
@@ -539,6 +546,99 @@ private slots:
         test::TakeMessages();
     }
 
+    // Each path ends in a refusal or a failure, and its box says so with the warning icon.
+    void refusalAndFailureBoxesWarn_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");  // how the box begins
+        QTest::newRow("style file missing") << "style" << "Nie znaleziono pliku stylu";
+        QTest::newRow("login: the same login twice") << "sameLogins" << "Loginy nie mogą być takie same.";
+        QTest::newRow("login: wizard in direct mode") << "wizardDirect" << "Kreator rejestracji wymaga trybu serwerowego.";
+        QTest::newRow("wizard: another device operation") << "wizardBusy" << "Trwa inna operacja urzadzenia.";
+        QTest::newRow("registration: no controller") << "register" << "Najpierw polacz Vantorel przez USB lub Wi-Fi";
+        QTest::newRow("Wi-Fi set-up: no network name") << "wifi" << "Wpisz nazwę sieci SSID.";
+        QTest::newRow("Wi-Fi module type: no USB link") << "wifiType" << "Brak Polaczenia USB !!!";
+        QTest::newRow("inverter save: charge voltage") << "inverter" << "Napiecie Ładowania Musi być z zakresu";
+        QTest::newRow("NRG save: meter address") << "nrg" << "Uzupelnij adres licznika (0..254)";
+        QTest::newRow("chart value: not a number") << "chartValue" << "Wartość musi być liczbą od 0 do";
+        QTest::newRow("expansion BMS update: no server login") << "expansion" << "Wymagane jest zalogowane konto";
+    }
+    void refusalAndFailureBoxesWarn()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        TFormLogin *login = windows_->FormLogin;
+        TForm1 *f = windows_->Form1;
+        login->show();
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        QCoreApplication::processEvents();
+        if (path != "style") test::TakeMessages();
+        TAccountsSnapshot accounts;
+        accounts.accounts[0] = {QStringLiteral("anna"), QStringLiteral("pw")};
+        accounts.available[0] = true;
+        accounts.current = 1;
+        if (path == "sameLogins") {
+            login->CheckBoxVantore2->setChecked(true);
+            for (int i = 0; i < 2; ++i) {
+                login->EditULogin[size_t(i)]->setText(QStringLiteral("anna"));
+                login->EditUPassword[size_t(i)]->setText(QStringLiteral("pw"));
+            }
+            login->Button1->click();
+        } else if (path == "wizardDirect") {
+            login->RadioModeDirect->setChecked(true);
+            login->Button5->click();
+        } else if (path == "wizardBusy") {
+            TFormWizzard *wizard = windows_->FormWizzard;
+            windows_->ShowWizard();
+            wizard->Button2->click();
+            wizard->RadioWiz1->setChecked(true);
+            wizard->Button2->click();
+            f->Connecting_in_Progress = true;
+            wizard->Button2->click();  // detect the device
+            f->Connecting_in_Progress = false;
+        } else if (path == "register") {
+            windows_->ShowRegistration();
+            windows_->FormRegistering->ButtonRegisterClick();
+        } else if (path == "wifi") {
+            f->show();
+            f->WifiGroup->EditSSID->clear();
+            f->WifiGroup->Button7Click();
+        } else if (path == "wifiType") {
+            f->show();
+            f->WifiGroup->ButtonwifitypeClick();
+        } else if (path == "inverter") {
+            TAccounts::Instance().Set(accounts);
+            f->show();
+            f->OptionsTab()->FInvOptionsLogin = QStringLiteral("anna");
+            f->OptionsTab()->EditChargeVoltage->setText(QStringLiteral("11"));
+            f->OptionsTab()->Button5->setEnabled(true);
+            f->OptionsTab()->Button5->click();
+        } else if (path == "nrg") {
+            TAccounts::Instance().Set(accounts);
+            f->show();
+            f->NrgTab()->FNRGLoadedLogin = QStringLiteral("anna");
+            f->NrgTab()->EditMeterAdr->setText(QStringLiteral("255"));
+            f->NrgTab()->Button3Click();
+        } else if (path == "chartValue") {
+            f->show();
+            f->ChartsTab()->procindex[0] = 1;
+            QVERIFY(!f->ChartsTab()->ChartEditOK(QStringLiteral("abc")));
+        } else if (path == "expansion") {
+            f->show();
+            windows_->FormUpdate->ButtonX4UpdateClick();
+        }
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY([&] {
+            for (QMessageBox *shown : ShownBoxes()) {
+                if (shown->text().startsWith(text)) box = shown;
+            }
+            return box != nullptr;
+        }());
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        test::TakeMessages();
+        TAccounts::Instance().Set(TAccountsSnapshot{});
+    }
+
     void showMessageAsyncFromAnotherThread()
     {
         QStringList shown;
@@ -547,7 +647,7 @@ private slots:
             shown << t;
             shownOn = QThread::currentThreadId();
         });
-        QThread *worker = QThread::create([this] { windows_->Form1->ShowMessageAsync("Zapisano"); });
+        QThread *worker = QThread::create([this] { windows_->Form1->ShowMessageAsync("Zapisano", TMessageKind::Information); });
         worker->start();
         QVERIFY(worker->wait(5000));
         delete worker;
@@ -556,5 +656,22 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowSet)
+// A screen as large as a desktop's: where a window opens is then its own placement, not the
+// edge of the offscreen platform's small default screen, which the main window overfills.
+int main(int argc, char *argv[])
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly)
+        || file.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1920, "height": 1080}]})") < 0)
+        return 1;
+    file.close();
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    QApplication app(argc, argv);
+    TestWindowSet test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_WindowSet.moc"

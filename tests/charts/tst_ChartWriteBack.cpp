@@ -79,17 +79,38 @@ class tst_ChartWriteBack : public QObject {
     {
         ScopedConnection connection(db_.config(), QStringLiteral("chart-write-test"));
         if (!connection.open()) return cwFailed;
-        return WriteChartBack(connection.db(), request, error);
+        return WriteChartBack(db_.config(), connection, request, error);
     }
-    // The write-back as "Set" starts it, to its end.
-    std::optional<TChartWriteOutcome> WriteInBackground(const TDatabaseConfig &config)
+    // The write-back as "Set" starts it, to its end; `error` gets its error text.
+    std::optional<TChartWriteOutcome> WriteInBackground(const TDatabaseConfig &config, QString *error = nullptr)
     {
         QObject receiver;
         std::optional<TChartWriteOutcome> outcome;
         BeginChartWriteBack(config, &receiver, BuildChartWriteRequest(Tables(), Context("anna", 1, 2)),
-                            [&](TChartWriteOutcome o, const QString &) { outcome = o; });
+                            [&](TChartWriteOutcome o, const QString &e) {
+                                outcome = o;
+                                if (error) *error = e;
+                            });
         if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 30000)) return std::nullopt;
         return outcome;
+    }
+    // What the client of a whole write-back sends, and the packet that runs its write.
+    QList<StatementProxy::TClientPacket> PacketsOfWriteBack(qsizetype *writing)
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        if (!proxy.Start()) return {};
+        TDatabaseConfig via = db_.config();
+        via.port = proxy.Port();
+        if (WriteInBackground(via) != std::optional(cwWritten)) return {};
+        const QList<StatementProxy::TClientPacket> packets = proxy.ClientPackets().value(0);
+        *writing = StatementProxy::PacketRunning(packets, QStringLiteral("UPDATE vt_chart"));
+        return packets;
+    }
+    void ResetRows()
+    {
+        QVERIFY(db_.Exec("UPDATE vt_chart SET Days_Chart_PV='old', Days_Chart_OUT='old', Months_Chart_PV26='old', "
+                         "Months_Chart_OUT26='old'"));
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET e_command = '0000000000000000'"));
     }
     // The chart texts and the chart job's flag: {texts written, flag raised}.
     std::pair<bool, bool> Landed()
@@ -338,13 +359,80 @@ private slots:
         Rows("anna", "0000000000000000");
         StatementProxy proxy(quint16(db_.config().port));
         QVERIFY(proxy.Start());
-        QCOMPARE(WriteInBackground(proxy.CutAfter(db_.config(), cutAfter)), std::optional(cwFailed));
+        QString error;
+        QCOMPARE(WriteInBackground(proxy.CutAfter(db_.config(), cutAfter), &error),
+                 std::optional(landed ? cwSentUnconfirmed : cwFailed));
         QCOMPARE(proxy.Partitioned(), 1);
         QCOMPARE(Landed(), std::pair(landed, landed));
+        // The reason is the server's, read before the broken connection was closed.
+        QVERIFY2(error.size() > QStringLiteral("QSqlError: ").size(), qPrintable(error));
 
         QVERIFY(db_.Exec("UPDATE vt_parameters SET e_command = '0000000000000000'"));
         QCOMPARE(WriteInBackground(db_.config()), std::optional(cwWritten));
         QCOMPARE(Landed(), std::pair(true, true));
+    }
+
+    // The network breaks at a byte of what the write-back sends, the client hearing of it at
+    // once and the server not at all: at the end of every packet up to the write, at a sample of
+    // bytes within it and at its end. Whatever the server holds afterwards is what the user is
+    // told: the texts there, they may already be on the server; not there, they were not written.
+    void byteCuts()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        Rows("anna", "0000000000000000");
+        qsizetype writing = -1;
+        const QList<StatementProxy::TClientPacket> packets = PacketsOfWriteBack(&writing);
+        QVERIFY(writing > 0);
+        for (const qint64 cut : StatementProxy::CutPositions(packets, writing, 0)) {
+            ResetRows();
+            StatementProxy proxy(quint16(db_.config().port));
+            QVERIFY(proxy.Start());
+            proxy.CutNextAtByte(cut);
+            TDatabaseConfig via = db_.config();
+            via.port = proxy.Port();
+            QString error;
+            const std::optional<TChartWriteOutcome> outcome = WriteInBackground(via, &error);
+            const QByteArray at = QByteArray::number(cut) + " of " + QByteArray::number(packets.last().end);
+            QVERIFY2(outcome.has_value(), at);
+            QVERIFY2(proxy.Partitioned() == 1, at);
+            const auto [texts, flag] = Landed();
+            QVERIFY2(texts == flag, at);
+            if (cut < packets[writing].end) QVERIFY2(!texts, at);
+            QVERIFY2(*outcome == (texts ? cwSentUnconfirmed : cwFailed), at);
+            QVERIFY2(error.size() > QStringLiteral("QSqlError: ").size(), at + ": " + error.toUtf8());
+        }
+        QCOMPARE(ChartWriteOutcomeText(cwSentUnconfirmed, {}).en,
+                 QStringLiteral("The connection was lost after the save was sent; the chart data may already be on "
+                                "the server."));
+    }
+
+    // The write breaks halfway. Either the rest of it, held by the network, reaches the server
+    // only after the user was told, and what the user read still holds then; or the server
+    // cannot be asked afterwards, and the user is not told the chart data were not written.
+    void writeBrokenHalfway_data()
+    {
+        StatementProxy::AddUnsureBreakRows("write");
+    }
+    void writeBrokenHalfway()
+    {
+        QFETCH(bool, restArrivesLate);
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        Rows("anna", "0000000000000000");
+        qsizetype writing = -1;
+        const QList<StatementProxy::TClientPacket> packets = PacketsOfWriteBack(&writing);
+        QVERIFY(writing > 0);
+        ResetRows();
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        proxy.BreakNextUnsure((packets[writing].start + packets[writing].end) / 2, restArrivesLate);
+        TDatabaseConfig via = db_.config();
+        via.port = proxy.Port();
+        const std::optional<TChartWriteOutcome> outcome = WriteInBackground(via);
+        QVERIFY(outcome.has_value());
+        if (restArrivesLate) QVERIFY(proxy.ReleaseHeld());
+        const bool landed = Landed().first;
+        if (!restArrivesLate) QVERIFY(!landed);
+        QCOMPARE(*outcome, landed || !restArrivesLate ? cwSentUnconfirmed : cwFailed);
     }
 
     void serverErrorIsReported()

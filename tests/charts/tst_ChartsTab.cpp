@@ -68,7 +68,7 @@ public:
     TSettingsStore &Store() override { return store; }
     void WriteRegisters() override {}
     void SetInfoText(const QString &text) override { info << text; }
-    void ShowMessageAsync(const QString &text) override { messages << text; }
+    void ShowMessageAsync(const QString &text, TMessageKind) override { messages << text; }
     void StartupStep(const QString &stage, int, const std::function<void()> &procedure) override
     {
         stages << stage;
@@ -76,7 +76,11 @@ public:
     }
     void ChartReadStarted() override {}
     bool SettleChartRetry(TChartReadResult) override { return false; }
-    void ChartReadFinished(TChartReadResult result) override { finished << QString::number(int(result)); }
+    bool ChartReadFinished(TChartReadResult result) override
+    {
+        finished << QString::number(int(result));
+        return false;
+    }
     void PriceReadFinished(TPriceReadResult result) override { prices << result; }
     bool ClaimChartWrite() override
     {

@@ -135,6 +135,20 @@ private:
         QSqlDatabase::removeDatabase("holder");
         return saved;
     }
+    // What the client of a whole save sends. The plan is not looked for afterwards: only the
+    // test's own saves reach the server.
+    QList<test::StatementProxy::TClientPacket> PacketsOfSave()
+    {
+        const TDatabaseConfig direct = host_.db;
+        test::StatementProxy proxy(quint16(direct.port));
+        if (!proxy.Start()) return {};
+        host_.db.port = proxy.Port();
+        const bool saved = Save();
+        host_.db = direct;
+        planTimer_.stop();
+        if (!saved || !Status().startsWith(QStringLiteral("Konfiguracja zapisana: "))) return {};
+        return proxy.ClientPackets().value(0);
+    }
     // Stored payload with a relay section "524D01" + codes + control + "435701" + sensor.
     void StoreRelays(const QString &codes, const QString &control, const QString &sensor)
     {
@@ -360,16 +374,105 @@ private slots:
         host_.db = proxy.CutAfter(direct, cutAfter);
         QVERIFY(Save());
         QCOMPARE(proxy.Partitioned(), 1);
-        QCOMPARE(section_->AISaveConfigButton->text(), QStringLiteral("Błąd zapisu"));
         QCOMPARE(Column("RDN_Data_Config") != stored, landed);
         QCOMPARE(Column("e_command") == QStringLiteral("0000000100000000"), landed);
         QCOMPARE(QueueRows(), landed ? 1 : 0);
+        // Once the commit went out, the save is not called a failure.
+        QCOMPARE(section_->AISaveConfigButton->text(), landed ? QStringLiteral("Wysłano") : QStringLiteral("Błąd zapisu"));
+        if (landed) QCOMPARE(Status(), RDNSentUnconfirmedText());
 
         host_.db = direct;
         QVERIFY(Save());
         QVERIFY2(Status().startsWith(QStringLiteral("Konfiguracja zapisana: ")), qPrintable(Status()));
         QCOMPARE(Column("e_command"), QStringLiteral("0000000100000000"));
         QCOMPARE(QueueRows(), 1);
+    }
+
+    // The network breaks at a byte of what the save sends, the client hearing of it at once and
+    // the server not at all: at the end of every packet up to the commit, at every byte of the
+    // commit and at its end. Whatever the server holds afterwards is what the user is told: the
+    // configuration there, it may already be on the server; not there, a save error.
+    void byteCuts()
+    {
+        Load();
+        const QString stored = Column("RDN_Data_Config");
+        section_->EditPVPower->setText("6400");
+        const TDatabaseConfig direct = host_.db;
+        const quint16 port = quint16(direct.port);
+        const QList<test::StatementProxy::TClientPacket> packets = PacketsOfSave();
+        const qsizetype commit = test::StatementProxy::PacketRunning(packets, QStringLiteral("COMMIT"));
+        QVERIFY(commit > 0);
+        QList<qint64> cuts = test::StatementProxy::CutPositions(packets, commit, 0);
+        for (qint64 at = packets[commit].start + 1; at < packets[commit].end; ++at) {
+            if (!cuts.contains(at)) cuts << at;
+        }
+        for (const qint64 cut : std::as_const(cuts)) {
+            Set("RDN_Data_Config", stored);
+            Set("e_command", QStringLiteral("0000000000000000"));
+            QVERIFY(db_.Exec("DELETE FROM vt_forecast_queue"));
+            test::StatementProxy proxy(port);
+            QVERIFY(proxy.Start());
+            proxy.CutNextAtByte(cut);
+            host_.db = direct;
+            host_.db.port = proxy.Port();
+            const QByteArray at = QByteArray::number(cut) + " of " + QByteArray::number(packets.last().end);
+            QVERIFY2(Save(), at);
+            planTimer_.stop();
+            QVERIFY2(proxy.Partitioned() == 1, at);
+            const bool landed = Column("RDN_Data_Config") != stored;
+            QVERIFY2((Column("e_command") == QStringLiteral("0000000100000000")) == landed, at);
+            QVERIFY2(QueueRows() == (landed ? 1 : 0), at);
+            if (cut < packets[commit].end) QVERIFY2(!landed, at);
+            if (landed) {
+                QVERIFY2(Status() == RDNSentUnconfirmedText(), at + ": " + Status().toUtf8());
+                QVERIFY2(section_->AISaveConfigButton->text() == QStringLiteral("Wysłano"), at);
+            } else {
+                QVERIFY2(Status().startsWith(QStringLiteral("Błąd zapisu: ")), at + ": " + Status().toUtf8());
+                QVERIFY2(section_->AISaveConfigButton->text() == QStringLiteral("Błąd zapisu"), at);
+            }
+        }
+        host_.db = direct;
+    }
+
+    // The commit breaks halfway. Either the rest of it, held by the network, reaches the server
+    // only after the user was told, and what the user read still holds then; or the server
+    // cannot be asked afterwards, and the save is not called a failure: the plan is waited for
+    // as after a save.
+    void commitBrokenHalfway_data()
+    {
+        test::StatementProxy::AddUnsureBreakRows("commit");
+    }
+    void commitBrokenHalfway()
+    {
+        QFETCH(bool, restArrivesLate);
+        Load();
+        const QString stored = Column("RDN_Data_Config");
+        section_->EditPVPower->setText("6400");
+        const TDatabaseConfig direct = host_.db;
+        const QList<test::StatementProxy::TClientPacket> packets = PacketsOfSave();
+        const qsizetype commit = test::StatementProxy::PacketRunning(packets, QStringLiteral("COMMIT"));
+        QVERIFY(commit > 0);
+        Set("RDN_Data_Config", stored);
+        QVERIFY(db_.Exec("DELETE FROM vt_forecast_queue"));
+        test::StatementProxy proxy(quint16(direct.port));
+        QVERIFY(proxy.Start());
+        proxy.BreakNextUnsure(packets[commit].start + 5, restArrivesLate);
+        host_.db.port = proxy.Port();
+        QVERIFY(Save());
+        host_.db = direct;
+        if (restArrivesLate) QVERIFY(proxy.ReleaseHeld());
+        const bool landed = Column("RDN_Data_Config") != stored;
+        QCOMPARE(QueueRows(), landed ? 1 : 0);
+        QVERIFY(!host_.busy);
+        if (landed || !restArrivesLate) {
+            QVERIFY(restArrivesLate || !landed);
+            QCOMPARE(Status(), RDNSentUnconfirmedText());
+            QCOMPARE(section_->AISaveConfigButton->text(), QStringLiteral("Wysłano"));
+            QCOMPARE(tab_->Loader().PendingPlanLogin(1), QStringLiteral("demo0001"));
+        } else {
+            QVERIFY2(Status().startsWith(QStringLiteral("Błąd zapisu: ")), qPrintable(Status()));
+            QCOMPARE(section_->AISaveConfigButton->text(), QStringLiteral("Błąd zapisu"));
+        }
     }
 
     // Only MySQL's "unknown column" sends the save on without the price source.

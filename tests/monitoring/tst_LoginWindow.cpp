@@ -494,22 +494,57 @@ private slots:
         QVERIFY(Main()->Readers().Shutdown(15000));
     }
 
+    // The summary belongs to the start-up: once a save has put its progress or outcome on the
+    // status line, neither the end of the start-up's chart read nor its retry replaces it, and a
+    // chart read of the user's own never brings the summary back.
+    void startupSummaryGivesWayToASave()
+    {
+        clock_.SetNow(QDateTime(QDate(2026, 6, 15), QTime(12, 0)));
+        Main()->SetClock(&clock_);
+        int chartReads = 0;
+        Main()->RefreshServerCharts = [&chartReads] {
+            ++chartReads;
+            return crBusy;
+        };
+        Type(QStringLiteral("Anna"), QStringLiteral("pw1"));
+        QVERIFY(ClickLogin());
+        QTRY_VERIFY(Log().contains(QStringLiteral("stage=market-price account=0 end")));
+        QTRY_VERIFY(!Main()->ChartsTab()->FPriceRead);
+        QVERIFY(Main()->Info_Label->text().startsWith(QStringLiteral("Odczyt wykresow odlozony")));
+
+        Main()->ShowSaveStatus(QStringLiteral("Wykonano."));
+        QVERIFY(Main()->ChartReadFinished(crBusy));  // the start-up's read, reported by its summary
+        QCOMPARE(Main()->Info_Label->text(), QStringLiteral("Wykonano."));
+        Main()->StartupChartTimerTick();
+        QCOMPARE(chartReads, 2);
+        QVERIFY(Main()->ChartReadFinished(crLoaded));
+        QCOMPARE(Main()->Info_Label->text(), QStringLiteral("Wykonano."));
+        QVERIFY(!Main()->ChartReadFinished(crLoaded));  // a read of the user's own tells its own outcome
+        QCOMPARE(Main()->Info_Label->text(), QStringLiteral("Wykonano."));
+        QVERIFY(Main()->Readers().Shutdown(15000));
+    }
+
     void directLoginShowSequence()
     {
         FakeControllerHttp controller;
         QVERIFY(controller.Listen());
         controller.SetReply(200, R"({"ok":1})");
+        clock_.SetNow(QDateTime(QDate(2026, 6, 14), QTime(12, 0)));  // a Sunday
+        Main()->SetClock(&clock_);
         SwitchToDirect();
         Login()->EditDirectPort[0]->setText(QString::number(controller.Port()));
         Type(QStringLiteral(" 127.0.0.1 "), QStringLiteral(" pw "));
         QVERIFY(ClickLogin());
+        // The day chart names today in direct mode too.
+        QCOMPARE(Main()->ChartsTab()->WeekDayToShow, 7);
+        QCOMPARE(Main()->ChartsTab()->DayChartTitleText(), QStringLiteral("Niedziela"));
         QVERIFY(messages_.isEmpty());
         QCOMPARE(controller.Targets(), QStringList{"/api?ping&pw"});
         QVERIFY(Main()->isVisible());
         QVERIFY(!Main()->IsLoginOK);
         QCOMPARE(Available(), (Flags{1, 0, 0}));
         QCOMPARE(Main()->GetCurrentAccountLogin(), QStringLiteral("127.0.0.1"));
-        QVERIFY(windows_->DM->Timer1->isActive());  // no USB link
+        QVERIFY(windows_->DM->Timer1->isActive());
         QCOMPARE(Log(), QStringList{"stage=start account=1 begin"} + Stage("selected-data", 1)
                             + QStringList{"stage=finish account=1 chart-result=3"});
         TSettingsStore &store = windows_->Store();

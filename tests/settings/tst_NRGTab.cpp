@@ -58,7 +58,8 @@ public:
     TDatabaseConfig Database() const override { return db; }
     int FirmwareVersion(int) const override { return firmware; }
     void SetInfoText(const QString &text) override { infos << text; }
-    void ShowMessageAsync(const QString &text) override { messages << text; }
+    void ShowSaveStatus(const QString &text) override { infos << text; }
+    void ShowMessageAsync(const QString &text, TMessageKind) override { messages << text; }
     void NrgDataSourceApplied(int a, int d) override
     {
         dataFromAccount = a;
@@ -296,7 +297,9 @@ private slots:
         QVERIFY(ended.wait(30000));
         QCOMPARE(host_.infos.count(QStringLiteral("Please Wait Saving Data....")), 1);
         QCOMPARE(host_.messages, QStringList{"Energy Saving Data Succesfuly Save In To The Device"});
-        QCOMPARE(host_.infos.last(), QStringLiteral("Loading NRG settings..."));  // the read-back
+        // The read-back is under way and leaves the save's outcome on the status line.
+        QVERIFY(tab_->FNRGReadRequest);
+        QCOMPARE(host_.infos.last(), QStringLiteral("Done."));
         QVERIFY(!tab_->FNRGSaving);
         QVERIFY(host_.tabEnabled);
         QVERIFY(host_.poll);
@@ -317,6 +320,7 @@ private slots:
         QVERIFY(tab_->Button3->isEnabled());
         QCOMPARE(tab_->EditIFOPTION1->text(), QStringLiteral("750"));
         QVERIFY(tab_->RadioPstryk->isChecked());
+        QCOMPARE(host_.infos.last(), QStringLiteral("Done."));
     }
 
     void meterAddressOutsideItsRangeIsRefused()

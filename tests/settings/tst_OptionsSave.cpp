@@ -12,8 +12,11 @@
 #include "support/MariaDbFixture.h"
 #include "support/RequiredControl.h"
 
+#include "BrandTestBlocks.h"
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -41,7 +44,7 @@ public:
     void StopPoll() override { ++stops; }
     void StartPoll() override { ++starts; }
     void WriteRegisters() override { ++registers; }
-    void ShowMessageAsync(const QString &text) override { messages << text; }
+    void ShowMessageAsync(const QString &text, TMessageKind) override { messages << text; }
     void SetInfoText(const QString &text) override { infos << text; }
 };
 
@@ -250,6 +253,64 @@ private slots:
         const QString written = Column("INV_Param_To_Write");
         QVERIFY2(written.startsWith("0_0_000_000_0000_0000_0000_00.0_00.0_"), qPrintable(written));
         QVERIFY2(written.contains("_DHW1_"), qPrintable(written));
+    }
+
+    // FoxESS H3 keeps its manual duration in the charge voltage edit. Chosen by hand, before
+    // its settings were read, the duration is not known: the edit is empty and the save sends
+    // the protocol without the FoxESS block. After a read it shows the minutes, which the save
+    // checks and sends in the block.
+    void foxEssManualDuration_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("block");
+        QTest::newRow("chosen by hand") << false << "" << "" << "Inverter Data Succesfuly Save In To The Device"
+                                        << "_FX0_";
+        QTest::newRow("read, 45 min") << true << "30" << "45" << "Inverter Data Succesfuly Save In To The Device"
+                                      << "_FX2FFFF000103E80032002D000A0001_";
+        QTest::newRow("read, 61 min refused") << true << "30" << "61" << "Manual duration must be 1..60 min"
+                                              << "<null>";
+    }
+    void foxEssManualDuration()
+    {
+        QFETCH(bool, read);
+        QFETCH(QString, shown);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, block);
+        auto *protocol = C<QComboBox>("ComboINVProtocol");
+        if (read) {
+            // Legacy model (no work mode), battery control "Charge", 1000 W, SOC 50 %, 30 min,
+            // address 10 and port 1 as the common fields say.
+            QString fox = InverterReport;
+            fox.replace(119, 4, "FOXH");
+            fox.replace(160, 1, "0");
+            fox.replace(186, 2, "13");
+            fox.replace(179, 2, "0A");
+            fox.replace(182, 1, "1");
+            fox += Block("_FX1", {7, 3, 1, 0, 1, 1000, 50, 30, 10, 1});
+            QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Parameters = :text", {{":text", fox}}));
+            tab_->Get_MYSQL_INV_Parameters(1);
+            QTRY_VERIFY_WITH_TIMEOUT(tab_->Brand.FFoxConfigReady, 10000);
+        } else {
+            QCOMPARE(C<QLineEdit>("EditChargeVoltage")->text(), QString("56,4"));
+            protocol->setCurrentIndex(18);
+            emit protocol->activated(18);
+        }
+        QCOMPARE(protocol->currentText(), QString("FoxEss H3"));
+        QCOMPARE(C<QLabel>("Label38")->text(), QString("Manual duration [min]"));
+        QCOMPARE(C<QLineEdit>("EditChargeVoltage")->text(), shown);
+        QCOMPARE(C<QLineEdit>("EditChargeVoltage")->isEnabled(), read);
+        if (!typed.isEmpty()) C<QLineEdit>("EditChargeVoltage")->setText(typed);
+        ControllerAnswers(1);
+        tab_->Button5->click();
+        QTRY_VERIFY_WITH_TIMEOUT(ended_, 20000);
+        QCOMPARE(host_.messages, QStringList{message});
+        const QString written = Column("INV_Param_To_Write");
+        if (block == "<null>") QCOMPARE(written, block);
+        else QVERIFY2(written.contains("_13_T") && written.endsWith(block), qPrintable(written));
     }
 
     void refusedWhileAnotherWriteRuns()

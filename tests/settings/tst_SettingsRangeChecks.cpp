@@ -110,40 +110,44 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("messageEn");
-        QTest::newRow("typed point") << 1 << "14.4" << "13,8" << "10,5" << "1" << true << "";
-        QTest::newRow("bounds belong to the range") << 1 << "12" << "900" << "8" << "254" << true << "";
+        // The protocol's brand block goes out with the text (its settings were read).
+        QTest::addColumn<bool>("brandBlock");
+        QTest::newRow("typed point") << 1 << "14.4" << "13,8" << "10,5" << "1" << true << "" << false;
+        QTest::newRow("bounds belong to the range") << 1 << "12" << "900" << "8" << "254" << true << "" << false;
         QTest::newRow("charge 11,9") << 1 << "11,9" << "13,8" << "10,5" << "1" << false
-                                     << "Charge Voltage Must be Between 12.0V - 900.0V";
+                                     << "Charge Voltage Must be Between 12.0V - 900.0V" << false;
         // Brands whose voltage edits show what the inverter reports, or the brand block checks.
-        QTest::newRow("charge 11,9 Hoymiles") << 14 << "11,9" << "--" << "--" << "1" << true << "";
-        QTest::newRow("charge 11,9 SOLAX X3") << 20 << "11,9" << "--" << "--" << "1" << true << "";
-        QTest::newRow("charge 11,9 JSD Solar") << 21 << "11,9" << "13,8" << "10,5" << "1" << true << "";
-        QTest::newRow("charge 11,9 Felicity") << 24 << "11,9" << "13,8" << "10,5" << "1" << true << "";
-        QTest::newRow("charge 11,9 SOLAX X1") << 25 << "11,9" << "--" << "--" << "1" << true << "";
+        QTest::newRow("charge 11,9 Hoymiles") << 14 << "11,9" << "--" << "--" << "1" << true << "" << false;
+        QTest::newRow("charge 11,9 SOLAX X3") << 20 << "11,9" << "--" << "--" << "1" << true << "" << false;
+        QTest::newRow("charge 11,9 JSD Solar") << 21 << "11,9" << "13,8" << "10,5" << "1" << true << "" << false;
+        QTest::newRow("charge 11,9 Felicity") << 24 << "11,9" << "13,8" << "10,5" << "1" << true << "" << false;
+        QTest::newRow("charge 11,9 SOLAX X1") << 25 << "11,9" << "--" << "--" << "1" << true << "" << false;
         QTest::newRow("charge 11,9 DEYE 3F") << 5 << "11,9" << "13,8" << "10,5" << "1" << false
-                                             << "Charge Voltage Must be Between 12.0V - 900.0V";
+                                             << "Charge Voltage Must be Between 12.0V - 900.0V" << false;
         // FoxESS H3: the charge voltage edit holds the manual duration; float and cut-off are off.
-        QTest::newRow("FoxEss H3 duration 5 min") << 18 << "5" << "" << "--" << "1" << true << "";
-        QTest::newRow("FoxEss H3 duration 1 min") << 18 << "1" << "" << "" << "1" << true << "";
-        QTest::newRow("FoxEss H3 duration 60 min") << 18 << "60" << "" << "" << "1" << true << "";
+        QTest::newRow("FoxEss H3 duration 5 min") << 18 << "5" << "" << "--" << "1" << true << "" << true;
+        QTest::newRow("FoxEss H3 duration 1 min") << 18 << "1" << "" << "" << "1" << true << "" << true;
+        QTest::newRow("FoxEss H3 duration 60 min") << 18 << "60" << "" << "" << "1" << true << "" << true;
         QTest::newRow("FoxEss H3 duration 61 min") << 18 << "61" << "13,8" << "10,5" << "1" << false
-                                                   << "Manual duration must be 1..60 min";
+                                                   << "Manual duration must be 1..60 min" << true;
+        // Unread, FoxESS sends no block: the edit's text is no duration and is not checked.
+        QTest::newRow("FoxEss H3 not read, a voltage left") << 18 << "576,0" << "" << "" << "1" << true << "" << false;
         QTest::newRow("FoxEss H3 duration 0 min") << 18 << "0" << "13,8" << "10,5" << "1" << false
-                                                  << "Manual duration must be 1..60 min";
+                                                  << "Manual duration must be 1..60 min" << true;
         QTest::newRow("FoxEss H3 duration 11,9") << 18 << "11,9" << "13,8" << "10,5" << "1" << false
-                                                 << "Manual duration must be 1..60 min";
+                                                 << "Manual duration must be 1..60 min" << true;
         QTest::newRow("FoxEss H3 duration empty") << 18 << "" << "13,8" << "10,5" << "1" << false
-                                                  << "Manual duration must be 1..60 min";
-        QTest::newRow("FoxEss H3 duration 5, address 255") << 18 << "5" << "" << "" << "255" << false << "";
+                                                  << "Manual duration must be 1..60 min" << true;
+        QTest::newRow("FoxEss H3 duration 5, address 255") << 18 << "5" << "" << "" << "255" << false << "" << true;
         QTest::newRow("float 900,1") << 1 << "14" << "900,1" << "10,5" << "1" << false
-                                     << "Float Voltage Must be Between 12.0V - 900.0V";
+                                     << "Float Voltage Must be Between 12.0V - 900.0V" << false;
         QTest::newRow("float not a number") << 1 << "14" << "abc" << "10,5" << "1" << false
-                                            << "Float Voltage Value ERROR";
+                                            << "Float Voltage Value ERROR" << false;
         QTest::newRow("cut-off 7,9") << 1 << "14" << "13" << "7,9" << "1" << false
-                                     << "Cut-OFF Voltage Must be Between 8.0V - 900.0V";
-        QTest::newRow("cut-off empty") << 1 << "14" << "13" << "" << "1" << false << "Cut-OFF Voltage Value ERROR";
-        QTest::newRow("address 255, silent") << 1 << "14" << "13" << "10" << "255" << false << "";
-        QTest::newRow("address text, silent") << 14 << "" << "" << "" << "x" << false << "";
+                                     << "Cut-OFF Voltage Must be Between 8.0V - 900.0V" << false;
+        QTest::newRow("cut-off empty") << 1 << "14" << "13" << "" << "1" << false << "Cut-OFF Voltage Value ERROR" << false;
+        QTest::newRow("address 255, silent") << 1 << "14" << "13" << "10" << "255" << false << "" << false;
+        QTest::newRow("address text, silent") << 14 << "" << "" << "" << "x" << false << "" << false;
     }
     void inverterSave()
     {
@@ -154,13 +158,14 @@ private slots:
         QFETCH(QString, address);
         QFETCH(bool, ok);
         QFETCH(QString, messageEn);
+        QFETCH(bool, brandBlock);
         TInverterSettings s;
         s.protocolIndex = protocol;
         s.chargeVoltage = charge;
         s.floatVoltage = floatV;
         s.cutOffVoltage = cutOff;
         s.inverterAddress = address;
-        const TInverterSaveCheck c = CheckInverterSave(s);
+        const TInverterSaveCheck c = CheckInverterSave(s, brandBlock);
         QCOMPARE(c.result.ok, ok);
         QCOMPARE(c.result.message.en, messageEn);
         if (!messageEn.isEmpty()) QVERIFY(!c.result.message.pl.isEmpty());
@@ -182,7 +187,7 @@ private slots:
         s.tariff[1].chargeOn = true;
         s.tariff[1].chargeStart = 7;
         s.tariff[1].chargeEnd = -1;
-        const TInverterSaveCheck c = CheckInverterSave(s);
+        const TInverterSaveCheck c = CheckInverterSave(s, false);
         QVERIFY(c.result.ok);
         // The window the tariff check took as absent is written switched off, field and bit.
         QVERIFY(!c.settings.tariff[0].chargeOn);
@@ -227,7 +232,7 @@ private slots:
         s.tariff[1].chargeOn = true;
         s.tariff[1].chargeStart = start;
         s.tariff[1].chargeEnd = end;
-        const TInverterSaveCheck c = CheckInverterSave(s);
+        const TInverterSaveCheck c = CheckInverterSave(s, false);
         QVERIFY(c.result.ok);
         QCOMPARE(c.settings.tariff[1].chargeStart, savedStart);
         QCOMPARE(c.settings.tariff[1].chargeEnd, savedEnd);

@@ -91,6 +91,7 @@ const QString LostAfterSending =
 
 struct TRun {
     QStringList statuses, boxes;
+    QList<TMessageKind> kinds;  // of the boxes
     bool finished = false;
     bool busyAtFinish = true;
     TWriteResult result;
@@ -130,7 +131,10 @@ class TestSettingsWriter : public QObject {
         TRun run;
         TWriterHooks hooks;
         hooks.status = [&run](const QString &t) { run.statuses << t; };
-        hooks.box = [&run](const QString &t) { run.boxes << t; };
+        hooks.box = [&run](const QString &t, TMessageKind kind) {
+            run.boxes << t;
+            run.kinds << kind;
+        };
         hooks.finished = [&run, this](const TWriteResult &r) {
             run.finished = true;
             run.busyAtFinish = busy_.IsSet();
@@ -161,6 +165,22 @@ class TestSettingsWriter : public QObject {
             }
             if (!sql.isEmpty() && !q.exec(sql)) *errors << sql;
         };
+    }
+
+    // What the client of a whole write of `kind`, answered by the controller, sends; through
+    // the server account of `direct`, or the test's own.
+    QList<StatementProxy::TClientPacket> PacketsOfWrite(int kind, const TDatabaseConfig *direct = nullptr)
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        if (!proxy.Start()) return {};
+        TDatabaseConfig via = direct ? *direct : db_.config();
+        via.port = proxy.Port();
+        HookClock clock;
+        QString seen;
+        QStringList errors;
+        clock.onSleep = Controller({Answer(kind == 4 ? 8 : kind, '0')}, &seen, &errors);
+        if (Write(Job(TWriteKind(kind)), &clock, &via).result.outcome != TWriteOutcome::Answered) return {};
+        return proxy.ClientPackets().value(0);
     }
 
 private slots:
@@ -252,17 +272,20 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<qint64>("slept");
         QTest::addColumn<QString>("lastStatus");
+        // The box reports a failure (warning icon), or that the controller took it all.
+        QTest::addColumn<bool>("warns");
         QTest::newRow("done") << QStringList{Answer(1, '0')} << int(TWriteOutcome::Answered)
-                              << QStringList{"Inverter Data Succesfuly Save In To The Device"} << qint64(500) << "Done.";
+                              << QStringList{"Inverter Data Succesfuly Save In To The Device"} << qint64(500) << "Done."
+                              << false;
         QTest::newRow("partly applied") << QStringList{QString(), Answer(1, '2')} << int(TWriteOutcome::Answered)
                                         << QStringList{"Some But Not ALL Inverter Data Succesfuly Save In To The Device"}
-                                        << qint64(1000) << "Done.";
+                                        << qint64(1000) << "Done." << true;
         QTest::newRow("other answer, no box") << QStringList{Answer(1, '5')} << int(TWriteOutcome::Answered)
-                                              << QStringList{} << qint64(500) << "Done.";
+                                              << QStringList{} << qint64(500) << "Done." << false;
         QTest::newRow("never answered: the error, not Done.")
             << QStringList{} << int(TWriteOutcome::NotAnswered)
             << QStringList{"ERROR During Send Inverter Data." + StillWaiting} << qint64(25000)
-            << "ERROR During Send Inverter Data.";
+            << "ERROR During Send Inverter Data." << true;
     }
     void inverterAnswers()
     {
@@ -271,6 +294,7 @@ private slots:
         QFETCH(QStringList, boxes);
         QFETCH(qint64, slept);
         QFETCH(QString, lastStatus);
+        QFETCH(bool, warns);
         HookClock clock;
         QString seen;
         QStringList errors;
@@ -280,6 +304,7 @@ private slots:
         QVERIFY(!run.busyAtFinish);
         QCOMPARE(int(run.result.outcome), outcome);
         QCOMPARE(run.boxes, boxes);
+        QCOMPARE(run.kinds, QList<TMessageKind>(boxes.size(), warns ? TMessageKind::Warning : TMessageKind::Information));
         QCOMPARE(run.statuses.first(), QString("Please Wait Saving Inverter Data...."));
         QCOMPARE(run.statuses.last(), lastStatus);
         QCOMPARE(clock.MonotonicMs(), slept);
@@ -318,6 +343,7 @@ private slots:
         const TRun run = Write(Job(TWriteKind::Bms), &clock);
         QVERIFY(run.finished);
         QCOMPARE(run.boxes, QStringList{answers ? message : message + StillWaiting});
+        QCOMPARE(run.kinds, QList<TMessageKind>{answers ? TMessageKind::Information : TMessageKind::Warning});
         QVERIFY(run.statuses.contains(message));
         QCOMPARE(run.statuses.last(), answers ? QString("Done.") : message);
         QVERIFY(Column("BMS_Param_To_Write").startsWith(Bms16Start));
@@ -349,8 +375,9 @@ private slots:
         HookClock silent;
         run = Write(job, &silent);
         QCOMPARE(run.result.outcome, TWriteOutcome::NotAnswered);
-        QCOMPARE(run.boxes, (QStringList{"Błąd: Potwierdzenie nie zostało odebrane w czasie.",
-                                         "ERROR During Send Energy Data." + StillWaiting}));
+        // One box, in the chosen language, as for the inverter and the BMS.
+        QCOMPARE(run.boxes, QStringList{"ERROR During Send Energy Data." + StillWaiting});
+        QCOMPARE(run.kinds, QList<TMessageKind>{TMessageKind::Warning});
         QCOMPARE(run.statuses.last(), QString("ERROR During Send Energy Data."));
     }
 
@@ -370,6 +397,7 @@ private slots:
         QCOMPARE(run.boxes.size(), 1);
         QVERIFY2(run.boxes.first().startsWith("Błąd podczas aktualizacji e_command: QSqlError: price source refused"),
                  qPrintable(run.boxes.first()));
+        QCOMPARE(run.kinds, QList<TMessageKind>{TMessageKind::Warning});
         QCOMPARE(Column("vt_NRG"), QString("OLD_"));
         QCOMPARE(Column("e_command"), QString("0000000000000000"));
     }
@@ -504,7 +532,7 @@ private slots:
         TRun run;
         TWriterHooks hooks;
         hooks.status = [&run](const QString &t) { run.statuses << t; };
-        hooks.box = [&run](const QString &t) { run.boxes << t; };
+        hooks.box = [&run](const QString &t, TMessageKind) { run.boxes << t; };
         hooks.finished = [&](const TWriteResult &r) {
             run.finished = true;
             run.busyAtFinish = busy_.IsSet();
@@ -573,6 +601,116 @@ private slots:
         run = Write(Job(TWriteKind(kind)), &answering);
         QCOMPARE(run.result.outcome, TWriteOutcome::Answered);
         QVERIFY(Column(column) != "<null>");
+    }
+
+    // The network breaks at a byte of what the writer sends, the client hearing of it at once
+    // and the server not at all: at the end of every packet up to the reads that follow the
+    // write, and at a sample of bytes within the write. Whatever the server holds afterwards is
+    // what the user is told: the text there, the controller may still apply it; not there, the
+    // save failed.
+    void byteCuts_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("inverter") << 1;
+        QTest::newRow("BMS") << 2;
+        QTest::newRow("NRG") << 4;
+    }
+    void byteCuts()
+    {
+        QFETCH(int, kind);
+        const QString column = kind == 1 ? "INV_Param_To_Write" : kind == 2 ? "BMS_Param_To_Write" : "vt_NRG";
+        const int flag = kind == 4 ? 8 : kind;
+        const quint16 port = quint16(db_.config().port);
+        const QList<StatementProxy::TClientPacket> packets = PacketsOfWrite(kind);
+        const qsizetype writing = StatementProxy::PacketRunning(packets, "UPDATE vt_parameters SET " + column);
+        QVERIFY(writing > 0);
+        const qint64 writeEnd = packets[writing].end;
+        for (const qint64 cut : StatementProxy::CutPositions(packets, writing, 4)) {
+            QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Param_To_Write = NULL, BMS_Param_To_Write = NULL, "
+                             "vt_NRG = NULL, Energy_Price_Source = NULL, e_command = '0000000000000000'"));
+            StatementProxy proxy(port);
+            QVERIFY(proxy.Start());
+            proxy.CutNextAtByte(cut);
+            TDatabaseConfig via = db_.config();
+            via.port = proxy.Port();
+            HookClock clock;
+            const TRun run = Write(Job(TWriteKind(kind)), &clock, &via);
+            const QByteArray at = QByteArray::number(cut) + " of " + QByteArray::number(packets.last().end);
+            QVERIFY2(run.finished, at);
+            QVERIFY2(proxy.Partitioned() == 1, at);
+            const bool landed = Column(column) != "<null>";
+            QVERIFY2(landed == (Column("e_command").at(flag - 1) == QLatin1Char('1')), at);
+            if (cut < writeEnd) QVERIFY2(!landed, at);
+            if (cut > writeEnd) QVERIFY2(landed, at);
+            QCOMPARE(run.result.written, landed);
+            QVERIFY2(run.statuses.last() == (landed ? LostAfterSending : QString("ERROR During Saving Data...")),
+                     at + ": " + run.statuses.last().toUtf8());
+            if (landed) QCOMPARE(run.boxes, QStringList{LostAfterSending});
+        }
+    }
+
+    // The write breaks halfway. Either the rest of it, held by the network, reaches the server
+    // only after the user was told, and what the user read still holds then; or the server
+    // cannot be asked afterwards: nothing shows that the text did not land, so the user is not
+    // told it was not saved.
+    void writeBrokenHalfway_data()
+    {
+        StatementProxy::AddUnsureBreakRows("write");
+    }
+    void writeBrokenHalfway()
+    {
+        QFETCH(bool, restArrivesLate);
+        const QList<StatementProxy::TClientPacket> packets = PacketsOfWrite(1);
+        const qsizetype writing = StatementProxy::PacketRunning(packets, "UPDATE vt_parameters SET INV_Param_To_Write");
+        QVERIFY(writing > 0);
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Param_To_Write = NULL, e_command = '0000000000000000'"));
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig via = db_.config();
+        via.port = proxy.Port();
+        proxy.BreakNextUnsure((packets[writing].start + packets[writing].end) / 2, restArrivesLate);
+        HookClock clock;
+        const TRun run = Write(Job(TWriteKind::Inverter), &clock, &via);
+        QVERIFY(run.finished);
+        if (restArrivesLate) QVERIFY(proxy.ReleaseHeld());
+        const bool landed = Column("INV_Param_To_Write") != "<null>";
+        if (restArrivesLate) {
+            QCOMPARE(run.statuses.last(), landed ? LostAfterSending : QString("ERROR During Saving Data..."));
+            return;
+        }
+        QVERIFY(!landed);
+        QVERIFY(run.result.written);
+        QCOMPARE(run.statuses.last(), LostAfterSending);
+        QCOMPARE(run.boxes, QStringList{LostAfterSending});
+    }
+
+    // The program's server account has no rights over other sessions: ending its own broken
+    // session and seeing it gone needs none, so a write that never arrived whole still reads as
+    // not saved.
+    void accountWithoutAdminRights()
+    {
+        const QString account = QStringLiteral("vt_saver_%1").arg(QCoreApplication::applicationPid());
+        // Names of the test's own making; an account name cannot be bound.
+        const QString user = QStringLiteral("'%1'@'%'").arg(account);
+        QVERIFY(db_.Exec("CREATE OR REPLACE USER " + user + " IDENTIFIED BY 'plain-pass-1'"));
+        auto dropUser = qScopeGuard([&] { db_.Exec("DROP USER IF EXISTS " + user); });
+        QVERIFY(db_.Exec("GRANT SELECT, UPDATE ON `" + db_.config().name + "`.* TO " + user));
+        TDatabaseConfig plain = db_.config();
+        plain.user = account;
+        plain.password = QStringLiteral("plain-pass-1");
+        const QList<StatementProxy::TClientPacket> packets = PacketsOfWrite(1, &plain);
+        const qsizetype writing = StatementProxy::PacketRunning(packets, "UPDATE vt_parameters SET INV_Param_To_Write");
+        QVERIFY(writing > 0);
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Param_To_Write = NULL, e_command = '0000000000000000'"));
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        plain.port = proxy.Port();
+        proxy.CutNextAtByte((packets[writing].start + packets[writing].end) / 2);
+        HookClock clock;
+        const TRun run = Write(Job(TWriteKind::Inverter), &clock, &plain);
+        QVERIFY(run.finished);
+        QCOMPARE(Column("INV_Param_To_Write"), QString("<null>"));
+        QCOMPARE(run.statuses.last(), QString("ERROR During Saving Data..."));
     }
 
     // A write waiting for the controller holds the end of the program until it ends.

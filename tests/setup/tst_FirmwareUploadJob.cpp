@@ -33,7 +33,7 @@ public:
         if (!t.en.isEmpty()) transferText << t.en;
     }
     void SetProgramming(int percent, const TBiText &) override { programming << percent; }
-    void ShowMessage(const TBiText &t) override { messages << t.en; }
+    void ShowMessage(const TBiText &t, TMessageKind) override { messages << t.en; }
     void AskLocationPermission() override { ++locationQuestions; }
     void SetInfo(const TBiText &t) override { info << t.en; }
 

@@ -72,6 +72,23 @@ private:
         return free;
     }
 
+    // What the client of a whole registration sends; the account is forgotten again.
+    QList<StatementProxy::TClientPacket> PacketsOfRegistration(const TRegistrationInput &account)
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        if (!proxy.Start()) return {};
+        TDatabaseConfig via = db_.config();
+        via.port = proxy.Port();
+        if (RegisterAccount(via, account) != rrCreated) return {};
+        ForgetAccounts();
+        return proxy.ClientPackets().value(0);
+    }
+    void ForgetAccounts()
+    {
+        for (const char *table : {"vt_customers", "vt_parameters", "vt_data", "vt_chart"})
+            QVERIFY(db_.Exec(QStringLiteral("DELETE FROM ") + QLatin1String(table)));
+    }
+
 private slots:
     void init() { VANTOREL_CREATE_TEST_DATABASE(db_); }
 
@@ -126,25 +143,42 @@ private slots:
         QVERIFY(!DeviceExists(db_.config(), 12346));
     }
 
+    // A registration repeated with the device, login and password of an account finds its own
+    // account (as after a lost answer); any other difference is somebody else's account.
     void secondRegistration_data()
     {
         QTest::addColumn<int>("eid");
         QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
         QTest::addColumn<TRegistrationResult>("result");
-        QTest::newRow("same device") << 12345 << "otherlogin1" << rrDeviceExists;
-        QTest::newRow("same device and login") << 12345 << "firstlogin1" << rrDeviceExists;
-        QTest::newRow("login taken") << 777 << "firstlogin1" << rrLoginExists;
-        QTest::newRow("login differs in case") << 777 << "FirstLogin1" << rrCreated;
-        QTest::newRow("negative EID") << -2147483647 << "thirdlogin1" << rrCreated;
+        QTest::addColumn<int>("rows");
+        QTest::newRow("same device") << 12345 << "otherlogin1" << "Secret123" << rrDeviceExists << 4;
+        QTest::newRow("same device, login and password: its own account")
+            << 12345 << "firstlogin1" << "Secret123" << rrCreated << 4;
+        QTest::newRow("same device and login, other password") << 12345 << "firstlogin1" << "Secret124" << rrDeviceExists << 4;
+        QTest::newRow("same device and password, login differs in case")
+            << 12345 << "FirstLogin1" << "Secret123" << rrDeviceExists << 4;
+        QTest::newRow("same device and login, password differs in case")
+            << 12345 << "firstlogin1" << "secret123" << rrDeviceExists << 4;
+        QTest::newRow("login and password taken on another device")
+            << 777 << "firstlogin1" << "Secret123" << rrLoginExists << 4;
+        QTest::newRow("login differs in case") << 777 << "FirstLogin1" << "Secret123" << rrCreated << 8;
+        QTest::newRow("negative EID") << -2147483647 << "thirdlogin1" << "Secret123" << rrCreated << 8;
     }
     void secondRegistration()
     {
         QFETCH(int, eid);
         QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(int, rows);
+        // A server whose columns ignore letter case: the statements compare the bytes themselves.
+        QVERIFY(db_.Exec("ALTER TABLE vt_customers MODIFY E_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL, "
+                         "MODIFY E_pass VARCHAR(128) COLLATE utf8mb4_general_ci NOT NULL DEFAULT ''"));
         QCOMPARE(RegisterAccount(db_.config(), Account(12345, QStringLiteral("firstlogin1"))), rrCreated);
-        QTEST(RegisterAccount(db_.config(), Account(eid, login)), "result");
-        QFETCH(TRegistrationResult, result);
-        QCOMPARE(CountAll(), result == rrCreated ? 8 : 4);
+        TRegistrationInput again = Account(eid, login);
+        again.password = password;
+        QTEST(RegisterAccount(db_.config(), again), "result");
+        QCOMPARE(CountAll(), rows);
         QVERIFY(LockFree());
     }
 
@@ -179,17 +213,101 @@ private slots:
         QFETCH(bool, created);
         StatementProxy proxy(quint16(db_.config().port));
         QVERIFY(proxy.Start());
+        // Made is reported as made, also when only the commit's answer was lost; anything else
+        // raises with the server's reason.
+        std::optional<TRegistrationResult> result;
+        QString error;
         try {
-            RegisterAccount(proxy.CutAfter(db_.config(), cutAfter), Account(100, QStringLiteral("cutlogin1")));
-        } catch (const std::runtime_error &) {
+            result = RegisterAccount(proxy.CutAfter(db_.config(), cutAfter), Account(100, QStringLiteral("cutlogin1")));
+        } catch (const std::runtime_error &e) {
+            error = QString::fromUtf8(e.what());
         }
         QCOMPARE(proxy.Partitioned(), 1);
+        QCOMPARE(result, created ? std::optional(rrCreated) : std::nullopt);
+        if (!created) QVERIFY2(error.size() > QStringLiteral("QSqlError: ").size(), qPrintable(error));
 
         // Another registration waits for the lock (5 s at most) and gets it.
         QCOMPARE(RegisterAccount(db_.config(), Account(200, QStringLiteral("nextlogin1"))), rrCreated);
         QCOMPARE(CountLogin(QStringLiteral("nextlogin1")), 4);
         QCOMPARE(CountLogin(QStringLiteral("cutlogin1")), created ? 4 : 0);
         QVERIFY(LockFree());
+    }
+
+    // The network breaks at a byte of what the registration sends, the client hearing of it at
+    // once and the server not at all: at the end of every packet up to the commit, at every byte
+    // of the commit, at its end and after the next packet. Whatever the server holds afterwards is
+    // what the user is told: the account there, it was made; not there, the registration failed.
+    void byteCuts()
+    {
+        const TRegistrationInput account = Account(100, QStringLiteral("cutlogin1"));
+        const QList<StatementProxy::TClientPacket> packets = PacketsOfRegistration(account);
+        const qsizetype commit = StatementProxy::PacketRunning(packets, QStringLiteral("COMMIT"));
+        QVERIFY(commit > 0);
+        QList<qint64> cuts = StatementProxy::CutPositions(packets, commit, 1);
+        for (qint64 at = packets[commit].start + 1; at < packets[commit].end; ++at) {
+            if (!cuts.contains(at)) cuts << at;
+        }
+        for (const qint64 cut : std::as_const(cuts)) {
+            ForgetAccounts();
+            std::optional<TRegistrationResult> result;
+            {
+                StatementProxy proxy(quint16(db_.config().port));
+                QVERIFY(proxy.Start());
+                proxy.CutNextAtByte(cut);
+                TDatabaseConfig via = db_.config();
+                via.port = proxy.Port();
+                try {
+                    result = RegisterAccount(via, account);
+                } catch (const std::runtime_error &) {
+                }
+                QVERIFY(proxy.Partitioned() == 1);
+            }  // the proxy goes, and with it the silent session and the lock it may hold
+            const QByteArray at = QByteArray::number(cut) + " of " + QByteArray::number(packets.last().end);
+            const int rows = CountLogin(account.login);
+            QVERIFY2(rows == 0 || rows == 4, at);
+            if (cut < packets[commit].end) QVERIFY2(rows == 0, at);
+            if (cut > packets[commit].end) QVERIFY2(rows == 4, at);
+            QVERIFY2(result == (rows == 4 ? std::optional(rrCreated) : std::nullopt), at);
+        }
+    }
+
+    // The commit breaks halfway. Either the rest of it, held by the network, reaches the server
+    // only after the registration answered, and what it answered still holds then; or the server
+    // cannot be asked afterwards: not a failure, but a registration that may have been made, and
+    // the same registration again goes through.
+    void commitBrokenHalfway_data()
+    {
+        StatementProxy::AddUnsureBreakRows("commit");
+    }
+    void commitBrokenHalfway()
+    {
+        QFETCH(bool, restArrivesLate);
+        const TRegistrationInput account = Account(100, QStringLiteral("cutlogin1"));
+        const QList<StatementProxy::TClientPacket> packets = PacketsOfRegistration(account);
+        const qsizetype commit = StatementProxy::PacketRunning(packets, QStringLiteral("COMMIT"));
+        QVERIFY(commit > 0);
+        std::optional<TRegistrationResult> result;
+        {
+            StatementProxy proxy(quint16(db_.config().port));
+            QVERIFY(proxy.Start());
+            proxy.BreakNextUnsure(packets[commit].start + 5, restArrivesLate);
+            TDatabaseConfig via = db_.config();
+            via.port = proxy.Port();
+            try {
+                result = RegisterAccount(via, account);
+            } catch (const std::runtime_error &) {
+            }
+            if (restArrivesLate) QVERIFY(proxy.ReleaseHeld());
+        }  // the proxy goes, and with it the silent session and the lock it may hold
+        const int rows = CountLogin(account.login);
+        if (restArrivesLate) {
+            QCOMPARE(result, rows == 4 ? std::optional(rrCreated) : std::nullopt);
+            return;
+        }
+        QCOMPARE(result, std::optional(rrSentUnconfirmed));
+        QCOMPARE(rows, 0);
+        QCOMPARE(RegisterAccount(db_.config(), account), rrCreated);
+        QCOMPARE(CountLogin(account.login), 4);
     }
 
     void nonTransactionalTable()

@@ -1,8 +1,10 @@
 // ctest-labels: db
 // The update check against the real MariaDB and the update file server on loopback: version
 // table by firmware family, downloads of new, changed and missing files, a transfer broken
-// midway, a refused server path, the file server down, a server that drips or announces too
-// much, the end of the program during a download, and the cache it leaves.
+// midway, refused server paths (climbing, control characters) that leave earlier files alone,
+// the file server down, a server that drips, announces too much or states a size it does not
+// send, files at the size bound and one past it, the end of the program during a download, and
+// the cache it leaves.
 #include "common/SavesInFlight.h"
 #include "common/SettingsStore.h"
 #include "setup/UpdateCheck.h"
@@ -214,24 +216,102 @@ private slots:
     {
         QTest::addColumn<QStringList>("serverArgs");
         QTest::addColumn<qint64>("timeLimitMs");
-        QTest::newRow("dripping server") << QStringList{"--drip", "16"} << qint64(1500);
-        QTest::newRow("10 GiB announced") << QStringList{"--size", "VT_534.hex=10737418240"} << qint64(60000);
+        QTest::addColumn<qint64>("maxBytes");
+        const qint64 roomy = kFirmwareDownloadLimits.maxBytes;
+        QTest::newRow("dripping server") << QStringList{"--drip", "16"} << qint64(1500) << roomy;
+        QTest::newRow("10 GiB announced") << QStringList{"--size", "VT_534.hex=10737418240"} << qint64(60000) << roomy;
+        QTest::newRow("one byte past the size bound") << QStringList{} << qint64(60000) << qint64(image534.size() - 1);
     }
     void downloadsWithinBounds()
     {
         QFETCH(QStringList, serverArgs);
         QFETCH(qint64, timeLimitMs);
+        QFETCH(qint64, maxBytes);
         FtpServerProcess ftp(serverDir.path(), {}, serverArgs);
         QString why;
         QVERIFY2(ftp.Started(&why), qPrintable(why));
         TUpdateCheckInput in = Input(ftp.Config());
-        in.downloadLimits = {kFirmwareDownloadLimits.maxBytes, timeLimitMs};
+        in.downloadLimits = {maxBytes, timeLimitMs};
         const TUpdateCheckResult r = UPD_Check(in);
         QVERIFY2(r.error.contains("VT_534.hex"), qPrintable(r.error));
         QCOMPARE(r.downloaded, QStringList());
         QCOMPARE(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
         QCOMPARE(Cache()[5], QString());
         QCOMPARE(Cache()[1], QStringLiteral("758"));
+    }
+
+    // A firmware file that is not the size the server stated is no download: not kept, not
+    // claimed in the cache, fetched again next time. Small enough to arrive whole before the
+    // client could stop at the stated size.
+    void statedSizesMustBeMet_data()
+    {
+        QTest::addColumn<QStringList>("serverArgs");
+        QTest::newRow("SIZE says 10") << QStringList{"--size", "VT_533.hex=10"};
+        QTest::newRow("transfer opens with 10 bytes")
+            << QStringList{"--size", "VT_533.hex=none", "--retr-says", "VT_533.hex=10"};
+    }
+    void statedSizesMustBeMet()
+    {
+        QFETCH(QStringList, serverArgs);
+        QVERIFY(WriteFile(serverDir.filePath("fw/VT_533.hex"), QByteArray(2000, '3')));
+        FtpServerProcess ftp(serverDir.path(), {}, serverArgs);
+        QString why;
+        QVERIFY2(ftp.Started(&why), qPrintable(why));
+        const TUpdateCheckResult r = UPD_Check(Input(ftp.Config()));
+        QVERIFY2(r.error.contains("VT_533.hex") && r.error.contains("received 2000 bytes"), qPrintable(r.error));
+        QCOMPARE(Names(r.downloaded), QStringList({"VT_534.hex"}));
+        QVERIFY(!QFile::exists(downloads.filePath("VT_533.hex")));
+        QCOMPARE(Cache()[7], QString());
+        QCOMPARE(Cache()[5], QStringLiteral("FRF_fw/VT_534.hex"));
+    }
+
+    void fileAtTheSizeBoundIsTaken()
+    {
+        FtpServerProcess ftp(serverDir.path());
+        QString why;
+        QVERIFY2(ftp.Started(&why), qPrintable(why));
+        TUpdateCheckInput in = Input(ftp.Config());
+        in.downloadLimits = {image534.size(), 60000};
+        const TUpdateCheckResult r = UPD_Check(in);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(ReadFile(downloads.filePath("VT_534.hex")), image534);
+    }
+
+    // A name the version table gives for a file must not reach another: with a NUL, the system
+    // would open the earlier download "VT_533.hex" for "VT_533.hex\0b.part" and empty it.
+    void refusedNamesLeaveEarlierFilesAlone_data()
+    {
+        QTest::addColumn<QString>("path");
+        const QString base = "fw/VT_533.hex";
+        QTest::newRow("NUL") << base + QChar(0x00) + "b";
+        QTest::newRow("CR") << base + QChar(0x0D);
+        QTest::newRow("LF") << base + QChar(0x0A) + "b";
+        QTest::newRow("TAB") << base + QChar(0x09);
+        QTest::newRow("DEL") << base + QChar(0x7F);
+        QTest::newRow("C1 NEL") << base + QChar(0x85);
+        QTest::newRow("C1 CSI") << QChar(0x9B) + base;
+        QTest::newRow("control in a folder") << QString("fw") + QChar(0x01) + "/VT_533.hex";
+        QTest::newRow("climbing") << "fw/../VT_533.hex";
+        QTest::newRow("resource path") << "fw/:VT_533.hex";
+    }
+    void refusedNamesLeaveEarlierFilesAlone()
+    {
+        QFETCH(QString, path);
+        const QByteArray earlier(2000, 'e');
+        QVERIFY(WriteFile(downloads.filePath("VT_533.hex"), earlier));
+        QVERIFY(db.Exec("UPDATE vt_version SET Firm_File5 = :path WHERE ID = 2", {{":path", path}}));
+        FtpServerProcess ftp(serverDir.path());
+        QString why;
+        QVERIFY2(ftp.Started(&why), qPrintable(why));
+        const TUpdateCheckResult r = UPD_Check(Input(ftp.Config()));
+        QCOMPARE(r.info.FirmVFile[1], path);  // the table's text as it is
+        QCOMPARE(r.error, RefusedNameText(path));
+        QVERIFY2(!r.error.contains(QChar(0x00)), qPrintable(r.error));
+        QCOMPARE(Names(r.downloaded), QStringList({"VT_534.hex", "VT_532.hex"}));
+        QCOMPARE(ReadFile(downloads.filePath("VT_533.hex")), earlier);
+        QCOMPARE(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"VT_532.hex", "VT_533.hex", "VT_534.hex"}));
+        QCOMPARE(Cache()[7], QString());
     }
 
     // The program closing during a download ends it, and its end waits until the temporary file

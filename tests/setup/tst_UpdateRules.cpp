@@ -5,6 +5,7 @@
 #include "setup/UpdateCheck.h"
 #include "setup/UpdateRules.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -262,6 +263,11 @@ private slots:
                                       "512 MB; it was not downloaded."
                                    << "Błąd podczas pobierania nowej wersji:\r\nPlik na serwerze jest większy niż "
                                       "512 MB; nie pobrano go.";
+        QTest::newRow("size not as stated") << int(TFtpFailure::SizeMismatch) << qint64(1) << qint64(1)
+                                            << "Error while downloading new version:\r\nThe server sent a file of another "
+                                               "size than it stated; it was not saved."
+                                            << "Błąd podczas pobierania nowej wersji:\r\nSerwer przesłał plik innej "
+                                               "wielkości, niż podał; nie zapisano go.";
         QTest::newRow("other failure") << int(TFtpFailure::Failed) << qint64(1) << qint64(1)
                                        << "Error while downloading new version:\r\nLogin denied"
                                        << "Błąd podczas pobierania nowej wersji:\r\nLogin denied";
@@ -305,6 +311,20 @@ private slots:
         // Qt reads a name beginning with ":" as a resource path, outside the download folder.
         QTest::newRow("resource path") << "firmware/:VT_533.hex" << "";
         QTest::newRow("colon inside") << "firmware/VT:533.hex" << "VT:533.hex";
+        // The system ends a name at a NUL; no control character is part of a file name here.
+        QTest::newRow("NUL") << "fw/a.hex" + QString(QChar(0x00)) + "b" << "";
+        QTest::newRow("NUL alone") << QString(QChar(0x00)) << "";
+        QTest::newRow("CR") << "fw/a.hex\r" << "";
+        QTest::newRow("LF") << "fw/a\nb.hex" << "";
+        QTest::newRow("TAB") << "fw/\ta.hex" << "";
+        QTest::newRow("DEL") << "fw/a.hex\x7f" << "";
+        QTest::newRow("C1 first") << "fw/a.hex" + QString(QChar(0x80)) << "";
+        QTest::newRow("C1 last") << "fw/a.hex" + QString(QChar(0x9F)) << "";
+        QTest::newRow("control in a folder") << "f\x01w/a.hex" << "";
+        QTest::newRow("not controls") << "fw/a" + QString(QChar(0xA0)) + QString(QChar(0x20AC)) + ".hex"
+                                      << "a" + QString(QChar(0xA0)) + QString(QChar(0x20AC)) + ".hex";
+        QTest::newRow("absolute, backslashes") << "C:\\Windows\\a.hex" << "a.hex";
+        QTest::newRow("backslash climbing") << "fw\\..\\a.hex" << "";
     }
     void localName()
     {
@@ -313,6 +333,59 @@ private slots:
         QString got;
         QCOMPARE(LocalFileName(path, got), !name.isEmpty());
         QCOMPARE(got, name);
+    }
+
+    // The local file is checked once made: directly in the download folder, under its name.
+    void downloadPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");  // empty: refused
+        QTest::newRow("plain") << "fw/VT_533.hex" << "VT_533.hex";
+        QTest::newRow("absolute server path") << "/fw/VT_533.hex" << "VT_533.hex";
+        QTest::newRow("absolute, backslashes") << "C:\\fw\\VT_533.hex" << "VT_533.hex";
+        QTest::newRow("NUL") << "fw/VT_533.hex" + QString(QChar(0x00)) + "b" << "";
+        QTest::newRow("C1") << "fw/VT_533.hex" + QString(QChar(0x85)) << "";
+        QTest::newRow("climbing") << "../VT_533.hex" << "";
+        QTest::newRow("dot dot") << ".." << "";
+        QTest::newRow("resource path") << "fw/:VT_533.hex" << "";
+        QTest::newRow("home folder") << "~" << "~";
+    }
+    void downloadPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("Vantorel");
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(DownloadPath(folder, path), name.isEmpty() ? QString() : QDir(folder).filePath(name));
+    }
+
+    void refusedNameText()
+    {
+        QCOMPARE(RefusedNameText("fw/a.hex" + QString(QChar(0x00)) + "b\r" + QString(QChar(0x9B))),
+                 QStringLiteral("Refused file name on the update server: fw/a.hex\\x00b\\x0d\\x9b"));
+    }
+
+    // A row of the server's lists is offered only with what choosing it needs.
+    void rowsOffered_data()
+    {
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("version and file") << "533" << "fw/VT_533.hex" << true;
+        QTest::newRow("two digits") << "61" << "fw/VT_61.hex" << true;
+        QTest::newRow("no version (NULL)") << "" << "fw/VT_533.hex" << false;
+        QTest::newRow("one digit") << "5" << "fw/VT_5.hex" << false;
+        QTest::newRow("no file (NULL)") << "533" << "" << false;
+        QTest::newRow("folder only") << "533" << "fw/" << false;
+        QTest::newRow("refused file") << "533" << "fw/VT_533.hex" + QString(QChar(0x00)) << false;
+    }
+    void rowsOffered()
+    {
+        QFETCH(QString, digits);
+        QFETCH(QString, file);
+        QFETCH(bool, offered);
+        QCOMPARE(FirmwareRowOffered(digits, file), offered);
     }
 
     void cacheRoundTrip()

@@ -60,10 +60,10 @@ void ShowCollecting(TFormUpdate &w, FakeHost &host, QStringList &messages)
     w.show();
 }
 
-bool WaitFor(TFormUpdate &w, const QString &what)
+bool WaitFor(TFormUpdate &w, const QString &what, int ms = 60000)
 {
     QSignalSpy spy(&w, &TFormUpdate::WorkDone);
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < ms / 100; ++i) {
         for (const auto &args : spy)
             if (args.at(0).toString() == what) return true;
         spy.wait(100);
@@ -210,28 +210,41 @@ private slots:
     }
 
     // The installer's download started from the window: the server at `serverArgs`, its bounds
-    // `timeLimitMs` and 1 MB; with `cancel` the window's Cancel is pressed once bytes arrive.
-    // Whatever ends it, the window says so and the download folder keeps only what it had.
+    // `timeLimitMs` and 1 MB; the window's Cancel is pressed once bytes arrive ("bytes") or once
+    // the server says it has fallen silent ("stalled ..."), and the download then ends well before
+    // the server's silence would end it. Whatever ends it, the window says so and the download
+    // folder keeps only what it had.
     void installerDownloadEnds_data()
     {
         QTest::addColumn<QStringList>("serverArgs");
         QTest::addColumn<qint64>("timeLimitMs");
-        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("cancelAt");
         QTest::addColumn<QString>("message");
-        QTest::newRow("cancelled while dripping") << QStringList{"--drip", "16"} << qint64(600000) << true
-                                                  << "Pobieranie nowej wersji przerwane. Nic nie zapisano.";
+        const QString cancelled = "Pobieranie nowej wersji przerwane. Nic nie zapisano.";
+        QTest::newRow("cancelled while dripping") << QStringList{"--drip", "16"} << qint64(600000) << "bytes"
+                                                  << cancelled;
+        QTest::newRow("cancelled while the size is asked")
+            << QStringList{"--stall", "SIZE"} << qint64(600000) << "stalled SIZE" << cancelled;
+        QTest::newRow("cancelled while the transfer is confirmed")
+            << QStringList{"--stall", "226"} << qint64(600000) << "stalled 226" << cancelled;
+        QTest::newRow("cancelled while saying goodbye")
+            << QStringList{"--stall", "QUIT"} << qint64(600000) << "stalled QUIT" << cancelled;
         QTest::newRow("dripping past the time limit")
-            << QStringList{"--drip", "16"} << qint64(2000) << false
+            << QStringList{"--drip", "16"} << qint64(2000) << ""
             << "Błąd podczas pobierania nowej wersji:\r\nPobieranie trwało dłużej niż 2 s i zostało przerwane.";
         QTest::newRow("10 GiB announced")
-            << QStringList{"--size", "Vantorel-7.58.exe=10737418240"} << qint64(600000) << false
+            << QStringList{"--size", "Vantorel-7.58.exe=10737418240"} << qint64(600000) << ""
             << "Błąd podczas pobierania nowej wersji:\r\nPlik na serwerze jest większy niż 1 MB; nie pobrano go.";
+        QTest::newRow("SIZE says 10 of 1000")
+            << QStringList{"--size", "Vantorel-7.58.exe=10"} << qint64(600000) << ""
+            << "Błąd podczas pobierania nowej wersji:\r\nSerwer przesłał plik innej wielkości, niż podał; nie "
+               "zapisano go.";
     }
     void installerDownloadEnds()
     {
         QFETCH(QStringList, serverArgs);
         QFETCH(qint64, timeLimitMs);
-        QFETCH(bool, cancel);
+        QFETCH(QString, cancelAt);
         QFETCH(QString, message);
         FtpServerProcess ftp(served.path(), {}, serverArgs);
         QString why;
@@ -241,12 +254,14 @@ private slots:
         TFormUpdate &w = *window;
         w.Button1Click();
         QVERIFY(!w.Button1->isEnabled());
-        if (cancel) {
-            QTRY_VERIFY_WITH_TIMEOUT(w.downProgressBar->value() > 0, 30000);
+        if (cancelAt == "bytes") QTRY_VERIFY_WITH_TIMEOUT(w.downProgressBar->value() > 0, 30000);
+        else if (!cancelAt.isEmpty()) QVERIFY(ftp.Said(cancelAt));
+        if (!cancelAt.isEmpty()) {
             w.Button2->click();
             QVERIFY(w.isVisible());  // Cancel ends the download, not the window
         }
-        QVERIFY(WaitFor(w, "download"));
+        // The server's silence would last 30 s.
+        QVERIFY(WaitFor(w, "download", cancelAt.isEmpty() ? 60000 : 8000));
         QCOMPARE(messages, QStringList{message});
         QVERIFY(w.Button1->isEnabled());
         QCOMPARE(w.downProgressBar->value(), 0);
@@ -268,6 +283,102 @@ private slots:
         w.reset();
         QVERIFY(TSaveInFlight::WaitForAll(QDeadlineTimer(60000)));
         QCOMPARE(QDir(FirmwareFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"VT_534.hex"});
+    }
+
+    // A row of the server's firmware list without a version or a usable file is not offered: its
+    // cells stay empty (no "0", nothing left from before), and choosing it takes back an earlier
+    // choice instead of leaving its prompt and file.
+    void emptyFirmwareRowsAreNotOffered_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("row 0, NULL version") << 0 << "" << "fw/VT_534.hex";
+        QTest::newRow("row 1, NULL version") << 1 << "" << "fw/VT_533.hex";
+        QTest::newRow("row 1, one digit") << 1 << "5" << "fw/VT_533.hex";
+        QTest::newRow("row 0, NULL file") << 0 << "534" << "";
+        QTest::newRow("row 1, refused file") << 1 << "533" << "fw/VT_533.hex" + QString(QChar(0x00)) + "b";
+    }
+    void emptyFirmwareRowsAreNotOffered()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, digits);
+        QFETCH(QString, file);
+        TFormUpdate w;
+        w.ApplyUpdateCheckUI(ServerRows());
+        w.StringGrid1SelectCell(0);
+        QVERIFY(w.ButtonDF->isEnabled());
+        TUpdateCheckResult next = ServerRows();
+        next.info.FirmVNum[size_t(row)] = digits;
+        next.info.FirmVFile[size_t(row)] = file;
+        w.ApplyUpdateCheckUI(next);
+        QCOMPARE(w.StringGrid1->item(row, 0)->text(), QString());
+        QCOMPARE(w.StringGrid1->item(row, 1)->text(), QString());
+        QCOMPARE(w.StringGrid1->item(2, 0)->text(), QString());  // the server's empty row 3
+        w.StringGrid1SelectCell(1 - row);
+        QVERIFY(w.ButtonDF->isEnabled());
+        w.StringGrid1SelectCell(row);
+        QVERIFY(!w.ButtonDF->isEnabled());
+        QCOMPARE(w.LabelFirmware->text(), QString());
+        QCOMPARE(w.Selected_Firmware_Row, 5);
+        QCOMPARE(w.localfile, QString());
+    }
+
+    // The choice of a row goes when the row it named changes under it (a new check's list), and
+    // every choice goes when the window is shown again, as its chosen row does.
+    void aChangedRowTakesItsChoiceAlong()
+    {
+        TFormUpdate w;
+        w.ApplyUpdateCheckUI(ServerRows());
+        w.StringGrid1SelectCell(1);
+        QVERIFY(w.LabelFirmware->text().startsWith("Wybrano 5.33"));
+        TUpdateCheckResult next = ServerRows();
+        next.info.FirmVNum[1] = "535";
+        w.ApplyUpdateCheckUI(next);
+        QCOMPARE(w.StringGrid1->item(1, 0)->text(), QStringLiteral("5.35"));
+        QVERIFY(!w.ButtonDF->isEnabled());
+        QCOMPARE(w.LabelFirmware->text(), QString());
+        QCOMPARE(w.Selected_Firmware_Row, 5);
+
+        // a row left as it was keeps its choice
+        w.StringGrid1SelectCell(0);
+        w.ApplyUpdateCheckUI(next);
+        QVERIFY(w.ButtonDF->isEnabled());
+        QCOMPARE(w.Selected_Firmware_Row, 0);
+
+        w.ChooseLocalFile(QDir(FirmwareFolder()).filePath("VT_534.hex"));
+        QVERIFY(w.Firmware_other_File_Is_Checked);
+        FakeHost host;
+        QStringList messages;
+        ShowCollecting(w, host, messages);
+        QVERIFY(WaitFor(w, "show"));
+        QVERIFY(!w.ButtonDF->isEnabled());
+        QCOMPARE(w.Selected_Firmware_Row, 5);
+        QVERIFY(!w.Firmware_other_File_Is_Checked);
+        QCOMPARE(w.localfile, QString());
+        QCOMPARE(w.LabelFirmware->text(), QString());
+    }
+
+    // The Wi-Fi module row likewise: a server without a module version lists nothing, and
+    // choosing the empty row offers no update.
+    void emptyWiFiModuleRowIsNotOffered()
+    {
+        TFormUpdate w;
+        w.ApplyUpdateCheckUI(ServerRows());
+        QCOMPARE(w.StringGrid2->item(0, 0)->text(), QStringLiteral("Wersja modułu Wi-Fi: 1.2.4"));
+        w.StringGrid2SelectCell(0);
+        QVERIFY(w.ButtonEF->isEnabled());
+        TUpdateCheckResult next = ServerRows();
+        next.info.ESP_ver.clear();
+        next.info.ESP_details.clear();
+        w.ApplyUpdateCheckUI(next);
+        QCOMPARE(w.StringGrid2->item(0, 0)->text(), QString());
+        QCOMPARE(w.StringGrid2->item(0, 1)->text(), QString());
+        QVERIFY(!w.ButtonEF->isEnabled());
+        QCOMPARE(w.LabelESPFirmware->text(), QString());
+        w.StringGrid2SelectCell(0);
+        QVERIFY(!w.ButtonEF->isEnabled());
+        QCOMPARE(w.LabelESPFirmware->text(), QString());
     }
 
     void uploadThroughTheWindow()

@@ -47,6 +47,17 @@ bool FtpServerProcess::Started(QString *why)
     return port_ != 0;
 }
 
+bool FtpServerProcess::Said(const QString &line, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    for (;;) {
+        while (p_.canReadLine())
+            if (QString::fromUtf8(p_.readLine().trimmed()) == line) return true;
+        if (deadline.hasExpired() || !p_.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            return false;
+    }
+}
+
 void FtpServerProcess::Stop()
 {
     if (p_.state() == QProcess::NotRunning) return;

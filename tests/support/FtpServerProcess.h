@@ -4,6 +4,7 @@
 #include "common/AppConfig.h"
 #include "support/TcpProxy.h"  // ClosedLoopbackPort, which the FTP tests use
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStringList>
 
@@ -22,6 +23,8 @@ public:
     // True once the server listens; `why` says what went wrong otherwise.
     bool Started(QString *why = nullptr);
     void Stop();
+    // Waits up to `ms` for the server to print `line` (as "stalled SIZE"); false when it did not.
+    bool Said(const QString &line, int ms = 30000);
     // The server's account for the client under test.
     TUpdateServerConfig Config() const;
 

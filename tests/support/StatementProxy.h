@@ -3,7 +3,7 @@
 // clients send, on a thread of its own. It counts them by kind, and it can partition a
 // connection right after a given statement reached the server: from then on nothing passes
 // either way and neither side is told, as when a network drops between two statements and the
-// server keeps its session.
+// server keeps its session. It can also break a connection at any byte of what its client sends.
 #include "common/AppConfig.h"
 
 #include <QList>
@@ -27,6 +27,16 @@ public:
         ComStmtReset = 0x1a,
     };
 
+    // One packet a client sent: where it lies in its connection's stream (bytes from the start),
+    // its command (the first byte of a packet that starts an exchange, else 0) and, for a text
+    // query or a statement to prepare, the statement.
+    struct TClientPacket {
+        qint64 start = 0;
+        qint64 end = 0;
+        quint8 command = 0;
+        QString text;
+    };
+
     explicit StatementProxy(quint16 targetPort);
     ~StatementProxy();
     StatementProxy(const StatementProxy &) = delete;
@@ -46,6 +56,36 @@ public:
     // holds locks after a second of silence.
     TDatabaseConfig CutAfter(const TDatabaseConfig &direct, int statements);
     TDatabaseConfig CutAfterPrepare(const TDatabaseConfig &direct, int prepares);
+    // The next connection accepted breaks once the first `bytes` bytes its client sent reached
+    // the server: the client is cut off at once, while the server hears nothing more and keeps
+    // the session. Whatever the client had sent beyond them never arrives.
+    void CutNextAtByte(qint64 bytes);
+    // The same, and what the client sent beyond those bytes is held back: it reaches the server
+    // only when released, as bytes a network held do.
+    void CutNextAtByteHoldingTheRest(qint64 bytes);
+    // Hands the held bytes on to the server; true once the server answered them or had ended
+    // the session (false when neither came within 10 s).
+    bool ReleaseHeld();
+    // A break at `byte` of the next connection that leaves the client unsure what the server
+    // got: what it sent beyond is held (until ReleaseHeld), or nobody can look at the server
+    // right after (the next connection is refused).
+    void BreakNextUnsure(qint64 byte, bool restArrivesLate);
+    // The rows of a test table over both unsure breaks of `what` (a bool column "restArrivesLate").
+    static void AddUnsureBreakRows(const char *what);
+    // Once a connection was cut, the next `connections` new connections are refused: nobody can
+    // look at the server for a while.
+    void RefuseAfterCut(int connections = 1);
+    // The packets each connection's client sent, connections in the order accepted.
+    QList<QList<TClientPacket>> ClientPackets() const;
+
+    // The packet that runs the statement beginning with `statement` (a text query, or the
+    // execution that follows its preparation); -1 when there is none.
+    static qsizetype PacketRunning(const QList<TClientPacket> &packets, const QString &statement);
+    // Where to break a save whose client sent `packets`, with `writing` the packet that runs its
+    // write: at the end of every packet before it, within it at its first bytes, its header's
+    // end, its command byte, its middle and its last byte, at its end, and at the ends of the
+    // `after` packets that follow it.
+    static QList<qint64> CutPositions(const QList<TClientPacket> &packets, qsizetype writing, qsizetype after);
     // Connections partitioned so far.
     int Partitioned() const;
     // Every command the clients sent so far, in order, across connections.

@@ -27,12 +27,28 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
 namespace vantorel {
 
 namespace {
+
+// A chart's title is rich text, in which a run of spaces shows as one: its spaces go as no-break
+// spaces, so that the count and the figures of a bar chart's title stay apart.
+void SetChartTitle(QChart *chart, const QString &text)
+{
+    chart->setTitle(text.toHtmlEscaped().replace(QLatin1Char(' '), QChar::Nbsp));
+}
+
+// The title as the chart shows it, its no-break spaces read as spaces.
+QString ShownTitle(const QChart *chart)
+{
+    QTextDocument shown;
+    shown.setHtml(chart->title());
+    return shown.toPlainText().replace(QChar::Nbsp, QLatin1Char(' '));
+}
 
 // The bars show days 1..31 and months 1..12; bar i stands for day or month i + 1.
 constexpr int PriceSeries = 5;
@@ -295,6 +311,8 @@ void TChartsTab::SetEditWindow(TFormChartEdit *window)
 
 void TChartsTab::PrepareForShow(const QDate &today)
 {
+    // Today's weekday in either mode: the day chart's title names it before any read.
+    WeekDayToShow = today.dayOfWeek();
     PadChartSeries(Model);
     for (QVector<double> &series : Model.DaySeries) series.fill(0.0);
     ShowDaySeries();
@@ -422,9 +440,9 @@ void TChartsTab::FinishChartRead(TChartReadResult result)
     UpdateChartButtons();
     const bool retryPending = host_->SettleChartRetry(result);
     WriteStartupLog(QStringLiteral("charts-result"), 0, QString::number(int(result)));
+    if (host_->ChartReadFinished(result)) return;
     const TBiText text = ChartResultText(result, retryPending);
     if (!text.IsEmpty()) host_->SetInfoText(L(text));
-    host_->ChartReadFinished(result);
 }
 
 void TChartsTab::CancelPendingReads()
@@ -445,7 +463,7 @@ void TChartsTab::ShowDaySeries()
 
 void TChartsTab::ShowChartTitles()
 {
-    dayChart_->setTitle(DayChartTitle(Model, WeekDayToShow, IsEN()));
+    SetChartTitle(dayChart_, DayChartTitle(Model, WeekDayToShow, IsEN()));
 }
 
 void TChartsTab::ShowAllCharts()
@@ -472,8 +490,8 @@ void TChartsTab::Show_Chart_Data()
     }
     SetRoundTicks(dailyAxis_, 0, qMax(dailyView_.AxisMax, 1.0));
     SetRoundTicks(monthAxis_, 0, qMax(monthView_.AxisMax, 1.0));
-    DailyChart->chart()->setTitle(DailyChartTitle(dailyView_, dzien));
-    MonthChart->chart()->setTitle(MonthChartTitle(monthView_, miesiac));
+    SetChartTitle(DailyChart->chart(), DailyChartTitle(dailyView_, dzien));
+    SetChartTitle(MonthChart->chart(), MonthChartTitle(monthView_, miesiac));
 }
 
 void TChartsTab::UpdateChartButtons()
@@ -500,24 +518,28 @@ bool TChartsTab::CanWriteChart() const
     return vantorel::CanWriteChart(Model.Write, now);
 }
 
-void TChartsTab::Get_RDN_PriceData(const QDate &date)
+void TChartsTab::Get_RDN_PriceData(const QDate &date, std::function<void()> finished)
 {
     if (!host_->IsLoggedIn()) return;
     if (FPriceRead) FPriceRead->Cancel();
     FPriceRead = BeginRDNPriceRead(host_->Database(), this, date, host_->PriceSource(),
-                                   [this](const TRDNPriceOutcome &outcome) {
+                                   [this, finished](const TRDNPriceOutcome &outcome) {
                                        FPriceRead.reset();
                                        FRDNPriceResult = outcome.Result;
+                                       // Its caller tells the outcome when it asked to be told.
+                                       const bool ownStatus = !finished;
                                        if (outcome.Result == prLoaded && outcome.Prices) {
                                            RDN_Prices = *outcome.Prices;
-                                           host_->SetInfoText(PricesLoadedText(outcome.Date));
+                                           if (ownStatus) host_->SetInfoText(PricesLoadedText(outcome.Date));
                                        } else {
                                            daySeries_[PriceSeries]->clear();
                                            // Incomplete texts are only logged.
-                                           if (!outcome.Incomplete) host_->SetInfoText(L(PricesUnavailableText()));
+                                           if (ownStatus && !outcome.Incomplete)
+                                               host_->SetInfoText(L(PricesUnavailableText()));
                                        }
                                        host_->PriceReadFinished(outcome.Result);
                                        UpdateRDN_Chart();
+                                       if (finished) finished();
                                    });
 }
 
@@ -605,7 +627,7 @@ void TChartsTab::DailyHovered(bool status, int index, QBarSet *set)
     int &slot = set == dailySets_[0] ? Dvalueindex : Dvalueindex2;
     (set == dailySets_[0] ? Dvalueindex2 : Dvalueindex) = -1;
     slot = status ? index + 1 : -1;
-    if (slot >= 0) DailyChart->chart()->setTitle(DailyChartTitle(dailyView_, slot));
+    if (slot >= 0) SetChartTitle(DailyChart->chart(), DailyChartTitle(dailyView_, slot));
 }
 
 void TChartsTab::MonthHovered(bool status, int index, QBarSet *set)
@@ -613,7 +635,7 @@ void TChartsTab::MonthHovered(bool status, int index, QBarSet *set)
     int &slot = set == monthSets_[0] ? Mvalueindex : Mvalueindex2;
     (set == monthSets_[0] ? Mvalueindex2 : Mvalueindex) = -1;
     slot = status ? index + 1 : -1;
-    if (slot >= 0) MonthChart->chart()->setTitle(MonthChartTitle(monthView_, slot));
+    if (slot >= 0) SetChartTitle(MonthChart->chart(), MonthChartTitle(monthView_, slot));
 }
 
 void TChartsTab::OpenEditWindow(int which, int index)
@@ -647,7 +669,7 @@ bool TChartsTab::ChartEditOK(const QString &text)
         const int scale = ChartEditScale(bar, bar == BarDaily1 || bar == BarMonthly1 ? s1 : s2);
         const std::optional<qint32> value = ScaledChartValue(text, scale);
         if (!value) {
-            host_->ShowMessageAsync(L(ChartValueRefusedText(scale)));
+            host_->ShowMessageAsync(L(ChartValueRefusedText(scale)), TMessageKind::Warning);
             return false;
         }
         StoreChartValue(Model, bar, index, s1, s2, *value);
@@ -661,7 +683,8 @@ void TChartsTab::Button11Click()
     if (!CanWriteChart() || FChartWrite) return;
     const TChartWriteRequest request = BuildChartWriteRequest(Model, Model.Write);
     if (request.Columns.isEmpty()) {
-        host_->ShowMessageAsync(L(ChartWriteOutcomeText(cwFailed, QStringLiteral("EChartWrite: Invalid chart data"))));
+        host_->ShowMessageAsync(L(ChartWriteOutcomeText(cwFailed, QStringLiteral("EChartWrite: Invalid chart data"))),
+                                TMessageKind::Warning);
         return;
     }
     if (!host_->ClaimChartWrite()) return;
@@ -670,11 +693,12 @@ void TChartsTab::Button11Click()
                                       [this](TChartWriteOutcome outcome, const QString &error) {
                                           FChartWrite.reset();
                                           host_->ReleaseChartWrite();
-                                          if (outcome == cwFailed)
+                                          if (!error.isEmpty())
                                               WriteStartupLog(QStringLiteral("chart-write"), 0, error);
                                           const QString text = L(ChartWriteOutcomeText(outcome, error));
                                           host_->SetInfoText(text);
-                                          host_->ShowMessageAsync(text);
+                                          host_->ShowMessageAsync(text, outcome == cwWritten ? TMessageKind::Information
+                                                                                             : TMessageKind::Warning);
                                       });
 }
 
@@ -762,9 +786,9 @@ void TChartsTab::SaveDialog(bool oneDay)
         if (chosen.isEmpty()) return;
         const QString path = WithDefaultExtension(chosen, oneDay ? OneDayExtension : DataExtension);
         try {
-            host_->ShowMessageAsync(L(oneDay ? SaveOneDayChart(path) : SaveChartData(path)));
+            host_->ShowMessageAsync(L(oneDay ? SaveOneDayChart(path) : SaveChartData(path)), TMessageKind::Information);
         } catch (const CodecError &e) {
-            host_->ShowMessageAsync(e.message());
+            host_->ShowMessageAsync(e.message(), TMessageKind::Warning);
         }
     });
 }
@@ -775,23 +799,26 @@ void TChartsTab::LoadDialog(bool oneDay)
     QFileDialog *dialog = OpenFileDialog(oneDay ? LoadOneDayTitle : LoadDataTitle, oneDay ? OneDayFilter : DataFilter, false);
     connect(dialog, &QFileDialog::fileSelected, this, [this, oneDay](const QString &chosen) {
         if (chosen.isEmpty()) return;
-        host_->ShowMessageAsync(L(oneDay ? LoadOneDayChart(chosen) : LoadChartData(chosen)));
+        const TBiText message = oneDay ? LoadOneDayChart(chosen) : LoadChartData(chosen);
+        // Anything but the loaded text is the reason the file was not taken.
+        const bool loaded = message == (oneDay ? OneDayLoadedText() : ChartDataLoadedText());
+        host_->ShowMessageAsync(L(message), loaded ? TMessageKind::Information : TMessageKind::Warning);
     });
 }
 
 QString TChartsTab::DayChartTitleText() const
 {
-    return dayChart_->title();
+    return ShownTitle(dayChart_);
 }
 
 QString TChartsTab::DailyChartTitleText() const
 {
-    return DailyChart->chart()->title();
+    return ShownTitle(DailyChart->chart());
 }
 
 QString TChartsTab::MonthChartTitleText() const
 {
-    return MonthChart->chart()->title();
+    return ShownTitle(MonthChart->chart());
 }
 
 QList<QPointF> TChartsTab::DaySeriesPoints(int series) const

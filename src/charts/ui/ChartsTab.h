@@ -72,7 +72,7 @@ public:
     THourlyPrices RDN_Prices{};
     TPriceReadResult FRDNPriceResult = prNotRead;
 
-    // The show sequence's chart steps for today: empty series, dates, year label, buttons.
+    // The show sequence's chart steps for today: weekday, empty series, dates, year label, buttons.
     void PrepareForShow(const QDate &today);
     void SetEditWindow(TFormChartEdit *window);
 
@@ -90,7 +90,9 @@ public:
     void CancelPendingReads();
 
     // Day-ahead prices of a day (off the window's thread) and their series on the day chart.
-    void Get_RDN_PriceData(const QDate &date);
+    // With `finished`, the caller tells the outcome (the start-up, in its summary): the read
+    // writes no status of its own, and `finished` runs when it ended (not when cancelled).
+    void Get_RDN_PriceData(const QDate &date, std::function<void()> finished = {});
     void UpdateRDN_Chart();
 
     void Button9Click();

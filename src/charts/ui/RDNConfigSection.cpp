@@ -89,7 +89,10 @@ TRDNConfigSection::TRDNConfigSection(TRDNTab &tab, IRDNHost &host, IRDNConfigHos
     connect(AISaveConfigButton, &QPushButton::clicked, this, [this] { AISaveConfigButtonClick(AISaveConfigButton); });
     layout->addWidget(AISaveConfigButton);
 
-    present_ = [this](const QString &text) { OpenMessageBox(window(), QMessageBox::Information, QStringLiteral("Vantorel"), text); };
+    // Its messages are refusals (a relay taken twice) and failures (the location picker).
+    present_ = [this](const QString &text) {
+        OpenMessageBox(window(), QMessageBox::Warning, QStringLiteral("Vantorel"), text);
+    };
     tab.AddConfigSection(this);
 
     TRDNConfigSeam seam;
@@ -408,7 +411,7 @@ void TRDNConfigSection::AISaveConfigButtonClick(QObject *sender)
         CheckBoxSale->setChecked(false);
     }
     UpdateRDNControlsEnabled();
-    if (!SaveAIConfig()) SaveFeedback(false);
+    if (!SaveAIConfig()) SaveFeedback(TRDNSaveEnd::Failed);
 }
 
 bool TRDNConfigSection::SaveAIConfig()
@@ -430,40 +433,45 @@ bool TRDNConfigSection::SaveAIConfig()
     const int account = state.account;
     const QString login = state.login;
     save_ = BeginRDNConfigSave(host_.RDNDatabase(), this, input,
-                               [this, account, login](const QString &, const QString &error) { SaveDone(account, login, error); },
+                               [this, account, login](TRDNSaveEnd end, const QString &, const QString &error) {
+                                   SaveDone(account, login, end, error);
+                               },
                                saveClock_);
     return true;
 }
 
-void TRDNConfigSection::SaveDone(int account, const QString &login, const QString &error)
+void TRDNConfigSection::SaveDone(int account, const QString &login, TRDNSaveEnd end, const QString &error)
 {
     save_.reset();
     saveHoldsBusy_ = false;
     host_.SetMySQLBusy(false);
     const TRDNHostState state = host_.RDNHostState();
     const bool stillShown = state.account == account && state.login == login;
-    if (error.isEmpty()) {
-        // The account that was saved waits for its plan, whichever is current by now.
-        tab_.Loader().PlanRequested(account, login);
-        if (stillShown) {
+    // The account that was saved waits for its plan, whichever is current by now. A save the
+    // server may hold waits as well: the queue check then shows what the server has.
+    if (end != TRDNSaveEnd::Failed) tab_.Loader().PlanRequested(account, login);
+    if (stillShown) {
+        switch (end) {
+        case TRDNSaveEnd::Saved:
             tab_.Loader().UpdatePlanSummary(QString(), login);
             tab_.ShowRDNStatus(RDNSavedText(QDateTime::currentDateTime()));
+            break;
+        case TRDNSaveEnd::SentUnconfirmed: tab_.ShowRDNStatus(RDNSentUnconfirmedText()); break;
+        case TRDNSaveEnd::Failed: tab_.ShowRDNStatus(RDNSaveErrorText(error)); break;
         }
-    } else if (stillShown) {
-        tab_.ShowRDNStatus(RDNSaveErrorText(error));
     }
-    SaveFeedback(error.isEmpty());
+    SaveFeedback(end);
     // A load of another account that met the busy flag meanwhile is made now.
     if (!stillShown && state.isLoginOK && state.rdnTabShown && tab_.Loader().RDNLoadedLogin() != state.login
         && !tab_.Loader().LoadInFlight()) {
         tab_.Loader().ReloadRDNData();
     }
-    emit SaveFinished(error.isEmpty());
+    emit SaveFinished(end == TRDNSaveEnd::Saved);
 }
 
-void TRDNConfigSection::SaveFeedback(bool saved)
+void TRDNConfigSection::SaveFeedback(TRDNSaveEnd end)
 {
-    if (FAISaveButton) FAISaveButton->setText(RDNSaveButtonText(saved));
+    if (FAISaveButton) FAISaveButton->setText(RDNSaveButtonText(end));
     FAISaveFeedbackTimer->start();
 }
 

@@ -103,8 +103,8 @@ private:
     void ShowRelays(const TRelaySection &relays);
     // False when the save did not start (the reason is shown).
     bool SaveAIConfig();
-    void SaveDone(int account, const QString &login, const QString &error);
-    void SaveFeedback(bool saved);
+    void SaveDone(int account, const QString &login, TRDNSaveEnd end, const QString &error);
+    void SaveFeedback(TRDNSaveEnd end);
     std::array<QCheckBox *, 8> SwitchBoxes() const;
 
     TRDNTab &tab_;

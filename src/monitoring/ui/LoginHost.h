@@ -3,6 +3,7 @@
 // leads to and the windows it opens. The window set provides it; the login window never sees the
 // main window's class.
 #include "common/AppConfig.h"
+#include "common/BiText.h"
 #include "common/SettingsStore.h"
 
 #include <QString>
@@ -22,7 +23,7 @@ public:
 
     virtual void SetLoginOK(bool ok) = 0;
     virtual void SetControllerModel(int model) = 0;
-    virtual void ShowMessageAsync(const QString &text) = 0;
+    virtual void ShowMessageAsync(const QString &text, TMessageKind kind) = 0;
     virtual void ShowMainWindow() = 0;
     virtual void EnableAccountCard(int account, bool on) = 0;
     // Sets the program's version on the main window and returns its text ("" without one).

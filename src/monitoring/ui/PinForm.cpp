@@ -433,7 +433,8 @@ void TFormLogin::SyncAccounts()
 
 void TFormLogin::ShowMessage(const QString &text)
 {
-    Host().ShowMessageAsync(text);
+    // The login window's every message is a refusal or a failure.
+    Host().ShowMessageAsync(text, TMessageKind::Warning);
 }
 
 void TFormLogin::RestoreTitle()

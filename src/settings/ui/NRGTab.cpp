@@ -27,6 +27,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace vantorel {
 
@@ -527,6 +528,7 @@ bool TNRGTab::Button3Allowed(const QString &login) const
 
 void TNRGTab::Get_MYSQL_NRG_DATA()
 {
+    const bool afterSave = std::exchange(readBackOfSave_, false);
     if (host_->AppClosing() || FNRGSaving) return;
     const QString login = host_->CurrentAccountLogin();
     const int account = host_->CurrentAccount();
@@ -542,11 +544,12 @@ void TNRGTab::Get_MYSQL_NRG_DATA()
     FNRGReadingVTR = account;
     Button3->setEnabled(false);
     Content->setEnabled(false);
-    if (host_->NrgTabShown()) host_->SetInfoText(L(LoadingText));
+    if (host_->NrgTabShown() && !afterSave) host_->SetInfoText(L(LoadingText));
     try {
         FNRGReadRequest = BeginNRGRead(host_->Database(), this, login,
-                                       [this, login, account](const QString &text, int priceSource, bool success) {
-                                           NrgReadCompleted(login, account, text, priceSource, success);
+                                       [this, login, account, afterSave](const QString &text, int priceSource,
+                                                                         bool success) {
+                                           NrgReadCompleted(login, account, text, priceSource, success, afterSave);
                                        });
     } catch (const std::exception &) {
         Content->setEnabled(FNRGContentWasEnabled);
@@ -555,7 +558,8 @@ void TNRGTab::Get_MYSQL_NRG_DATA()
     }
 }
 
-void TNRGTab::NrgReadCompleted(const QString &login, int account, const QString &text, int priceSource, bool success)
+void TNRGTab::NrgReadCompleted(const QString &login, int account, const QString &text, int priceSource, bool success,
+                               bool afterSave)
 {
     FNRGReadRequest.reset();
     if (host_->AppClosing()) return;
@@ -571,7 +575,7 @@ void TNRGTab::NrgReadCompleted(const QString &login, int account, const QString 
         if (host_->NrgTabShown()) host_->SetInfoText(L(RefreshFailedText));
         return;
     }
-    if (host_->NrgTabShown()) host_->SetInfoText(L(LoadedText));
+    if (host_->NrgTabShown() && !afterSave) host_->SetInfoText(L(LoadedText));
     ApplyNrgSettings(login, text, priceSource);
     host_->UpdateNRGAndRelaysFromVTR1();
 }
@@ -602,7 +606,7 @@ void TNRGTab::Button3Click()
     if (EditMeterAdr->text().trimmed().isEmpty()) EditMeterAdr->setText(QStringLiteral("2"));
     const std::optional<qint64> meter = NumFmt::ParseInt(EditMeterAdr->text().trimmed());
     if (!meter || *meter < 0 || *meter > 254) {
-        host_->ShowMessageAsync(L(MeterAddressText));
+        host_->ShowMessageAsync(L(MeterAddressText), TMessageKind::Warning);
         return;
     }
 
@@ -625,7 +629,7 @@ void TNRGTab::Button3Click()
     const TNrgWriteResult built = BuildNrgWriteText(CollectNrgSettings(), VersionMajor(firmware), VersionMinor(firmware));
     ShowNrgSettings(built.settings);
     if (built.text.isEmpty()) {
-        host_->ShowMessageAsync(L(built.error));
+        host_->ShowMessageAsync(L(built.error), TMessageKind::Warning);
         endQueued();
         return;
     }
@@ -639,8 +643,8 @@ void TNRGTab::Button3Click()
     job.priceSource = host_->EnergyPriceSource();
     TWriterHooks hooks;
     INrgHost *host = host_;
-    hooks.status = [host](const QString &text) { host->SetInfoText(text); };
-    hooks.box = [host](const QString &text) { host->ShowMessageAsync(text); };
+    hooks.status = [host](const QString &text) { host->ShowSaveStatus(text); };
+    hooks.box = [host](const QString &text, TMessageKind kind) { host->ShowMessageAsync(text, kind); };
     hooks.finished = [this, pollWasEnabled, tabWasEnabled](const TWriteResult &result) {
         EndSave(pollWasEnabled, tabWasEnabled, result.written);
     };
@@ -654,7 +658,10 @@ void TNRGTab::EndSave(bool pollWasEnabled, bool tabWasEnabled, bool written)
     host_->SetPollEnabled(pollWasEnabled);
     host_->WriteRegisters();
     // What the server holds now, once something went to it; a refused save keeps the edits.
-    if (written) Get_MYSQL_NRG_DATA();
+    if (written) {
+        readBackOfSave_ = true;
+        Get_MYSQL_NRG_DATA();
+    }
     const QString login = host_->CurrentAccountLogin();
     Button3->setEnabled(!FNRGReadRequest && !FNRGLoadedLogin.isEmpty() && FNRGLoadedLogin == login);
     emit NrgSaveEnded();

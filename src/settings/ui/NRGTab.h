@@ -43,7 +43,9 @@ public:
     // FirmwareVerNum of the account's last live reading.
     virtual int FirmwareVersion(int account) const = 0;
     virtual void SetInfoText(const QString &text) = 0;  // Info_Label
-    virtual void ShowMessageAsync(const QString &text) = 0;
+    // A save's progress and outcome on Info_Label (the start-up summary gives way to it).
+    virtual void ShowSaveStatus(const QString &text) = 0;
+    virtual void ShowMessageAsync(const QString &text, TMessageKind kind) = 0;
     // The account's live record takes the data source of the applied text (NRGDataFrom) and
     // its meter power counts as not valid until the next reading.
     virtual void NrgDataSourceApplied(int account, int dataFrom) = 0;
@@ -142,7 +144,10 @@ private:
     void ButtonTempHILOClick(QPushButton *button);
     void ComboDataFromChange();
     void TrackBar1Change();
-    void NrgReadCompleted(const QString &login, int account, const QString &text, int priceSource, bool success);
+    // `afterSave`: the read-back of a save, which leaves the save's outcome on the status line
+    // unless the read fails.
+    void NrgReadCompleted(const QString &login, int account, const QString &text, int priceSource, bool success,
+                          bool afterSave);
     // `written`: the text went to the server, so the tab reads back what it holds.
     void EndSave(bool pollWasEnabled, bool tabWasEnabled, bool written);
     bool Button3Allowed(const QString &login) const;
@@ -154,6 +159,7 @@ private:
     Clock *clock_ = nullptr;
     std::array<std::array<QCheckBox *, OptionRows>, RelayColumns> relayOptions_{};
     quint64 marketRequest_ = 0;
+    bool readBackOfSave_ = false;  // the next read is the read-back of a save
 };
 
 }  // namespace vantorel

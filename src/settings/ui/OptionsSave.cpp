@@ -30,7 +30,9 @@ void TOptionsSave::Button5Click()
     const TInverterSettings settings = page.CollectInverterSettings();
     const TCheckResult windows = ValidateTariffWindows(settings);
     if (!windows.ok) return refuse(windows.message);
-    const TInverterSaveCheck check = CheckInverterSave(settings);
+    TBrandTabValues tab = page.CollectBrandTabValues();
+    tab.protocolIndex = settings.protocolIndex;
+    const TInverterSaveCheck check = CheckInverterSave(settings, BrandBlockRequired(page.Brand, tab));
     page.ShowInverterSettings(check.settings);
     if (!check.result.ok) return refuse(check.result.message);
 
@@ -71,7 +73,7 @@ void TOptionsSave::Button6Click()
 
 void TOptionsSave::EndSave(QPushButton *button, void (TOptionsSave::*ended)(), const TBiText &message)
 {
-    if (!message.IsEmpty()) host_->ShowMessageAsync(L(message));
+    if (!message.IsEmpty()) host_->ShowMessageAsync(L(message), TMessageKind::Warning);
     button->setEnabled(true);
     emit(this->*ended)();
 }
@@ -85,7 +87,7 @@ bool TOptionsSave::Send(const TSettingsWriteJob &job, QPushButton *button, void 
     TWriterHooks hooks;
     IOptionsSaveHost *host = host_;
     hooks.status = [host](const QString &text) { host->SetInfoText(text); };
-    hooks.box = [host](const QString &text) { host->ShowMessageAsync(text); };
+    hooks.box = [host](const QString &text, TMessageKind kind) { host->ShowMessageAsync(text, kind); };
     QPointer<QPushButton> target(button);
     hooks.finished = [this, target, ended](const TWriteResult &) {
         host_->WriteRegisters();

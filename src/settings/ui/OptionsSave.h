@@ -32,7 +32,7 @@ public:
     virtual void StopPoll() = 0;  // Timer1
     virtual void StartPoll() = 0;
     virtual void WriteRegisters() = 0;
-    virtual void ShowMessageAsync(const QString &text) = 0;
+    virtual void ShowMessageAsync(const QString &text, TMessageKind kind) = 0;
     virtual void SetInfoText(const QString &text) = 0;  // Info_Label
 };
 
@@ -53,7 +53,7 @@ signals:
     void BmsSaveEnded();
 
 private:
-    // The button usable again, after `message` (when there is one).
+    // The button usable again, after the refusal `message` (when there is one).
     void EndSave(QPushButton *button, void (TOptionsSave::*ended)(), const TBiText &message);
     // Sends the job unless another write runs; false when it did not start.
     bool Send(const TSettingsWriteJob &job, QPushButton *button, void (TOptionsSave::*ended)());

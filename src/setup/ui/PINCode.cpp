@@ -51,9 +51,9 @@ TFormChangePIN::TFormChangePIN(QWidget *parent) : QWidget(parent)
     connect(Button1, &QPushButton::clicked, this, &TFormChangePIN::Button1Click);
 }
 
-void TFormChangePIN::ShowMessage(const QString &text)
+void TFormChangePIN::ShowMessage(const QString &text, TMessageKind kind)
 {
-    OpenMessageBox(this, QMessageBox::Information, windowTitle(), text);
+    OpenMessageBox(this, kind, windowTitle(), text);
     emit MessageShown(text);
 }
 
@@ -63,7 +63,7 @@ void TFormChangePIN::Button1Click()
     const QString oldPin = EditOldPin->text(), newPin1 = EditNewPin1->text(), newPin2 = EditNewPin2->text();
     const QString refusal = CheckPinChange(oldPin, newPin1, newPin2);
     if (!refusal.isEmpty()) {
-        ShowMessage(refusal);
+        ShowMessage(refusal, TMessageKind::Warning);
         return;
     }
     ISetupHost *host = ISetupHost::Current();
@@ -72,16 +72,17 @@ void TFormChangePIN::Button1Click()
     Button1->setEnabled(false);
     UsbLinkCore *core = &host->Usb().Core();
     // The device thread runs one exchange at a time, so the port timer's tick never overlaps it.
-    host->Device().Submit<QString>(
+    host->Device().Submit<TPinReply>(
         [core, oldPin, newPin1, newPin2] {
             ISerialPort *port = core->Port();
-            if (!port) return PinReplyMessage(TPinReply::NoAnswer);
-            return PinReplyMessage(ChangePin(*port, oldPin, newPin1, newPin2));
+            if (!port) return TPinReply::NoAnswer;
+            return ChangePin(*port, oldPin, newPin1, newPin2);
         },
-        this, [this](QString message) {
+        this, [this](TPinReply reply) {
             FChanging = false;
             Button1->setEnabled(true);
-            ShowMessage(message);
+            ShowMessage(PinReplyMessage(reply),
+                        reply == TPinReply::Changed ? TMessageKind::Information : TMessageKind::Warning);
         });
 }
 

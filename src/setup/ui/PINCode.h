@@ -1,5 +1,7 @@
 #pragma once
 // The controller's PIN change over the USB link. Nothing in the program opens this window.
+#include "common/BiText.h"
+
 #include <QWidget>
 
 class QLineEdit;
@@ -29,7 +31,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void ShowMessage(const QString &text);
+    void ShowMessage(const QString &text, TMessageKind kind);
     bool FChanging = false;
 };
 

@@ -97,9 +97,9 @@ ISetupHost *TFormRegistering::Host() const
     return ISetupHost::Current();
 }
 
-void TFormRegistering::ShowLangMessage(const QString &pl, const QString &en)
+void TFormRegistering::ShowLangMessage(const QString &pl, const QString &en, TMessageKind kind)
 {
-    OpenMessageBox(this, QMessageBox::Information, windowTitle(), L(pl, en));
+    OpenMessageBox(this, kind, windowTitle(), L(pl, en));
 }
 
 bool TFormRegistering::CanRegister() const
@@ -122,12 +122,13 @@ void TFormRegistering::ButtonRegisterClick()
     ISetupHost *host = Host();
     if (!host || !host->ServerMode()) {
         ShowLangMessage(QStringLiteral("Rejestracja jest dostepna tylko w trybie serwerowym."),
-                        QStringLiteral("Registration is available only in server mode."));
+                        QStringLiteral("Registration is available only in server mode."), TMessageKind::Warning);
         return;
     }
     if (!CanRegister()) {
         ShowLangMessage(QStringLiteral("Najpierw polacz Vantorel przez USB lub Wi-Fi i poczekaj na poprawny EID."),
-                        QStringLiteral("Connect Vantorel via USB or Wi-Fi and wait for a valid EID first."));
+                        QStringLiteral("Connect Vantorel via USB or Wi-Fi and wait for a valid EID first."),
+                        TMessageKind::Warning);
         return;
     }
     const TRegistrationInput input{FDeviceEID,          FDeviceModel,
@@ -137,7 +138,7 @@ void TFormRegistering::ButtonRegisterClick()
     TBiText message;
     if (!ValidateRegistrationInput(input.login, input.password, EditRepeatPassword->text(), input.email,
                                    input.inverterModel, input.bmsModel, message)) {
-        ShowLangMessage(message.pl, message.en);
+        ShowLangMessage(message.pl, message.en, TMessageKind::Warning);
         return;
     }
     FRegistering = true;
@@ -153,7 +154,8 @@ void TFormRegistering::ButtonRegisterClick()
                 self->ShowLangMessage(QStringLiteral("Nie potwierdzono rejestracji. Sprawdz polaczenie i sprobuj ponownie. "
                                                      "Jesli konto jest juz zajete, sprobuj sie zalogowac."),
                                       QStringLiteral("Registration was not confirmed. Check your connection and try again. "
-                                                     "If the account already exists, try logging in."));
+                                                     "If the account already exists, try logging in."),
+                                      TMessageKind::Warning);
             } else {
                 switch (*result) {
                 case rrCreated:
@@ -162,28 +164,38 @@ void TFormRegistering::ButtonRegisterClick()
                         e->clear();
                     self->ShowLangMessage(
                         QStringLiteral("Konto zostalo utworzone. Zaloguj sie danymi z rejestracji."),
-                        QStringLiteral("Account successfully created. Please log in using your registration details."));
+                        QStringLiteral("Account successfully created. Please log in using your registration details."),
+                        TMessageKind::Information);
                     if (ISetupHost *h = self->Host()) h->ShowLoginWindow();
                     self->hide();
                     break;
                 case rrLoginExists:
                     self->ShowLangMessage(QStringLiteral("Ten login jest juz zajety. Wybierz inny login."),
-                                          QStringLiteral("This login is already taken. Choose another login."));
+                                          QStringLiteral("This login is already taken. Choose another login."),
+                                          TMessageKind::Warning);
                     break;
                 case rrDeviceExists:
                     self->ShowLangMessage(QStringLiteral("To urzadzenie EID jest juz zarejestrowane. Zaloguj sie."),
-                                          QStringLiteral("This device EID is already registered. Please log in."));
+                                          QStringLiteral("This device EID is already registered. Please log in."),
+                                          TMessageKind::Warning);
                     break;
                 case rrBusy:
                     self->ShowLangMessage(QStringLiteral("Rejestracja jest chwilowo zajeta. Sprobuj ponownie."),
-                                          QStringLiteral("Registration is temporarily busy. Please try again."));
+                                          QStringLiteral("Registration is temporarily busy. Please try again."),
+                                          TMessageKind::Warning);
                     break;
+                case rrSentUnconfirmed: {
+                    const TBiText unconfirmed = RegistrationSentUnconfirmedText();
+                    self->ShowLangMessage(unconfirmed.pl, unconfirmed.en, TMessageKind::Warning);
+                    break;
+                }
                 case rrNonTransactionalTables:
                     self->ShowLangMessage(
                         QStringLiteral("Baza nie potwierdza obslugi transakcji dla czterech tabel rejestracji. Nie "
                                        "zapisano konta. Skontaktuj sie z administratorem."),
                         QStringLiteral("The database does not confirm transaction support for all four registration "
-                                       "tables. No account was saved. Contact the administrator."));
+                                       "tables. No account was saved. Contact the administrator."),
+                        TMessageKind::Warning);
                     break;
                 }
             }

@@ -2,6 +2,7 @@
 // The registration window: registers the controller the port timer has identified over USB or
 // the access point. The transaction runs on a pool task with a connection of its own; the
 // window shows that it is working meanwhile.
+#include "common/BiText.h"
 #include "setup/DeviceIdentity.h"
 
 #include <QWidget>
@@ -55,7 +56,7 @@ protected:
 private:
     void BuildControls();
     void FormShow();
-    void ShowLangMessage(const QString &pl, const QString &en);
+    void ShowLangMessage(const QString &pl, const QString &en, TMessageKind kind);
     ISetupHost *Host() const;
 
     bool FRegistering = false;

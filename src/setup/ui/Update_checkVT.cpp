@@ -80,7 +80,7 @@ QString Cell(QTableWidget *grid, int row, int column)
 class TPostedUploadView final : public IUploadJobView {
 public:
     TPostedUploadView(QPointer<TFormUpdate> window, IUpdateHost *host,
-                      std::function<void(const QString &)> message)
+                      std::function<void(const QString &, TMessageKind)> message)
         : window_(std::move(window)), host_(host), message_(std::move(message))
     {
     }
@@ -103,10 +103,10 @@ public:
             if (!t.IsEmpty()) SetBilingualCaption(w->Labelproc2, t);
         });
     }
-    void ShowMessage(const TBiText &t) override
+    void ShowMessage(const TBiText &t, TMessageKind kind) override
     {
         auto message = message_;
-        PostToReceiver(window_, [t, message](TFormUpdate *) { message(L(t)); });
+        PostToReceiver(window_, [t, kind, message](TFormUpdate *) { message(L(t), kind); });
     }
     void AskLocationPermission() override
     {
@@ -139,7 +139,7 @@ public:
 private:
     QPointer<TFormUpdate> window_;
     IUpdateHost *host_;
-    std::function<void(const QString &)> message_;
+    std::function<void(const QString &, TMessageKind)> message_;
 };
 
 }  // namespace
@@ -150,9 +150,6 @@ TFormUpdate::TFormUpdate(QWidget *parent)
 {
     SetupWindow(this, QStringLiteral("FormUpdate"), QStringLiteral("Update Software Check..."));
     resize(604, 676);
-    presenter_ = [this](const QString &text) {
-        OpenMessageBox(this, QMessageBox::Information, windowTitle(), text);
-    };
 
     auto *outer = new QVBoxLayout(this);
     QScrollArea *scroll = NewScrollArea(this, QStringLiteral("UpdateScroll"), Qt::ScrollBarAsNeeded);
@@ -269,7 +266,7 @@ TFormUpdate::TFormUpdate(QWidget *parent)
 
 TFormUpdate::~TFormUpdate()
 {
-    if (download_) *download_ = true;
+    if (download_) download_->Cancel();
 }
 
 void TFormUpdate::FormCreate()
@@ -315,9 +312,10 @@ void TFormUpdate::SetMessagePresenter(std::function<void(const QString &)> prese
     presenter_ = std::move(presenter);
 }
 
-void TFormUpdate::Message(const QString &text)
+void TFormUpdate::Message(const QString &text, TMessageKind kind)
 {
     if (presenter_) presenter_(text);
+    else OpenMessageBox(this, kind, windowTitle(), text);
 }
 
 TUpdateHostState TFormUpdate::HostState() const
@@ -325,14 +323,49 @@ TUpdateHostState TFormUpdate::HostState() const
     return host_ ? host_->UpdateHostState() : TUpdateHostState();
 }
 
-void TFormUpdate::FillFirmwareGrid(bool keepUnknownRows)
+void TFormUpdate::FillFirmwareGrid()
 {
     for (int row = 0; row < 3; ++row) {
         const QString &digits = view_.info.FirmVNum[row];
-        if (row == 0 || !keepUnknownRows || GridVersionKnown(digits))
-            SetCell(StringGrid1, row, 0, GridVersionText(digits));
-        SetCell(StringGrid1, row, 1, view_.info.FirmVFile[row]);
+        const QString &file = view_.info.FirmVFile[row];
+        const bool offered = FirmwareRowOffered(digits, file);
+        const QString version = offered ? GridVersionText(digits) : QString();
+        const QString name = offered ? file : QString();
+        if (row == Selected_Firmware_Row && (version != Cell(StringGrid1, row, 0) || name != Cell(StringGrid1, row, 1)))
+            DropFirmwareChoice();
+        SetCell(StringGrid1, row, 0, version);
+        SetCell(StringGrid1, row, 1, name);
     }
+}
+
+void TFormUpdate::FillWiFiModuleGrid(const TUpdateInfo &info)
+{
+    const bool offered = WiFiModuleRowOffered(info.ESP_ver);
+    const QString version =
+        offered ? L(QStringLiteral("Wersja modułu Wi-Fi: "), QStringLiteral("Wi-Fi module version: ")) + info.ESP_ver
+                : QString();
+    if (version != Cell(StringGrid2, 0, 0)) DropWiFiModuleChoice();
+    SetCell(StringGrid2, 0, 0, version);
+    SetCell(StringGrid2, 0, 1, offered ? info.ESP_details : QString());
+}
+
+void TFormUpdate::DropFirmwareChoice()
+{
+    Selected_Firmware_Row = 5;
+    Firmware_other_File_Is_Checked = false;
+    // The button is enabled exactly while a choice waits, its prompt on the label; otherwise the
+    // label says what an upload did or does.
+    if (!ButtonDF->isEnabled()) return;
+    localfile.clear();
+    ButtonDF->setEnabled(false);
+    SetPlainCaption(LabelFirmware, QString());
+}
+
+void TFormUpdate::DropWiFiModuleChoice()
+{
+    if (!ButtonEF->isEnabled()) return;  // nothing offered, or the update runs
+    ButtonEF->setEnabled(false);
+    SetPlainCaption(LabelESPFirmware, QString());
 }
 
 void TFormUpdate::ApplyUpdateCheckUI(const TUpdateCheckResult &result)
@@ -341,12 +374,8 @@ void TFormUpdate::ApplyUpdateCheckUI(const TUpdateCheckResult &result)
     view_.info = result.info;
     view_.newFunctions = result.info.FUpdateNewFunctions;
     Label2->setText(view_.newFunctions);
-    if (result.info.ESP_ver.size() > 1) {
-        SetCell(StringGrid2, 0, 0, L(QStringLiteral("Wersja modułu Wi-Fi: "), QStringLiteral("Wi-Fi module version: ")) +
-                                       result.info.ESP_ver);
-        SetCell(StringGrid2, 0, 1, result.info.ESP_details);
-    }
-    FillFirmwareGrid(true);
+    FillWiFiModuleGrid(result.info);
+    FillFirmwareGrid();
 }
 
 void TFormUpdate::showEvent(QShowEvent *event)
@@ -358,7 +387,7 @@ void TFormUpdate::showEvent(QShowEvent *event)
 void TFormUpdate::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (download_) *download_ = true;
+    if (download_) download_->Cancel();
     if (host_) host_->SetPollTimerEnabled(true);
 }
 
@@ -368,12 +397,12 @@ void TFormUpdate::FormShow()
     const bool expansion = ExpansionUpdateAvailable(s.loginOK, s.serverMode, s.login1, s.liveFirmwareVer);
     ButtonX4Update->setText(ExpansionButtonText(expansion, s.statusText));
     ButtonX4Update->setEnabled(expansion);
-    LoadWindowStyle(DefaultStylesFolder(), s.styleName, IsEN(), [this](const QString &text) { Message(text); });
+    LoadWindowStyle(DefaultStylesFolder(), s.styleName, IsEN(),
+                    [this](const QString &text) { Message(text, TMessageKind::Warning); });
     Label2->clear();
     Button_ConfigON->setVisible(s.loginOK);
     Button_ConfigOFF->setVisible(s.loginOK);
-    Firmware_other_File_Is_Checked = false;
-    Selected_Firmware_Row = 5;
+    DropFirmwareChoice();
     if (host_) host_->SetPollTimerEnabled(false);
 
     view_.firmwareVer = s.firmwareVer;
@@ -383,7 +412,7 @@ void TFormUpdate::FormShow()
     // The check's own store on the same file shares these values: its writes are here at once.
     if (store_) ApplyFData(LoadFData(*store_), s.loginOK, s.liveFirmwareVer, view_);
     Label2->setText(view_.newFunctions);
-    FillFirmwareGrid(false);
+    FillFirmwareGrid();
     ApplyWindowLanguage(this);
 
     const TFirmwareAvailability availability = FirmwareAvailability(view_.firmwareVer);
@@ -432,7 +461,7 @@ void TFormUpdate::Button2Click()
 {
     // While the installer comes down, Cancel ends the download and the window says so.
     if (download_) {
-        *download_ = true;
+        download_->Cancel();
         return;
     }
     close();
@@ -445,7 +474,7 @@ void TFormUpdate::Button1Click()
     const QString remote = view_.info.remotefile;
     const TUpdateServerConfig server = TAppConfig::Current().updateServer;
     const TFtpLimits limits = downloadLimits_;
-    download_ = std::make_shared<std::atomic<bool>>(false);
+    download_ = NewFtpCancel();
     QPointer<TFormUpdate> self(this);
     downProgressBar->setValue(0);
     // The end of the program waits for the download to end, so its partial file goes with it.
@@ -453,18 +482,20 @@ void TFormUpdate::Button1Click()
         QString error, local;
         TFtpFailure failure = TFtpFailure::Failed;
         try {
-            QString name;
-            if (!LocalFileName(remote, name))
-                throw std::runtime_error(("Refused file name on the update server: " + remote).toStdString());
-            local = QDir(FirmwareFolder()).filePath(name);
+            local = DownloadPath(FirmwareFolder(), remote);
+            if (local.isEmpty()) throw std::runtime_error(RefusedNameText(remote).toStdString());
             TFtpClient ftp(server, limits, cancel);
-            const qint64 size = ftp.Size(remote);
-            ftp.Download(remote, local, [self, size](qint64 received, qint64 total) {
-                const qint64 whole = size > 0 ? size : total;
-                if (whole <= 0) return;
-                const int percent = int(received * 100 / whole);
+            ftp.Download(remote, local, [self](qint64 received, qint64 total) {
+                if (total <= 0) return;
+                const int percent = int(qMin<qint64>(100, received * 100 / total));
                 PostToReceiver(self, [percent](TFormUpdate *w) { w->downProgressBar->setValue(percent); });
             });
+            ftp.Disconnect();
+            // A cancel that ended the goodbye came before the outcome: nothing is kept.
+            if (cancel->IsCancelled()) {
+                QFile::remove(local);
+                throw TFtpError(TFtpFailure::Cancelled, QStringLiteral("Cancelled"));
+            }
         } catch (const TFtpError &e) {
             error = QString::fromUtf8(e.what());
             failure = e.Kind();
@@ -478,14 +509,15 @@ void TFormUpdate::Button1Click()
                 w->downProgressBar->setValue(0);
                 // A window closed during the download was left on purpose: nothing to tell.
                 if (failure != TFtpFailure::Cancelled || w->isVisible())
-                    w->Message(L(InstallerDownloadFailureText(failure, error, limits)));
+                    w->Message(L(InstallerDownloadFailureText(failure, error, limits)), TMessageKind::Warning);
             } else {
                 w->downProgressBar->setValue(100);
                 // The user installs it: the program never runs what it downloaded.
                 w->Message(L(QStringLiteral("Pobrano nową wersję:\r\n") + local +
                                  QStringLiteral("\r\nZamknij program i uruchom instalator."),
                              QStringLiteral("New version downloaded:\r\n") + local +
-                                 QStringLiteral("\r\nClose the program and run the installer.")));
+                                 QStringLiteral("\r\nClose the program and run the installer.")),
+                           TMessageKind::Information);
                 QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(local).path()));
             }
             emit w->WorkDone(QStringLiteral("download"));
@@ -516,7 +548,10 @@ void TFormUpdate::StringGrid1SelectCell(int row)
 {
     if (!StringGrid1->isEnabled()) return;
     const QString version = Cell(StringGrid1, row, 0);
-    if (version.size() <= 1) return;
+    if (version.size() <= 1) {
+        DropFirmwareChoice();
+        return;
+    }
     ButtonDF->setEnabled(true);
     Firmware_other_File_Is_Checked = false;
     Selected_Firmware_Row = row;
@@ -526,11 +561,8 @@ void TFormUpdate::StringGrid1SelectCell(int row)
 void TFormUpdate::ButtonDFClick()
 {
     ButtonDF->setEnabled(false);
-    if (Selected_Firmware_Row >= 0 && Selected_Firmware_Row <= 2) {
-        QString name;
-        LocalFileName(view_.info.FirmVFile[Selected_Firmware_Row], name);
-        localfile = name.isEmpty() ? QString() : QDir(FirmwareFolder()).filePath(name);
-    }
+    if (Selected_Firmware_Row >= 0 && Selected_Firmware_Row <= 2)
+        localfile = DownloadPath(FirmwareFolder(), view_.info.FirmVFile[Selected_Firmware_Row]);
     const QString file = localfile;
     const auto uncertain = FProgrammingUncertain;
     const auto ssid = ssid_;
@@ -538,17 +570,17 @@ void TFormUpdate::ButtonDFClick()
     const TUploadTimings timings = timings_;
     Clock *clock = clock_;
     QPointer<TFormUpdate> self(this);
-    auto message = [self](const QString &text) {
-        PostToReceiver(self, [text](TFormUpdate *w) { w->Message(text); });
+    auto missing = [self](const QString &text) {
+        PostToReceiver(self, [text](TFormUpdate *w) { w->Message(text, TMessageKind::Warning); });
     };
-    auto view = std::make_shared<TPostedUploadView>(self, host_, [self](const QString &text) {
-        if (self) self->Message(text);
+    auto view = std::make_shared<TPostedUploadView>(self, host_, [self](const QString &text, TMessageKind kind) {
+        if (self) self->Message(text, kind);
     });
     // An upload cut off half way can leave the module without firmware: the end of the program
     // waits for it, as for a save.
     (void)QtConcurrent::run([=, save = BeginSave()] {
         if (!QFileInfo::exists(file)) {
-            message(L(QStringLiteral("Brak pliku firmware w lokalizacji:\r\n") + file,
+            missing(L(QStringLiteral("Brak pliku firmware w lokalizacji:\r\n") + file,
                       QStringLiteral("Firmware file not found at:\r\n") + file));
         } else {
             TFirmwareUploadJob job(device, *ssid, *clock, *view, *uncertain, timings);
@@ -580,7 +612,8 @@ void TFormUpdate::WriteConfigMode(bool on)
                 w->Button_ConfigOFF->setEnabled(offBefore);
                 w->Message(r.error.isEmpty() ? L(QStringLiteral("Brak wpisu vt_parameters dla konta ") + login + QLatin1Char('.'),
                                                  QStringLiteral("No vt_parameters row for account ") + login + QLatin1Char('.'))
-                                             : r.error);
+                                             : r.error,
+                           TMessageKind::Warning);
             } else {
                 w->Button_ConfigON->setEnabled(!on);
                 w->Button_ConfigOFF->setEnabled(on);
@@ -655,7 +688,7 @@ void TFormUpdate::ButtonEFClick()
                     : TBiText::Same(error);
                 SetBilingualCaption(w->LabelESPFirmware, {QStringLiteral("Nie zlecono aktualizacji: ") + why.pl,
                                                           QStringLiteral("Update not ordered: ") + why.en});
-                w->Message(L(why));
+                w->Message(L(why), TMessageKind::Warning);
                 break;
             }
             }
@@ -669,7 +702,8 @@ void TFormUpdate::ButtonX4UpdateClick()
 {
     const TUpdateHostState s = HostState();
     if (!ExpansionUpdateAvailable(s.loginOK, s.serverMode, QStringLiteral("x"), s.liveFirmwareVer)) {
-        Message(QStringLiteral("Wymagane jest zalogowane konto serwerowe Vantorel 7 lub nowszego."));
+        Message(QStringLiteral("Wymagane jest zalogowane konto serwerowe Vantorel 7 lub nowszego."),
+                TMessageKind::Warning);
         return;
     }
     const QString login = s.login1.trimmed();
@@ -692,7 +726,7 @@ void TFormUpdate::ConfirmExpansionUpdate(const QString &login)
     (void)QtConcurrent::run([self, database, login, save = BeginSave()] {
         const TExpansionRequest r = RequestExpansionUpdate(database, login);
         PostToReceiver(self, [r](TFormUpdate *w) {
-            w->Message(r.message);
+            w->Message(r.message, r.ordered ? TMessageKind::Information : TMessageKind::Warning);
             emit w->WorkDone(QStringLiteral("expansion"));
         });
     });

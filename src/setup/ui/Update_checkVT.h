@@ -39,7 +39,7 @@ public:
     void SetClock(Clock *clock);
     void SetUploadTimings(const TUploadTimings &timings) { timings_ = timings; }
     void SetDownloadLimits(const TFtpLimits &limits) { downloadLimits_ = limits; }
-    // Where messages go; tests collect them.
+    // Where messages go instead of message boxes; tests collect them.
     void SetMessagePresenter(std::function<void(const QString &)> presenter);
 
     QLabel *Label1 = nullptr;
@@ -104,8 +104,13 @@ protected:
 private:
     void FormCreate();
     void FormShow();
-    void Message(const QString &text);
-    void FillFirmwareGrid(bool keepUnknownRows);
+    void Message(const QString &text, TMessageKind kind);
+    // The server's lists; a choice of a row whose cells change goes.
+    void FillFirmwareGrid();
+    void FillWiFiModuleGrid(const TUpdateInfo &info);
+    // No firmware (row or file) chosen, and no Wi-Fi module update offered.
+    void DropFirmwareChoice();
+    void DropWiFiModuleChoice();
     void WriteConfigMode(bool on);
     TUpdateHostState HostState() const;
 

@@ -91,9 +91,9 @@ TWifiSetupGroup::TWifiSetupGroup(QWidget *parent) : QGroupBox(QStringLiteral("Wi
     connect(SpeedButton1, &QPushButton::clicked, layConfigInfo, &QWidget::hide);
 }
 
-void TWifiSetupGroup::ShowMessage(const QString &text)
+void TWifiSetupGroup::ShowMessage(const QString &text, TMessageKind kind)
 {
-    OpenMessageBox(window(), QMessageBox::Information, window()->windowTitle(), text);
+    OpenMessageBox(window(), kind, window()->windowTitle(), text);
 }
 
 void TWifiSetupGroup::RadioStaticIPChange()
@@ -110,14 +110,14 @@ void TWifiSetupGroup::Button7Click()
     const TMainWifiInput input{EditSSID->text(),   EditPassword->text(),       EditRouterIP->text(),
                                EditGateway->text(), RadioStaticIP->isChecked(), host->ServerMode()};
     if (const std::optional<TBiText> refusal = CheckMainWifiInput(input)) {
-        ShowMessage(L(*refusal));
+        ShowMessage(L(*refusal), TMessageKind::Warning);
         return;
     }
     // Another device job keeps its claim; the port timer's tick is ahead of this job on the
     // device thread, so it is waited for there.
     const TDeviceBusyFlags busy = host->BusyFlags();
     if (busy.connectingInProgress || busy.wifiTypeInProgress) {
-        ShowMessage(L(RefusalText(TOperationRefusal::OtherOperation)));
+        ShowMessage(L(RefusalText(TOperationRefusal::OtherOperation)), TMessageKind::Warning);
         return;
     }
     host->SetConnectingInProgress(true);
@@ -166,7 +166,8 @@ void TWifiSetupGroup::ApplyOutcome(const TMainWifiOutcome &outcome)
         LabelCone->setText(LabelConeText(IsEN()));
         layConfigInfo->show();
     }
-    if (outcome.message) ShowMessage(L(*outcome.message));
+    if (outcome.message)
+        ShowMessage(L(*outcome.message), outcome.ok ? TMessageKind::Information : TMessageKind::Warning);
     emit ConfigureFinished();
 }
 
@@ -177,7 +178,7 @@ void TWifiSetupGroup::ButtonwifitypeClick()
     const TDeviceBusyFlags busy = host->BusyFlags();
     if (busy.wifiTypeInProgress || busy.connectingInProgress) return;
     if (!host->Usb().USB_Connected()) {
-        ShowMessage(QStringLiteral("Brak Polaczenia USB !!!"));
+        ShowMessage(QStringLiteral("Brak Polaczenia USB !!!"), TMessageKind::Warning);
         emit WifiTypeFinished(QStringLiteral("Brak Polaczenia USB !!!"));
         return;
     }
@@ -193,34 +194,36 @@ void TWifiSetupGroup::ButtonwifitypeClick()
             return h && h->BusyFlags().comTimerInProgress;
         },
         Clock::System(), [this] { QueryWifiType(); },
-        [this] { FinishWifiType(QString::fromLatin1(kPortBusyTimeout)); });
+        [this] { FinishWifiType({QString::fromLatin1(kPortBusyTimeout), TMessageKind::Warning}); });
 }
 
 void TWifiSetupGroup::QueryWifiType()
 {
     ISetupHost *host = ISetupHost::Current();
+    const TWifiTypeAnswer noLink{QStringLiteral("Brak Polaczenia USB !!!"), TMessageKind::Warning};
     if (!host) {
-        FinishWifiType(QStringLiteral("Brak Polaczenia USB !!!"));
+        FinishWifiType(noLink);
         return;
     }
     UsbLinkCore *core = &host->Usb().Core();
-    host->Device().Submit<QString>(
-        [core] {
+    host->Device().Submit<TWifiTypeAnswer>(
+        [core, noLink] {
             try {
                 ISerialPort *port = core->Port();
-                if (!port) return QStringLiteral("Brak Polaczenia USB !!!");
-                return ReadWiFiModuleType(*port, Clock::System());
+                if (!port) return noLink;
+                return TWifiTypeAnswer{ReadWiFiModuleType(*port, Clock::System()), TMessageKind::Information};
             } catch (const std::exception &e) {
-                return QString::fromUtf8(e.what());
+                return TWifiTypeAnswer{QString::fromUtf8(e.what()), TMessageKind::Warning};
             }
         },
-        this, [this](QString text) { FinishWifiType(text); });
+        this, [this](TWifiTypeAnswer answer) { FinishWifiType(answer); });
 }
 
-void TWifiSetupGroup::FinishWifiType(const QString &text)
+void TWifiSetupGroup::FinishWifiType(const TWifiTypeAnswer &answer)
 {
+    const QString &text = answer.first;
     ISetupHost *host = ISetupHost::Current();
-    ShowMessage(text);
+    ShowMessage(text, answer.second);
     Buttonwifitype->setEnabled(host && host->Usb().USB_Connected());
     if (host) {
         host->SetConnectingInProgress(false);

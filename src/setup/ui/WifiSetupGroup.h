@@ -3,7 +3,10 @@
 // sent to the controller by the Configure button over the USB link or the access point, with the
 // network scan and the Wi-Fi module type query beside it. The jobs run on the device thread; the
 // group reaches the rest of the program only through ISetupHost.
+#include "common/BiText.h"
+
 #include <QGroupBox>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -46,10 +49,12 @@ signals:
     void WifiTypeFinished(const QString &text);
 
 private:
-    void ShowMessage(const QString &text);
+    void ShowMessage(const QString &text, TMessageKind kind);
     void ApplyOutcome(const TMainWifiOutcome &outcome);
     void QueryWifiType();
-    void FinishWifiType(const QString &text);
+    // The module's text, or why there is none (a warning).
+    using TWifiTypeAnswer = std::pair<QString, TMessageKind>;
+    void FinishWifiType(const TWifiTypeAnswer &answer);
 
     // A Configure job runs: its interim lines may still be shown; once its outcome is shown
     // none that arrives late may replace it.

@@ -117,9 +117,9 @@ QString TFormWizzard::LangText(const TBiText &text) const
     return ComboLang->currentIndex() != 0 ? text.en : text.pl;
 }
 
-void TFormWizzard::ShowMessage(const TBiText &text)
+void TFormWizzard::ShowMessage(const TBiText &text, TMessageKind kind)
 {
-    OpenMessageBox(this, QMessageBox::Information, windowTitle(), LangText(text));
+    OpenMessageBox(this, kind, windowTitle(), LangText(text));
 }
 
 void TFormWizzard::Say(const TBiText &text)
@@ -285,7 +285,7 @@ bool TFormWizzard::BeginDeviceOperation()
     if (!host_) return false;
     const TOperationRefusal refusal = WizardOperationRefusal(FBusy, host_->ServerMode(), host_->BusyFlags());
     if (refusal != TOperationRefusal::None) {
-        if (refusal != TOperationRefusal::Silent) ShowMessage(RefusalText(refusal));
+        if (refusal != TOperationRefusal::Silent) ShowMessage(RefusalText(refusal), TMessageKind::Warning);
         return false;
     }
     FBusy = true;
@@ -374,7 +374,8 @@ void TFormWizzard::DetectionDone(bool ok, const TWizardIdentity &identity, const
     host_->Usb().AdoptIdentity(identity);
     if (IsOlderFirmware(identity.Model, identity.Firmware))
         ShowMessage({QStringLiteral("Wykryto starsze firmware Vantorel. Zalecana jest aktualizacja urzadzenia."),
-                     QStringLiteral("Older Vantorel firmware detected. Updating the device is recommended.")});
+                     QStringLiteral("Older Vantorel firmware detected. Updating the device is recommended.")},
+                    TMessageKind::Information);
     const TWizardMove next = MoveAfterDetection(FUseUSB);
     if (next.action == TWizardAction::GoTo) {
         GoToStep(next.step);
@@ -417,7 +418,7 @@ void TFormWizzard::RegisterDevice()
     CaptureInputs();
     TBiText message;
     if (!ValidateRegistrationInput(FLogin, FPassword, FRepeatPassword, FEmail, FInverter, FBMS, message)) {
-        ShowMessage(message);
+        ShowMessage(message, TMessageKind::Warning);
         return;
     }
     if (!IsValidDeviceIdentity(FIdentity.EID, FIdentity.Model)) {
@@ -445,10 +446,13 @@ void TFormWizzard::RegisterDevice()
                 EditRepeatPassword->clear();
                 if (*result == rrDeviceExists)
                     ShowMessage({QStringLiteral("Urzadzenie ma juz konto. Uzyj dotychczasowych danych do logowania."),
-                                 QStringLiteral("The device already has an account. Use its existing login details.")});
+                                 QStringLiteral("The device already has an account. Use its existing login details.")},
+                                TMessageKind::Information);
             } else if (*result == rrLoginExists) {
                 Say({QStringLiteral("Login jest zajety. Wybierz inny login."),
                      QStringLiteral("Login is already taken. Choose another login.")});
+            } else if (*result == rrSentUnconfirmed) {
+                Say(RegistrationSentUnconfirmedText());
             } else if (*result == rrBusy) {
                 Say({QStringLiteral("Rejestracja jest chwilowo zajeta. Sprobuj ponownie."),
                      QStringLiteral("Registration is temporarily busy. Try again.")});
@@ -467,7 +471,7 @@ void TFormWizzard::ConfigureWifi()
     CaptureInputs();
     TBiText message;
     if (!ValidateWifiCredentials(FSSID, FWifiPassword, message)) {
-        ShowMessage(message);
+        ShowMessage(message, TMessageKind::Warning);
         return;
     }
     if (!IsValidDeviceIdentity(FIdentity.EID, FIdentity.Model)) {

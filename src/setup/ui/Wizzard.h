@@ -62,7 +62,7 @@ private:
     void FormShow();
     void FormClose();
     QString LangText(const TBiText &text) const;
-    void ShowMessage(const TBiText &text);
+    void ShowMessage(const TBiText &text, TMessageKind kind);
     void Say(const TBiText &text);
     void CaptureInputs();
     void GoToStep(TWizardStep step);

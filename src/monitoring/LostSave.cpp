@@ -1,0 +1,68 @@
+#include "monitoring/LostSave.h"
+
+#include "monitoring/DbConnection.h"
+
+#include <QDeadlineTimer>
+#include <QSqlQuery>
+#include <QThread>
+
+namespace vantorel {
+
+namespace {
+
+// The look on a connection of its own is bounded: the user waits for it.
+constexpr int kCheckTimeoutSeconds = 5;
+constexpr int kSessionGoneWithinMs = 3000;
+constexpr int kSessionGonePollMs = 20;
+
+// The server stopped the session itself while the statement ran, or the client lost the link
+// (its own errors are 2000..2999): the statement may have run.
+bool OutcomeUnknown(const QSqlError &error)
+{
+    // ER_SERVER_SHUTDOWN, ER_QUERY_INTERRUPTED, ER_CONNECTION_KILLED
+    static const QStringList sessionStopped = {QStringLiteral("1053"), QStringLiteral("1317"), QStringLiteral("1927")};
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    return !numeric || (code >= 2000 && code < 3000) || ConnectionLost(error)
+           || sessionStopped.contains(error.nativeErrorCode());
+}
+
+// Ends the session on the server and waits until the server no longer lists it: from then on
+// nothing of it can change a row.
+bool EndSession(QSqlDatabase &db, quint64 session)
+{
+    {
+        QSqlQuery kill(db);
+        kill.prepare(QStringLiteral("KILL :session"));
+        kill.bindValue(QStringLiteral(":session"), session);
+        // Refused as unknown: it is gone already. Any other refusal: the wait below tells.
+        kill.exec();
+    }
+    QSqlQuery listed(db);
+    listed.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :session"));
+    const QDeadlineTimer deadline(kSessionGoneWithinMs);
+    for (;;) {
+        listed.bindValue(QStringLiteral(":session"), session);
+        if (!listed.exec() || !listed.next()) return false;
+        if (listed.value(0).toLongLong() == 0) return true;
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(kSessionGonePollMs);
+    }
+}
+
+}  // namespace
+
+TSaveFate FateOfFailedWrite(const TDatabaseConfig &config, ScopedConnection &connection, const QSqlError &error,
+                            const TSavedProbe &isSaved)
+{
+    if (!OutcomeUnknown(error)) return TSaveFate::NotSaved;
+    const quint64 session = connection.SessionId();
+    if (session == 0) return TSaveFate::Unknown;
+    ScopedConnection check(config, QStringLiteral("save-check"), kCheckTimeoutSeconds);
+    if (!check.open() || !EndSession(check.db(), session)) return TSaveFate::Unknown;
+    const std::optional<bool> saved = isSaved(check.db());
+    if (!saved) return TSaveFate::Unknown;
+    return *saved ? TSaveFate::Saved : TSaveFate::NotSaved;
+}
+
+}  // namespace vantorel
