@@ -212,7 +212,7 @@ struct TRun {
     double longestPauseMs = 0;  // the longest stretch in which the window's thread did not come back
     double cpuMs = 0;           // CPU time of the window's thread from the action to the end
     double longestPieceMs = 0;  // CPU of the longest single piece of work its event loop ran
-    QString longestPiece;       // what that piece was delivered to
+    QString longestPiece;       // what that piece was delivered to, and its heaviest part
     double Ms() const { return MsBetween(startNs, endNs); }
 };
 
@@ -225,6 +225,9 @@ struct TPieceClock {
     int depth = 0;   // deliveries under way at that level
     double longestMs = 0;
     QString longest;
+    // Inside the piece under way, and the longest one: its heaviest event sent on at once.
+    double partMs = 0, longestPartMs = 0;
+    QString part, longestPart;
 };
 
 TPieceClock &PieceClock()
@@ -259,7 +262,8 @@ TRun RunUntil(const std::function<void()> &action, const std::function<bool()> &
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     TPieceClock &pieces = PieceClock();
-    pieces = TPieceClock{QThread::currentThread()->loopLevel() + 1, 0, 0, {}};
+    pieces = TPieceClock{};
+    pieces.level = QThread::currentThread()->loopLevel() + 1;
     QTimer::singleShot(0, &loop, [&] {
         cpuAtStart = ThreadCpuMs();
         run.startNs = last = NowNs();
@@ -274,7 +278,10 @@ TRun RunUntil(const std::function<void()> &action, const std::function<bool()> &
         run.cpuMs = ThreadCpuMs() - cpuAtStart;
     }
     run.longestPieceMs = pieces.longestMs;
-    run.longestPiece = pieces.longest;
+    run.longestPiece = QStringLiteral("%1; of it %2 ms: %3")
+                           .arg(pieces.longest)
+                           .arg(pieces.longestPartMs, 0, 'f', 1)
+                           .arg(pieces.longestPart.isEmpty() ? QStringLiteral("nothing sent on") : pieces.longestPart);
     pieces = TPieceClock{};
     return run;
 }
@@ -591,20 +598,34 @@ public:
     bool notify(QObject *receiver, QEvent *event) override
     {
         TPieceClock &pieces = PieceClock();
-        if (pieces.level < 0 || pieces.depth > 0 || QThread::currentThread() != thread()
+        if (pieces.level < 0 || pieces.depth > 1 || QThread::currentThread() != thread()
             || QThread::currentThread()->loopLevel() != pieces.level)
             return Deliver(receiver, event);
+        const auto what = [receiver, event] {
+            return QStringLiteral("event %1 to %2 %3")
+                .arg(int(event->type()))
+                .arg(QLatin1String(receiver->metaObject()->className()), receiver->objectName());
+        };
+        const bool part = pieces.depth == 1;
+        if (!part) {
+            pieces.partMs = 0;
+            pieces.part.clear();
+        }
         ++pieces.depth;
-        const QString what = QStringLiteral("event %1 to %2 %3")
-                                 .arg(int(event->type()))
-                                 .arg(QLatin1String(receiver->metaObject()->className()), receiver->objectName());
         const double start = ThreadCpuMs();
         const bool handled = Deliver(receiver, event);
         const double ms = ThreadCpuMs() - start;
         --pieces.depth;
-        if (ms > pieces.longestMs) {
+        if (part) {
+            if (ms > pieces.partMs) {
+                pieces.partMs = ms;
+                pieces.part = what();
+            }
+        } else if (ms > pieces.longestMs) {
             pieces.longestMs = ms;
-            pieces.longest = what;
+            pieces.longest = what();
+            pieces.longestPartMs = pieces.partMs;
+            pieces.longestPart = pieces.part;
         }
         return handled;
     }
