@@ -73,18 +73,11 @@ bool TFirstPaintGate::eventFilter(QObject *, QEvent *event)
 bool TFirstPaintGate::event(QEvent *event)
 {
     if (event->type() != GatePainted) return QObject::event(event);
-    // One piece of work a turn of the event loop, so what is waiting does not hold the window's
-    // thread all at once; work given meanwhile waits its turn behind it, and once the last
-    // piece runs, work runs at once again.
-    if (waiting_.empty()) {
-        holding_ = false;
-        return true;
-    }
-    const std::function<void()> work = std::move(waiting_.front());
-    waiting_.erase(waiting_.begin());
-    if (waiting_.empty()) holding_ = false;
-    else QCoreApplication::postEvent(this, new QEvent(GatePainted), Qt::LowEventPriority);
-    work();
+    holding_ = false;
+    // Work may give more work: it runs at once now.
+    const std::vector<std::function<void()>> waiting = std::move(waiting_);
+    waiting_.clear();
+    for (const std::function<void()> &work : waiting) work();
     return true;
 }
 

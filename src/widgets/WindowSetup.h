@@ -26,8 +26,7 @@ void PrepareFirstPaint(QWidget *window);
 // Holds work for a top-level window until the window shows its first picture since it was last
 // shown: what the user cannot see yet waits for what the user sees. Work given while the window
 // shows a painted picture (or is hidden and was never shown) runs at once; work given between a
-// show and its first paint runs in order right after that paint has reached the screen, one
-// piece a turn of the event loop.
+// show and its first paint runs in order right after that paint has reached the screen.
 class TFirstPaintGate : public QObject {
 public:
     explicit TFirstPaintGate(QWidget *window);

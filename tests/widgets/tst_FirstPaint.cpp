@@ -1,8 +1,7 @@
 // ctest-labels: gui
 // A window whose paint buffer was taken ahead of its first show: it stays hidden until shown, its
 // buffer has its size, and the first show still paints every control in it. Work held for a
-// window's first paint after a show runs after that paint, in order, one piece a turn of
-// the event loop, and otherwise at once.
+// window's first paint after a show runs after that paint, in order, and otherwise at once.
 #include "widgets/WindowSetup.h"
 
 #include <QBackingStore>
@@ -88,8 +87,6 @@ private slots:
         gate.Run([&] {
             ran << QStringLiteral("first");
             paintsSeen << counter.paints;
-            // A key the user types while the first piece runs.
-            QMetaObject::invokeMethod(&window, [&ran] { ran << QStringLiteral("key"); }, Qt::QueuedConnection);
         });
         gate.Run([&] { ran << QStringLiteral("second"); });
         QCOMPARE(gate.Holding(), held);
@@ -98,12 +95,11 @@ private slots:
             return;
         }
         QVERIFY(ran.isEmpty());
-        // Held pieces run one a turn of the event loop: the key does not wait for all of them.
-        QTRY_COMPARE(ran, (QStringList{QStringLiteral("first"), QStringLiteral("key"), QStringLiteral("second")}));
+        QTRY_COMPARE(ran, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
         QVERIFY(paintsSeen.value(0) > paintsBefore);
         // Once painted, work runs at once.
         gate.Run([&] { ran << QStringLiteral("third"); });
-        QCOMPARE(ran.size(), 4);
+        QCOMPARE(ran.size(), 3);
     }
 
     void controlInsideAWindowIsLeftAlone()
