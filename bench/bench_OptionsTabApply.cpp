@@ -58,17 +58,26 @@ void SetAccount()
     TAccounts::Instance().Set(accounts);
 }
 
+// The options tab shown at the window's size, its documents in a folder of its own.
+struct TShownTab {
+    QTemporaryDir docs;
+    THost host;
+    TOptionsTab tab{&host};
+    TShownTab()
+    {
+        tab.SetDocumentsDir(docs.path());
+        tab.resize(370, 700);
+        tab.show();
+    }
+};
+
 }  // namespace
 
 static void BM_ApplyInverterText(benchmark::State &state)
 {
     SetAccount();
-    QTemporaryDir docs;
-    THost host;
-    TOptionsTab tab(&host);
-    tab.SetDocumentsDir(docs.path());
-    tab.resize(370, 700);
-    tab.show();
+    TShownTab shown;
+    TOptionsTab &tab = shown.tab;
     const QString &text = Text(int(state.range(0)));
     tab.ApplyInverterParameters(1, text);  // the tab holds the account's settings, as when the plan loads
     QCoreApplication::processEvents();
@@ -113,12 +122,8 @@ static void BM_RestoreAccountOptions(benchmark::State &state)
 {
     SetAccount();
     if (state.range(1)) ApplyStyleSheetFile(FindStyleFile(DefaultStylesFolder(), QStringLiteral("Dark")));
-    QTemporaryDir docs;
-    THost host;
-    TOptionsTab tab(&host);
-    tab.SetDocumentsDir(docs.path());
-    tab.resize(370, 700);
-    tab.show();
+    TShownTab shown;
+    TOptionsTab &tab = shown.tab;
     tab.ResetInverterAccountOptions();  // the default state is taken from the fresh tab
     tab.ApplyInverterParameters(1, Text(int(state.range(0))));
     tab.WaitForSnapshotWrites();

@@ -134,6 +134,15 @@ class TestDataTabPage : public QObject {
 
     TForm1 *Form() { return windows_->Form1; }
     TDataTab *Tab() { return windows_->Form1->DataTab(); }
+    // The main window on its data tab with the animation stopped: the test moves it by hand.
+    bool ShowStillDataTab()
+    {
+        Form()->show();
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        if (!QTest::qWaitForWindowExposed(Form())) return false;
+        windows_->DM->TimerAnim->stop();
+        return true;
+    }
     template <typename T>
     T *Find(const char *name)
     {
@@ -315,10 +324,7 @@ private slots:
         QFETCH(QString, style);
         if (!style.isEmpty()) QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
         const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
-        Form()->show();
-        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
-        QVERIFY(QTest::qWaitForWindowExposed(Form()));
-        windows_->DM->TimerAnim->stop();
+        QVERIFY(ShowStillDataTab());
         Hand(1, FlowingReading());
         Form()->FAppActive = true;
         Tab()->TimerAnimTimer();
@@ -497,10 +503,7 @@ private slots:
         QFETCH(double, opacity);
         if (!style.isEmpty()) QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
         const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
-        Form()->show();
-        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
-        QVERIFY(QTest::qWaitForWindowExposed(Form()));
-        windows_->DM->TimerAnim->stop();
+        QVERIFY(ShowStillDataTab());
         Hand(1, FlowingReading());
         Hand(2, FlowingReading());
         // Shown once the window's first paint is done.
@@ -538,10 +541,7 @@ private slots:
     // everything on it.
     void dimmedCardRepaintsOnlyWhatChanged()
     {
-        Form()->show();
-        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
-        QVERIFY(QTest::qWaitForWindowExposed(Form()));
-        windows_->DM->TimerAnim->stop();
+        QVERIFY(ShowStillDataTab());
         Hand(1, FlowingReading());
         Hand(2, FlowingReading());
         QCOMPARE(Opacity(Form()->AccountCards->RectangleVTR[1]), 0.75);
