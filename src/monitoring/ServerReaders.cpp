@@ -114,6 +114,7 @@ struct TReaderWorker {
     std::deque<std::pair<int, std::function<void(KeptConnection &)>>> queue;
     std::array<bool, 2> pending{};  // per read kind: queued or running
     int count = 0;                  // queued and running reads
+    bool preparing = false;         // a statement of the last reads, on the server's time
     bool stop = false;
 
     void Run(int account)
@@ -121,7 +122,22 @@ struct TReaderWorker {
         KeptConnection connection(QStringLiteral("reader-%1").arg(account));
         QMutexLocker lock(&mutex);
         for (;;) {
-            while (!stop && queue.empty()) wake.wait(&mutex);
+            // Between reads the statements of the last ones are prepared, so that the next tick
+            // only executes them, and a connection left unused for the configured time is closed
+            // (the account is not shown).
+            while (!stop && queue.empty()) {
+                if (connection.HasUnprepared()) {
+                    preparing = true;
+                    lock.unlock();
+                    connection.PrepareNextUsed();
+                    lock.relock();
+                    preparing = false;
+                } else if (!wake.wait(&mutex, connection.IdleDeadline())) {
+                    lock.unlock();
+                    connection.CloseIfIdle();
+                    lock.relock();
+                }
+            }
             if (queue.empty()) return;
             auto [kind, work] = std::move(queue.front());
             queue.pop_front();
@@ -159,7 +175,7 @@ TServerReaders::~TServerReaders()
         bool idle;
         {
             QMutexLocker lock(&workers_[n]->mutex);
-            idle = workers_[n]->count == 0;
+            idle = workers_[n]->count == 0 && !workers_[n]->preparing;
         }
         // An idle worker ends at once: joined, so no thread of the readers outlives them
         // without need. A worker still waiting for the server ends within its connection's

@@ -107,7 +107,6 @@ class TestLoginWindow : public QObject {
     // The log's lines without their time stamps.
     static QStringList Log()
     {
-        FlushStartupLog();
         QFile file(StartupLogPath());
         if (!file.open(QIODevice::ReadOnly)) return {};
         QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -161,7 +160,6 @@ private slots:
         Main()->SetMessagePresenter([this](const QString &text) { messages_ << text; });
         Login()->SetClock(&clock_);
         Login()->show();
-        FlushStartupLog();
         QFile::remove(StartupLogPath());
     }
     void cleanup()
