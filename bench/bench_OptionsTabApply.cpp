@@ -6,6 +6,7 @@
 #include "settings/BrandOptionBlocks.h"
 #include "settings/InverterParamText.h"
 #include "settings/ui/OptionsTab.h"
+#include "widgets/Styles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,17 +58,26 @@ void SetAccount()
     TAccounts::Instance().Set(accounts);
 }
 
+// The options tab shown at the window's size, its documents in a folder of its own.
+struct TShownTab {
+    QTemporaryDir docs;
+    THost host;
+    TOptionsTab tab{&host};
+    TShownTab()
+    {
+        tab.SetDocumentsDir(docs.path());
+        tab.resize(370, 700);
+        tab.show();
+    }
+};
+
 }  // namespace
 
 static void BM_ApplyInverterText(benchmark::State &state)
 {
     SetAccount();
-    QTemporaryDir docs;
-    THost host;
-    TOptionsTab tab(&host);
-    tab.SetDocumentsDir(docs.path());
-    tab.resize(370, 700);
-    tab.show();
+    TShownTab shown;
+    TOptionsTab &tab = shown.tab;
     const QString &text = Text(int(state.range(0)));
     tab.ApplyInverterParameters(1, text);  // the tab holds the account's settings, as when the plan loads
     QCoreApplication::processEvents();
@@ -104,3 +114,33 @@ static void BM_DecodeInverterText(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DecodeInverterText)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The tab brought back to an account's kept state (its cache, or its file read off the window's
+// thread), as a login or another account's selection does while the tab is hidden, for the demo's
+// three inverters. Each round shows the default state first (another account), then the account.
+static void BM_RestoreAccountOptions(benchmark::State &state)
+{
+    SetAccount();
+    if (state.range(1)) ApplyStyleSheetFile(FindStyleFile(DefaultStylesFolder(), QStringLiteral("Dark")));
+    TShownTab shown;
+    TOptionsTab &tab = shown.tab;
+    tab.ResetInverterAccountOptions();  // the default state is taken from the fresh tab
+    tab.ApplyInverterParameters(1, Text(int(state.range(0))));
+    tab.WaitForSnapshotWrites();
+    for (auto _ : state) {
+        state.PauseTiming();
+        TAccounts::Instance().SetCurrent(2);
+        TAccountsSnapshot other = TAccounts::Instance().snapshot();
+        other.available = {true, true, false};
+        other.accounts[1].login = QStringLiteral("demo0002");
+        TAccounts::Instance().Set(other);
+        tab.ResetInverterAccountOptions();
+        tab.WaitForSnapshotWrites();
+        TAccounts::Instance().SetCurrent(1);
+        state.ResumeTiming();
+        tab.ResetInverterAccountOptions();
+    }
+    tab.WaitForSnapshotWrites();
+    qApp->setStyleSheet(QString());
+}
+BENCHMARK(BM_RestoreAccountOptions)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);

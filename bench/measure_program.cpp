@@ -7,8 +7,7 @@
 //                                     the AI plan's loads and the animation's CPU
 //   measure_program latency MS        the same login through a proxy that delays each way by MS,
 //                                     then poll ticks and each tab's first read
-//   measure_program direct P1 P2 P3   a direct-mode login to the controllers at those ports
-//   measure_program login-latency MS  a login through a proxy that delays each way by MS
+//   measure_program direct PORT       a direct-mode login of Vantorel 1 to the controller at PORT
 //   measure_program held              the connections the program holds on the server after
 //                                     VANTOREL_MEASURE_HELD_SECONDS (300) on the data tab and after
 //                                     a tour of every tab
@@ -36,11 +35,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -48,6 +50,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QXYSeries>
 
@@ -152,6 +155,29 @@ double ProcessCpuMs()
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
+// The display server the program draws on (--xvfb): its process id from
+// VANTOREL_MEASURE_DISPLAY_PID, 0 when none is watched.
+pid_t DisplayServerPid()
+{
+    return pid_t(qEnvironmentVariableIntValue("VANTOREL_MEASURE_DISPLAY_PID"));
+}
+
+// The CPU time the display server's threads used so far, to the nanosecond the scheduler counts
+// (its clock-tick counters are too coarse for a few milliseconds a second); 0 when none is
+// watched.
+double DisplayServerCpuMs()
+{
+    const pid_t pid = DisplayServerPid();
+    if (pid <= 0) return 0;
+    double ms = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly)) ms += double(stat.readAll().split(' ').value(0).toLongLong()) / 1e6;
+    }
+    return ms;
+}
+
 double Median(std::vector<double> values)
 {
     if (values.empty()) return 0;
@@ -189,8 +215,30 @@ struct TRun {
     qint64 endNs = 0;
     double longestPauseMs = 0;  // the longest stretch in which the window's thread did not come back
     double cpuMs = 0;           // CPU time of the window's thread from the action to the end
+    double longestPieceMs = 0;  // CPU of the longest single piece of work its event loop ran
+    QString longestPiece;       // what that piece was delivered to, and its heaviest part
     double Ms() const { return MsBetween(startNs, endNs); }
 };
+
+// The pieces of work an event loop of the window's thread runs one after another (each event it
+// delivers, with all that runs inside it), timed by the thread's CPU clock: the longest one holds
+// the thread for that long however busy the machine is, while a pause also counts the time the
+// machine gave to others.
+struct TPieceClock {
+    int level = -1;  // the loop level whose deliveries count; -1: none
+    int depth = 0;   // deliveries under way at that level
+    double longestMs = 0;
+    QString longest;
+    // Inside the piece under way, and the longest one: its heaviest event sent on at once.
+    double partMs = 0, longestPartMs = 0;
+    QString part, longestPart;
+};
+
+TPieceClock &PieceClock()
+{
+    static TPieceClock clock;
+    return clock;
+}
 
 // Runs `action` on the window's thread from an event loop, then waits until `done` holds. A
 // precise 2 ms timer checks it; the gaps between its checks are the window thread's pauses.
@@ -217,6 +265,9 @@ TRun RunUntil(const std::function<void()> &action, const std::function<bool()> &
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    TPieceClock &pieces = PieceClock();
+    pieces = TPieceClock{};
+    pieces.level = QThread::currentThread()->loopLevel() + 1;
     QTimer::singleShot(0, &loop, [&] {
         cpuAtStart = ThreadCpuMs();
         run.startNs = last = NowNs();
@@ -230,6 +281,12 @@ TRun RunUntil(const std::function<void()> &action, const std::function<bool()> &
         run.endNs = NowNs();
         run.cpuMs = ThreadCpuMs() - cpuAtStart;
     }
+    run.longestPieceMs = pieces.longestMs;
+    run.longestPiece = QStringLiteral("%1; of it %2 ms: %3")
+                           .arg(pieces.longest)
+                           .arg(pieces.longestPartMs, 0, 'f', 1)
+                           .arg(pieces.longestPart.isEmpty() ? QStringLiteral("nothing sent on") : pieces.longestPart);
+    pieces = TPieceClock{};
     return run;
 }
 
@@ -346,6 +403,7 @@ QStringList RunningAnimationTimers(TAppWindows &windows)
 struct TLogged {
     QString command;  // Connect, Query, Prepare, Execute, Close stmt, Quit...
     QString text;
+    qlonglong connection = 0;  // the server's id of the connection that sent it
 };
 
 bool IsStatement(const TLogged &l)
@@ -413,16 +471,19 @@ public:
     {
         const QString fromText = QStringLiteral("SELECT 'measure-mark %1'").arg(from);
         const QString toText = QStringLiteral("SELECT 'measure-mark %1'").arg(to);
-        const QString user = TAppConfig::Current().database.user + QLatin1Char('[');
+        // A connect is logged before its session has a user: "[user] @ host", later "user[user] @ host".
+        const QString user = TAppConfig::Current().database.user;
+        const QString session = user + QLatin1Char('['), connecting = QLatin1Char('[') + user + QLatin1Char(']');
         QList<TLogged> rows;
         QSqlQuery q(db_);
-        if (!q.exec(QStringLiteral("SELECT command_type, user_host, argument FROM mysql.general_log"))) return rows;
+        if (!q.exec(QStringLiteral("SELECT command_type, user_host, argument, thread_id FROM mysql.general_log"))) return rows;
         bool inside = false;
         while (q.next()) {
             const QString text = QString::fromUtf8(q.value(2).toByteArray());
             if (text == fromText) inside = true;
             else if (text == toText && inside) break;
-            else if (inside && q.value(1).toString().startsWith(user)) rows.append({q.value(0).toString(), text});
+            else if (inside && (q.value(1).toString().startsWith(session) || q.value(1).toString().startsWith(connecting)))
+                rows.append({q.value(0).toString(), text, q.value(3).toLongLong()});
         }
         return rows;
     }
@@ -485,13 +546,22 @@ double RoundTripMs(ScopedConnection &connection)
 
 // --- the windows ------------------------------------------------------------------------------------
 
-// Calls `painted` once, right after the first paint of `window` has been drawn and shown.
+// Calls `painted` once, right after the first paint of a widget that `matches` has been drawn
+// and shown: of a window by its name (it may not exist yet), or of a page.
 class TFirstPaint : public QObject {
 public:
-    TFirstPaint(QString windowName, std::function<void()> painted)
-        : windowName_(std::move(windowName)), painted_(std::move(painted))
+    TFirstPaint(std::function<bool(QWidget *)> matches, std::function<void()> painted)
+        : matches_(std::move(matches)), painted_(std::move(painted))
     {
         qApp->installEventFilter(this);
+    }
+    TFirstPaint(const QString &windowName, std::function<void()> painted)
+        : TFirstPaint([windowName](QWidget *w) { return w->window()->objectName() == windowName; }, std::move(painted))
+    {
+    }
+    TFirstPaint(QWidget *page, std::function<void()> painted)
+        : TFirstPaint([page](QWidget *w) { return w == page || page->isAncestorOf(w); }, std::move(painted))
+    {
     }
 
 protected:
@@ -499,7 +569,7 @@ protected:
     {
         if (event->type() == QEvent::Paint && !seen_) {
             auto *widget = qobject_cast<QWidget *>(object);
-            if (widget && widget->window()->objectName() == windowName_) {
+            if (widget && matches_(widget)) {
                 seen_ = true;
                 qApp->removeEventFilter(this);
                 // The rest of the window is painted and flushed before the event loop runs this.
@@ -510,9 +580,84 @@ protected:
     }
 
 private:
-    QString windowName_;
+    std::function<bool(QWidget *)> matches_;
     std::function<void()> painted_;
     bool seen_ = false;
+};
+
+// The window's thread's painting: the CPU it spends on the updates of its windows (paint and
+// flush), and the region of one window that their paints covered, while `on`.
+struct TPaintClock {
+    bool on = false;
+    QWidget *window = nullptr;
+    double cpuMs = 0;
+    QRegion region;
+    bool inside = false;
+};
+
+TPaintClock &PaintClock()
+{
+    static TPaintClock clock;
+    return clock;
+}
+
+// The program's application object with the paint clock in its event delivery.
+class TMeasuredApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        TPieceClock &pieces = PieceClock();
+        if (pieces.level < 0 || pieces.depth > 1 || QThread::currentThread() != thread()
+            || QThread::currentThread()->loopLevel() != pieces.level)
+            return Deliver(receiver, event);
+        const auto what = [receiver, event] {
+            return QStringLiteral("event %1 to %2 %3")
+                .arg(int(event->type()))
+                .arg(QLatin1String(receiver->metaObject()->className()), receiver->objectName());
+        };
+        const bool part = pieces.depth == 1;
+        if (!part) {
+            pieces.partMs = 0;
+            pieces.part.clear();
+        }
+        ++pieces.depth;
+        const double start = ThreadCpuMs();
+        const bool handled = Deliver(receiver, event);
+        const double ms = ThreadCpuMs() - start;
+        --pieces.depth;
+        if (part) {
+            if (ms > pieces.partMs) {
+                pieces.partMs = ms;
+                pieces.part = what();
+            }
+        } else if (ms > pieces.longestMs) {
+            pieces.longestMs = ms;
+            pieces.longest = what();
+            pieces.longestPartMs = pieces.partMs;
+            pieces.longestPart = pieces.part;
+        }
+        return handled;
+    }
+
+private:
+    bool Deliver(QObject *receiver, QEvent *event)
+    {
+        TPaintClock &clock = PaintClock();
+        if (!clock.on) return QApplication::notify(receiver, event);
+        if (event->type() == QEvent::Paint) {
+            auto *widget = qobject_cast<QWidget *>(receiver);
+            if (widget && clock.window && widget->window() == clock.window)
+                clock.region += static_cast<QPaintEvent *>(event)->region().translated(widget->mapTo(clock.window, QPoint()));
+        }
+        if (event->type() != QEvent::UpdateRequest || clock.inside) return QApplication::notify(receiver, event);
+        clock.inside = true;
+        const double start = ThreadCpuMs();
+        const bool handled = QApplication::notify(receiver, event);
+        clock.cpuMs += ThreadCpuMs() - start;
+        clock.inside = false;
+        return handled;
+    }
 };
 
 void PrintPainted()
@@ -541,7 +686,7 @@ int RunBare(int argc, char **argv)
 int RunProgram(int argc, char **argv, const std::function<bool()> &before,
                const std::function<void(TAppWindows &)> &drive)
 {
-    QApplication app(argc, argv);
+    TMeasuredApplication app(argc, argv);
     if (before && !before()) return 1;
     PrepareApplication();
     std::unique_ptr<TAppWindows> windows = OpenProgramWindows();
@@ -590,11 +735,14 @@ struct TProgram {
     }
     QWidget *Page(const char *name) const { return Control<QWidget>(main, name); }
     bool Ready() const { return tabs && info && power[0] && power[1] && power[2]; }
-    // The login window has read the stored settings and saved passwords and takes a login.
+    // The login window has read the stored settings and saved passwords and takes a login; the
+    // user clicks a moment after it is there (what the program does meanwhile does not count).
     bool WaitForLoginWindow()
     {
         auto *button = Control<QPushButton>(login, "Button1");
-        return button && WaitFor([button] { return button->isEnabled(); }, 30000);
+        if (!button || !WaitFor([button] { return button->isEnabled(); }, 30000)) return false;
+        Idle(1000);
+        return true;
     }
     void FillServerLogins()
     {
@@ -633,11 +781,16 @@ struct TVisit {
     QString status;       // the status text the read left
 };
 
+// What a status line shows when a read ended: any text, or (when others write there meanwhile)
+// only the read's own.
+using TStatusEnd = std::function<bool(const QString &text)>;
+
 // Runs the action of a visit (a click) and waits for what it reads to be on the window: until
-// `status`, when given, no longer shows the text the click left in it, else until `page` (with its
-// labels, or only its inputs and charts) and the status line have settled.
+// `status`, when given, no longer shows the text the click left in it (and shows what `ended`
+// accepts), else until `page` (with its labels, or only its inputs and charts) and the status line
+// have settled.
 TVisit Visit(TProgram &p, const QString &name, const std::function<void()> &action, QLabel *status, QWidget *page,
-             bool withLabels, int quietMs)
+             bool withLabels, int quietMs, const TStatusEnd &ended = {})
 {
     TVisit visit{name, {}, true, {}};
     if (status) {
@@ -647,7 +800,7 @@ TVisit Visit(TProgram &p, const QString &name, const std::function<void()> &acti
                 action();
                 loading = status->text();
             },
-            [&] { return status->text() != loading; }, 60000);
+            [&] { return status->text() != loading && (!ended || ended(status->text())); }, 60000);
         visit.status = status->text();
         return visit;
     }
@@ -658,6 +811,16 @@ TVisit Visit(TProgram &p, const QString &name, const std::function<void()> &acti
     visit.run.endNs = settled.changedNs;
     visit.status = p.info->text();
     return visit;
+}
+
+// Clicks a page's tab and waits until the page has been painted and the window's thread is back
+// in its event loop.
+TRun ShowPage(TProgram &p, QWidget *page)
+{
+    if (!page) return {};
+    bool painted = false;
+    TFirstPaint paint(page, [&painted] { painted = true; });
+    return RunUntil([&] { ClickTab(p.tabs, page); }, [&painted] { return painted; }, 10000);
 }
 
 // The AI plan load's own work on the window's thread: from its read's result arriving (the queued
@@ -690,22 +853,31 @@ private:
     double loadCpuMs_ = -1;
 };
 
-QString Statements(const QList<TLogged> &logged, int *count = nullptr, int *commands = nullptr)
+// What the program sent the server in a span, its poll's reads of the live values left out.
+struct TSent {
+    int statements = 0;  // statements on the program's tables
+    int chain = 0;       // the most of them one connection sent: those run one after another
+    int commands = 0;    // commands the server answered (each a round trip; a connect takes more)
+    QString tables;      // statements by table, e.g. "2 vt_parameters, 1 vt_price"
+};
+
+TSent Sent(const QList<TLogged> &logged)
 {
+    TSent sent;
     std::map<QString, int> byTable;
-    int statements = 0, answered = 0;
+    std::map<qlonglong, int> byConnection;
     for (const TLogged &l : logged) {
-        if (Mentions(l, "vt_data")) continue;  // the poll's reads
-        if (Answered(l)) ++answered;
+        if (Mentions(l, "vt_data")) continue;
+        if (Answered(l)) ++sent.commands;
         if (!IsStatement(l) || !UsesTable(l)) continue;
-        ++statements;
+        ++sent.statements;
         ++byTable[TableOf(l)];
+        sent.chain = std::max(sent.chain, ++byConnection[l.connection]);
     }
-    if (count) *count = statements;
-    if (commands) *commands = answered;
     QStringList parts;
     for (const auto &[name, n] : byTable) parts << QStringLiteral("%1 %2").arg(n).arg(name);
-    return parts.join(QStringLiteral(", "));
+    sent.tables = parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", "));
+    return sent;
 }
 
 // --- server mode without latency ------------------------------------------------------------------
@@ -730,6 +902,20 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
     }
     // What follows the first values while the start-up reads end.
     const TRun after = RunUntil({}, [] { return false; }, 3000);
+
+    // The data tab's first visit, up to its page painted, and a second one after the charts tab.
+    QWidget *dataPage = p.Page("TabItemData");
+    TRun dataFirst, dataSecond;
+    if (dataPage) {
+        dataFirst = ShowPage(p, dataPage);
+        Idle(500);
+        ShowPage(p, p.Page("TabItem1"));
+        Idle(500);
+        dataSecond = ShowPage(p, dataPage);
+        Idle(500);
+        ShowPage(p, p.Page("TabItem1"));
+        Idle(500);
+    }
 
     // A visit of every tab, as a user makes it.
     struct TTab {
@@ -773,7 +959,6 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
 
     // The AI plan loaded again: the data tab, then the plan tab, three times.
     std::vector<double> planCpu, planPause, planLoadCpu, planRestCpu;
-    QWidget *dataPage = p.Page("TabItemData");
     QWidget *planPage = p.Page("TabItemRDN");
     auto *planStatus = Control<QLabel>(p.main, "AIDataStatus");
     admin.Mark(QStringLiteral("plan"));
@@ -819,10 +1004,26 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
            QStringLiteral("the same %1 statements on one open connection + one connect: %2 (%3 without the connect)")
                .arg(needed.size()).arg(Ms(floorMs), Ms(loginFloor.statementsMs)),
            login.Ms() / floorMs, QStringLiteral("within 5x"));
-    Figure(QStringLiteral("The window thread's longest pause during that login"), Ms(login.longestPauseMs),
-           QStringLiteral("a frame: 16.7 ms"), login.longestPauseMs / 16.7, QStringLiteral("under 50 ms"));
-    Note(QStringLiteral("window thread's CPU from the click to the values: %1; its longest pause in the 3 s after: %2")
-             .arg(Ms(login.cpuMs), Ms(after.longestPauseMs)));
+    const double loginPause = std::max(login.longestPauseMs, after.longestPauseMs);
+    Figure(QStringLiteral("The window thread's longest pause in that login, from the click to 3 s after the values"),
+           Ms(loginPause), QStringLiteral("a frame: 16.7 ms"), loginPause / 16.7,
+           QStringLiteral("under 33 ms quiet, under 50 ms at load 10"));
+    Note(QStringLiteral("window thread's CPU from the click to the values: %1; its longest pause until the values: %2, "
+                        "in the 3 s after: %3")
+             .arg(Ms(login.cpuMs), Ms(login.longestPauseMs), Ms(after.longestPauseMs)));
+    const TRun &longer = login.longestPieceMs >= after.longestPieceMs ? login : after;
+    Note(QStringLiteral("its longest single piece of work, in CPU time whatever else the machine runs: %1 (%2)")
+             .arg(Ms(longer.longestPieceMs), longer.longestPiece));
+    if (dataFirst.done) {
+        Figure(QStringLiteral("The data tab's first visit: click -> its page painted, the window thread's work (its "
+                              "longest pause)"),
+               QStringLiteral("%1 (%2)").arg(Ms(dataFirst.cpuMs), Ms(dataFirst.longestPauseMs)),
+               QStringLiteral("a frame: 16.7 ms; the second visit: %1 (%2)")
+                   .arg(Ms(dataSecond.cpuMs), Ms(dataSecond.longestPauseMs)),
+               dataFirst.cpuMs / 16.7, QStringLiteral("under a frame"));
+        Note(QStringLiteral("the first visit's longest single piece of work: %1 (%2); the second's: %3")
+                 .arg(Ms(dataFirst.longestPieceMs), dataFirst.longestPiece, Ms(dataSecond.longestPieceMs)));
+    }
     if (shownAgain.done)
         Note(QStringLiteral("second floor, the painting: the main window hidden on its data tab and shown again (on the "
                             "charts tab, as at login), nothing read, until painted: %1, window thread's CPU %2, longest pause %3")
@@ -884,27 +1085,93 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
     Note(QStringLiteral("the window thread's longest pause in a plan load: first %1, then %2")
              .arg(Ms(planFirst.run.longestPauseMs), Ms(Median(planPause))));
 
-    // The animation: the data tab shown with it and with its timer stopped, and whether it runs
-    // on the other tabs.
+    // The animation: the data tab shown with it and with its timer stopped, in turns, the display
+    // server's CPU counted with the program's; and whether it runs on the other tabs.
     const int seconds = qEnvironmentVariableIsSet("VANTOREL_MEASURE_CPU_SECONDS")
                             ? qEnvironmentVariableIntValue("VANTOREL_MEASURE_CPU_SECONDS") : 5;
-    auto cpuPerSecond = [seconds] {
-        const double before = ProcessCpuMs();
-        Idle(seconds * 1000);
-        return (ProcessCpuMs() - before) / seconds;
+    struct TCpu {
+        double program = 0;  // ms per second
+        double display = 0;
+        double Both() const { return program + display; }
     };
-    if (dataPage) {
+    auto cpuPerSecond = [seconds] {
+        const double program = ProcessCpuMs(), display = DisplayServerCpuMs();
+        Idle(seconds * 1000);
+        return TCpu{(ProcessCpuMs() - program) / seconds, (DisplayServerCpuMs() - display) / seconds};
+    };
+    QTimer *anim = windows.DM ? windows.DM->findChild<QTimer *>(QStringLiteral("TimerAnim")) : nullptr;
+    if (dataPage && anim) {
         Visit(p, QStringLiteral("data"), [&] { ClickTab(p.tabs, dataPage); }, nullptr, dataPage, false, 1000);
-        const double running = cpuPerSecond();
         const QStringList timers = RunningAnimationTimers(windows);
-        for (QTimer *timer : windows.DM->findChildren<QTimer *>(QStringLiteral("TimerAnim"))) timer->stop();
-        const double stopped = cpuPerSecond();
-        Figure(QStringLiteral("Data tab shown, whole program styled: the animation's CPU"),
-               QStringLiteral("%1 % of a core").arg((running - stopped) / 10, 0, 'f', 2),
-               QStringLiteral("the program with its timer stopped: %1 CPU per second (with it: %2)")
-                   .arg(Ms(stopped), Ms(running)),
+        std::vector<double> running, stopped, programCost, displayCost;
+        for (int round = 0; round < 3; ++round) {
+            anim->start();
+            Idle(300);
+            const TCpu on = cpuPerSecond();
+            anim->stop();
+            Idle(300);
+            const TCpu off = cpuPerSecond();
+            running.push_back(on.Both());
+            stopped.push_back(off.Both());
+            programCost.push_back(on.program - off.program);
+            displayCost.push_back(on.display - off.display);
+        }
+        std::vector<double> cost;
+        for (size_t i = 0; i < running.size(); ++i) cost.push_back(running[i] - stopped[i]);
+        const bool display = DisplayServerPid() > 0;
+        Figure(QStringLiteral("Data tab shown, whole program styled: the animation's CPU%1 (median of 3)")
+                   .arg(display ? QStringLiteral(", program and display server") : QString()),
+               QStringLiteral("%1 % of a core").arg(Median(cost) / 10, 0, 'f', 2),
+               QStringLiteral("the same with its timer stopped: %1 CPU per second (with it: %2)")
+                   .arg(Ms(Median(stopped)), Ms(Median(running))),
                0, QStringLiteral("below 1 % of a core"));
-        Note(QStringLiteral("animation timers on the data tab: %1").arg(timers.isEmpty() ? QStringLiteral("none") : timers.join(QStringLiteral(", "))));
+        const QString share = display ? QStringLiteral("of it the program %1 %, the display server %2 %")
+                                            .arg(Median(programCost) / 10, 0, 'f', 2)
+                                            .arg(Median(displayCost) / 10, 0, 'f', 2)
+                                      : QStringLiteral("the program alone, no display server watched");
+        Note(QStringLiteral("%1; window %2x%3; animation timers on the data tab: %4")
+                 .arg(share)
+                 .arg(p.main->width())
+                 .arg(p.main->height())
+                 .arg(timers.isEmpty() ? QStringLiteral("none") : timers.join(QStringLiteral(", "))));
+
+        // A poll tick's painting on the data tab, the animation stopped: what the three readings
+        // repaint. Floor: the same area painted again with nothing changed.
+        auto *poll = windows.DM->findChild<QTimer *>(QStringLiteral("Timer1"));
+        TPaintClock &clock = PaintClock();
+        std::vector<double> painting;
+        QRegion tickRegion;
+        if (poll) {
+            clock.window = p.main;
+            bool counting = false;
+            const auto c = QObject::connect(poll, &QTimer::timeout, poll, [&] {
+                if (counting) {
+                    painting.push_back(clock.cpuMs);
+                    tickRegion = clock.region;
+                }
+                counting = true;
+                clock.cpuMs = 0;
+                clock.region = QRegion();
+            });
+            clock.on = true;
+            WaitFor([&] { return painting.size() >= 5; }, 30000);
+            QObject::disconnect(c);
+            clock.on = false;
+        }
+        std::vector<double> again;
+        for (int round = 0; round < 5 && !tickRegion.isEmpty(); ++round) {
+            const double start = ThreadCpuMs();
+            p.main->repaint(tickRegion);
+            again.push_back(ThreadCpuMs() - start);
+            Idle(100);
+        }
+        anim->start();
+        Figure(QStringLiteral("Poll tick on the data tab: the window thread's painting of the three readings (median "
+                              "of %1)")
+                   .arg(painting.size()),
+               painting.empty() ? QStringLiteral("none") : Ms(Median(painting)),
+               QStringLiteral("the same area painted again, nothing changed: %1").arg(Ms(Median(again))),
+               again.empty() || Median(again) <= 0 ? 0 : Median(painting) / Median(again), QStringLiteral("-"));
     }
     Figure(QStringLiteral("Animation timers running on the other tabs"),
            animationOff.isEmpty() ? QStringLiteral("none") : animationOff.join(QStringLiteral("; ")), QStringLiteral("none"), 0,
@@ -913,31 +1180,115 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
 
 // --- server mode through a proxy with latency ----------------------------------------------------
 
-void DriveLatency(TAppWindows &windows, TServerAdmin &admin, TcpProxy &proxy, int oneWayMs)
+// The link as a connection of the program's own kind meets it: a connect, and one round trip (a
+// statement with nothing to do, on a connection already open). Medians of five.
+struct TLink {
+    double connectMs = 0;
+    double roundTripMs = 0;
+};
+
+TLink MeasureLink(const TDatabaseConfig &database)
+{
+    std::vector<double> connects;
+    for (int round = 0; round < 5; ++round) {
+        KeptConnection connection(QStringLiteral("measure-connect"));
+        const qint64 t = NowNs();
+        if (connection.Open(database)) connects.push_back(MsBetween(t, NowNs()));
+    }
+    ScopedConnection probe(database, QStringLiteral("round-trip"));
+    probe.open();
+    return {Median(connects), RoundTripMs(probe)};
+}
+
+// A user on a slow link, from the login on: the program runs behind a proxy that delays each way
+// from its start, so what it prepares ahead it prepares over that link too. The login, each
+// tab's first read right after it, poll ticks on the data tab; then the same reads once more,
+// quietly, to count the statements each needs.
+void DriveLatency(TAppWindows &windows, TServerAdmin &admin, int oneWayMs)
 {
     TProgram p(windows);
     if (!p.Ready() || !p.WaitForLoginWindow()) {
         Note(QStringLiteral("the login window did not take a login"));
         return;
     }
+    const TDatabaseConfig database = TAppConfig::Current().database;
+    const TLink link = MeasureLink(database);
+    const QString at = QStringLiteral("%1 ms each way").arg(oneWayMs);
+
     p.FillServerLogins();
-    if (!p.LogIn().done) {
+    admin.Mark(QStringLiteral("login"));
+    const TRun login = p.LogIn();
+    admin.Mark(QStringLiteral("values"));
+    if (!login.done) {
         Note(QStringLiteral("no live values on the three cards within 60 s; status line: ") + p.info->text());
         return;
     }
-    Idle(3000);  // the start-up reads end
-    ScopedConnection probe(TAppConfig::Current().database, QStringLiteral("round-trip"));
-    probe.open();
-    proxy.SetRequestDelayMs(oneWayMs);
-    proxy.SetReplyDelayMs(oneWayMs);
-    const double roundTrip = RoundTripMs(probe);
-    Idle(2000 + 4 * oneWayMs);  // what was in flight arrives
-    const QString at = QStringLiteral("%1 ms each way").arg(oneWayMs);
+    // Needed: the server reached once, the accounts' check in one statement, their readings side
+    // by side in one.
+    const double loginFloor = link.connectMs + 2 * link.roundTripMs;
+    Figure(QStringLiteral("Login at %1: click -> live values of 3 accounts on the cards").arg(at), Ms(login.Ms()),
+           QStringLiteral("a connect and one round trip per needed statement (the accounts' check in one, their "
+                          "readings side by side in one): %1 + 2 x %2 = %3")
+               .arg(Ms(link.connectMs), Ms(link.roundTripMs), Ms(loginFloor)),
+           login.Ms() / loginFloor, QStringLiteral("within 1.5x"));
+    {
+        QList<TLogged> logged = admin.Between(QStringLiteral("login"), QStringLiteral("values"));
+        int readings = 0, checks = 0, connects = 0, answered = 0;
+        for (const TLogged &l : logged) {
+            if (IsStatement(l) && Mentions(l, "vt_data")) ++readings;
+            if (IsStatement(l) && Mentions(l, "vt_customers")) ++checks;
+            if (l.command == QLatin1String("Connect")) ++connects;
+            if (Answered(l)) ++answered;
+        }
+        Note(QStringLiteral("meanwhile the program connected %1 time(s) and sent %2 check(s) of the accounts and %3 "
+                            "reading(s); commands the server answered: %4 (each a round trip)")
+                 .arg(connects).arg(checks).arg(readings).arg(answered));
+    }
+
+    // Each tab's first read, right after the login, as a user clicks on. A step without a figure
+    // leads to the next one (it shows nothing new itself).
+    struct TRead {
+        QString name;
+        std::function<void()> action;
+        QLabel *status;
+        QWidget *page;
+        bool withLabels;
+        bool figure = true;
+        TStatusEnd ended{};
+        TVisit first{};
+        TSent needs{};
+    };
+    // A page that settles is done once it has shown nothing new for longer than a read of a dozen
+    // round trips takes (a connect, a prepare and a statement take about eight).
+    const int quietMs = 2000 + 24 * oneWayMs;
+    QWidget *nrg = p.Page("TabItem5"), *plan = p.Page("TabItemRDN"), *options = p.Page("TabItem4"),
+            *charts = p.Page("TabItem1"), *dataPage = p.Page("TabItemData");
+    auto *planStatus = Control<QLabel>(p.main, "AIDataStatus");
+    auto *dayBack = Control<QPushButton>(charts, "Button9");
+    auto *account3 = Control<QAbstractButton>(p.main, "RadioButtonOpE3");
+    std::vector<TRead> reads;
+    // The status line also carries the start-up's summary, right after the login: the NRG read's
+    // own texts name it.
+    if (nrg)
+        reads.push_back({QStringLiteral("NRG tab"), [&] { ClickTab(p.tabs, nrg); }, p.info, nrg, false, true,
+                         [](const QString &text) { return text.contains(QLatin1String("NRG")); }});
+    if (plan && planStatus) reads.push_back({QStringLiteral("plan tab"), [&] { ClickTab(p.tabs, plan); }, planStatus, plan, false});
+    if (charts && dayBack) {
+        reads.push_back({QStringLiteral("charts tab"), [&] { ClickTab(p.tabs, charts); }, nullptr, charts, true, false});
+        reads.push_back({QStringLiteral("charts, a day back"), [&] { QTest::mouseClick(dayBack, Qt::LeftButton); }, nullptr,
+                         charts, true});
+    }
+    if (options && account3) {
+        reads.push_back({QStringLiteral("options tab"), [&] { ClickTab(p.tabs, options); }, nullptr, options, false, false});
+        reads.push_back({QStringLiteral("options, account 3's settings"), [&] { QTest::mouseClick(account3, Qt::LeftButton); },
+                         nullptr, options, false});
+    }
+    for (TRead &read : reads)
+        read.first = Visit(p, read.name, read.action, read.status, read.page, read.withLabels, quietMs, read.ended);
 
     // Poll ticks on the data tab: from the poll timer's tick until every account's reading is
     // on the window. A tick during which a reading came sooner than a round trip found a read
     // of an earlier tick still running: it is left out, as is the first one after the tab change.
-    QWidget *dataPage = p.Page("TabItemData");
     auto *poll = windows.DM ? windows.DM->findChild<QTimer *>(QStringLiteral("Timer1")) : nullptr;
     std::vector<double> ticks;
     int leftOut = 0;
@@ -955,7 +1306,7 @@ void DriveLatency(TAppWindows &windows, TServerAdmin &admin, TcpProxy &proxy, in
         });
         const auto b = QObject::connect(p.main, &TForm1::LiveReadingApplied, p.main, [&](int account) {
             if (!measuring) return;
-            if (MsBetween(tickNs, NowNs()) < 0.9 * roundTrip) early = true;
+            if (MsBetween(tickNs, NowNs()) < 0.9 * link.roundTripMs) early = true;
             applied.insert(account);
             if (applied.size() < 3) return;
             measuring = false;
@@ -969,110 +1320,79 @@ void DriveLatency(TAppWindows &windows, TServerAdmin &admin, TcpProxy &proxy, in
     }
     Figure(QStringLiteral("Poll tick at %1: tick -> the three readings on the window (median of %2)").arg(at).arg(ticks.size()),
            ticks.empty() ? QStringLiteral("none complete") : Ms(Median(ticks)),
-           QStringLiteral("one round trip: %1").arg(Ms(roundTrip)), ticks.empty() ? 0 : Median(ticks) / roundTrip,
-           QStringLiteral("within 1.5x"));
+           QStringLiteral("one round trip: %1").arg(Ms(link.roundTripMs)),
+           ticks.empty() ? 0 : Median(ticks) / link.roundTripMs, QStringLiteral("within 1.5x"));
     Note(QStringLiteral("ticks left out: %1 (the first, and those that found an earlier tick's read running)").arg(leftOut));
 
-    // Each tab's first read at this latency.
-    // A step without a figure leads to the next one (it shows nothing new itself).
-    struct TRead {
-        QString name;
-        std::function<void()> action;
-        QLabel *status;
-        QWidget *page;
-        bool withLabels;
-        bool figure = true;
-    };
-    // A page that settles is done once it has shown nothing new for longer than a read of a dozen
-    // round trips takes (a connect, a prepare and a statement take about eight).
-    const int quietMs = 2000 + 24 * oneWayMs;
-    QWidget *nrg = p.Page("TabItem5"), *plan = p.Page("TabItemRDN"), *options = p.Page("TabItem4"),
-            *charts = p.Page("TabItem1");
-    auto *planStatus = Control<QLabel>(p.main, "AIDataStatus");
-    auto *dayBack = Control<QPushButton>(charts, "Button9");
-    auto *account3 = Control<QAbstractButton>(p.main, "RadioButtonOpE3");
-    std::vector<TRead> reads;
-    if (nrg) reads.push_back({QStringLiteral("NRG tab"), [&] { ClickTab(p.tabs, nrg); }, p.info, nrg, false});
-    if (plan && planStatus) reads.push_back({QStringLiteral("plan tab"), [&] { ClickTab(p.tabs, plan); }, planStatus, plan, false});
-    if (charts && dayBack) {
-        reads.push_back({QStringLiteral("charts tab"), [&] { ClickTab(p.tabs, charts); }, nullptr, charts, true, false});
-        reads.push_back({QStringLiteral("charts, a day back"), [&] { QTest::mouseClick(dayBack, Qt::LeftButton); }, nullptr,
-                         charts, true});
-    }
-    if (options && account3) {
-        reads.push_back({QStringLiteral("options tab"), [&] { ClickTab(p.tabs, options); }, nullptr, options, false, false});
-        reads.push_back({QStringLiteral("options, account 3's settings"), [&] { QTest::mouseClick(account3, Qt::LeftButton); },
-                         nullptr, options, false});
-    }
+    // The same reads once more, each alone, for the statements each needs: those of a first read
+    // may share the server with what the login started.
+    if (dataPage) Visit(p, QStringLiteral("data"), [&] { ClickTab(p.tabs, dataPage); }, nullptr, dataPage, false, 500);
     for (size_t n = 0; n < reads.size(); ++n) {
-        const TRead &read = reads[n];
+        TRead &read = reads[n];
         const QString mark = QStringLiteral("read-%1").arg(n);
         admin.Mark(mark);
-        const TVisit v = Visit(p, read.name, read.action, read.status, read.page, read.withLabels, quietMs);
-        // A statement that went out before the read was on the window has reached the server by
-        // now: its answer came back.
+        read.action();
+        Idle(quietMs);
         admin.Mark(mark + QStringLiteral("-end"));
-        Idle(read.status ? 2000 + 4 * oneWayMs : 0);  // what the read starts after its status
-        int statements = 0, commands = 0;
-        const QString tables = Statements(admin.Between(mark, mark + QStringLiteral("-end")), &statements, &commands);
-        const double floor = statements * roundTrip;
-        const QString measured = v.changed ? Ms(v.run.Ms()) : QStringLiteral("no change shown");
-        const QString needs = QStringLiteral("%1 statement(s): %2").arg(statements).arg(tables.isEmpty() ? QStringLiteral("none") : tables);
-        if (read.figure) {
-            Figure(QStringLiteral("%1 at %2: click -> its read on the window").arg(read.name, at), measured,
-                   QStringLiteral("one round trip per statement it needs (%1): %2").arg(needs, Ms(floor)),
-                   v.changed && floor > 0 ? v.run.Ms() / floor : 0, QStringLiteral("within 2x"));
-            Note(QStringLiteral("commands the server answered for it: %1 (each a round trip; a connect takes more); "
-                                "status: \"%2\"")
-                     .arg(commands)
-                     .arg(v.status.simplified().left(80)));
-        } else {
-            Note(QStringLiteral("%1 first (%2, %3 commands answered)").arg(read.name, needs).arg(commands));
+        read.needs = Sent(admin.Between(mark, mark + QStringLiteral("-end")));
+    }
+    for (const TRead &read : reads) {
+        const TVisit &v = read.first;
+        if (!read.figure) {
+            Note(QStringLiteral("%1 first, leading to the next (%2 statement(s): %3)")
+                     .arg(read.name).arg(read.needs.statements).arg(read.needs.tables));
+            continue;
         }
+        // Statements one connection sends run one after another; those of several run side by side.
+        const double floor = read.needs.chain * link.roundTripMs;
+        Figure(QStringLiteral("%1 at %2, first read after the login: click -> its read on the window").arg(read.name, at),
+               v.changed ? Ms(v.run.Ms()) : QStringLiteral("no change shown"),
+               QStringLiteral("one round trip per needed statement, those of one connection one after another (%1 "
+                              "statement(s): %2; at most %3 on one connection): %4")
+                   .arg(read.needs.statements).arg(read.needs.tables).arg(read.needs.chain).arg(Ms(floor)),
+               v.changed && floor > 0 ? v.run.Ms() / floor : 0, QStringLiteral("within 1.5x"));
+        Note(QStringLiteral("commands the server answered for it, read again alone: %1 (each a round trip; a connect "
+                            "takes more); status: \"%2\"")
+                 .arg(read.needs.commands)
+                 .arg(v.status.simplified().left(80)));
     }
 }
 
 // --- direct mode -------------------------------------------------------------------------------------
 
-void DriveDirect(TAppWindows &windows, std::vector<std::unique_ptr<TcpProxy>> &controllers)
+// Direct mode as the README's walk runs it: the login window offers Vantorel 1 only in this mode.
+void DriveDirect(TAppWindows &windows, TcpProxy &controller)
 {
     TProgram p(windows);
     if (!p.Ready() || !p.WaitForLoginWindow()) {
         Note(QStringLiteral("the login window did not take a login"));
         return;
     }
-    // Floor: three plain GETs of the live values, one controller after another.
+    // Floor: a plain GET of the live values.
     std::vector<double> floors;
     {
         QNetworkAccessManager manager;
-        auto get = [&](quint16 port) {
-            QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api?live&measure").arg(port))));
+        auto get = [&] {
+            QNetworkReply *reply =
+                manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/api?live&measure").arg(controller.Port()))));
             QEventLoop loop;
             QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
             if (!reply->isFinished()) loop.exec();
             reply->deleteLater();
         };
-        get(controllers[0]->Port());  // the manager's first request sets it up
+        get();  // the manager's first request sets it up
         for (int round = 0; round < 5; ++round) {
             const qint64 t = NowNs();
-            for (const auto &c : controllers) get(c->Port());
+            get();
             floors.push_back(MsBetween(t, NowNs()));
         }
     }
     const double floor = Median(floors);
 
     if (auto *direct = Control<QAbstractButton>(p.login, "RadioModeDirect")) QTest::mouseClick(direct, Qt::LeftButton);
-    for (int n = 2; n <= 3; ++n) {
-        if (auto *on = Control<QCheckBox>(p.login, n == 2 ? "CheckBoxVantore2" : "CheckBoxVantore3")) on->setChecked(true);
-    }
-    static constexpr const char *kAddress[3] = {"EditULogin", "EditULogin2", "EditULogin3"};
-    static constexpr const char *kPassword[3] = {"EditUPassword", "EditUPassword2", "EditUPassword3"};
-    static constexpr const char *kPort[3] = {"EditDirectPortE1", "EditDirectPortE2", "EditDirectPortE3"};
-    for (int i = 0; i < 3; ++i) {
-        if (auto *edit = Control<QLineEdit>(p.login, kAddress[i])) edit->setText(QStringLiteral("127.0.0.1"));
-        if (auto *edit = Control<QLineEdit>(p.login, kPassword[i])) edit->setText(QStringLiteral("measure"));
-        if (auto *edit = Control<QLineEdit>(p.login, kPort[i])) edit->setText(QString::number(controllers[size_t(i)]->Port()));
-    }
+    if (auto *edit = Control<QLineEdit>(p.login, "EditULogin")) edit->setText(QStringLiteral("127.0.0.1"));
+    if (auto *edit = Control<QLineEdit>(p.login, "EditUPassword")) edit->setText(QStringLiteral("measure"));
+    if (auto *edit = Control<QLineEdit>(p.login, "EditDirectPortE1")) edit->setText(QString::number(controller.Port()));
 
     // The main window's show, seen by a filter on it.
     qint64 shownNs = 0;
@@ -1088,14 +1408,12 @@ void DriveDirect(TAppWindows &windows, std::vector<std::unique_ptr<TcpProxy>> &c
     p.main->installEventFilter(&showWatch);
 
     p.ClearCards();
-    std::array<qint64, 3> valuesNs{};
+    qint64 valuesNs = 0;
     auto *button = Control<QPushButton>(p.login, "Button1");
     const TRun login = RunUntil([button] { QTest::mouseClick(button, Qt::LeftButton); },
                                 [&] {
-                                    for (size_t i = 0; i < 3; ++i) {
-                                        if (!valuesNs[i] && ShowsValue(p.power[i])) valuesNs[i] = NowNs();
-                                    }
-                                    return std::all_of(valuesNs.begin(), valuesNs.end(), [](qint64 t) { return t != 0; });
+                                    if (!valuesNs && ShowsValue(p.power[0])) valuesNs = NowNs();
+                                    return valuesNs != 0;
                                 },
                                 20000);
     p.main->removeEventFilter(&showWatch);
@@ -1103,41 +1421,29 @@ void DriveDirect(TAppWindows &windows, std::vector<std::unique_ptr<TcpProxy>> &c
         Note(QStringLiteral("the main window did not show"));
         return;
     }
-    QStringList requests;
-    double lastRequest = 0;
-    for (size_t i = 0; i < 3; ++i) {
-        std::optional<double> first;
-        for (qint64 t : controllers[i]->RequestTimesNs()) {
-            if (t >= shownNs) {
-                first = MsBetween(shownNs, t);
-                break;
-            }
-        }
-        requests << (first ? Ms(*first) : QStringLiteral("none"));
-        lastRequest = std::max(lastRequest, first.value_or(1e9));
+    std::vector<double> requests;
+    for (qint64 t : controller.RequestTimesNs()) {
+        if (t >= shownNs) requests.push_back(MsBetween(shownNs, t));
     }
-    Figure(QStringLiteral("Direct mode: main window shown -> first request at each controller (1, 2, 3)"),
-           requests.join(QStringLiteral(", ")), QStringLiteral("three plain GETs: %1").arg(Ms(floor)),
-           lastRequest < 1e9 ? lastRequest / floor : 0, QStringLiteral("as the window shows"));
-    QStringList values;
-    std::optional<double> firstValues;
-    for (size_t i = 0; i < 3; ++i) {
-        if (!valuesNs[i]) {
-            values << QStringLiteral("none");
-            continue;
-        }
-        const double ms = MsBetween(login.startNs, valuesNs[i]);
-        values << Ms(ms);
-        firstValues = std::min(firstValues.value_or(ms), ms);
-    }
-    const double current = valuesNs[0] ? MsBetween(login.startNs, valuesNs[0]) : 0;
-    Figure(QStringLiteral("Direct mode: login click -> first live values / the current controller's (card 1)"),
-           QStringLiteral("%1 / %2").arg(firstValues ? Ms(*firstValues) : QStringLiteral("none"),
-                                         valuesNs[0] ? Ms(current) : QStringLiteral("none")),
-           QStringLiteral("three plain GETs: %1").arg(Ms(floor)), current > 0 ? current / floor : 0,
-           QStringLiteral("first requests as the window shows"));
-    Note(QStringLiteral("login click -> values on cards 1, 2, 3: %1; click -> main window shown: %2")
-             .arg(values.join(QStringLiteral(", ")), Ms(MsBetween(login.startNs, shownNs))));
+    Figure(QStringLiteral("Direct mode, Vantorel 1: main window shown -> its first request"),
+           requests.empty() ? QStringLiteral("none") : Ms(requests.front()),
+           QStringLiteral("a plain GET: %1").arg(Ms(floor)), requests.empty() ? 0 : requests.front() / floor,
+           QStringLiteral("as the window shows"));
+    // The poll asks for the inverter settings, then the BMS settings, then the live values, one
+    // request a tick: the values come with the third.
+    auto *pollTimer = windows.DM ? windows.DM->findChild<QTimer *>(QStringLiteral("Timer1")) : nullptr;
+    const int tickMs = pollTimer ? pollTimer->interval() : 2000;
+    const double valuesFloor = 2 * tickMs + 3 * floor;
+    const double values = valuesNs ? MsBetween(login.startNs, valuesNs) : 0;
+    Figure(QStringLiteral("Direct mode, Vantorel 1: login click -> its live values on card 1"),
+           valuesNs ? Ms(values) : QStringLiteral("none"),
+           QStringLiteral("its third request two poll ticks after the first (%1 ms each), three plain GETs: %2")
+               .arg(tickMs).arg(Ms(valuesFloor)),
+           values > 0 ? values / valuesFloor : 0, QStringLiteral("within 1.5x"));
+    QStringList sent;
+    for (size_t i = 0; i < requests.size() && i < 4; ++i) sent << Ms(requests[i]);
+    Note(QStringLiteral("requests after the show at: %1; click -> main window shown: %2")
+             .arg(sent.join(QStringLiteral(", ")), Ms(MsBetween(login.startNs, shownNs))));
 }
 
 // --- what the program holds on the server over time ---------------------------------------------
@@ -1220,46 +1526,6 @@ bool ProxyTheDatabase(std::unique_ptr<TcpProxy> &proxy)
     return true;
 }
 
-// A login through a proxy that delays each way by MS from the start: click -> live values on the
-// three cards, beside two connects in a row (the login's, then the readers' side by side) and one
-// round trip after each, all measured through the same proxy.
-void DriveLoginLatency(TAppWindows &windows, TcpProxy &proxy, int oneWayMs)
-{
-    TProgram p(windows);
-    if (!p.Ready() || !p.WaitForLoginWindow()) {
-        Note(QStringLiteral("the login window did not take a login"));
-        return;
-    }
-    proxy.SetRequestDelayMs(oneWayMs);
-    proxy.SetReplyDelayMs(oneWayMs);
-    std::vector<double> opens;
-    double roundTrip = 0;
-    for (int round = 0; round < 3; ++round) {
-        ScopedConnection probe(TAppConfig::Current().database, QStringLiteral("login-floor"));
-        const qint64 t = NowNs();
-        if (!probe.open()) break;
-        opens.push_back(MsBetween(t, NowNs()));
-        if (round == 0) roundTrip = RoundTripMs(probe);
-    }
-    // Qt's driver asks the server three things of its own once connected: the character set, the
-    // database already named at the connect and whether statements can be prepared.
-    const double open = Median(opens);
-    const double connect = open - 3 * roundTrip;
-    const double floor = 2 * (connect + roundTrip);
-    p.FillServerLogins();
-    const TRun login = p.LogIn();
-    if (!login.done) {
-        Note(QStringLiteral("no live values on the three cards within 60 s; status line: ") + p.info->text());
-        return;
-    }
-    Figure(QStringLiteral("Login at %1 ms each way: click -> live values of 3 accounts on the cards").arg(oneWayMs),
-           Ms(login.Ms()),
-           QStringLiteral("two connects and a round trip after each: %1 (a connect by Qt's driver: %2, of it %3 its own "
-                          "three questions)")
-               .arg(Ms(floor), Ms(open), Ms(3 * roundTrip)),
-           login.Ms() / floor, QStringLiteral("within 1.5x"));
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -1282,31 +1548,27 @@ int main(int argc, char **argv)
     if (mode == "latency" && argc > 2) {
         const int oneWayMs = QByteArray(argv[2]).toInt();
         std::unique_ptr<TcpProxy> proxy;
-        auto before = [&] { return ProxyTheDatabase(proxy); };
+        auto before = [&] {
+            if (!ProxyTheDatabase(proxy)) return false;
+            proxy->SetRequestDelayMs(oneWayMs);
+            proxy->SetReplyDelayMs(oneWayMs);
+            return true;
+        };
         return RunProgram(argc, argv, before, [&](TAppWindows &windows) {
             admin.emplace();
-            if (admin->Open()) DriveLatency(windows, *admin, *proxy, oneWayMs);
+            if (admin->Open()) DriveLatency(windows, *admin, oneWayMs);
             admin.reset();
         });
     }
     if (mode == "held") return RunProgram(argc, argv, {}, DriveHeld);
-    if (mode == "login-latency" && argc > 2) {
-        const int oneWayMs = QByteArray(argv[2]).toInt();
-        std::unique_ptr<TcpProxy> proxy;
-        auto before = [&] { return ProxyTheDatabase(proxy); };
-        return RunProgram(argc, argv, before, [&](TAppWindows &windows) { DriveLoginLatency(windows, *proxy, oneWayMs); });
-    }
-    if (mode == "direct" && argc > 4) {
-        std::vector<std::unique_ptr<TcpProxy>> controllers;
+    if (mode == "direct" && argc > 2) {
+        std::unique_ptr<TcpProxy> controller;
         auto before = [&] {
-            for (int i = 2; i < 5; ++i) {
-                controllers.push_back(std::make_unique<TcpProxy>(quint16(QByteArray(argv[i]).toInt())));
-                if (!controllers.back()->Start()) return false;
-            }
-            return true;
+            controller = std::make_unique<TcpProxy>(quint16(QByteArray(argv[2]).toInt()));
+            return controller->Start();
         };
-        return RunProgram(argc, argv, before, [&](TAppWindows &windows) { DriveDirect(windows, controllers); });
+        return RunProgram(argc, argv, before, [&](TAppWindows &windows) { DriveDirect(windows, *controller); });
     }
-    std::fprintf(stderr, "usage: measure_program bare|start|server|latency MS|login-latency MS|held|direct P1 P2 P3\n");
+    std::fprintf(stderr, "usage: measure_program bare|start|server|latency MS|held|direct PORT\n");
     return 2;
 }

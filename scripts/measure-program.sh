@@ -2,13 +2,14 @@
 # The whole program as its user runs it, each figure beside a floor measured in the same run and
 # its goal: start -> login window painted (beside a plain window of the same binary); a login of
 # the three demo accounts -> their live values, with the window thread's longest pause (beside the
-# same statements on one open connection); the server's Connections over that login and a visit
-# of every tab (beside the threads that ran reads); the AI plan load's work on the window's thread;
-# the data tab animation's CPU and the animation timers left running on other tabs; through a
-# loopback proxy with latency each way, a poll tick (beside one round trip) and each tab's first
-# read (beside one round trip per statement it needs), and a login at that latency (beside two
-# connects and a round trip after each); direct mode against the simulated
-# controllers' HTTP ports (beside three plain GETs); then scripts/measure-cpu.sh.
+# same statements on one open connection, and a frame); the data tab's first visit; the server's
+# Connections over that login and a visit of every tab (beside the threads that ran reads); the AI
+# plan load's work on the window's thread; the data tab animation's CPU, with the display server's
+# under --xvfb, and the animation timers left running on other tabs; a poll tick's painting; on a
+# link with latency each way from the program's start (a loopback proxy), the login, each tab's
+# first read right after it (beside one round trip per statement it needs) and a poll tick
+# (beside one round trip); direct mode, Vantorel 1 against a simulated controller's HTTP port
+# (beside a plain GET); scripts/measure-cpu.sh.
 # It builds what it runs and starts its own MariaDB with the demo database, the demo plans and the
 # controller simulator, all stopped at the end. Last, the connections the program holds on the
 # server after five minutes on the data tab and after a tour of every tab, in real time with its
@@ -16,14 +17,16 @@
 # its style stored as a user's is, on the offscreen platform or (--xvfb) a virtual X display.
 #   scripts/measure-program.sh [--xvfb]     (about ten minutes)
 # VANTOREL_MEASURE_STYLE (Dark; Air, Light), VANTOREL_MEASURE_LATENCIES ("50 300": milliseconds each
-# way), VANTOREL_MEASURE_CPU_SECONDS (5: each half of a CPU measurement), VANTOREL_MEASURE_HELD_SECONDS
-# (300: on the data tab before the connections held are counted).
+# way), VANTOREL_MEASURE_CPU_SECONDS (5: each half of a CPU measurement), VANTOREL_MEASURE_LOAD (0:
+# that many busy loops run beside the program the whole time, a background load),
+# VANTOREL_MEASURE_HELD_SECONDS (300: on the data tab before the connections held are counted).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VANTOREL_BUILD_DIR:-$root/build}"
 style="${VANTOREL_MEASURE_STYLE:-Dark}"
 latencies="${VANTOREL_MEASURE_LATENCIES:-50 300}"
 cpu_seconds="${VANTOREL_MEASURE_CPU_SECONDS:-5}"
+load="${VANTOREL_MEASURE_LOAD:-0}"
 xvfb=0
 [ "${1:-}" = "--xvfb" ] && xvfb=1
 case "$style" in Air) style_index=0 ;; Dark) style_index=1 ;; Light) style_index=2 ;;
@@ -75,6 +78,8 @@ for _ in $(seq 100); do grep -q '"eData"' "$work/sim.log" 2>/dev/null && break; 
 if [ "$xvfb" = 1 ]; then
   "${with_this_script[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
+  # The animation's CPU counts the display server's with the program's.
+  export VANTOREL_MEASURE_DISPLAY_PID=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   export DISPLAY=":$(cat "$work/display")"
   unset QT_QPA_PLATFORM
@@ -106,7 +111,12 @@ painted() {
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-echo "The program with the $style style on $( [ "$xvfb" = 1 ] && echo "a virtual X display" || echo "the offscreen platform" ), $(nproc) processors"
+for _ in $(seq "$load"); do
+  ( while :; do :; done ) &
+  pids+=($!)
+done
+loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
+echo "The program with the $style style on $( [ "$xvfb" = 1 ] && echo "a virtual X display" || echo "the offscreen platform" ), $(nproc) processors, $load busy loop(s) of this script beside it; load average at the start: $(loadavg)"
 echo "| what the user waits for | measured | floor, same run | ratio | goal |"
 echo "|---|---|---|---|---|"
 bare=() start=()
@@ -119,9 +129,8 @@ awk -v s="$(median "${start[@]}")" -v b="$(median "${bare[@]}")" 'BEGIN {
 }'
 part server
 for latency in $latencies; do part latency "$latency"; done
-for latency in $latencies; do part login-latency "$latency"; done
-part direct "${http_ports[@]}"
-part held
+part direct "${http_ports[0]}"
 echo "scripts/measure-cpu.sh $cpu_seconds (the data tab page alone):"
 VANTOREL_BUILD_DIR="$build" bash "$root/scripts/measure-cpu.sh" "$cpu_seconds" | tail -n 2 | sed 's/^/    /'
-echo "measured in $((SECONDS - started)) s"
+part held
+echo "measured in $((SECONDS - started)) s; load average at the end: $(loadavg)"

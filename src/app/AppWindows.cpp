@@ -5,8 +5,10 @@
 #include "charts/ui/ChartsTab.h"
 #include "common/AppConfig.h"
 #include "common/LocalSettings.h"
+#include "monitoring/ServerReaders.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
+#include "monitoring/ui/DataTab.h"
 #include "monitoring/ui/PinForm.h"
 #include "setup/ui/Networks.h"
 #include "setup/ui/PINCode.h"
@@ -79,44 +81,6 @@ T *TAppWindows::Create(T *&slot)
     return slot;
 }
 
-namespace {
-
-// Runs `painted` from the event loop once a widget of `window` has been painted (and so the
-// window flushed to the screen), after the events already waiting.
-class TFirstPaintWatch : public QObject {
-public:
-    TFirstPaintWatch(QWidget *window, std::function<void()> painted)
-        : QObject(window), window_(window), painted_(std::move(painted))
-    {
-        qApp->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && object->isWidgetType()
-            && static_cast<QWidget *>(object)->window() == window_) {
-            qApp->removeEventFilter(this);
-            QCoreApplication::postEvent(this, new QEvent(kPainted), Qt::LowEventPriority);
-        }
-        return false;
-    }
-    bool event(QEvent *event) override
-    {
-        if (event->type() != kPainted) return QObject::event(event);
-        deleteLater();
-        painted_();
-        return true;
-    }
-
-private:
-    static constexpr QEvent::Type kPainted = QEvent::User;
-    QWidget *window_;
-    std::function<void()> painted_;
-};
-
-}  // namespace
-
 void TAppWindows::CreateAll()
 {
     CreateLoginWindow();
@@ -127,19 +91,25 @@ void TAppWindows::OpenLoginFirst()
 {
     CreateLoginWindow();
     FormLogin->SetWindowsPending(true);
-    new TFirstPaintWatch(FormLogin, [this] {
+    auto *painted = new TFirstPaintGate(FormLogin);
+    FormLogin->show();
+    painted->Run([this, painted] {
+        painted->deleteLater();
         CreateOthers();
         FormLogin->SetWindowsPending(false);
         emit Completed();
         // While the user fills in the login window: the main window's layout measures every
-        // page once and its paint buffer is taken, which its first show would otherwise do while
-        // the user waits for it.
+        // page once, its paint buffer is taken and the data tab's pictures are rendered, which
+        // their first showing would otherwise do while the user waits for it. Each in a turn of
+        // its own, so a key typed meanwhile waits for one of them only.
         QTimer::singleShot(0, Form1, [form = Form1] {
             if (QLayout *layout = form->layout()) layout->activate();
-            PrepareFirstPaint(form);
+            QTimer::singleShot(0, form, [form] {
+                PrepareFirstPaint(form);
+                QTimer::singleShot(0, form, [form] { form->DataTab()->PreparePictures(); });
+            });
         });
     });
-    FormLogin->show();
 }
 
 void TAppWindows::CreateLoginWindow()
@@ -245,6 +215,14 @@ void TAppWindows::ShowWizard()
 TDatabaseConfig TAppWindows::DatabaseConfig()
 {
     return Form1 && DM ? DM->DbConfig() : TAppConfig::Current().database;
+}
+
+void TAppWindows::ConnectReaders(const TDatabaseConfig &database, const std::array<bool, 3> &accounts)
+{
+    if (!Form1) return;
+    for (int n = 0; n < 3; ++n) {
+        if (accounts[std::size_t(n)]) Form1->Readers().Connect(n + 1, database);
+    }
 }
 
 void TAppWindows::EndProgram()

@@ -169,7 +169,7 @@ private:
     TForm1 *form_;
 };
 
-TForm1::TForm1(QWidget *parent) : QWidget(parent)
+TForm1::TForm1(QWidget *parent) : QWidget(parent), paintGate_(new TFirstPaintGate(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantorel "));
@@ -226,8 +226,10 @@ void TForm1::BuildFrame()
                             [this] { return TabControl1 && TabControl1->currentWidget() == TabItemData; });
     // The cards first: the data tab then puts the current account's output power on its card.
     connect(this, &TForm1::LiveReadingApplied, dataTab_, [this](int account) {
-        UpdateVTRCards();
-        dataTab_->LiveReadingApplied(account);
+        paintGate_->Run([this, account] {
+            UpdateVTRCards();
+            dataTab_->LiveReadingApplied(account);
+        });
     });
     NrgLive = new TNRGLiveIndicators(TabItem5);
     nrgHost_ = std::make_unique<TNrgHostAdapter>(this);
@@ -312,7 +314,7 @@ void TForm1::BuildAccountControls()
     cardsLayout->addWidget(AccountCards);
     cardsLayout->addStretch(1);
     connect(this, &TForm1::CurrentAccountShown, dataTab_, [this] {
-        dataTab_->UpdateDataTabFromCurrentVTR();
+        paintGate_->Run([this] { dataTab_->UpdateDataTabFromCurrentVTR(); });
         if (TabControl1->currentWidget() == TabItem5) {
             nrgTab_->Get_MYSQL_NRG_DATA();
             dataTab_->UpdateNRGAndRelaysFromVTR1();
@@ -340,6 +342,7 @@ void TForm1::BuildOptionsTab()
 {
     optionsHost_ = std::make_unique<TOptionsHostAdapter>(this);
     optionsTab_ = new TOptionsTab(optionsHost_.get(), TabItem4);
+    optionsTab_->SetFillGate(paintGate_);
     auto *page = new QVBoxLayout(TabItem4);
     page->setContentsMargins(0, 0, 0, 0);
     page->addWidget(optionsTab_);
@@ -353,7 +356,7 @@ void TForm1::BuildOptionsTab()
                 *std::array{&E1_Inverter_Enabled, &E2_Inverter_Enabled, &E3_Inverter_Enabled}[size_t(account - 1)] = inverter;
                 *std::array{&E1_BMS_Enabled, &E2_BMS_Enabled, &E3_BMS_Enabled}[size_t(account - 1)] = bms;
                 *std::array{&GEN_Enabled_E1, &GEN_Enabled_E2, &GEN_Enabled_E3}[size_t(account - 1)] = generator;
-                if (auto *gen = FindControl<QLabel>(this, QStringLiteral("Label_GEN_Power_E1"))) gen->setVisible(GEN_Enabled_E1);
+                dataTab_->ShowGeneratorPower(GEN_Enabled_E1);
             });
     connect(optionsTab_, &TOptionsTab::AccountCountsChanged, this, [this](int account, int phases, int strings) {
         if (account < 1 || account > 3) return;
@@ -561,15 +564,17 @@ void TForm1::FormShow()
 void TForm1::FormShowSettings()
 {
     TAppWindows &windows = TAppWindows::Instance();
+    // The controls of other features found in one walk of the window.
+    const TControlIndex controls(this);
     for (const char *name : {"ComboBoxTariff", "ComboBoxDistribution", "ComboBoxDistributionOperator",
                              "ComboBoxStrategy"})
-        SetControlFontSize(FindControl<QWidget>(this, QLatin1String(name)), 10);
+        SetControlFontSize(controls.FindOne<QWidget>(QLatin1String(name)), 10);
     for (QComboBox *relay : rdnConfig_->RelayCombos) SetControlFontSize(relay, 8);
 
     const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
     for (int n = 2; n <= 3; ++n) {
         const bool on = accounts.accounts[n - 1].enabled;
-        if (auto *check = FindControl<QAbstractButton>(this, QStringLiteral("ChartCheckBoxE%1").arg(n))) {
+        if (auto *check = controls.FindOne<QAbstractButton>(QStringLiteral("ChartCheckBoxE%1").arg(n))) {
             check->setEnabled(on);
             if (!on) check->setChecked(false);
         }
@@ -602,7 +607,7 @@ void TForm1::FormShowSettings()
         for (const char *name : {"Button5", "Button6", "Button1", "Button9", "Button10", "Button11", "Button12",
                                  "ButtonLoadVtrlClick", "ButtonSaveVtrlClick", "ButtonLoadOneDayChartClick",
                                  "ButtonSaveOneDayChartClick"}) {
-            if (QWidget *button = FindControl<QAbstractButton>(this, QLatin1String(name))) button->setEnabled(false);
+            if (QWidget *button = controls.FindOne<QAbstractButton>(QLatin1String(name))) button->setEnabled(false);
         }
     }
 }
@@ -823,9 +828,13 @@ void TForm1::SetCurrentVTR(int account)
         Direct[std::size_t(account - 1)].ClearLoaded();
     }
     TAccounts::Instance().SetCurrent(account);
-    if (TabControl1->currentWidget() != TabItemData
-        && optionsTab_->FInvOptionsLogin != TAccounts::Instance().snapshot().CurrentLogin())
-        optionsTab_->ResetInverterAccountOptions();
+    if (TabControl1->currentWidget() != TabItemData) {
+        // Asked again when it runs: a read of the account may have filled the tab meanwhile.
+        paintGate_->Run([this] {
+            if (optionsTab_->FInvOptionsLogin != TAccounts::Instance().snapshot().CurrentLogin())
+                optionsTab_->ResetInverterAccountOptions();
+        });
+    }
     for (int n = 1; n <= 3; ++n) radios[n - 1]->setChecked(n == account);
     dataTab_->UpdateAnimationTimer();
     UpdateVTRSelectorStyle();
@@ -866,10 +875,8 @@ void TForm1::RadioButtonOpEMouseUp(int account)
     SetCurrentVTR(account);
     if (TAccounts::Instance().snapshot().current != account) return;
     ApplyAccountOptionSettings(TAppWindows::Instance().Store(), this, account, Counts);
-    if (auto *strings = FindControl<QComboBox>(this, QStringLiteral("ComboStringCount")))
-        strings->setCurrentIndex(Counts.stringCount[account - 1] - 1);
-    if (auto *phases = FindControl<QComboBox>(this, QStringLiteral("ComboPhaseCount")))
-        phases->setCurrentIndex(Counts.phaseCount[account - 1] == 1 ? 0 : 1);
+    optionsTab_->ComboStringCount->setCurrentIndex(Counts.stringCount[account - 1] - 1);
+    optionsTab_->ComboPhaseCount->setCurrentIndex(Counts.phaseCount[account - 1] == 1 ? 0 : 1);
     optionsTab_->Get_MYSQL_INV_Parameters(account);
     optionsTab_->Get_MYSQL_BMS_Parameters(account);
     optionsTab_->updateEnableCheckboxes();
@@ -922,16 +929,7 @@ void TForm1::TabControl1Change()
         dataTab_->UpdateNRGAndRelaysFromVTR1();
     }
 
-    if (tab == TabItemData) {
-        for (const char *name : {"labelPVchargingpower_S1", "labelPVchargingpower_S2", "Labelinputcurrent_S2",
-                                 "Labelinputvoltage_S2"}) {
-            if (QWidget *label = FindControl<QWidget>(this, QLatin1String(name))) label->setVisible(strings > 1);
-        }
-        for (const char *name : {"labelgridVoltageL2", "labelgridVoltageL3", "labeloutputpowerL1",
-                                 "labeloutputpowerL2", "labeloutputpowerL3"}) {
-            if (QWidget *label = FindControl<QWidget>(this, QLatin1String(name))) label->setVisible(phases != 1);
-        }
-    }
+    if (tab == TabItemData) dataTab_->ShowStringsAndPhases(strings, phases);
     resize(tab == TabItem1 ? 1105 : 370, height());
     // Enabled, not restarted: a running poll keeps its phase however often the tabs change.
     if (ServerModeSelected()) SetPollTimerEnabled(true);

@@ -55,6 +55,7 @@ class TOptionsSaveHostAdapter;
 class TRDNTab;
 class TRecuperatorTab;
 class TWifiSetupGroup;
+class TFirstPaintGate;
 
 // Which accounts a start-up stage runs for: each available one (in order, all such stages of
 // an account together), the current one, or none (account 0).
@@ -372,6 +373,8 @@ private:
     TNRGTab *nrgTab_ = nullptr;
     std::unique_ptr<TNrgHostAdapter> nrgHost_;
     TDirectHelper *direct_ = nullptr;
+    // What the window does not show yet waits for the first paint after each show.
+    TFirstPaintGate *paintGate_ = nullptr;
     TRDNConfigSection *rdnConfig_ = nullptr;
     Clock *clock_ = &Clock::System();
 };

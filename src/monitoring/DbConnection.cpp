@@ -790,7 +790,11 @@ bool KeptConnection::Open(const TDatabaseConfig &config)
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name_);
     ConfigureConnection(db_, config, timeoutSeconds_);
     fresh_ = true;
-    if (OpenKeptFromChildren(db_)) return true;
+    if (OpenKeptFromChildren(db_)) {
+        // Opened ahead of its first statement, it is closed as an unused one would be.
+        idleDeadline_ = QDeadlineTimer(std::chrono::seconds(config.idleCloseSeconds));
+        return true;
+    }
     openError_ = db_.lastError();
     Drop();
     return false;

@@ -14,6 +14,8 @@
 #include <QWaitCondition>
 
 #include <deque>
+#include <optional>
+#include <utility>
 
 namespace vantorel {
 
@@ -113,6 +115,7 @@ struct TReaderWorker {
     QMutex mutex;
     QWaitCondition wake;
     std::deque<std::pair<int, std::function<void(KeptConnection &)>>> queue;
+    std::optional<TDatabaseConfig> connectTo;  // opened before the next read needs it
     std::array<bool, 2> pending{};  // per read kind: queued or running
     int count = 0;                  // queued and running reads
     bool preparing = false;         // a statement of the last reads, on the server's time
@@ -127,7 +130,12 @@ struct TReaderWorker {
             // only executes them, and a connection left unused for the configured time is closed
             // (the account is not shown).
             while (!stop && queue.empty()) {
-                if (connection.HasUnprepared()) {
+                if (connectTo) {
+                    const TDatabaseConfig database = *std::exchange(connectTo, std::nullopt);
+                    lock.unlock();
+                    connection.Open(database);
+                    lock.relock();
+                } else if (connection.HasUnprepared()) {
                     preparing = true;
                     lock.unlock();
                     connection.PrepareNextUsed();
@@ -140,6 +148,7 @@ struct TReaderWorker {
                 }
             }
             if (queue.empty()) return;
+            connectTo.reset();  // the read opens it itself
             auto [kind, work] = std::move(queue.front());
             queue.pop_front();
             lock.unlock();
@@ -200,6 +209,15 @@ int TServerReaders::Running() const
         running += worker->count;
     }
     return running;
+}
+
+void TServerReaders::Connect(int account, const TDatabaseConfig &database)
+{
+    if (closing_->load() || account < 1 || account > 3) return;
+    TReaderWorker &worker = *workers_[std::size_t(account - 1)];
+    QMutexLocker lock(&worker.mutex);
+    worker.connectTo = database;
+    worker.wake.wakeOne();
 }
 
 void TServerReaders::Queue(int account, int kind, std::function<void(KeptConnection &)> work)

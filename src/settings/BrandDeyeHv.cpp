@@ -37,9 +37,12 @@ TBrandView ReadDeyeHvOptions(QStringView data, const TBrandReadContext &ctx, TBr
     view.floatVoltage = TenthsText(w[2]);
     view.cutOff = TenthsText(w[3]);
 
-    const QStringList returns = TenthsRangeTexts(1600, 7000, false);
-    view.lowReturn = TChoiceList::Picking(returns, TenthsText(w[4]));
-    view.fullReturn = TChoiceList::Picking(returns, TenthsText(w[5]));
+    // 5401 items: made once, and shared by both lists and every read that picks from them.
+    static const TChoiceList returns = TChoiceList::Of(TenthsRangeTexts(1600, 7000, false));
+    view.lowReturn = returns;
+    view.lowReturn->SelectOrAdd(TenthsText(w[4]));
+    view.fullReturn = returns;
+    view.fullReturn->SelectOrAdd(TenthsText(w[5]));
 
     view.rebuildCurrentLists = true;
     view.chargingCurrentPick = NumFmt::FormatInt(w[6]);

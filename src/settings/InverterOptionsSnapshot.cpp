@@ -19,7 +19,10 @@ const QString ProtocolList = QStringLiteral("ComboINVProtocol");
 
 QByteArray JsonString(const QString &text)
 {
-    QByteArray out("\"");
+    QByteArray out;
+    // A list of thousands of items is one text of tens of kilobytes: room for it at once.
+    out.reserve(text.size() + 2);
+    out += '"';
     for (const QChar c : text) {
         const ushort u = c.unicode();
         switch (u) {
@@ -71,9 +74,7 @@ QByteArray EncodeControl(const TOptionsControlState &c)
     switch (c.kind) {
     case K::List:
         if (c.name != ProtocolList) {
-            QString items;
-            for (const QString &item : c.items) items += item + QStringLiteral("\r\n");
-            w.Member("items", items);
+            w.Member("items", c.items.isEmpty() ? QString() : c.items.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
             if (!c.codes.isEmpty()) {
                 QByteArray codes("[");
                 for (int i = 0; i < c.codes.size(); ++i) codes += (i ? "," : "") + QByteArray::number(c.codes[i]);

@@ -1,7 +1,6 @@
 #include "widgets/LiveIndicators.h"
 
 #include <QApplication>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
@@ -111,22 +110,28 @@ quint32 FontColour(const QLabel *label)
 
 void SetOpacity(QWidget *control, double opacity)
 {
-    if (!control) return;
-    if (control->property("opacity").isValid() && control->property("opacity").toDouble() == opacity) return;
+    if (!control || Opacity(control) == opacity) return;
     control->setProperty("opacity", opacity);
-    if (opacity >= 1.0) {
-        control->setGraphicsEffect(nullptr);
-        return;
-    }
-    auto *effect = new QGraphicsOpacityEffect(control);
-    effect->setOpacity(opacity);
-    control->setGraphicsEffect(effect);
+    control->update();
 }
 
 double Opacity(const QWidget *control)
 {
     const QVariant v = control ? control->property("opacity") : QVariant();
     return v.isValid() ? v.toDouble() : 1.0;
+}
+
+double PaintOpacity(const QWidget *control)
+{
+    double opacity = 1.0;
+    for (const QWidget *w = control; w; w = w->isWindow() ? nullptr : w->parentWidget()) opacity *= Opacity(w);
+    return opacity;
+}
+
+void TDimmableLabel::initPainter(QPainter *painter) const
+{
+    QLabel::initPainter(painter);
+    painter->setOpacity(PaintOpacity(this));
 }
 
 }  // namespace vantorel

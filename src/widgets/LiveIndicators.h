@@ -1,11 +1,10 @@
 #pragma once
 // Small display controls of the live pages: a filled circle (balancing marks, relay outputs),
-// a 270-degree arc gauge, the Wi-Fi signal icon, and helpers that change a label's colour or a
-// control's opacity only when the value changes.
+// a 270-degree arc gauge, the Wi-Fi signal icon, a label that can be dimmed, and helpers that
+// change a label's colour or a control's opacity only when the value changes.
+#include <QLabel>
 #include <QWidget>
 #include <cstdint>
-
-class QLabel;
 
 namespace vantorel {
 
@@ -64,8 +63,23 @@ private:
 // it for that style's panels; without a sheet it is shown as given.
 void SetFontColour(QLabel *label, quint32 argb);
 quint32 FontColour(const QLabel *label);
-// 1.0 draws the control normally; kept in the property "opacity".
+// 1.0 draws the control normally; kept in the property "opacity". A dimmed control paints
+// itself at its opacity, without a picture of it drawn first and laid over the page on every
+// paint: only controls that paint at their PaintOpacity can be dimmed (TDimmableLabel and the
+// live pages' own pictures and cards), and so are the controls they hold.
 void SetOpacity(QWidget *control, double opacity);
 double Opacity(const QWidget *control);
+// The opacity a control paints at: its own and that of every control that holds it.
+double PaintOpacity(const QWidget *control);
+
+// A label that paints at its PaintOpacity.
+class TDimmableLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+protected:
+    void initPainter(QPainter *painter) const override;
+};
 
 }  // namespace vantorel

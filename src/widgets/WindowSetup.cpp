@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
@@ -37,6 +38,50 @@ void PrepareFirstPaint(QWidget *window)
         painter.fillRect(area, window->palette().window());
     }
     store->endPaint();
+}
+
+namespace {
+
+// Posted to the gate when the window's first paint began: it runs after the paint's flush.
+constexpr QEvent::Type GatePainted = QEvent::Type(QEvent::User + 1);
+
+}  // namespace
+
+TFirstPaintGate::TFirstPaintGate(QWidget *window) : QObject(window)
+{
+    window->installEventFilter(this);
+}
+
+void TFirstPaintGate::Run(std::function<void()> work)
+{
+    if (!holding_) {
+        work();
+        return;
+    }
+    waiting_.push_back(std::move(work));
+}
+
+bool TFirstPaintGate::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::Show) {
+        holding_ = true;
+        painted_ = false;
+    } else if (event->type() == QEvent::Paint && holding_ && !painted_) {
+        painted_ = true;
+        QCoreApplication::postEvent(this, new QEvent(GatePainted), Qt::LowEventPriority);
+    }
+    return false;
+}
+
+bool TFirstPaintGate::event(QEvent *event)
+{
+    if (event->type() != GatePainted) return QObject::event(event);
+    holding_ = false;
+    // Work may give more work: it runs at once now.
+    const std::vector<std::function<void()>> waiting = std::move(waiting_);
+    waiting_.clear();
+    for (const std::function<void()> &work : waiting) work();
+    return true;
 }
 
 QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)

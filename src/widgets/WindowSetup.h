@@ -2,9 +2,11 @@
 #include "common/BiText.h"
 
 #include <QMessageBox>
+#include <QObject>
 #include <QString>
 #include <Qt>
 #include <functional>
+#include <vector>
 
 class QBoxLayout;
 class QScrollArea;
@@ -20,6 +22,27 @@ void SetupWindow(QWidget *window, const QString &objectName, const QString &capt
 // does not wait for that memory: the system hands a fresh buffer over page by page as the first
 // paint writes it, some megabytes for a large window. Nothing is shown; a shown window is left alone.
 void PrepareFirstPaint(QWidget *window);
+
+// Holds work for a top-level window until the window shows its first picture since it was last
+// shown: what the user cannot see yet waits for what the user sees. Work given while the window
+// shows a painted picture (or is hidden and was never shown) runs at once; work given between a
+// show and its first paint runs in order right after that paint has reached the screen.
+class TFirstPaintGate : public QObject {
+public:
+    explicit TFirstPaintGate(QWidget *window);
+    void Run(std::function<void()> work);
+    // Work is waiting for the window's first paint.
+    bool Holding() const { return holding_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    bool holding_ = false;
+    bool painted_ = false;
+    std::vector<std::function<void()>> waiting_;
+};
 
 // A label carrying its given object name. Like every label of the program it shows its text as
 // plain text: what the server, a controller or a web page sends is shown as it is, never laid out

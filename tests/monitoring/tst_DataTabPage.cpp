@@ -5,6 +5,7 @@
 #include "monitoring/ServerReaders.h"
 #include "monitoring/VTDataM.h"
 #include "app/AppWindows.h"
+#include "monitoring/ui/AccountCards.h"
 #include "monitoring/ui/DataTab.h"
 #include "monitoring/ui/FlowPictures.h"
 #include "monitoring/ui/FlowWidgets.h"
@@ -27,14 +28,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cmath>
 #include <sys/resource.h>
 
 using namespace vantorel;
@@ -129,6 +134,15 @@ class TestDataTabPage : public QObject {
 
     TForm1 *Form() { return windows_->Form1; }
     TDataTab *Tab() { return windows_->Form1->DataTab(); }
+    // The main window on its data tab with the animation stopped: the test moves it by hand.
+    bool ShowStillDataTab()
+    {
+        Form()->show();
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        if (!QTest::qWaitForWindowExposed(Form())) return false;
+        windows_->DM->TimerAnim->stop();
+        return true;
+    }
     template <typename T>
     T *Find(const char *name)
     {
@@ -310,10 +324,7 @@ private slots:
         QFETCH(QString, style);
         if (!style.isEmpty()) QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
         const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
-        Form()->show();
-        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
-        QVERIFY(QTest::qWaitForWindowExposed(Form()));
-        windows_->DM->TimerAnim->stop();
+        QVERIFY(ShowStillDataTab());
         Hand(1, FlowingReading());
         Form()->FAppActive = true;
         Tab()->TimerAnimTimer();
@@ -347,6 +358,201 @@ private slots:
         const QSize pv = Tab()->SkFlowPV->size();
         QVERIFY2(area < qint64(pv.width()) * pv.height() / 2, qPrintable(QString::number(area)));
         for (const auto &paints : away) QCOMPARE(paints->count, 0);
+    }
+
+    // A line that moved step by step, or changed its look on the way, shows at each step what a
+    // line drawn at that step at once shows.
+    void movedLineShowsItsStep_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<bool>("idleAtTheEnd");
+        QTest::newRow("PV curve") << 0 << false << false;
+        QTest::newRow("output") << 1 << false << false;
+        QTest::newRow("battery, towards it") << 3 << true << false;
+        QTest::newRow("grid, going idle") << 2 << false << true;
+        QTest::newRow("battery, going idle") << 3 << true << true;
+    }
+    void movedLineShowsItsStep()
+    {
+        QFETCH(int, line);
+        QFETCH(bool, reverse);
+        QFETCH(bool, idleAtTheEnd);
+        const std::array boxes{Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat};
+        const std::array styles{FlowPVStyle, FlowOutStyle, FlowGridStyle, FlowBatStyle};
+        const quint32 colour = std::array{FlowPVColour, FlowOutColour, FlowGridColour, FlowBatColour}[std::size_t(line)];
+        TFlowBox *moved = boxes[std::size_t(line)];
+        TFlowBox fresh(QStringLiteral("fresh"), styles[std::size_t(line)], moved->geometry(), nullptr);
+        auto picture = [](TFlowBox *box) {
+            QImage image(box->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            box->render(&image, {}, {}, QWidget::DrawChildren);
+            return image;
+        };
+        TFlowLineState state{true, reverse, 0, colour};
+        for (float offset = 0; offset < 40; offset += 3.5f) {
+            state.offset = offset;
+            moved->SetLine(state);
+            picture(moved);
+        }
+        if (idleAtTheEnd) {
+            state.active = false;
+            moved->SetLine(state);
+            picture(moved);
+        }
+        for (float offset : {41.0f, 52.5f, 74.9f, 3.0f}) {
+            state.offset = offset;
+            moved->SetLine(state);
+            fresh.SetLine(TFlowLineState{});  // another look first: the box draws the state anew
+            fresh.SetLine(state);
+            QCOMPARE(picture(moved), picture(&fresh));
+        }
+    }
+
+    // A line's frame, laid over the page, looks as the line drawn in one picture and laid over
+    // it: the glow stroked wide and faint, the dashes 14 on and 10 off starting at 2 - offset, and
+    // on an active line five dots 15 apart, at every step.
+    void lineLooksAsDrawnInOnePicture_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<int>("step");
+        for (int step : {0, 7, 23, 24, 40, 59, 74}) {
+            const QByteArray at = QByteArray::number(step);
+            QTest::newRow("PV, step " + at) << 0 << true << false << step;
+            QTest::newRow("output idle, step " + at) << 1 << false << false << step;
+            QTest::newRow("battery towards it, step " + at) << 3 << true << true << step;
+        }
+    }
+    void lineLooksAsDrawnInOnePicture()
+    {
+        QFETCH(int, line);
+        QFETCH(bool, active);
+        QFETCH(bool, reverse);
+        QFETCH(int, step);
+        const std::array styles{FlowPVStyle, FlowOutStyle, FlowGridStyle, FlowBatStyle};
+        const TFlowLineStyle style = styles[std::size_t(line)];
+        const quint32 own = std::array{FlowPVColour, FlowOutColour, FlowGridColour, FlowBatColour}[std::size_t(line)];
+        TFlowBox *box = std::array{Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat}[std::size_t(line)];
+        const TFlowLineState state{active, reverse, float(step), own};
+        box->SetLine(state);
+        const QColor page(0x1b, 0x21, 0x29);
+        QImage shown(box->size(), QImage::Format_ARGB32_Premultiplied);
+        shown.fill(page);
+        box->render(&shown, {}, {}, QWidget::DrawChildren);
+
+        QImage picture(box->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        {
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            const QPainterPath path = FlowPath(style, reverse);
+            QPen pen(QColor::fromRgba(active ? (own & 0x00FFFFFFu) | (FlowGlowAlpha << 24) : FlowIdleGlowColour), 10);
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setJoinStyle(Qt::MiterJoin);
+            p.setPen(pen);
+            p.drawPath(path);
+            pen.setColor(QColor::fromRgba(active ? own : FlowIdleLineColour));
+            pen.setWidthF(2);
+            pen.setDashPattern({7, 5});
+            pen.setDashOffset(std::fmod(std::fmod(2.0 - step, 24.0) + 24.0, 24.0) / 2);
+            p.setPen(pen);
+            p.drawPath(path);
+            if (active) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor::fromRgba(own));
+                for (int i = 0; i < FlowDotCount; ++i)
+                    p.drawEllipse(FlowDotPoint(style, reverse, FlowDotPosition(float(step), i)), 4.0, 4.0);
+            }
+        }
+        QImage expected(box->size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(page);
+        QPainter(&expected).drawImage(0, 0, picture);
+        int largest = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                largest = std::max({largest, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(largest <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(largest)));
+    }
+
+    // A control dimmed by its opacity looks as the control drawn whole and laid over the page at
+    // that opacity: the account cards that are not the current one, the grid's picture and
+    // voltages while it has no voltage; in every style.
+    void dimmedControlLooksLaidOverAtItsOpacity_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<double>("opacity");
+        for (const char *style : {"", "Dark", "Light", "Air"}) {
+            const QString s = QString::fromLatin1(style);
+            const QString named = s.isEmpty() ? QStringLiteral("no style sheet") : s;
+            QTest::newRow(qPrintable(named + QStringLiteral(", a card"))) << s << QStringLiteral("RectangleVTR2") << 0.75;
+            QTest::newRow(qPrintable(named + QStringLiteral(", the grid"))) << s << QStringLiteral("ImageGrid") << 0.25;
+            QTest::newRow(qPrintable(named + QStringLiteral(", a grid voltage"))) << s << QStringLiteral("labelgridVoltage")
+                                                                                  << 0.45;
+        }
+    }
+    void dimmedControlLooksLaidOverAtItsOpacity()
+    {
+        QFETCH(QString, style);
+        QFETCH(QString, control);
+        QFETCH(double, opacity);
+        if (!style.isEmpty()) QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
+        const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        QVERIFY(ShowStillDataTab());
+        Hand(1, FlowingReading());
+        Hand(2, FlowingReading());
+        // Shown once the window's first paint is done.
+        QTRY_COMPARE(Text("labelgridVoltage"), QStringLiteral("251,0 V"));
+        QTRY_COMPARE(Text("LabelVTR2Pow"), QStringLiteral("2400 W"));
+        auto *w = Form()->findChild<QWidget *>(control);
+        QVERIFY(w);
+        // The place of the control on the window, as the screen shows it.
+        auto shown = [this, w] {
+            return Form()->grab(QRect(w->mapTo(Form(), QPoint(0, 0)), w->size())).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        SetOpacity(w, 1.0);
+        const QImage whole = shown();
+        auto *layer = new QGraphicsOpacityEffect;
+        layer->setOpacity(opacity);
+        w->setGraphicsEffect(layer);
+        const QImage laidOver = shown();
+        w->setGraphicsEffect(nullptr);
+        SetOpacity(w, opacity);
+        const QImage dimmed = shown();
+        int largest = 0, changed = 0;
+        for (int y = 0; y < dimmed.height(); ++y) {
+            for (int x = 0; x < dimmed.width(); ++x) {
+                const QRgb a = dimmed.pixel(x, y), b = laidOver.pixel(x, y);
+                largest = std::max({largest, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+                const QRgb c = whole.pixel(x, y);
+                changed += qAbs(qRed(a) - qRed(c)) + qAbs(qGreen(a) - qGreen(c)) + qAbs(qBlue(a) - qBlue(c)) > 24;
+            }
+        }
+        QVERIFY2(largest <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(largest)));
+        QVERIFY2(changed > 20, qPrintable(QString::number(changed)));  // and it is dimmed
+    }
+
+    // A new value on a card that is not the current one repaints that value, not the card and
+    // everything on it.
+    void dimmedCardRepaintsOnlyWhatChanged()
+    {
+        QVERIFY(ShowStillDataTab());
+        Hand(1, FlowingReading());
+        Hand(2, FlowingReading());
+        QCOMPARE(Opacity(Form()->AccountCards->RectangleVTR[1]), 0.75);
+        QTest::qWait(50);
+        PaintEvents name(Form()->AccountCards->NameLabel[1]);
+        PaintEvents value(Form()->AccountCards->PowLabel[1]);
+        TBMSData other = FlowingReading();
+        other.PVPowerTotal = 77;
+        Hand(2, other);
+        QTRY_VERIFY(value.count > 0);
+        QCOMPARE(name.count, 0);
     }
 
     void readingFillsTheTabs()
@@ -492,6 +698,42 @@ private slots:
         Hand(1, r);
         QVERIFY(!invert1->isChecked());
         QCOMPARE(Form()->NrgLive->CircleRel[0]->Fill(), RelayOnFill);
+    }
+
+    // The current account's string and phase counts decide, as the tab is shown, which values
+    // of the second string and of the other phases it shows.
+    void tabShowsTheAccountsStringsAndPhases_data()
+    {
+        QTest::addColumn<int>("account");
+        QTest::addColumn<int>("strings");
+        QTest::addColumn<int>("phases");
+        QTest::newRow("one string, one phase") << 1 << 1 << 1;
+        QTest::newRow("two strings, one phase") << 1 << 2 << 1;
+        QTest::newRow("one string, three phases") << 1 << 1 << 3;
+        QTest::newRow("account 2: two strings, three phases") << 2 << 2 << 3;
+    }
+    void tabShowsTheAccountsStringsAndPhases()
+    {
+        QFETCH(int, account);
+        QFETCH(int, strings);
+        QFETCH(int, phases);
+        // The other account has the other counts.
+        Form()->Counts.stringCount = {3 - strings, 3 - strings, 3 - strings};
+        Form()->Counts.phaseCount = {4 - phases, 4 - phases, 4 - phases};
+        Form()->Counts.stringCount[std::size_t(account - 1)] = strings;
+        Form()->Counts.phaseCount[std::size_t(account - 1)] = phases;
+        Form()->SetCurrentVTR(account);
+        Form()->show();
+        Form()->TabControl1->setCurrentWidget(Form()->TabItem4);
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        for (const char *name : {"labelPVchargingpower_S1", "labelPVchargingpower_S2", "Labelinputcurrent_S2",
+                                 "Labelinputvoltage_S2"})
+            QVERIFY2(Find<QLabel>(name)->isHidden() == (strings == 1), name);
+        for (const char *name : {"labelgridVoltageL2", "labelgridVoltageL3", "labeloutputpowerL1", "labeloutputpowerL2",
+                                 "labeloutputpowerL3"})
+            QVERIFY2(Find<QLabel>(name)->isHidden() == (phases == 1), name);
+        for (const char *name : {"labelPVchargingpower", "labelinputcurrent", "labelgridVoltage", "labeloutputpower"})
+            QVERIFY2(!Find<QLabel>(name)->isHidden(), name);
     }
 
     void pageFitsTheNarrowWindow()

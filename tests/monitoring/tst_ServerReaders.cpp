@@ -396,6 +396,49 @@ private slots:
         QCOMPARE(StatementProxy::RoundTrips(proxy.Commands()) - connecting, connecting + 1);
     }
 
+    // A reader connected ahead, while the login is checked, sends nothing of its own: its first
+    // read then costs one round trip on that connection. Left unread, the connection closes once
+    // idle for the configured time (a refused login).
+    void connectedAheadReadsInOneRoundTrip_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::newRow("read follows") << true;
+        QTest::newRow("no read follows") << false;
+    }
+    void connectedAheadReadsInOneRoundTrip()
+    {
+        QFETCH(bool, read);
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TLiveReadInputs in = Inputs();
+        in.database.port = proxy.Port();
+        in.database.idleCloseSeconds = read ? 60 : 1;
+        {
+            ScopedConnection plain(in.database, QStringLiteral("plain"));
+            QVERIFY(plain.open());
+        }
+        QTRY_VERIFY(proxy.Commands().contains(StatementProxy::ComQuit));
+        const QList<quint8> connecting = proxy.Commands();
+        TReadGuard guard;
+        TServerReaders readers(guard, Clock::System());
+        int readings = 0;
+        connect(&readers, &TServerReaders::ReadingReady, this, [&] { ++readings; });
+        readers.Connect(in.account, in.database);
+        // Connected: what the client library and Qt's driver ask, and nothing else.
+        QTRY_COMPARE(proxy.Commands().size(), 2 * connecting.size() - 1);
+        QCOMPARE(proxy.Commands().mid(connecting.size()), connecting.first(connecting.size() - 1));
+        if (!read) {
+            QTRY_VERIFY_WITH_TIMEOUT(proxy.Commands().count(StatementProxy::ComQuit) == 2, 20000);
+            QCOMPARE(proxy.Accepted(), 2);
+            return;
+        }
+        const qsizetype before = proxy.Commands().size();
+        readers.StartLiveReading(in);
+        QTRY_COMPARE(readings, 1);
+        QCOMPARE(proxy.Commands().mid(before).first(1), QList<quint8>{StatementProxy::ComQuery});
+        QCOMPARE(proxy.Accepted(), 2);
+    }
+
     // The table changes under the poll (a server upgrade): the next tick reads it as it is now, on
     // the same connection, and no reader is held.
     void changedTableCostsNoTick_data()

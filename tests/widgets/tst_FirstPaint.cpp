@@ -1,6 +1,7 @@
 // ctest-labels: gui
 // A window whose paint buffer was taken ahead of its first show: it stays hidden until shown, its
-// buffer has its size, and the first show still paints every control in it.
+// buffer has its size, and the first show still paints every control in it. Work held for a
+// window's first paint after a show runs after that paint, in order, and otherwise at once.
 #include "widgets/WindowSetup.h"
 
 #include <QBackingStore>
@@ -49,6 +50,56 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(counter.paints > 0);
         QCOMPARE(window.backingStore()->size(), window.size());
+    }
+
+    void gateHoldsWorkUntilTheFirstPaintAfterAShow_data()
+    {
+        QTest::addColumn<QString>("before");  // what happened to the window before the work was given
+        QTest::addColumn<bool>("held");
+        QTest::newRow("never shown") << QStringLiteral("") << false;
+        QTest::newRow("shown, not painted yet") << QStringLiteral("show") << true;
+        QTest::newRow("shown and painted") << QStringLiteral("show paint") << false;
+        QTest::newRow("hidden after its paint") << QStringLiteral("show paint hide") << false;
+        QTest::newRow("shown again") << QStringLiteral("show paint hide show") << true;
+    }
+    void gateHoldsWorkUntilTheFirstPaintAfterAShow()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, held);
+        QWidget window;
+        window.resize(320, 200);
+        auto *label = new QLabel(QStringLiteral("12.3 kW"), &window);
+        (new QVBoxLayout(&window))->addWidget(label);
+        TFirstPaintGate gate(&window);
+        TPaintCounter counter;
+        label->installEventFilter(&counter);
+        for (const QString &step : before.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (step == QLatin1String("show")) window.show();
+            if (step == QLatin1String("hide")) window.hide();
+            if (step == QLatin1String("paint")) {
+                QVERIFY(QTest::qWaitForWindowExposed(&window));
+                QTRY_VERIFY(!gate.Holding());
+            }
+        }
+        const int paintsBefore = counter.paints;
+        QStringList ran;
+        QList<int> paintsSeen;
+        gate.Run([&] {
+            ran << QStringLiteral("first");
+            paintsSeen << counter.paints;
+        });
+        gate.Run([&] { ran << QStringLiteral("second"); });
+        QCOMPARE(gate.Holding(), held);
+        if (!held) {
+            QCOMPARE(ran, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+            return;
+        }
+        QVERIFY(ran.isEmpty());
+        QTRY_COMPARE(ran, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        QVERIFY(paintsSeen.value(0) > paintsBefore);
+        // Once painted, work runs at once.
+        gate.Run([&] { ran << QStringLiteral("third"); });
+        QCOMPARE(ran.size(), 3);
     }
 
     void controlInsideAWindowIsLeftAlone()

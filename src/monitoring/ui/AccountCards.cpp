@@ -1,12 +1,15 @@
 #include "monitoring/ui/AccountCards.h"
 
+#include "widgets/LiveIndicators.h"
 #include "widgets/WindowSetup.h"
 
 #include <QColor>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 namespace vantorel {
@@ -20,7 +23,8 @@ QString Argb(quint32 argb)
 
 QLabel *NewCardLabel(QWidget *parent, const QString &name, const QString &text)
 {
-    QLabel *label = NewLabel(name, text, parent);
+    auto *label = new TDimmableLabel(text, parent);
+    label->setObjectName(name);
     // Clicks on the texts belong to the card beneath them.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
@@ -33,6 +37,59 @@ void TAccountCard::mouseReleaseEvent(QMouseEvent *event)
     QFrame::mouseReleaseEvent(event);
     if (isEnabled() && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
+}
+
+bool TAccountCard::Dimmed() const
+{
+    return PaintOpacity(this) < 1.0;
+}
+
+bool TAccountCard::event(QEvent *event)
+{
+    // Dimmed, the face is painted from its picture only: the window does not paint the style's
+    // background first.
+    if (event->type() == QEvent::DynamicPropertyChange)
+        setAttribute(Qt::WA_NoSystemBackground, Dimmed());
+    return QFrame::event(event);
+}
+
+void TAccountCard::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::EnabledChange
+        || event->type() == QEvent::PaletteChange)
+        face_ = QPixmap();
+    QFrame::changeEvent(event);
+}
+
+void TAccountCard::resizeEvent(QResizeEvent *event)
+{
+    face_ = QPixmap();
+    QFrame::resizeEvent(event);
+}
+
+void TAccountCard::paintEvent(QPaintEvent *event)
+{
+    if (!Dimmed()) {
+        QFrame::paintEvent(event);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    if (face_.isNull() || face_.devicePixelRatio() != ratio) {
+        face_ = QPixmap(size() * ratio);
+        face_.setDevicePixelRatio(ratio);
+        face_.fill(Qt::transparent);
+        // What the window and the frame paint for the card at full opacity.
+        QPainter painter(&face_);
+        QStyleOption background;
+        background.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_Widget, &background, &painter, this);
+        QStyleOptionFrame frame;
+        initStyleOption(&frame);
+        style()->drawControl(QStyle::CE_ShapedFrame, &frame, &painter, this);
+    }
+    QPainter painter(this);
+    painter.setOpacity(PaintOpacity(this));
+    painter.drawPixmap(0, 0, face_);
 }
 
 TAccountCards::TAccountCards(QWidget *parent) : QWidget(parent)
@@ -59,7 +116,6 @@ TAccountCards::TAccountCards(QWidget *parent) : QWidget(parent)
         values->addWidget(PowLabel[i]);
         cardLayout->addWidget(NameLabel[i]);
         cardLayout->addLayout(values);
-        card->setGraphicsEffect(new QGraphicsOpacityEffect(card));
         connect(card, &TAccountCard::clicked, this, [this, i] { emit CardClicked(i + 1); });
         RectangleVTR[i] = card;
         ShowLook(i + 1, TCardLook{});
@@ -99,7 +155,7 @@ void TAccountCards::ShowLook(int card, const TCardLook &look)
                               .arg(Argb(look.stroke));
     if (c->styleSheet() != sheet) c->setStyleSheet(sheet);
     c->setProperty("strokeColor", look.stroke);
-    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(c->graphicsEffect())) effect->setOpacity(look.opacity);
+    SetOpacity(c, look.opacity);
 }
 
 void TAccountCards::ShowConnectionStatus(const TConnectionStatusLook &look)

@@ -4,13 +4,18 @@
 #include "monitoring/AccountCardRules.h"
 
 #include <QFrame>
+#include <QPixmap>
 #include <array>
 
 class QLabel;
 
 namespace vantorel {
 
-// A rounded card that reports a click when it is enabled.
+// A rounded card that reports a click when it is enabled. A card that is not the current one is
+// dimmed (SetOpacity) as it paints, without a picture of it and its texts made on every paint:
+// its face (background and border, as the style draws them) is drawn whole once for its look
+// and laid over the page at its opacity, since the style's border pieces overlap where they
+// meet and dimmed one by one would darken the joints; its texts paint at its opacity.
 class TAccountCard : public QFrame {
     Q_OBJECT
 public:
@@ -19,7 +24,15 @@ signals:
     void clicked();
 
 protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    bool Dimmed() const;
+    QPixmap face_;  // for the current look and size; null: none yet
 };
 
 class TAccountCards : public QWidget {

@@ -239,7 +239,9 @@ QWidget *TDataTab::BuildFlowDiagram()
     ImageGrid = picture("ImageGrid", GridPicture(GridImageIndex(QStringLiteral("Dark"))), {146, 4, 48, 50});
     for (int i = 0; i < 3; ++i) {
         static constexpr std::array<const char *, 3> names{"labelgridVoltage", "labelgridVoltageL2", "labelgridVoltageL3"};
-        gridVoltage_[std::size_t(i)] = NewLabel(names[std::size_t(i)], QStringLiteral("--"), RectangleDown);
+        // Dimmed while the grid has no voltage.
+        gridVoltage_[std::size_t(i)] = new TDimmableLabel(QStringLiteral("--"), RectangleDown);
+        gridVoltage_[std::size_t(i)]->setObjectName(QLatin1String(names[std::size_t(i)]));
         gridVoltage_[std::size_t(i)]->setGeometry(200, 4 + 15 * i, 80, 15);
     }
     // The grid's caption, left of its picture.
@@ -393,6 +395,23 @@ void TDataTab::SetCellBarRange(int batteryType)
 {
     const TCellBarRange range = CellBarRange(batteryType);
     for (QProgressBar *bar : cellBar_) bar->setRange(range.min, range.max);
+}
+
+void TDataTab::ShowStringsAndPhases(int strings, int phases)
+{
+    for (QLabel *label : {pvPower_[1], pvPower_[2], inputCurrent_[1], inputVoltage_[1]}) label->setVisible(strings > 1);
+    for (QLabel *label : {gridVoltage_[1], gridVoltage_[2], outputPowerL_[0], outputPowerL_[1], outputPowerL_[2]})
+        label->setVisible(phases != 1);
+}
+
+void TDataTab::PreparePictures()
+{
+    for (TFlowPicture *picture : RectangleDown->findChildren<TFlowPicture *>()) picture->Prepare();
+}
+
+void TDataTab::ShowGeneratorPower(bool shown)
+{
+    Label_GEN_Power_E1->setVisible(shown);
 }
 
 void TDataTab::UpdateNRGAndRelaysFromVTR1()

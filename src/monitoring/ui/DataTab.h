@@ -65,6 +65,13 @@ public:
     void UpdateRDNLiveIndicators();
     // The cell bars' range follows the battery type chosen on the options tab.
     void SetCellBarRange(int batteryType);
+    // The second string's values are shown for more than one PV string, the other phases' for
+    // more than one phase.
+    void ShowStringsAndPhases(int strings, int phases);
+    // The generator's power is shown while the account's generator port is on.
+    void ShowGeneratorPower(bool shown);
+    // Renders the diagram's pictures ahead of the tab's first showing.
+    void PreparePictures();
     // Replaces the BMS part of rec by the current account's chosen expansion BMS.
     bool ApplyExpanderBMS(TBMSData &rec, QString &statusText) const;
     void BMSSelectionChanged(int index);

@@ -1,5 +1,7 @@
 #include "monitoring/ui/FlowPictures.h"
 
+#include "widgets/LiveIndicators.h"
+
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -54,11 +56,22 @@ void TFlowPicture::Render(qreal pixelRatio)
     pixmap_ = pixmap;
 }
 
-void TFlowPicture::paintEvent(QPaintEvent *)
+void TFlowPicture::initPainter(QPainter *painter) const
+{
+    QWidget::initPainter(painter);
+    painter->setOpacity(PaintOpacity(this));
+}
+
+void TFlowPicture::Prepare()
 {
     const qreal ratio = devicePixelRatioF();
     if (pixmap_.isNull() || pixmap_.devicePixelRatio() != ratio || pixmap_.deviceIndependentSize() != QSizeF(size()))
         Render(ratio);
+}
+
+void TFlowPicture::paintEvent(QPaintEvent *)
+{
+    Prepare();
     QPainter(this).drawPixmap(0, 0, pixmap_);
 }
 

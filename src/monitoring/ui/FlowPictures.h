@@ -27,9 +27,14 @@ public:
     const QString &Image() const { return image_; }
     // The drawing as rendered for the last paint; null before it.
     const QPixmap &Pixmap() const { return pixmap_; }
+    // Renders the drawing for the screen it is to be shown on, unless it is already, so that
+    // its first paint only copies it.
+    void Prepare();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Paints at its opacity (SetOpacity): the grid's picture is dimmed while it has no voltage.
+    void initPainter(QPainter *painter) const override;
 
 private:
     void Render(qreal pixelRatio);

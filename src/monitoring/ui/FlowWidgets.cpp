@@ -15,6 +15,9 @@ constexpr qreal kLineWidth = 2;
 constexpr qreal kGlowWidth = 10;
 constexpr qreal kDashOn = 14;
 constexpr qreal kDashOff = 10;
+// Steps after which the dashes, and the dots, look the same again.
+constexpr int kDashPeriod = int(kDashOn + kDashOff);
+constexpr int kDotPeriod = int(FlowLineLength) / FlowDotCount;
 
 QPen StrokePen(qreal width)
 {
@@ -30,13 +33,17 @@ QPen StrokePen(qreal width)
 constexpr int kLineMargin = 2;
 constexpr qreal kDotMargin = FlowDotRadius + 1;
 
-// The pixels the dashes can change: the path widened across each straight segment (not beyond
-// its ends, so the line's end does not touch the picture it meets) and around each curve. A
-// curve counts as its control points' bounds: one rectangle instead of one per flattened piece
-// keeps the region a frame repaints to a few rectangles.
-QRegion LineBand(const QPainterPath &path, const QRect &bounds)
+// The pieces of a path: each straight segment and each curve, a curve as its control points'
+// bounds, with whether it runs straight across or straight down.
+struct TPiece {
+    QRectF bounds;
+    bool across = false;
+    bool down = false;
+};
+
+std::vector<TPiece> Pieces(const QPainterPath &path)
 {
-    QRegion band;
+    std::vector<TPiece> pieces;
     QPointF from;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
@@ -44,20 +51,29 @@ QRegion LineBand(const QPainterPath &path, const QRect &bounds)
             from = e;
             continue;
         }
-        QRectF segment;
-        qreal dx = kLineMargin, dy = kLineMargin;
         if (e.isCurveTo()) {
             const QPointF c1 = e, c2 = path.elementAt(i + 1), to = path.elementAt(i + 2);
-            segment = QPolygonF({from, c1, c2, to}).boundingRect();
+            pieces.push_back({QPolygonF({from, c1, c2, to}).boundingRect()});
             from = to;
             i += 2;
-        } else {
-            segment = QRectF(from, QPointF(e)).normalized();
-            from = e;
-            if (segment.width() != 0 && segment.height() == 0) dx = 0;
-            if (segment.height() != 0 && segment.width() == 0) dy = 0;
+            continue;
         }
-        band += segment.adjusted(-dx, -dy, dx, dy).toAlignedRect();
+        const QRectF segment = QRectF(from, QPointF(e)).normalized();
+        pieces.push_back({segment, segment.width() != 0 && segment.height() == 0,
+                          segment.height() != 0 && segment.width() == 0});
+        from = e;
+    }
+    return pieces;
+}
+
+// The pixels the dashes can change: the path widened across each straight segment (not beyond
+// its ends, so the line's end does not touch the picture it meets) and around each curve.
+QRegion LineBand(const QPainterPath &path, const QRect &bounds)
+{
+    QRegion band;
+    for (const TPiece &piece : Pieces(path)) {
+        const qreal dx = piece.across ? 0 : kLineMargin, dy = piece.down ? 0 : kLineMargin;
+        band += piece.bounds.adjusted(-dx, -dy, dx, dy).toAlignedRect();
     }
     return band & bounds;
 }
@@ -138,12 +154,11 @@ int TFlowBox::Step(float offset)
 QRegion TFlowBox::SetLine(const TFlowLineState &state)
 {
     const bool restyled = state.active != state_.active || state.reverse != state_.reverse || state.colour != state_.colour;
-    const int oldStep = Step(state_.offset);
-    const bool moved = Step(state.offset) != oldStep;
+    const bool moved = Step(state.offset) != Step(state_.offset);
     state_ = state;
     if (restyled) {
-        frames_.clear();
-        moves_.clear();
+        glow_ = QPixmap();
+        reach_ = QRegion();
     }
     if (!isVisible()) return {};
     if (restyled) {
@@ -152,23 +167,27 @@ QRegion TFlowBox::SetLine(const TFlowLineState &state)
     }
     if (!moved) return {};
     if (!parentWidget()) {
-        update(MovingRegion(oldStep, Step(state.offset)));
+        update(Reach());
         return {};
     }
-    return Move(oldStep, Step(state.offset));
+    return Reach().translated(pos());
 }
 
-const QRegion &TFlowBox::Move(int fromStep, int toStep)
+const QRegion &TFlowBox::Reach()
 {
-    const int key = fromStep * int(FlowLineLength) + toStep;
-    auto found = moves_.constFind(key);
-    if (found == moves_.cend()) found = moves_.insert(key, MovingRegion(fromStep, toStep).translated(pos()));
-    return *found;
-}
-
-void TFlowBox::moveEvent(QMoveEvent *)
-{
-    moves_.clear();
+    if (!reach_.isEmpty()) return reach_;
+    // Everything a frame can change: the dashes' band, and the dots at every step.
+    QRegion touched = lineBand_;
+    for (int step = 0; step < int(FlowLineLength); ++step) touched += DotsRegion(step);
+    touched &= rect();
+    // Covered by a rectangle around each piece of the path: a region of dozens of small
+    // rectangles, the dots' old and new places, costs every frame more in the window and in the
+    // display server than the few pixels more this repaints.
+    for (const TPiece &piece : Pieces(state_.reverse ? reversed_ : forward_)) {
+        const QRect around = piece.bounds.adjusted(-kDotMargin, -kDotMargin, kDotMargin, kDotMargin).toAlignedRect();
+        reach_ += (touched & around).boundingRect();
+    }
+    return reach_;
 }
 
 QRegion TFlowBox::DotsRegion(int step) const
@@ -182,62 +201,67 @@ QRegion TFlowBox::DotsRegion(int step) const
     return dots;
 }
 
-QRegion TFlowBox::MovingRegion(int fromStep, int toStep) const
+QPixmap TFlowBox::NewLayer(qreal ratio) const
 {
-    return (lineBand_ | DotsRegion(fromStep) | DotsRegion(toStep)) & rect();
+    QPixmap layer(size() * ratio);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    return layer;
 }
 
-const QPixmap &TFlowBox::Frame(int step)
+void TFlowBox::DrawGlow(qreal ratio)
 {
-    const qreal ratio = devicePixelRatioF();
-    if (!frames_.empty()
-        && (frames_.front().devicePixelRatio() != ratio || frames_.front().deviceIndependentSize() != QSizeF(size())))
-        frames_.clear();
-    if (frames_.empty()) DrawFrames(ratio);
-    return frames_[std::size_t(step)];
+    glow_ = NewLayer(ratio);
+    QPainter painter(&glow_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    glowPen_.setColor(GlowColour(state_));
+    painter.setPen(glowPen_);
+    painter.drawPath(state_.reverse ? reversed_ : forward_);
+    dashes_.assign(std::size_t(kDashPeriod), QPixmap());
+    dots_.assign(std::size_t(kDotPeriod), QPixmap());
 }
 
-void TFlowBox::DrawFrames(qreal ratio)
+const QPixmap &TFlowBox::Dashes(int step)
 {
-    // All steps at once, when the line changes: the frames that follow only copy them, from the
-    // first on. The wide glow is stroked once and copied under each step's dashes and dots.
-    const QPainterPath &path = state_.reverse ? reversed_ : forward_;
-    QPixmap glow(size() * ratio);
-    glow.setDevicePixelRatio(ratio);
-    glow.fill(Qt::transparent);
-    {
-        QPainter painter(&glow);
-        painter.setRenderHint(QPainter::Antialiasing);
-        glowPen_.setColor(GlowColour(state_));
-        painter.setPen(glowPen_);
-        painter.drawPath(path);
-    }
+    QPixmap &layer = dashes_[std::size_t(step % kDashPeriod)];
+    if (!layer.isNull()) return layer;
+    layer = NewLayer(glow_.devicePixelRatio());
+    QPainter painter(&layer);
+    painter.setRenderHint(QPainter::Antialiasing);
     linePen_.setColor(LineColour(state_));
-    frames_.assign(std::size_t(FlowLineLength), QPixmap());
-    for (int step = 0; step < int(FlowLineLength); ++step) {
-        QPixmap &frame = frames_[std::size_t(step)];
-        frame = glow.copy();
-        QPainter painter(&frame);
-        painter.setRenderHint(QPainter::Antialiasing);
-        linePen_.setDashOffset(DashPhase(float(step)) / kLineWidth);
-        painter.setPen(linePen_);
-        painter.drawPath(path);
-        if (!state_.active) continue;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(DotColour(state_));
-        for (int i = 0; i < FlowDotCount; ++i) {
-            const QPointF centre = FlowDotPoint(style_, state_.reverse, FlowDotPosition(float(step), i));
-            painter.drawEllipse(centre, FlowDotRadius, FlowDotRadius);
-        }
+    linePen_.setDashOffset(DashPhase(float(step)) / kLineWidth);
+    painter.setPen(linePen_);
+    painter.drawPath(state_.reverse ? reversed_ : forward_);
+    return layer;
+}
+
+const QPixmap &TFlowBox::Dots(int step)
+{
+    QPixmap &layer = dots_[std::size_t(step % kDotPeriod)];
+    if (!layer.isNull()) return layer;
+    layer = NewLayer(glow_.devicePixelRatio());
+    QPainter painter(&layer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(DotColour(state_));
+    for (int i = 0; i < FlowDotCount; ++i) {
+        const QPointF centre = FlowDotPoint(style_, state_.reverse, FlowDotPosition(float(step), i));
+        painter.drawEllipse(centre, FlowDotRadius, FlowDotRadius);
     }
+    return layer;
 }
 
 void TFlowBox::paintEvent(QPaintEvent *)
 {
     ++paints_;
-    const QPixmap &frame = Frame(Step(state_.offset));
+    const qreal ratio = devicePixelRatioF();
+    if (glow_.isNull() || glow_.devicePixelRatio() != ratio || glow_.deviceIndependentSize() != QSizeF(size()))
+        DrawGlow(ratio);
+    const int step = Step(state_.offset);
     QPainter painter(this);
-    painter.drawPixmap(0, 0, frame);
+    painter.drawPixmap(0, 0, glow_);
+    painter.drawPixmap(0, 0, Dashes(step));
+    if (state_.active) painter.drawPixmap(0, 0, Dots(step));
 }
 
 TFlowBackdrop::TFlowBackdrop(const QString &objectName, QWidget *parent) : QWidget(parent)

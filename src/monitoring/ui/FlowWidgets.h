@@ -1,13 +1,14 @@
 #pragma once
 // The four painted lines of the power-flow diagram. A line is drawn at whole steps of its phase
-// (one drawing unit, a pixel): the 75 pictures of a line (glow, dashes and dots) are drawn
-// together once for its colour and direction and kept, so a frame copies one picture into the
-// pixels that moved (the dashes' thin band, the dots' old and new places), and only when the
-// line moved by a whole step. The wide glow never moves: it is stroked only when the line
-// changes colour.
+// (one drawing unit, a pixel), in three layers kept for its colour and direction: the wide glow,
+// which never moves, the dashes, which look the same every 24 steps (one dash and its gap), and
+// the dots, the same every 15 (their spacing). A layer is drawn the first time a frame needs it,
+// so a line shown for the first time, or standing still, draws nothing it does not show, and a
+// line draws at most 24 dash and 15 dot layers however long it runs. A frame copies the layers
+// into the pixels that moved (the dashes' thin band, the dots' old and new places), and only
+// when the line moved by a whole step.
 #include "monitoring/FlowRules.h"
 
-#include <QHash>
 #include <QPainterPath>
 #include <QPen>
 #include <QPixmap>
@@ -28,9 +29,9 @@ public:
     // it included), where the transparent line's own update would be painted from the window
     // down. Empty when nothing moved or the box is hidden.
     QRegion SetLine(const TFlowLineState &state);
-    // What a frame that moves the phase from one step to another repaints: the dashes' band and
-    // the dots where they were and where they go.
-    QRegion MovingRegion(int fromStep, int toStep) const;
+    // What a frame that moves the line repaints, in the box: the few rectangles around its
+    // pieces that hold its dashes and every place of its dots.
+    const QRegion &Reach();
     const TFlowLineState &Line() const { return state_; }
     // Frames painted so far; the CPU measurement reports them.
     int PaintCount() const { return paints_; }
@@ -42,17 +43,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
 
 private:
     // The whole step of the phase a frame shows, 0 to 74.
     static int Step(float offset);
     QRegion DotsRegion(int step) const;
-    // MovingRegion in the parent's coordinates, kept for the current state.
-    const QRegion &Move(int fromStep, int toStep);
-    // The picture of the current state at a step; the first one needed draws them all.
-    const QPixmap &Frame(int step);
-    void DrawFrames(qreal ratio);
+    // A transparent picture of the box's size for the current scale.
+    QPixmap NewLayer(qreal ratio) const;
+    // The layers of the current state, each drawn when it is first needed.
+    void DrawGlow(qreal ratio);
+    const QPixmap &Dashes(int step);
+    const QPixmap &Dots(int step);
 
     TFlowLineStyle style_;
     TFlowLineState state_;
@@ -61,8 +62,11 @@ private:
     QRegion lineBand_;
     QPen glowPen_;
     QPen linePen_;
-    std::vector<QPixmap> frames_;  // by step, for the current colour, direction and scale
-    QHash<int, QRegion> moves_;  // by step moved from and to
+    // For the current colour, direction and scale; null: not drawn yet.
+    QPixmap glow_;
+    std::vector<QPixmap> dashes_;  // by step modulo the dash period
+    std::vector<QPixmap> dots_;    // by step modulo the dots' spacing
+    QRegion reach_;  // for the current direction and activity; empty: not worked out yet
     int paints_ = 0;
 };
 

@@ -13,6 +13,7 @@
 #include "widgets/WrapCheckBox.h"
 
 #include <QAbstractButton>
+#include <QAbstractListModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -48,24 +48,32 @@ void RunAfterQueuedEvents(QObject *owner, std::function<void()> work)
     later->start(0);
 }
 
-// Brings a list's items from `shown` to `items`: the rows after the common beginning are
-// removed in one step and the new ones inserted in one step, each carrying its code.
-void ReplaceItems(QComboBox *box, const QVector<TCodeItem> &shown, const QVector<TCodeItem> &items)
-{
-    qsizetype common = 0;
-    while (common < shown.size() && common < items.size() && shown[common] == items[common]) ++common;
-    auto *model = static_cast<QStandardItemModel *>(box->model());
-    if (common < shown.size()) model->removeRows(int(common), int(shown.size() - common));
-    if (common == items.size()) return;
-    QList<QStandardItem *> rows;
-    rows.reserve(items.size() - common);
-    for (qsizetype i = common; i < items.size(); ++i) {
-        auto *row = new QStandardItem(items[i].text);
-        row->setData(items[i].code, Qt::UserRole);
-        rows << row;
+// The items of a list of the page with their device codes, shared with the list the tab keeps:
+// a list of thousands (the Deye HV return voltages) takes its items in one step, without an
+// item object made for each.
+class TCodeItemModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void SetItems(const QVector<TCodeItem> &items)
+    {
+        beginResetModel();
+        items_ = items;
+        endResetModel();
     }
-    model->invisibleRootItem()->appendRows(rows);
-}
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(items_.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= items_.size()) return {};
+        const TCodeItem &item = items_[index.row()];
+        if (role == Qt::DisplayRole || role == Qt::EditRole) return item.text;
+        if (role == Qt::UserRole) return item.code;
+        return {};
+    }
+
+private:
+    QVector<TCodeItem> items_;
+};
 
 void SetIndex(QComboBox *box, int index)
 {
@@ -147,7 +155,9 @@ void TOptionsTab::BuildPage()
     auto combo = [&](const char *name, const QStringList &items = {}) {
         auto *c = new QComboBox(group);
         c->setObjectName(QLatin1String(name));
-        c->addItems(items);
+        auto *model = new TCodeItemModel(c);
+        model->SetItems(TChoiceList::Of(items).items);
+        c->setModel(model);
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         c->setMinimumContentsLength(6);
         return c;
@@ -395,7 +405,7 @@ void TOptionsTab::SetList(QComboBox *box, const TChoiceList &list)
     const QSignalBlocker block(box);
     QVector<TCodeItem> &shown = listItems_[box];
     if (shown != list.items) {
-        ReplaceItems(box, shown, list.items);
+        static_cast<TCodeItemModel *>(box->model())->SetItems(list.items);
         shown = list.items;
     }
     box->setCurrentIndex(list.HasSelection() ? list.index : -1);
@@ -817,25 +827,24 @@ void TOptionsTab::ReadSelectedInverterAsync()
         FInverterRead = BeginInverterRead(
             host_->Database(), this, requestedLogin,
             [this, requestedVtr, requestedLogin, session](const QString &text, const QString &error) {
-                // Applied in a later turn of the event loop: the text often arrives while the main
-                // window shows and paints for the first time, and the apply is a frame's work of its
-                // own. The read stays pending until then, and a cancel in between drops it.
                 const TRequestRef request = FInverterRead;
-                RunAfterQueuedEvents(
-                    this,
-                    [this, request, requestedVtr, requestedLogin, session, text, error] {
-                        if (FInverterRead != request) return;
-                        FInverterRead.reset();
-                        const TAccountsSnapshot now = TAccounts::Instance().snapshot();
-                        if (host_->AppClosing() || now.current != requestedVtr
-                            || now.CurrentLogin() != requestedLogin || BuildSessionKey(now) != session)
-                            return;
-                        if (!error.isEmpty()) {
-                            WriteStartupLog(QStringLiteral("inverter-async"), requestedVtr, error);
-                            return;
-                        }
-                        ApplyInverterParameters(requestedVtr, text);
-                    });
+                auto apply = [this, request, requestedVtr, requestedLogin, session, text, error] {
+                    if (FInverterRead != request) return;
+                    FInverterRead.reset();
+                    const TAccountsSnapshot now = TAccounts::Instance().snapshot();
+                    if (host_->AppClosing() || now.current != requestedVtr || now.CurrentLogin() != requestedLogin
+                        || BuildSessionKey(now) != session)
+                        return;
+                    if (!error.isEmpty()) {
+                        WriteStartupLog(QStringLiteral("inverter-async"), requestedVtr, error);
+                        return;
+                    }
+                    ApplyInverterParameters(requestedVtr, text);
+                };
+                // Applied in a later turn of the event loop, the apply being a frame's work of its
+                // own, and after the window's first paint when the text comes while it shows. The
+                // read stays pending until then, and a cancel in between drops it.
+                RunAfterQueuedEvents(this, [this, apply] { Fill(apply); });
             });
     } catch (const std::exception &e) {
         WriteStartupLog(QStringLiteral("inverter-async"), requestedVtr,
@@ -864,18 +873,22 @@ void TOptionsTab::Get_MYSQL_BMS_Parameters(int account)
         FBMSRead = BeginBMSParametersRead(
             host_->Database(), this, requestedLogin,
             [this, account, requestedLogin, session](const QString &value, const QString &error) {
-                FBMSRead.reset();
-                const TAccountsSnapshot now = TAccounts::Instance().snapshot();
-                if (host_->AppClosing() || now.current != account || now.CurrentLogin() != requestedLogin
-                    || BuildSessionKey(now) != session)
-                    return;
-                if (!error.isEmpty()) {
-                    WriteStartupLog(QStringLiteral("bms-async"), account, error);
-                    host_->SetInfoText(L(QStringLiteral("Nie odczytano ustawien BMS."),
-                                         QStringLiteral("Could not load BMS settings.")));
-                    return;
-                }
-                ApplyBmsParameters(value, requestedLogin);
+                const TRequestRef request = FBMSRead;
+                Fill([this, request, account, requestedLogin, session, value, error] {
+                    if (FBMSRead != request) return;
+                    FBMSRead.reset();
+                    const TAccountsSnapshot now = TAccounts::Instance().snapshot();
+                    if (host_->AppClosing() || now.current != account || now.CurrentLogin() != requestedLogin
+                        || BuildSessionKey(now) != session)
+                        return;
+                    if (!error.isEmpty()) {
+                        WriteStartupLog(QStringLiteral("bms-async"), account, error);
+                        host_->SetInfoText(L(QStringLiteral("Nie odczytano ustawien BMS."),
+                                             QStringLiteral("Could not load BMS settings.")));
+                        return;
+                    }
+                    ApplyBmsParameters(value, requestedLogin);
+                });
             });
     } catch (const std::exception &e) {
         WriteStartupLog(QStringLiteral("bms-async"), account,
@@ -1058,6 +1071,7 @@ bool TOptionsTab::RestoreInverterOptions(const QByteArray &document, const QStri
                 break;
             }
             TChoiceList l;
+            l.items.reserve(c.items.size());
             for (int i = 0; i < c.items.size(); ++i) l.Add(c.items[i], i < c.codes.size() ? c.codes[i] : -1);
             l.SelectIndex(c.index);
             SetList(box, l);
@@ -1084,6 +1098,12 @@ bool TOptionsTab::RestoreInverterOptions(const QByteArray &document, const QStri
     Tarifs_checkboxes_Update();
     updateEnableCheckboxes();
     return true;
+}
+
+void TOptionsTab::Fill(std::function<void()> work)
+{
+    if (fillGate_) fillGate_->Run(std::move(work));
+    else work();
 }
 
 QString TOptionsTab::FilePath(const QString &login) const
@@ -1154,7 +1174,7 @@ void TOptionsTab::ResetInverterAccountOptions()
         std::optional<QByteArray> file = ReadInverterOptionsFile(path);
         if (!file) return;
         PostToReceiver(self, [n, login, document = *file](TOptionsTab *tab) {
-            tab->RestoreFiledInverterOptions(n, login, document);
+            tab->Fill([tab, n, login, document] { tab->RestoreFiledInverterOptions(n, login, document); });
         });
     });
 }

@@ -9,12 +9,14 @@
 #include "settings/BrandOptionBlocks.h"
 #include "settings/InverterOptionsSnapshot.h"
 #include "settings/InverterParamText.h"
+#include "widgets/WindowSetup.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -184,6 +186,9 @@ public:
     void RestoreFiledInverterOptions(int account, const QString &login, const QByteArray &document);
     // Snapshot files go here; tests use their own folder. Empty: no files.
     void SetDocumentsDir(const QString &dir) { documentsDir_ = dir; }
+    // The reads' results and the filed states fill the tab through this gate: held while the
+    // window that holds the tab has not painted since it was shown. None: at once.
+    void SetFillGate(TFirstPaintGate *gate) { fillGate_ = gate; }
     // Waits for queued snapshot file writes (tests and the end of the program).
     void WaitForSnapshotWrites();
     // The default state was restored: nothing of the tab is any account's own.
@@ -219,6 +224,7 @@ private:
     void EmitAccountCopies(int account);
     void SetDefaultState();
     QString FilePath(const QString &login) const;
+    void Fill(std::function<void()> work);
 
     IOptionsHost *host_ = nullptr;
     QHash<QString, QWidget *> controls_;
@@ -226,6 +232,7 @@ private:
     QHash<const QComboBox *, QVector<TCodeItem>> listItems_;
     QVector<QCheckBox *> checkBoxes_;
     QString documentsDir_;
+    QPointer<TFirstPaintGate> fillGate_;
     // One thread reads and writes the snapshot files, in the order asked.
     QThreadPool *snapshotFiles_ = nullptr;
     // The state last remembered, with its document as filed.
