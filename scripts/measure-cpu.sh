@@ -6,6 +6,8 @@
 # CPU is then counted with the program's. Three runs; the medians are reported side by side with the
 # animation's own cost, as a share of one core.
 #   scripts/measure-cpu.sh [--xvfb] [SECONDS]   (default 10; each half of a run takes that long)
+# VANTOREL_MEASURE_POWERS "PV OUT" (W): only the PV and output lines move, at those powers (default:
+# every line, PV 2400 W, house 900 W).
 set -euo pipefail
 xvfb=0
 if [ "${1:-}" = "--xvfb" ]; then xvfb=1; shift; fi

@@ -935,7 +935,16 @@ private slots:
         Form()->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form()));
         Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
-        Hand(1, FlowingReading());
+        // VANTOREL_MEASURE_POWERS "PV OUT" (W): only those two lines move.
+        TBMSData reading = FlowingReading();
+        const QStringList powers = qEnvironmentVariable("VANTOREL_MEASURE_POWERS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (powers.size() == 2) {
+            reading.PVPowerTotal = powers[0].toInt();
+            reading.OutputPowerTotal = powers[1].toInt();
+            reading.BatteryCurrent = 0;
+            reading.GridVoltageL1 = 0;
+        }
+        Hand(1, reading);
         Form()->FAppActive = true;
         QTimer *anim = windows_->DM->TimerAnim;
         anim->start();
@@ -971,8 +980,8 @@ private slots:
               stopped.display * 1000);
         qInfo("CPU per second, data tab shown, empty timer at %d ms: %.1f ms, display server %.1f ms", int(anim->interval()),
               emptyTimer.program * 1000, emptyTimer.display * 1000);
-        qInfo("frames painted per second by one flow line: %.1f; output offset at the end %.2f",
-              paintsPerSecond, double(outAfter));
+        qInfo("frames painted per second by one flow line: %.1f; output offset at the end %.2f; timer at %d ms",
+              paintsPerSecond, double(outAfter), int(anim->interval()));
     }
 };
 
