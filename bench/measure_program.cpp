@@ -8,6 +8,9 @@
 //   measure_program latency MS        the same login through a proxy that delays each way by MS,
 //                                     then poll ticks and each tab's first read
 //   measure_program direct PORT       a direct-mode login of Vantorel 1 to the controller at PORT
+//   measure_program held              the connections the program holds on the server after
+//                                     VANTOREL_MEASURE_HELD_SECONDS (300) on the data tab and after
+//                                     a tour of every tab
 // Each figure is printed beside its floor, measured in the same run, and its goal.
 // The launch is VANTOREL_LAUNCH_US (microseconds since the epoch: bash's EPOCHREALTIME without
 // its point), else the start of main. The program reads its database as always (VANTOREL_DB_*);
@@ -18,6 +21,7 @@
 #include "app/Vantore.h"
 #include "charts/RDNDataLoad.h"
 #include "common/AppConfig.h"
+#include "monitoring/Accounts.h"
 #include "monitoring/DbConnection.h"
 #include "monitoring/ui/PinForm.h"
 #include "support/TcpProxy.h"
@@ -431,16 +435,22 @@ bool Answered(const TLogged &l)
     return l.command != QLatin1String("Close stmt") && l.command != QLatin1String("Quit");
 }
 
+// A connection of the tests' administrator (VANTOREL_TEST_DB_*), under the given name.
+bool OpenAsAdministrator(QSqlDatabase &db, const QString &name)
+{
+    db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+    db.setHostName(qEnvironmentVariable("VANTOREL_TEST_DB_HOST", QStringLiteral("127.0.0.1")));
+    db.setPort(qEnvironmentVariableIntValue("VANTOREL_TEST_DB_PORT"));
+    db.setUserName(qEnvironmentVariable("VANTOREL_TEST_DB_USER", QStringLiteral("root")));
+    db.setPassword(qEnvironmentVariable("VANTOREL_TEST_DB_PASSWORD"));
+    return db.open();
+}
+
 class TServerAdmin {
 public:
     bool Open()
     {
-        db_ = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("measure-admin"));
-        db_.setHostName(qEnvironmentVariable("VANTOREL_TEST_DB_HOST", QStringLiteral("127.0.0.1")));
-        db_.setPort(qEnvironmentVariableIntValue("VANTOREL_TEST_DB_PORT"));
-        db_.setUserName(qEnvironmentVariable("VANTOREL_TEST_DB_USER", QStringLiteral("root")));
-        db_.setPassword(qEnvironmentVariable("VANTOREL_TEST_DB_PASSWORD"));
-        if (!db_.open()) {
+        if (!OpenAsAdministrator(db_, QStringLiteral("measure-admin"))) {
             std::fprintf(stderr, "measure_program: no administrator connection (VANTOREL_TEST_DB_*)\n");
             return false;
         }
@@ -1436,6 +1446,86 @@ void DriveDirect(TAppWindows &windows, TcpProxy &controller)
              .arg(sent.join(QStringLiteral(", ")), Ms(MsBetween(login.startNs, shownNs))));
 }
 
+// --- what the program holds on the server over time ---------------------------------------------
+
+// The sessions the program's account holds on the server and the server's prepared statements, as
+// its administrator sees them.
+class THeldOnServer {
+public:
+    bool Open() { return OpenAsAdministrator(db_, QStringLiteral("measure-held")); }
+    qlonglong Sessions()
+    {
+        QSqlQuery q(db_);
+        q.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = :user"));
+        q.bindValue(QStringLiteral(":user"), TAppConfig::Current().database.user);
+        return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+    }
+    qlonglong PreparedStatements()
+    {
+        QSqlQuery q(db_);
+        return q.exec(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Prepared_stmt_count'")) && q.next() ? q.value(1).toLongLong()
+                                                                                                   : -1;
+    }
+
+private:
+    QSqlDatabase db_;
+};
+
+// Connections held after VANTOREL_MEASURE_HELD_SECONDS (300) on the data tab, right after a tour
+// of every tab, and once the idle time has passed again on the data tab: real time and the
+// program's own idle setting.
+void DriveHeld(TAppWindows &windows)
+{
+    THeldOnServer server;
+    TProgram p(windows);
+    if (!server.Open() || !p.Ready() || !p.WaitForLoginWindow()) {
+        Note(QStringLiteral("no administrator connection, or the login window did not take a login"));
+        return;
+    }
+    const qlonglong statementsBefore = server.PreparedStatements();
+    p.FillServerLogins();
+    if (!p.LogIn().done) {
+        Note(QStringLiteral("no live values on the three cards within 60 s; status line: ") + p.info->text());
+        return;
+    }
+    QWidget *dataPage = p.Page("TabItemData");
+    if (!dataPage) return;
+    const int seconds = qEnvironmentVariableIsSet("VANTOREL_MEASURE_HELD_SECONDS")
+                            ? qEnvironmentVariableIntValue("VANTOREL_MEASURE_HELD_SECONDS") : 300;
+    const int idleSeconds = TAppConfig::Current().database.idleCloseSeconds;
+    const auto held = [&] {
+        return QStringLiteral("%1 connection(s), %2 prepared statement(s) more on the server")
+            .arg(server.Sessions())
+            .arg(server.PreparedStatements() - statementsBefore);
+    };
+    // On the data tab the poll reads every available account for its card, each on its reader.
+    const std::array<bool, 3> available = TAccounts::Instance().snapshot().available;
+    const auto polled = std::count(available.begin(), available.end(), true);
+    const QString floor = QStringLiteral("one reader per account the data tab polls: %1").arg(polled);
+    ClickTab(p.tabs, dataPage);
+    Idle(seconds * 1000);
+    Figure(QStringLiteral("Held after %1 s on the data tab (idle close after %2 s)").arg(seconds).arg(idleSeconds), held(),
+           floor, double(server.Sessions()) / double(polled), QStringLiteral("1x"));
+    for (const char *page : {"TabItem4", "TabItem5", "TabItemRDN", "TabItem1", "TabItemData"}) {
+        if (QWidget *w = p.Page(page)) ClickTab(p.tabs, w);
+        Idle(3000);  // the tab's reads end
+    }
+    Figure(QStringLiteral("Held right after a tour of every tab"), held(), floor, double(server.Sessions()) / double(polled),
+           QStringLiteral("-"));
+    Idle((idleSeconds + 5) * 1000);
+    Figure(QStringLiteral("Held %1 s after the tour, on the data tab").arg(idleSeconds + 5), held(), floor,
+           double(server.Sessions()) / double(polled), QStringLiteral("1x"));
+}
+
+// The program reaches its database through a proxy: the port comes from its configuration.
+bool ProxyTheDatabase(std::unique_ptr<TcpProxy> &proxy)
+{
+    proxy = std::make_unique<TcpProxy>(quint16(qEnvironmentVariableIntValue("VANTOREL_DB_PORT")));
+    if (!proxy->Start()) return false;
+    qputenv("VANTOREL_DB_PORT", QByteArray::number(proxy->Port()));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -1459,13 +1549,9 @@ int main(int argc, char **argv)
         const int oneWayMs = QByteArray(argv[2]).toInt();
         std::unique_ptr<TcpProxy> proxy;
         auto before = [&] {
-            // The program reaches its database through the proxy: the port comes from its
-            // configuration.
-            proxy = std::make_unique<TcpProxy>(quint16(qEnvironmentVariableIntValue("VANTOREL_DB_PORT")));
-            if (!proxy->Start()) return false;
+            if (!ProxyTheDatabase(proxy)) return false;
             proxy->SetRequestDelayMs(oneWayMs);
             proxy->SetReplyDelayMs(oneWayMs);
-            qputenv("VANTOREL_DB_PORT", QByteArray::number(proxy->Port()));
             return true;
         };
         return RunProgram(argc, argv, before, [&](TAppWindows &windows) {
@@ -1474,6 +1560,7 @@ int main(int argc, char **argv)
             admin.reset();
         });
     }
+    if (mode == "held") return RunProgram(argc, argv, {}, DriveHeld);
     if (mode == "direct" && argc > 2) {
         std::unique_ptr<TcpProxy> controller;
         auto before = [&] {
@@ -1482,6 +1569,6 @@ int main(int argc, char **argv)
         };
         return RunProgram(argc, argv, before, [&](TAppWindows &windows) { DriveDirect(windows, *controller); });
     }
-    std::fprintf(stderr, "usage: measure_program bare|start|server|latency MS|direct PORT\n");
+    std::fprintf(stderr, "usage: measure_program bare|start|server|latency MS|held|direct PORT\n");
     return 2;
 }

@@ -12,5 +12,6 @@ export MYSQL_PWD="${VANTOREL_TEST_DB_PASSWORD:-}"
 "${client[@]}" -e "DROP DATABASE IF EXISTS \`$database\`; CREATE DATABASE \`$database\` CHARACTER SET utf8mb4"
 "${client[@]}" "$database" < "$here/db/schema.sql"
 # The rows dated today are for the local day and hour of whoever builds the demo (a test's own
-# zone included), whatever zone the server runs in.
-{ echo "SET time_zone = '$(date +%:z)';"; cat "$here/db/demo.sql"; } | "${client[@]}" "$database"
+# zone included), whatever zone the server runs in: the local time goes as a plain value, never
+# as an offset the server may refuse.
+{ echo "SET @demo_now = '$(date '+%Y-%m-%d %H:%M:%S')';"; cat "$here/db/demo.sql"; } | "${client[@]}" "$database"

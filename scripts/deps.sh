@@ -19,6 +19,7 @@ packages=(
   xvfb xauth
   libjs-leaflet chromium
   faketime
+  util-linux
 )
 if [ "${VANTOREL_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-14-dev)

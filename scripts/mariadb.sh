@@ -2,12 +2,18 @@
 # A private MariaDB server on loopback, with its data in a folder of its own.
 #   scripts/mariadb.sh start DIR [PORT]   prints VANTOREL_TEST_DB_* assignments for a client
 #   scripts/mariadb.sh stop DIR
+#   scripts/mariadb.sh watch DIR &       run by a script that started the server: stops it when
+#                                        that script ends, however it ends (SIGKILL included)
 # Idempotent: start on a running server prints its settings again; stop on a stopped one is quiet.
 set -euo pipefail
 
-cmd=${1:?usage: mariadb.sh start|stop DIR [PORT]}
-dir=${2:?usage: mariadb.sh start|stop DIR [PORT]}
-mkdir -p "$dir"
+usage="usage: mariadb.sh start|stop|watch DIR [PORT]"
+cmd=${1:?$usage}
+dir=${2:?$usage}
+case "$cmd" in start|stop|watch|watching) ;; *) echo "$usage" >&2; exit 2 ;; esac
+# Only a start makes the folder: a stop after its caller removed it must not bring it back.
+[ "$cmd" = start ] && mkdir -p "$dir"
+[ -d "$dir" ] || exit 0
 dir=$(cd "$dir" && pwd)
 sock="$dir/mysqld.sock"
 pidfile="$dir/mysqld.pid"
@@ -35,6 +41,14 @@ print_env() {
   echo "VANTOREL_TEST_DB_PORT=$(cat "$portfile")"
   echo "VANTOREL_TEST_DB_USER=root"
   echo "VANTOREL_TEST_DB_PASSWORD="
+}
+
+stop_server() {
+  if running; then
+    pid=$(cat "$pidfile")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  fi
 }
 
 case "$cmd" in
@@ -67,15 +81,22 @@ start)
   exit 1
   ;;
 stop)
-  if running; then
-    pid=$(cat "$pidfile")
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  fi
+  stop_server
   exit 0
   ;;
-*)
-  echo "usage: mariadb.sh start|stop DIR [PORT]" >&2
-  exit 2
+watch)
+  # The system sends the watcher SIGTERM when its parent, the caller, ends.
+  exec setpriv --pdeathsig TERM -- bash "$0" watching "$dir" "$PPID"
+  ;;
+watching)
+  sleeper=
+  trap '[ -z "$sleeper" ] || kill "$sleeper" 2>/dev/null; stop_server; exit 0' TERM
+  # The caller may have ended before the signal was asked for.
+  if [ "$PPID" != "${3:-}" ]; then stop_server; exit 0; fi
+  while :; do
+    sleep 86400 &
+    sleeper=$!
+    wait "$sleeper" || true
+  done
   ;;
 esac

@@ -9,14 +9,17 @@
 # link with latency each way from the program's start (a loopback proxy), the login, each tab's
 # first read right after it (beside one round trip per statement it needs) and a poll tick
 # (beside one round trip); direct mode, Vantorel 1 against a simulated controller's HTTP port
-# (beside a plain GET); then scripts/measure-cpu.sh.
+# (beside a plain GET); scripts/measure-cpu.sh.
 # It builds what it runs and starts its own MariaDB with the demo database, the demo plans and the
-# controller simulator, all stopped at the end. The program runs with the style sheets beside it,
+# controller simulator, all stopped at the end. Last, the connections the program holds on the
+# server after five minutes on the data tab and after a tour of every tab, in real time with its
+# own idle setting. The program runs with the style sheets beside it,
 # its style stored as a user's is, on the offscreen platform or (--xvfb) a virtual X display.
-#   scripts/measure-program.sh [--xvfb]     (about five minutes)
+#   scripts/measure-program.sh [--xvfb]     (about ten minutes)
 # VANTOREL_MEASURE_STYLE (Dark; Air, Light), VANTOREL_MEASURE_LATENCIES ("50 300": milliseconds each
 # way), VANTOREL_MEASURE_CPU_SECONDS (5: each half of a CPU measurement), VANTOREL_MEASURE_LOAD (0:
-# that many busy loops run beside the program the whole time, a background load).
+# that many busy loops run beside the program the whole time, a background load),
+# VANTOREL_MEASURE_HELD_SECONDS (300: on the data tab before the connections held are counted).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VANTOREL_BUILD_DIR:-$root/build}"
@@ -48,6 +51,9 @@ trap 'exit 130' INT TERM
 started=$SECONDS
 
 eval "$(bash "$root/scripts/mariadb.sh" start "$work/db" | sed 's/^/export /')"
+# The server and the programs started below stop with this script however it ends, killed too.
+bash "$root/scripts/mariadb.sh" watch "$work/db" &
+with_this_script=(setpriv --pdeathsig TERM --)
 bash "$root/scripts/demo-db.sh" vantorel_demo
 # The demo tools work as the administrator; the program has an account of its own, so the server's
 # general log tells its statements from theirs.
@@ -62,7 +68,7 @@ read -r -a http_ports < <(python3 -c 'import socket
 s = [socket.socket() for _ in range(3)]
 for x in s: x.bind(("127.0.0.1", 0))
 print(" ".join(str(x.getsockname()[1]) for x in s))')
-"$build/tools/sim/vantorel_sim" --host "$VANTOREL_TEST_DB_HOST" --port "$VANTOREL_TEST_DB_PORT" \
+"${with_this_script[@]}" "$build/tools/sim/vantorel_sim" --host "$VANTOREL_TEST_DB_HOST" --port "$VANTOREL_TEST_DB_PORT" \
   --database vantorel_demo --user "$VANTOREL_TEST_DB_USER" --password-env VANTOREL_TEST_DB_PASSWORD \
   --login demo0001 --login demo0002 --login demo0003 --expansion-login demo0001 \
   --http-port "${http_ports[0]}" --http-port "${http_ports[1]}" --http-port "${http_ports[2]}" >"$work/sim.log" 2>&1 &
@@ -70,7 +76,7 @@ pids+=($!)
 for _ in $(seq 100); do grep -q '"eData"' "$work/sim.log" 2>/dev/null && break; sleep 0.1; done
 
 if [ "$xvfb" = 1 ]; then
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  "${with_this_script[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
   # The animation's CPU counts the display server's with the program's.
   export VANTOREL_MEASURE_DISPLAY_PID=$!
@@ -126,4 +132,5 @@ for latency in $latencies; do part latency "$latency"; done
 part direct "${http_ports[0]}"
 echo "scripts/measure-cpu.sh $cpu_seconds (the data tab page alone):"
 VANTOREL_BUILD_DIR="$build" bash "$root/scripts/measure-cpu.sh" "$cpu_seconds" | tail -n 2 | sed 's/^/    /'
+part held
 echo "measured in $((SECONDS - started)) s; load average at the end: $(loadavg)"

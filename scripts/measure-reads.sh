@@ -18,6 +18,8 @@ trap 'bash "$root/scripts/mariadb.sh" stop "$dbdir"; rm -rf "$dbdir"' EXIT
 cmake -S "$root" -B "$build" -G Ninja > /dev/null
 cmake --build "$build" --target bench_ServerReads bench_ProgramClose > /dev/null
 eval "$(bash "$root/scripts/mariadb.sh" start "$dbdir" | sed 's/^/export /')"
+# The server stops with this script however it ends, killed too.
+bash "$root/scripts/mariadb.sh" watch "$dbdir" &
 VANTOREL_POLL_SECONDS="$seconds" "$build/bench/bench_ServerReads" --benchmark_min_time=1 2>&1 \
   | grep -E '^(BM_|Closing|Connections)'
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_ProgramClose" 2>&1 | grep -E '^Closing'

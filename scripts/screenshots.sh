@@ -21,6 +21,8 @@ fi
 dbdir="$(mktemp -d "${TMPDIR:-/tmp}/vantorel-shots.XXXXXX")"
 trap 'bash "$root/scripts/mariadb.sh" stop "$dbdir" || true; rm -rf "$dbdir"' EXIT
 eval "$(bash "$root/scripts/mariadb.sh" start "$dbdir" | sed 's/^/export /')"
+# The server stops with this script however it ends, killed too.
+bash "$root/scripts/mariadb.sh" watch "$dbdir" &
 export VANTOREL_REQUIRE_DB=1 VANTOREL_SCREENSHOT_DIR="${VANTOREL_SCREENSHOT_DIR:-$root/docs}" QT_QPA_PLATFORM=xcb
 
 status=0

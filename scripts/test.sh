@@ -9,16 +9,22 @@ bash "$here/scripts/deps.sh"
 cmake -S "$here" -B "$build" -G Ninja >/dev/null
 cmake --build "$build"
 
-dbdir=$(mktemp -d "${TMPDIR:-/tmp}/vantorel-testdb.XXXXXX")
+# The run's temporary folder: the server's data and everything the tests and the programs they
+# start leave there, crashed tests included, goes with the run, passed or failed.
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/vt-run.XXXXXX")
+dbdir="$run_tmp/db"
 cleanup() {
   bash "$here/scripts/mariadb.sh" stop "$dbdir" || true
-  rm -rf "$dbdir"
+  rm -rf "$run_tmp"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 while IFS='=' read -r name value; do
   export "$name=$value"
 done < <(bash "$here/scripts/mariadb.sh" start "$dbdir")
-export VANTOREL_REQUIRE_DB=1
+# The server stops with this script however it ends, killed too.
+bash "$here/scripts/mariadb.sh" watch "$dbdir" &
+export VANTOREL_REQUIRE_DB=1 TMPDIR="$run_tmp"
 
 cd "$build"
 status=0

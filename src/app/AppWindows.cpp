@@ -5,6 +5,7 @@
 #include "charts/ui/ChartsTab.h"
 #include "common/AppConfig.h"
 #include "common/LocalSettings.h"
+#include "monitoring/ServerReaders.h"
 #include "monitoring/VTDataM.h"
 #include "monitoring/ui/AccountCards.h"
 #include "monitoring/ui/DataTab.h"
@@ -214,6 +215,14 @@ void TAppWindows::ShowWizard()
 TDatabaseConfig TAppWindows::DatabaseConfig()
 {
     return Form1 && DM ? DM->DbConfig() : TAppConfig::Current().database;
+}
+
+void TAppWindows::ConnectReaders(const TDatabaseConfig &database, const std::array<bool, 3> &accounts)
+{
+    if (!Form1) return;
+    for (int n = 0; n < 3; ++n) {
+        if (accounts[std::size_t(n)]) Form1->Readers().Connect(n + 1, database);
+    }
 }
 
 void TAppWindows::EndProgram()

@@ -81,6 +81,7 @@ public:
     void ShowRegistration() override;
     void ShowWizard() override;
     TDatabaseConfig DatabaseConfig() override;
+    void ConnectReaders(const TDatabaseConfig &database, const std::array<bool, 3> &accounts) override;
     // What the set-up windows ask of the program.
     TDeviceBusyFlags BusyFlags() const override;
     void SetConnectingInProgress(bool on) override;

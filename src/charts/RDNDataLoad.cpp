@@ -3,7 +3,6 @@
 #include "charts/CodecError.h"
 #include "common/Clock.h"
 #include "monitoring/DbConnection.h"
-#include "monitoring/DbWorkers.h"
 
 #include <QSqlError>
 #include <QTimer>
@@ -27,7 +26,6 @@ QString RowStatement(bool withPriceSource)
         .arg(withPriceSource ? QStringLiteral(", p.Energy_Price_Source") : QString());
 }
 
-[[maybe_unused]] const bool prepared = PrepareOnDbWorkersAhead(RowStatement(true));
 
 bool ReadRow(KeptConnection &connection, const TDatabaseConfig &source, const QString &login, TRDNRow &row,
              QString &error)

@@ -21,6 +21,15 @@ void ReadText(QString &target, const Source &src, const char *key)
 }
 
 template <typename Source>
+void ReadSeconds(int &target, const Source &src, const char *key)
+{
+    if (!src.contains(QLatin1String(key))) return;
+    bool ok = false;
+    const int v = src.value(QLatin1String(key)).toString().trimmed().toInt(&ok);
+    if (ok && v > 0) target = v;
+}
+
+template <typename Source>
 void ReadPort(int &target, const Source &src, const char *key)
 {
     if (!src.contains(QLatin1String(key))) return;
@@ -39,6 +48,7 @@ void Apply(TAppConfig &c, const Source &src)
     ReadText(c.database.user, src, "database/user");
     ReadText(c.database.password, src, "database/password");
     ReadText(c.database.options, src, "database/options");
+    ReadSeconds(c.database.idleCloseSeconds, src, "database/idle_close_seconds");
     ReadText(c.updateServer.host, src, "update/host");
     ReadPort(c.updateServer.port, src, "update/port");
     ReadText(c.updateServer.user, src, "update/user");
@@ -70,6 +80,7 @@ private:
             {QStringLiteral("database/user"), QStringLiteral("VANTOREL_DB_USER")},
             {QStringLiteral("database/password"), QStringLiteral("VANTOREL_DB_PASSWORD")},
             {QStringLiteral("database/options"), QStringLiteral("VANTOREL_DB_OPTIONS")},
+            {QStringLiteral("database/idle_close_seconds"), QStringLiteral("VANTOREL_DB_IDLE_CLOSE_SECONDS")},
             {QStringLiteral("update/host"), QStringLiteral("VANTOREL_FTP_HOST")},
             {QStringLiteral("update/port"), QStringLiteral("VANTOREL_FTP_PORT")},
             {QStringLiteral("update/user"), QStringLiteral("VANTOREL_FTP_USER")},

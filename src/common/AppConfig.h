@@ -21,6 +21,9 @@ struct TDatabaseConfig {
     // has gone silent (a network dropped between two statements, the server keeping its side):
     // the longest a dead session holds a lock, rather than the server's hours.
     int lockSessionIdleSeconds = 30;
+    // A connection a thread keeps for its reads is closed once it has been unused this long, and
+    // opened again by the next read: the server's connections are shared by every user.
+    int idleCloseSeconds = 30;
 };
 
 struct TUpdateServerConfig {

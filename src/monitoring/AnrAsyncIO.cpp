@@ -39,7 +39,6 @@ QString ErrorText(const std::exception &e)
 
 const QString SqlBms = QStringLiteral("SELECT BMS_Parameters FROM vt_parameters WHERE BINARY e_login=:login");
 const QString SqlForecastQueue = QStringLiteral("SELECT 1 FROM vt_forecast_queue WHERE e_login=:login");
-[[maybe_unused]] const bool prepared = PrepareOnDbWorkersAhead(SqlBms) && PrepareOnDbWorkersAhead(SqlForecastQueue);
 
 const char *const SeriesNames[8] = {"Grid", "PV", "OUT", "BATVOLT", "BATIN", "BATOUT", "TOGRID", "FROMGRID"};
 

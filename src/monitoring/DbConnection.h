@@ -3,6 +3,7 @@
 // thread opens its own, all with the same settings.
 #include "common/AppConfig.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -32,7 +33,7 @@ public:
     ScopedConnection &operator=(const ScopedConnection &) = delete;
 
     QSqlDatabase &db() { return db_; }
-    bool open() { return db_.isOpen() || db_.open(); }
+    bool open();
     // Opens a connection that will take locks or run a transaction: its session ends on the
     // server once the client has said nothing for the configured lock session idle time.
     bool OpenForLocks();
@@ -63,8 +64,10 @@ struct TSqlRows {
 
 class TStatementCache;
 
-// A connection one thread keeps from read to read: opened on first use, and again only after
-// an error that ended it or when the settings change. Only the thread that opened it may use it.
+// A connection one thread keeps from read to read: opened on first use, again after an error
+// that ended it or when the settings change, and closed once it has been unused for the
+// configured idle time (the next read opens it again). Only the thread that opened it may use
+// it.
 class KeptConnection {
 public:
     explicit KeptConnection(const QString &purpose, int timeoutSeconds = 5);
@@ -81,25 +84,34 @@ public:
     // Why the last Open that failed could not connect.
     const QSqlError &OpenError() const { return openError_; }
     bool IsOpen() const { return !name_.isEmpty() && db_.isOpen(); }
-    QSqlDatabase &db() { return db_; }
 
     // Runs one reading statement, its values bound, opening the connection first when needed.
-    // Each statement text is prepared once per connection and executed again from then on, so
-    // after its first use it costs one round trip. A kept connection the server ended meanwhile
-    // is opened once more and the statement run again, which is why only reads come here.
-    // Nothing on error, with the error in `error`; an error that ended the connection drops it.
+    // Every run costs one round trip: a statement prepared on this connection is executed, any
+    // other is sent as text with its values escaped by the client library, and prepared later,
+    // once the thread has nothing else to do (PrepareNextUsed). A statement the server says
+    // must be prepared again is run again as text at once. A kept connection the server ended
+    // meanwhile is opened once more and the statement run again, which is why only reads come
+    // here. Nothing on error, with the error in `error`; an error that ended the connection
+    // drops it.
     std::optional<TSqlRows> Run(const TDatabaseConfig &config, const QString &sql, const TSqlValues &values = {},
                                 QSqlError *error = nullptr);
-    // Prepares a statement on the open connection without running it, so that its first run
-    // costs one round trip too; false when the connection is not open or the server refused it
-    // (then it is not tried ahead again on this connection).
-    bool PrepareAhead(const QString &sql);
-    // Prepared, or refused ahead, on this connection.
+
+    // A statement this connection ran as text waits to be prepared.
+    bool HasUnprepared() const;
+    // Prepares the most recently run of them; false when none was waiting. At most a few
+    // statements stay prepared on a connection (the least recently run goes), and none more once
+    // the server has refused one for its statement limit.
+    bool PrepareNextUsed();
     bool IsPrepared(const QString &sql) const;
+
+    // When the connection, unused since its last statement, is to be closed; never when it is
+    // closed already.
+    QDeadlineTimer IdleDeadline() const;
+    // Closes the connection once that time has come.
+    void CloseIfIdle();
 
 private:
     TStatementCache *Statements();
-    std::optional<TSqlRows> RunOnce(const QString &sql, const TSqlValues &values, QSqlError &error);
 
     QString purpose_;
     int timeoutSeconds_;
@@ -108,10 +120,17 @@ private:
     TDatabaseConfig config_;
     bool fresh_ = false;
     QSqlError openError_;
+    QDeadlineTimer idleDeadline_;
     std::unique_ptr<TStatementCache> statements_;
 };
 
+// Statements one connection keeps prepared at most.
+inline constexpr int KeptStatementLimit = 8;
+
 // The server or the network ended the connection (gone away, lost during a query, idle too long).
 bool ConnectionLost(const QSqlError &error);
+
+// The server could not be reached, or ended the connection: nothing was said about the statement.
+bool ServerUnreachable(const QSqlError &error);
 
 }  // namespace vantorel

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,27 +17,8 @@ namespace vantorel {
 
 namespace {
 
-// Neither is ever destroyed: a worker the end of the run did not stop (tests end without it) may
-// still read them while the program exits.
-QBasicMutex aheadMutex;
-QStringList &Ahead()
-{
-    static QStringList *const statements = new QStringList;
-    return *statements;
-}
-
-// The first registered statement the connection has not prepared yet.
-std::optional<QString> NextAhead(const KeptConnection &connection)
-{
-    QMutexLocker lock(&aheadMutex);
-    for (const QString &sql : std::as_const(Ahead())) {
-        if (!connection.IsPrepared(sql)) return sql;
-    }
-    return std::nullopt;
-}
-
-// Reads that follow each other closely are not held up by statements prepared ahead.
-constexpr int kPrepareAheadAfterIdleMs = 2000;
+// Reads that follow each other closely are not held up by statements being prepared.
+constexpr int kPrepareAfterIdleMs = 2000;
 
 std::atomic<int> threadsLeft{0};
 std::atomic<int> tasksRunning{0};
@@ -90,18 +70,24 @@ struct TWorkers : std::enable_shared_from_this<TWorkers> {
             for (;;) {
                 if (queue.empty() && !stop) {
                     idle.push_back(&self);
-                    // Once the reads have paused, the worker the next task goes to prepares the
-                    // registered statements one by one on the connection it has open. It is
-                    // called like any idle worker; a task then waits for one prepare at most.
-                    self.wake.wait(&mutex, QDeadlineTimer(kPrepareAheadAfterIdleMs));
-                    while (!self.called && !stop && idle.back() == &self && connection.IsOpen()) {
-                        const std::optional<QString> next = NextAhead(connection);
-                        if (!next) break;
+                    // Once the reads have paused, the statements the connection ran as text are
+                    // prepared one by one; a task that comes meanwhile waits for one prepare at
+                    // most, and the end of the run for none (it counts as a task). A connection
+                    // left unused for the configured time is closed.
+                    self.wake.wait(&mutex, QDeadlineTimer(kPrepareAfterIdleMs));
+                    while (!self.called && !stop && connection.HasUnprepared()) {
+                        ++running;
                         lock.unlock();
-                        connection.PrepareAhead(*next);
+                        connection.PrepareNextUsed();
+                        lock.relock();
+                        --running;
+                    }
+                    while (!self.called && !stop) {
+                        if (self.wake.wait(&mutex, connection.IdleDeadline())) continue;
+                        lock.unlock();
+                        connection.CloseIfIdle();
                         lock.relock();
                     }
-                    while (!self.called && !stop) self.wake.wait(&mutex);
                     self.called = false;
                 }
                 if (stop) break;
@@ -111,9 +97,12 @@ struct TWorkers : std::enable_shared_from_this<TWorkers> {
                 ++running;
                 lock.unlock();
                 task(connection);
+                lock.relock();
+                // Let go only now, as this worker turns idle under the same lock: whoever waited
+                // for the task, or for no task to run, and queues the next one finds this worker
+                // and its warm connection.
                 task = nullptr;
                 --tasksRunning;
-                lock.relock();
                 --running;
             }
             std::erase(idle, &self);
@@ -158,13 +147,6 @@ void RunOnDbWorker(TDbTask task)
         workers = current;
     }
     workers->Add(std::move(task));
-}
-
-bool PrepareOnDbWorkersAhead(const QString &sql)
-{
-    QMutexLocker lock(&aheadMutex);
-    if (!Ahead().contains(sql)) Ahead() << sql;
-    return true;
 }
 
 void RunOnDbWorkerAndWait(const TDbTask &task)

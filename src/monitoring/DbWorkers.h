@@ -1,9 +1,8 @@
 #pragma once
 // The threads that run the windows' server reads: the tab reads, the price reads, the update
-// check's read and the login check. Each keeps its connection from task to task, so a read pays
-// no connect and a statement it ran before costs one round trip. Saves do not run here: they
-// take connections of their own, bounded for the locks they hold.
-#include <QString>
+// check's read and the login check. Each keeps its connection from task to task, so reads that
+// follow each other pay no connect, and closes it once it has been idle for the configured time.
+// Saves do not run here: they take connections of their own, bounded for the locks they hold.
 #include <functional>
 
 namespace vantorel {
@@ -17,11 +16,6 @@ inline constexpr int DbWorkerLimit = 4;
 
 // Queues the task: an idle worker takes it, or a new worker while fewer than the limit run.
 void RunOnDbWorker(TDbTask task);
-
-// A read statement the windows run often: a worker with an open connection prepares it while it
-// waits for tasks, so that even its first run there costs one round trip. For statements of
-// fixed text only; returns true so that a unit can register its statements as it is loaded.
-bool PrepareOnDbWorkersAhead(const QString &sql);
 
 // Runs the task on a worker and returns once it has run; on the calling thread when that is a
 // worker itself, with its own connection.

@@ -1,12 +1,9 @@
 #include "monitoring/InverterAsyncRead.h"
 
-#include "monitoring/DbWorkers.h"
-
 namespace vantorel {
 
 namespace {
 const QString SqlInverter = QStringLiteral("SELECT INV_Parameters FROM vt_parameters WHERE BINARY e_login = :login");
-[[maybe_unused]] const bool prepared = PrepareOnDbWorkersAhead(SqlInverter);
 }  // namespace
 
 TRequestRef BeginInverterRead(const TDatabaseConfig &source, QObject *receiver, const QString &requestedLogin,

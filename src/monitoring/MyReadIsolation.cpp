@@ -2,7 +2,6 @@
 
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/DbConnection.h"
-#include "monitoring/DbWorkers.h"
 
 namespace vantorel {
 
@@ -11,7 +10,6 @@ const QString SqlCurrentPrice =
     QStringLiteral("SELECT Eprice, RDN_Avg, RDN_Fixing_1, RDN_Fixing_2 FROM vt_price WHERE EP = 1");
 const QString SqlDayPrice = QStringLiteral("SELECT RDN_Avg, RDN_Fixing_1, RDN_Fixing_2 FROM vt_price "
                                            "WHERE Price_Date >= :dStart AND Price_Date < :dEnd LIMIT 1");
-[[maybe_unused]] const bool prepared = PrepareOnDbWorkersAhead(SqlCurrentPrice) && PrepareOnDbWorkersAhead(SqlDayPrice);
 }  // namespace
 
 TPriceReadResult ReadPriceRow(KeptConnection &connection, const TDatabaseConfig &source, bool current,

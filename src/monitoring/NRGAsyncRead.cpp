@@ -1,7 +1,6 @@
 #include "monitoring/NRGAsyncRead.h"
 
 #include "monitoring/DbConnection.h"
-#include "monitoring/DbWorkers.h"
 
 namespace vantorel {
 
@@ -10,7 +9,6 @@ namespace {
 const QString UnknownColumn = QStringLiteral("1054");
 const QString SqlNrg =
     QStringLiteral("SELECT e_login, vt_NRG, Energy_Price_Source FROM vt_parameters WHERE BINARY e_login = :login");
-[[maybe_unused]] const bool prepared = PrepareOnDbWorkersAhead(SqlNrg);
 }
 
 TRequestRef BeginNRGRead(const TDatabaseConfig &source, QObject *receiver, const QString &requestedLogin,

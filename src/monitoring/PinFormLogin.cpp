@@ -28,29 +28,18 @@ constexpr int kPingTimeoutMs = 2000;
 constexpr int kPingAttempts = 4;
 constexpr int kPingWaitMs = 500;
 
-bool ServerAnswers(KeptConnection &connection, const TDatabaseConfig &database, QString &failure)
-{
-    QSqlError error;
-    if (connection.Run(database, QStringLiteral("SELECT 1"), {}, &error)) return true;
-    failure = SqlErrorText(error);
-    return false;
-}
-
-// One account's check; nullopt when the statement failed.
-std::optional<bool> CheckAccount(KeptConnection &connection, const TDatabaseConfig &database, const QString &sql,
-                                 const QString &login, const QString &password, int *model, QString &failure)
-{
-    QSqlError error;
-    const std::optional<TSqlRows> rows = connection.Run(
-        database, sql, {{QStringLiteral(":login"), login}, {QStringLiteral(":pass"), password}}, &error);
-    if (!rows) {
-        failure = SqlErrorText(error);
-        return std::nullopt;
-    }
-    const bool found = !rows->rows.isEmpty();
-    if (found && model) *model = rows->rows.first().value(0).toInt();
-    return found;
-}
+// The accounts' checks in one statement, so that a login costs one round trip once connected:
+// a row for each account found, with its number. The login compares exactly; the password as the
+// exact UTF-8 bytes it was stored with: the column's own collation may ignore case and accents,
+// and even utf8mb4_bin ignores trailing blanks. Converting first keeps an accented password
+// matching whatever character set the column has. An account not checked is given no login and
+// matches nothing.
+const QString kCheckAccounts = QStringLiteral(
+    "SELECT a.n, c.VTR_Mod FROM (SELECT 1 AS n, :login1 AS login, :pass1 AS pass"
+    " UNION ALL SELECT 2, :login2, :pass2 UNION ALL SELECT 3, :login3, :pass3) a"
+    " JOIN vt_customers c ON BINARY c.E_login = a.login"
+    " AND CAST(CONVERT(c.E_pass USING utf8mb4) AS BINARY) = CAST(CONVERT(a.pass USING utf8mb4) AS BINARY)"
+    " ORDER BY a.n");
 
 }  // namespace
 
@@ -67,37 +56,35 @@ bool HasEqualLogins(const std::array<QString, 3> &logins)
 TServerLoginResult CheckServerLogin(const TServerLoginInput &in, KeptConnection &connection, Clock &clock)
 {
     TServerLoginResult result;
+    const std::array<bool, 3> checked{true, in.account2On, in.account3On};
+    TSqlValues values;
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i + 1);
+        values.append({QStringLiteral(":login") + n, checked[i] ? QVariant(in.logins[i]) : QVariant()});
+        values.append({QStringLiteral(":pass") + n, checked[i] ? QVariant(in.passwords[i]) : QVariant()});
+    }
+    // Waits for the server: a connection that cannot be made is tried again 500 ms apart.
     const qint64 start = clock.MonotonicMs();
-    QString failure;
-    while (!ServerAnswers(connection, in.database, failure)) {
+    std::optional<TSqlRows> rows;
+    QSqlError error;
+    while (!(rows = connection.Run(in.database, kCheckAccounts, values, &error))) {
+        if (!ServerUnreachable(error)) {
+            result.outcome = TServerLoginResult::Outcome::ServerError;
+            result.error = SqlErrorText(error);
+            return result;
+        }
         if (clock.MonotonicMs() - start >= kWaitLimitMs) {
             result.outcome = TServerLoginResult::Outcome::TimedOut;
-            result.error = failure;
+            result.error = SqlErrorText(error);
             return result;
         }
         clock.SleepMs(kWaitStepMs);
     }
-
-    // The password compares as the exact UTF-8 bytes it was stored with: the column's own
-    // collation may ignore case and accents, and even utf8mb4_bin ignores trailing blanks.
-    // Converting first keeps an accented password matching whatever character set the column has.
-    static const QString kMatch = QStringLiteral(
-        " FROM vt_customers WHERE BINARY E_login = :login"
-        " AND CAST(CONVERT(E_pass USING utf8mb4) AS BINARY) = CAST(CONVERT(:pass USING utf8mb4) AS BINARY) LIMIT 1");
-    static const QString kFirst = QStringLiteral("SELECT VTR_Mod") + kMatch;
-    static const QString kOther = QStringLiteral("SELECT 1") + kMatch;
-    const std::array<bool, 3> checked{true, in.account2On, in.account3On};
-    for (int i = 0; i < 3; ++i) {
-        if (!checked[i]) continue;
-        const std::optional<bool> found = CheckAccount(connection, in.database, i == 0 ? kFirst : kOther, in.logins[i],
-                                                       in.passwords[i], i == 0 ? &result.model : nullptr, failure);
-        if (!found) {
-            result.outcome = TServerLoginResult::Outcome::ServerError;
-            result.error = failure;
-            result.found = {};
-            return result;
-        }
-        result.found[i] = *found;
+    for (const QSqlRecord &row : std::as_const(rows->rows)) {
+        const int account = row.value(0).toInt();
+        if (account < 1 || account > 3 || result.found[account - 1]) continue;
+        result.found[account - 1] = true;
+        if (account == 1) result.model = row.value(1).toInt();
     }
     result.outcome = TServerLoginResult::Outcome::Checked;
     return result;

@@ -39,9 +39,10 @@ struct TServerLoginResult {
     }
 };
 
-// Waits for the server on the thread's kept connection (500 ms apart, up to 10 s on `clock`), then
-// checks account 1 and the switched-on accounts 2 and 3; login and password compare exactly. The
-// connection stays open for the reads that follow the login.
+// Checks account 1 and the switched-on accounts 2 and 3 in one statement on the thread's kept
+// connection, tried again 500 ms apart while the server cannot be reached (up to 10 s on `clock`);
+// login and password compare exactly. The connection stays open for the reads that follow the
+// login.
 TServerLoginResult CheckServerLogin(const TServerLoginInput &in, KeptConnection &connection, Clock &clock);
 
 // The lines of the refused accounts, one per line, without a line break at the end; empty

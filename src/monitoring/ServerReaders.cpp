@@ -13,6 +13,8 @@
 #include <QWaitCondition>
 
 #include <deque>
+#include <optional>
+#include <utility>
 
 namespace vantorel {
 
@@ -112,8 +114,10 @@ struct TReaderWorker {
     QMutex mutex;
     QWaitCondition wake;
     std::deque<std::pair<int, std::function<void(KeptConnection &)>>> queue;
+    std::optional<TDatabaseConfig> connectTo;  // opened before the next read needs it
     std::array<bool, 2> pending{};  // per read kind: queued or running
     int count = 0;                  // queued and running reads
+    bool preparing = false;         // a statement of the last reads, on the server's time
     bool stop = false;
 
     void Run(int account)
@@ -121,8 +125,29 @@ struct TReaderWorker {
         KeptConnection connection(QStringLiteral("reader-%1").arg(account));
         QMutexLocker lock(&mutex);
         for (;;) {
-            while (!stop && queue.empty()) wake.wait(&mutex);
+            // Between reads the statements of the last ones are prepared, so that the next tick
+            // only executes them, and a connection left unused for the configured time is closed
+            // (the account is not shown).
+            while (!stop && queue.empty()) {
+                if (connectTo) {
+                    const TDatabaseConfig database = *std::exchange(connectTo, std::nullopt);
+                    lock.unlock();
+                    connection.Open(database);
+                    lock.relock();
+                } else if (connection.HasUnprepared()) {
+                    preparing = true;
+                    lock.unlock();
+                    connection.PrepareNextUsed();
+                    lock.relock();
+                    preparing = false;
+                } else if (!wake.wait(&mutex, connection.IdleDeadline())) {
+                    lock.unlock();
+                    connection.CloseIfIdle();
+                    lock.relock();
+                }
+            }
             if (queue.empty()) return;
+            connectTo.reset();  // the read opens it itself
             auto [kind, work] = std::move(queue.front());
             queue.pop_front();
             lock.unlock();
@@ -159,7 +184,7 @@ TServerReaders::~TServerReaders()
         bool idle;
         {
             QMutexLocker lock(&workers_[n]->mutex);
-            idle = workers_[n]->count == 0;
+            idle = workers_[n]->count == 0 && !workers_[n]->preparing;
         }
         // An idle worker ends at once: joined, so no thread of the readers outlives them
         // without need. A worker still waiting for the server ends within its connection's
@@ -183,6 +208,15 @@ int TServerReaders::Running() const
         running += worker->count;
     }
     return running;
+}
+
+void TServerReaders::Connect(int account, const TDatabaseConfig &database)
+{
+    if (closing_->load() || account < 1 || account > 3) return;
+    TReaderWorker &worker = *workers_[std::size_t(account - 1)];
+    QMutexLocker lock(&worker.mutex);
+    worker.connectTo = database;
+    worker.wake.wakeOne();
 }
 
 void TServerReaders::Queue(int account, int kind, std::function<void(KeptConnection &)> work)

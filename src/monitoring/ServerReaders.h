@@ -63,6 +63,9 @@ public:
     TServerReaders(TReadGuard &guard, Clock &clock, QObject *parent = nullptr);
     ~TServerReaders() override;
 
+    // Opens the account's connection ahead of its first read, while the login is still being
+    // checked: nothing is read on it, and unless a read follows it closes after the idle time.
+    void Connect(int account, const TDatabaseConfig &database);
     // TVantoreThread: a live reading of the account.
     void StartLiveReading(const TLiveReadInputs &inputs);
     // TCheckLastTimeThread: a last-data check of the account.

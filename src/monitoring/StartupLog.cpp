@@ -1,26 +1,27 @@
 #include "monitoring/StartupLog.h"
 
+#include "platform/AppendFile.h"
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMutex>
 #include <QUrl>
-#include <condition_variable>
-#include <cstdlib>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace vantorel {
 
 namespace {
 
-QMutex &LogMutex()
+// The log file, kept open; its lock keeps each line whole. Never destroyed: pool tasks may still
+// write while the program's statics go, and the system closes the file with the process.
+struct TLogFile {
+    QMutex mutex;
+    TAppendFile file;
+};
+
+TLogFile &LogFile()
 {
-    static QMutex mutex;
-    return mutex;
+    static TLogFile *const log = new TLogFile;
+    return *log;
 }
 
 QMutex &DatabaseMutex()
@@ -59,84 +60,6 @@ QString Unbroken(QString text)
     return text;
 }
 
-// One thread appends the queued lines in the order they were queued. Its queue is drained when
-// the program ends: by the destructor of statics on a normal end, by a quick-exit handler when
-// the program ends without waiting for its reads.
-class TStartupLogWriter {
-public:
-    static TStartupLogWriter &Instance()
-    {
-        static TStartupLogWriter writer;
-        return writer;
-    }
-
-    void Queue(QString path, QString line)
-    {
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back({std::move(path), std::move(line)});
-            ++queued_;
-        }
-        wake_.notify_one();
-    }
-
-    void Flush()
-    {
-        std::unique_lock lock(mutex_);
-        const quint64 target = queued_;
-        drained_.wait(lock, [&] { return written_ >= target; });
-    }
-
-    ~TStartupLogWriter()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_one();
-        thread_.join();
-    }
-
-private:
-    struct TQueuedLine {
-        QString path;
-        QString line;
-    };
-
-    TStartupLogWriter()
-    {
-        // The file lock outlives the writer, which still appends while statics are destroyed.
-        LogMutex();
-        thread_ = std::thread([this] { Run(); });
-        std::at_quick_exit([] { TStartupLogWriter::Instance().Flush(); });
-    }
-
-    void Run()
-    {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            std::deque<TQueuedLine> batch;
-            batch.swap(queue_);
-            lock.unlock();
-            for (const TQueuedLine &queued : batch) AppendStartupLogLine(queued.path, queued.line);
-            lock.lock();
-            written_ += batch.size();
-            drained_.notify_all();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable drained_;
-    std::deque<TQueuedLine> queue_;
-    quint64 queued_ = 0;
-    quint64 written_ = 0;
-    bool stopping_ = false;
-    std::thread thread_;
-};
-
 }  // namespace
 
 QString StartupLogPath()
@@ -171,17 +94,9 @@ QString FormatStartupLogLine(const QDateTime &time, const QString &stage, int ac
 
 bool AppendStartupLogLine(const QString &path, const QString &line)
 {
-    QMutexLocker lock(&LogMutex());
-    const QFileInfo info(path);
-    if (info.exists() && info.size() > StartupLogLimit) {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        file.write("\xEF\xBB\xBF", 3);
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-    const QByteArray bytes = line.toUtf8();
-    return file.write(bytes) == bytes.size();
+    TLogFile &log = LogFile();
+    QMutexLocker lock(&log.mutex);
+    return log.file.Append(path, line.toUtf8(), StartupLogLimit, QByteArrayLiteral("\xEF\xBB\xBF"));
 }
 
 void SetStartupLogDatabase(const TDatabaseConfig &database)
@@ -197,15 +112,10 @@ void WriteStartupLog(const QString &stage, int account, const QString &message)
         const QString line = FormatStartupLogLine(QDateTime::currentDateTime(), stage, account,
                                                   RedactStartupMessage(message, redactions));
         // Without a documents folder the line would land in whatever the working folder is.
-        if (!TAppConfig::Current().documentsDir.isEmpty()) TStartupLogWriter::Instance().Queue(StartupLogPath(), line);
+        if (!TAppConfig::Current().documentsDir.isEmpty()) AppendStartupLogLine(StartupLogPath(), line);
     } catch (...) {
         // The log never disturbs its caller.
     }
-}
-
-void FlushStartupLog()
-{
-    TStartupLogWriter::Instance().Flush();
 }
 
 }  // namespace vantorel

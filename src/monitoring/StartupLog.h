@@ -1,9 +1,9 @@
 #pragma once
 // The start-up log "Vantorel-startup.log" in the documents folder: one UTF-8 line per entry,
 // written from any thread. Secrets of the accounts and the database account never reach it.
-// The lines reach the disk on a writer thread of their own, so the window's thread never waits
-// on the file; they keep the order in which they were written and are all on disk when the
-// program ends, however it ends.
+// Each line is appended to the open file before the call returns, so the lines before a crash
+// are in the file whatever ends the program; an append costs microseconds and nothing waits for
+// the disk itself.
 #include "common/AppConfig.h"
 #include "monitoring/Accounts.h"
 
@@ -15,12 +15,9 @@ namespace vantorel {
 
 inline constexpr qint64 StartupLogLimit = 262144;
 
-// Queues one line: time, " stage=", " account=", the message with line breaks made blanks.
-// Never throws and never waits on the disk; a line that cannot be written is lost.
+// Appends one line: time, " stage=", " account=", the message with line breaks made blanks.
+// Never throws; a line that cannot be written is lost.
 void WriteStartupLog(const QString &stage, int account, const QString &message);
-
-// Waits until every line queued before the call is on disk (or lost).
-void FlushStartupLog();
 
 // The log's path: the documents folder of the configuration in use.
 QString StartupLogPath();
@@ -36,8 +33,8 @@ QString RedactStartupMessage(QString message, const QStringList &redactions);
 QString FormatStartupLogLine(const QDateTime &time, const QString &stage, int account,
                              const QString &message);
 
-// Appends the line to the file under the log's lock; a file larger than the limit is first
-// emptied to its byte-order mark. False when the file could not be written.
+// Appends the line to the file under the log's lock, in one write; a file larger than the limit
+// is first emptied to its byte-order mark. False when the file could not be written.
 bool AppendStartupLogLine(const QString &path, const QString &line);
 
 // The database account the log redacts: the main connection's, kept up to date by the data

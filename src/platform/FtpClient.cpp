@@ -1,5 +1,7 @@
 #include "platform/FtpClient.h"
 
+#include "platform/ChildProcess.h"
+
 #include <QFile>
 #include <QUrl>
 #include <algorithm>
@@ -24,6 +26,15 @@ void GlobalInit()
 }
 
 constexpr long kConnectTimeoutS = 10;
+
+// Each socket of a transfer, as it is made: a program this one starts must not inherit it. The
+// socket pair libcurl makes for itself before it connects, and does not mark, goes with it.
+int KeepSocketFromChildren(void *, curl_socket_t socket, curlsocktype)
+{
+    KeepFromChildren(qintptr(socket));
+    KeepAllFromChildren();
+    return CURL_SOCKOPT_OK;
+}
 
 void ShutSocket(curl_socket_t s)
 {
@@ -253,6 +264,7 @@ void *TFtpClient::Handle()
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(qMax<qint64>(1, deadline_.remainingTime())));
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+    curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, KeepSocketFromChildren);
     curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, TFtpSockets::Open);
     curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, cancel_.get());
     curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, TFtpSockets::Close);

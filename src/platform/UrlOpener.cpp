@@ -1,5 +1,7 @@
 #include "platform/UrlOpener.h"
 
+#include "platform/ChildProcess.h"
+
 #include <QList>
 #include <QPointer>
 #include <QProcess>
@@ -48,6 +50,8 @@ void TProgramUrlOpener::OpenUrl(const QUrl &url, QObject *context, std::function
 {
     auto *process = new QProcess;
     RunningOpeners().append(process);
+    // The browser may run long after this program: it must hold none of its connections.
+    StartWithoutInheritance(*process);
     // Nobody reads the browser's output; a pipe would fill, or break once the program has ended.
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());

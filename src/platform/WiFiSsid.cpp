@@ -1,6 +1,7 @@
 #include "platform/WiFiSsid.h"
 
 #include "common/Clock.h"
+#include "platform/ChildProcess.h"
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
@@ -20,6 +21,7 @@ QString RunCaptured(QProcess &process, int limitMs)
     QElapsedTimer elapsed;
     elapsed.start();
     process.setProcessChannelMode(QProcess::MergedChannels);
+    StartWithoutInheritance(process);
     process.start();
     if (!process.waitForStarted(limitMs)) return {};
     const int left = int(qMax<qint64>(0, limitMs - elapsed.elapsed()));

@@ -44,7 +44,6 @@ class TestNrgWindow : public QObject {
 
     static QString Log()
     {
-        FlushStartupLog();
         QFile file(StartupLogPath());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }

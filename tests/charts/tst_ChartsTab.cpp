@@ -202,7 +202,6 @@ class tst_ChartsTab : public QObject {
     }
     QStringList LogLines() const
     {
-        FlushStartupLog();
         QFile file(StartupLogPath());
         if (!file.open(QIODevice::ReadOnly)) return {};
         QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);

@@ -4,6 +4,7 @@
 // only: every other host name fails to resolve.
 #include "charts/LocationMap.h"
 #include "charts/ui/LocationMapForm.h"
+#include "support/ChromiumOpener.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -16,53 +17,16 @@
 #include <QPainter>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebSocket>
 
 using namespace vantorel;
+using namespace vantorel::test;
 
 namespace {
-
-// Starts Chromium on the address instead of the desktop's browser.
-class ChromiumOpener : public IUrlOpener {
-public:
-    QProcess process;
-    QTemporaryDir profile;
-    QUrl url;
-
-    void OpenUrl(const QUrl &address, QObject *, std::function<void(bool)> opened) override
-    {
-        url = address;
-        const QString chromium = QStandardPaths::findExecutable("chromium");
-        if (chromium.isEmpty() || !profile.isValid()) {
-            opened(false);
-            return;
-        }
-        process.start(chromium, {"--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-                                 "--disable-component-update", "--no-first-run", "--user-data-dir=" + profile.path(),
-                                 "--remote-debugging-port=0", "--remote-debugging-address=127.0.0.1",
-                                 "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1", "--window-size=800,600",
-                                 address.toString()});
-        opened(process.waitForStarted(10000));
-    }
-    ~ChromiumOpener() override
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    // The debugging port Chromium chose, written into its profile.
-    int DebugPort()
-    {
-        QFile file(profile.filePath("DevToolsActivePort"));
-        if (!file.open(QIODevice::ReadOnly)) return 0;
-        return file.readLine().trimmed().toInt();
-    }
-};
 
 QByteArray Fetch(QNetworkAccessManager &net, const QUrl &url)
 {

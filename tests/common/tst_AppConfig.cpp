@@ -48,6 +48,34 @@ private slots:
         QCOMPARE(c.device.port, 8080);       // 99999 is no port: the earlier value stays
         QCOMPARE(c.device.statusPort, 3234);
     }
+
+    void idleCloseSeconds_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("default") << QByteArray() << QString() << 30;
+        QTest::newRow("ini") << QByteArray("[database]\nidle_close_seconds=45\n") << QString() << 45;
+        QTest::newRow("variable wins") << QByteArray("[database]\nidle_close_seconds=45\n") << "20" << 20;
+        QTest::newRow("zero is no time: the earlier value stays") << QByteArray("[database]\nidle_close_seconds=45\n")
+                                                                   << "0" << 45;
+        QTest::newRow("not a number") << QByteArray() << "soon" << 30;
+    }
+    void idleCloseSeconds()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, variable);
+        QFETCH(int, seconds);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("vantorel.ini");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+        f.close();
+        QProcessEnvironment env;
+        if (!variable.isNull()) env.insert("VANTOREL_DB_IDLE_CLOSE_SECONDS", variable);
+        QCOMPARE(TAppConfig::Load({file}, env).database.idleCloseSeconds, seconds);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAppConfig)

@@ -270,7 +270,6 @@ private slots:
     void pollErrorsGoToTheLog()
     {
         Main()->LogPollError(QStringLiteral("reader failed\nagain"));
-        FlushStartupLog();
         QFile file(StartupLogPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(file.readAll()).endsWith(QStringLiteral(" stage=poll account=0 reader failed again\r\n")));

@@ -16,6 +16,8 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+#include <QSemaphore>
+#include <QSet>
 #include <QThreadPool>
 
 using namespace vantorel;
@@ -34,7 +36,7 @@ int WorkerConnections()
     return n;
 }
 
-// Runs a text read to its end; its value.
+// Runs a text read to its end, its worker idle again; its value.
 QString ReadBms(const TDatabaseConfig &config, QObject *receiver)
 {
     bool done = false;
@@ -43,7 +45,7 @@ QString ReadBms(const TDatabaseConfig &config, QObject *receiver)
         done = true;
         value = v;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 20000)) return QStringLiteral("<timed out>");
+    if (!QTest::qWaitFor([&] { return done && DbTasksRunning() == 0; }, 20000)) return QStringLiteral("<timed out>");
     return value;
 }
 
@@ -136,8 +138,9 @@ private slots:
         QCOMPARE(calls, 0);
     }
 
-    // The login check's connection serves the reads that follow it; the worker prepares the reads
-    // ahead while it is idle, so each read, the first one as well, costs one execution.
+    // The login check's connection serves the reads that follow it, each one round trip, the
+    // first one as well; none resets a statement, and once the worker has been idle it executes
+    // a statement prepared meanwhile.
     void readsKeepTheLoginsConnection()
     {
         QVERIFY(db_.Exec("INSERT INTO vt_customers (EID, E_login, E_pass, VTR_Mod) VALUES (1, 'Anna', 'secret', 7)"));
@@ -155,17 +158,127 @@ private slots:
         QVERIFY(checked.has_value());
         QVERIFY(checked->Accepted(login));
 
-        // Idle, the worker prepares the reads the windows run often, and the BMS read among them.
-        const QString bms = QStringLiteral("SELECT BMS_Parameters FROM vt_parameters WHERE BINARY e_login=?");
-        QTRY_VERIFY_WITH_TIMEOUT(proxy.Prepared().contains(bms), 20000);
         const qsizetype before = proxy.Commands().size();
         QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
         QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
         const QList<quint8> reads = proxy.Commands().mid(before);
-        QCOMPARE(reads.count(StatementProxy::ComStmtExecute), 2);
+        QCOMPARE(reads.count(StatementProxy::ComQuery) + reads.count(StatementProxy::ComStmtExecute), 2);
         QVERIFY(!reads.contains(StatementProxy::ComStmtReset));
-        QCOMPARE(proxy.Prepared().count(bms), 1);
+        // Idle, the worker prepares the statement it ran; the next read only executes it.
+        const QString bms = QStringLiteral("SELECT BMS_Parameters FROM vt_parameters WHERE BINARY e_login=?");
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.Prepared().contains(bms), 20000);
+        const qsizetype prepared = proxy.Commands().size();
+        QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
+        QList<quint8> read = proxy.Commands().mid(prepared);
+        read.removeAll(StatementProxy::ComStmtPrepare);  // the login's statement, maybe, still being prepared
+        QCOMPARE(read, QList<quint8>{StatementProxy::ComStmtExecute});
         QCOMPARE(proxy.Accepted(), 1);
+    }
+
+    // Once connected, a login costs one round trip: the accounts are checked in one statement,
+    // sent as text with its values escaped.
+    void loginCostsOneRoundTrip()
+    {
+        QVERIFY(db_.Exec("INSERT INTO vt_customers (EID, E_login, E_pass, VTR_Mod) VALUES "
+                         "(1, 'Anna', 'secret', 7), (2, 'Ben', 'O''Neil\\\\', 3), (3, 'Cecil', 'c3', 4)"));
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig proxied = db_.config();
+        proxied.port = proxy.Port();
+        {
+            ScopedConnection plain(proxied, QStringLiteral("plain"));
+            QVERIFY(plain.open());
+        }
+        // What the client library and Qt's driver ask the server while connecting.
+        const qsizetype connecting = StatementProxy::RoundTrips(proxy.Commands());
+
+        TServerLoginInput login;
+        login.logins = {"Anna", "Ben", "Cecil"};
+        login.passwords = {"secret", "O'Neil\\", "wrong"};
+        login.account2On = login.account3On = true;
+        login.database = proxied;
+        KeptConnection connection(QStringLiteral("login-test"));
+        const TServerLoginResult result = CheckServerLogin(login, connection, Clock::System());
+        QCOMPARE(int(result.outcome), int(TServerLoginResult::Outcome::Checked));
+        QCOMPARE(result.found, (std::array<bool, 3>{true, true, false}));
+        QCOMPARE(result.model, 7);
+        QCOMPARE(StatementProxy::RoundTrips(proxy.Commands()) - connecting, connecting + 1);
+    }
+
+    // Tasks running at once on several workers each read on their own worker's connection, also
+    // when one waits for a read run for it on a worker: that runs on its own thread. From a
+    // thread that is no worker such a read runs on a worker.
+    void workersKeepTheirOwnConnections()
+    {
+        struct TSeen {
+            Qt::HANDLE thread = nullptr;
+            KeptConnection *connection = nullptr;
+            QVariant session;
+            Qt::HANDLE innerThread = nullptr;
+            KeptConnection *innerConnection = nullptr;
+            QVariant innerSession;
+        };
+        std::array<TSeen, DbWorkerLimit> seen{};
+        std::atomic<int> next{0};
+        QSemaphore started, go, done;
+        const TDatabaseConfig config = db_.config();
+        const QString session = QStringLiteral("SELECT CONNECTION_ID()");
+        auto sessionOf = [&](KeptConnection &connection) {
+            const std::optional<TSqlRows> rows = connection.Run(config, session);
+            return rows && !rows->rows.isEmpty() ? rows->rows.first().value(0) : QVariant();
+        };
+        for (int n = 0; n < DbWorkerLimit; ++n) {
+            RunOnDbWorker([&](KeptConnection &connection) {
+                TSeen &s = seen[size_t(next++)];
+                s.thread = QThread::currentThreadId();
+                s.connection = &connection;
+                s.session = sessionOf(connection);
+                started.release();
+                // Every worker is busy before any goes on, so the reads below overlap.
+                if (go.tryAcquire(1, kRequestMs)) {
+                    RunOnDbWorkerAndWait([&](KeptConnection &inner) {
+                        s.innerThread = QThread::currentThreadId();
+                        s.innerConnection = &inner;
+                        // Only on its own connection: another thread's may be reading right now.
+                        if (&inner == s.connection) s.innerSession = sessionOf(inner);
+                    });
+                }
+                done.release();
+            });
+        }
+        QVERIFY(started.tryAcquire(DbWorkerLimit, kRequestMs));
+        go.release(DbWorkerLimit);
+        QVERIFY(done.tryAcquire(DbWorkerLimit, kRequestMs));
+        QSet<Qt::HANDLE> threads;
+        QSet<qlonglong> sessions;
+        for (const TSeen &s : seen) {
+            threads << s.thread;
+            sessions << s.session.toLongLong();
+            QCOMPARE(s.innerThread, s.thread);
+            QCOMPARE(s.innerConnection, s.connection);
+            QCOMPARE(s.innerSession, s.session);
+        }
+        QCOMPARE(threads.size(), qsizetype(DbWorkerLimit));
+        QCOMPARE(sessions.size(), qsizetype(DbWorkerLimit));
+        Qt::HANDLE ranOn = nullptr;
+        RunOnDbWorkerAndWait([&](KeptConnection &) { ranOn = QThread::currentThreadId(); });
+        QVERIFY(ranOn != nullptr);
+        QVERIFY(ranOn != QThread::currentThreadId());
+    }
+
+    // A worker's connection left unused for the configured time is closed, on the server as
+    // well; the next read opens it again.
+    void idleWorkerClosesItsConnection()
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig proxied = db_.config();
+        proxied.port = proxy.Port();
+        proxied.idleCloseSeconds = 1;
+        QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.Commands().contains(StatementProxy::ComQuit), 20000);
+        QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
+        QCOMPARE(proxy.Accepted(), 2);
     }
 
     // The end of the run closes the connections the idle workers keep, on their own threads;

@@ -16,6 +16,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeControllerHttp.h"
 #include "support/MariaDbFixture.h"
+#include "support/StatementProxy.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -36,6 +37,7 @@ using namespace vantorel;
 using vantorel::test::FakeClock;
 using vantorel::test::FakeControllerHttp;
 using vantorel::test::MariaDbFixture;
+using vantorel::test::StatementProxy;
 
 using Flags = QList<bool>;
 Q_DECLARE_METATYPE(TChartReadResult)
@@ -107,7 +109,6 @@ class TestLoginWindow : public QObject {
     // The log's lines without their time stamps.
     static QStringList Log()
     {
-        FlushStartupLog();
         QFile file(StartupLogPath());
         if (!file.open(QIODevice::ReadOnly)) return {};
         QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -161,7 +162,6 @@ private slots:
         Main()->SetMessagePresenter([this](const QString &text) { messages_ << text; });
         Login()->SetClock(&clock_);
         Login()->show();
-        FlushStartupLog();
         QFile::remove(StartupLogPath());
     }
     void cleanup()
@@ -381,6 +381,34 @@ private slots:
         QVERIFY(!Main()->FStartupChartTimer->isActive());
         QCOMPARE(Log(), QStringList{"stage=start account=1 begin"} + Stage("selected-data", 1)
                             + QStringList{"stage=finish account=1 chart-result=3"});
+    }
+
+    // The readers of the accounts switched on connect while the login is checked, and nothing
+    // reads an account's data before its check passed: a refused login leaves them connected with
+    // nothing sent, until the idle time closes them.
+    void readersConnectWhileTheLoginIsChecked()
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig proxied = db_.config();
+        proxied.port = proxy.Port();
+        proxied.idleCloseSeconds = 1;
+        windows_->DM->SetDbConfig(proxied);
+        Type(QStringLiteral("Anna"), QStringLiteral("pw2"), true, QStringLiteral("anna"), QStringLiteral("pw2"));
+        QVERIFY(ClickLogin());
+        QCOMPARE(messages_.size(), 1);
+        // The check's connection and one per account switched on.
+        QTRY_COMPARE(proxy.Accepted(), 3);
+        QStringList sent;
+        for (const auto &packets : proxy.ClientPackets()) {
+            for (const auto &packet : packets) {
+                if (!packet.text.isEmpty()) sent << packet.text;
+            }
+        }
+        QCOMPARE(sent.filter(QStringLiteral("vt_customers")).size(), 1);
+        QCOMPARE(sent.filter(QStringLiteral("vt_data")), QStringList());
+        QCOMPARE(sent.filter(QStringLiteral("vt_parameters")), QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.Commands().count(StatementProxy::ComQuit) == 3, 20000);
     }
 
     void unreachableServerTimesOut()

@@ -303,29 +303,169 @@ private slots:
         QVERIFY(guard.TryBeginRead(1, rkLiveReading, now));
     }
 
-    // A poll tick's reads on the account's kept connection cost one round trip each: their
-    // statements were prepared by the first tick and are only executed again.
+    // A poll tick's reads on the account's kept connection cost one round trip each: the first
+    // tick's go as text, the reader prepares them while it waits for the next tick, and the ticks
+    // after only execute them.
     void tickExecutesPreparedStatements()
     {
         StatementProxy proxy(quint16(db_.config().port));
         QVERIFY(proxy.Start());
         TLiveReadInputs in = Inputs();
         in.database.port = proxy.Port();
-        KeptConnection connection(QStringLiteral("tick-test"));
-        auto tick = [&] {
-            TReadGuard guard;
-            TThreadReading reading;
-            TLastTimeResult last;
-            QCOMPARE(ReadLiveReading(in, connection, guard, Clock::System(), reading), TReadOutcome::Read);
-            QCOMPARE(ReadLastDataTime(2, "Anna", in.database, connection, guard, Clock::System(), last),
-                     TReadOutcome::Read);
+        TReadGuard guard;
+        FakeClock clock(QDateTime::currentDateTime());
+        TServerReaders readers(guard, clock);
+        int delivered = 0;
+        connect(&readers, &TServerReaders::ReadingReady, this, [&] { ++delivered; });
+        connect(&readers, &TServerReaders::LastTimeReady, this, [&] { ++delivered; });
+        auto tick = [&](int expected) {
+            readers.StartLiveReading(in);
+            readers.StartLastTimeCheck(2, "Anna", in.database);
+            QTRY_COMPARE(delivered, expected);
+            QTRY_COMPARE(readers.Running(), 0);
         };
-        tick();
+        tick(2);
+        const auto held = [&] {
+            const QList<quint8> commands = proxy.Commands();
+            return commands.count(StatementProxy::ComStmtPrepare) - commands.count(StatementProxy::ComStmtClose);
+        };
+        QTRY_COMPARE(held(), 2);
         const qsizetype before = proxy.Commands().size();
-        tick();
+        clock.Advance(TReadGuard::LastCheckIntervalMs);
+        tick(4);
         QCOMPARE(proxy.Commands().mid(before),
                  (QList<quint8>{StatementProxy::ComStmtExecute, StatementProxy::ComStmtExecute}));
         QCOMPARE(proxy.Accepted(), 1);
+    }
+
+    // A reader's first read on a fresh connection costs one round trip once connected.
+    void firstReadCostsOneRoundTrip()
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TLiveReadInputs in = Inputs();
+        in.database.port = proxy.Port();
+        {
+            ScopedConnection plain(in.database, QStringLiteral("plain"));
+            QVERIFY(plain.open());
+        }
+        // What the client library and Qt's driver ask the server while connecting.
+        const qsizetype connecting = StatementProxy::RoundTrips(proxy.Commands());
+        KeptConnection connection(QStringLiteral("first-read"));
+        TReadGuard guard;
+        FakeClock clock;
+        TThreadReading reading;
+        QCOMPARE(ReadLiveReading(in, connection, guard, clock, reading), TReadOutcome::Read);
+        QCOMPARE(reading.data.ADATA, kStatus);
+        QCOMPARE(StatementProxy::RoundTrips(proxy.Commands()) - connecting, connecting + 1);
+    }
+
+    // A reader connected ahead, while the login is checked, sends nothing of its own: its first
+    // read then costs one round trip on that connection. Left unread, the connection closes once
+    // idle for the configured time (a refused login).
+    void connectedAheadReadsInOneRoundTrip_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::newRow("read follows") << true;
+        QTest::newRow("no read follows") << false;
+    }
+    void connectedAheadReadsInOneRoundTrip()
+    {
+        QFETCH(bool, read);
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TLiveReadInputs in = Inputs();
+        in.database.port = proxy.Port();
+        in.database.idleCloseSeconds = read ? 60 : 1;
+        {
+            ScopedConnection plain(in.database, QStringLiteral("plain"));
+            QVERIFY(plain.open());
+        }
+        QTRY_VERIFY(proxy.Commands().contains(StatementProxy::ComQuit));
+        const QList<quint8> connecting = proxy.Commands();
+        TReadGuard guard;
+        TServerReaders readers(guard, Clock::System());
+        int readings = 0;
+        connect(&readers, &TServerReaders::ReadingReady, this, [&] { ++readings; });
+        readers.Connect(in.account, in.database);
+        // Connected: what the client library and Qt's driver ask, and nothing else.
+        QTRY_COMPARE(proxy.Commands().size(), 2 * connecting.size() - 1);
+        QCOMPARE(proxy.Commands().mid(connecting.size()), connecting.first(connecting.size() - 1));
+        if (!read) {
+            QTRY_VERIFY_WITH_TIMEOUT(proxy.Commands().count(StatementProxy::ComQuit) == 2, 20000);
+            QCOMPARE(proxy.Accepted(), 2);
+            return;
+        }
+        const qsizetype before = proxy.Commands().size();
+        readers.StartLiveReading(in);
+        QTRY_COMPARE(readings, 1);
+        QCOMPARE(proxy.Commands().mid(before).first(1), QList<quint8>{StatementProxy::ComQuery});
+        QCOMPARE(proxy.Accepted(), 2);
+    }
+
+    // The table changes under the poll (a server upgrade): the next tick reads it as it is now, on
+    // the same connection, and no reader is held.
+    void changedTableCostsNoTick_data()
+    {
+        QTest::addColumn<QString>("alter");
+        QTest::addColumn<QStringList>("expansion");  // bms2_data..bms5_data as read
+        QTest::newRow("column added") << "ALTER TABLE vt_data ADD COLUMN fw_extra VARCHAR(8)"
+                                      << QStringList{"B2", "B3", "", ""};
+        QTest::newRow("column dropped") << "ALTER TABLE vt_data DROP COLUMN bms3_data" << QStringList{"B2", "", "", ""};
+        QTest::newRow("column renamed") << "ALTER TABLE vt_data CHANGE bms2_data bms2_old TEXT"
+                                        << QStringList{"", "B3", "", ""};
+        QTest::newRow("columns' names swapped")
+            << "ALTER TABLE vt_data CHANGE bms2_data bms_tmp TEXT; ALTER TABLE vt_data CHANGE bms3_data bms2_data TEXT; "
+               "ALTER TABLE vt_data CHANGE bms_tmp bms3_data TEXT"
+            << QStringList{"B3", "B2", "", ""};
+    }
+    void changedTableCostsNoTick()
+    {
+        QFETCH(QString, alter);
+        QFETCH(QStringList, expansion);
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TLiveReadInputs in = Inputs();
+        in.database.port = proxy.Port();
+        KeptConnection connection(QStringLiteral("poll"));
+        TReadGuard guard;
+        FakeClock clock;
+        auto tick = [&] {
+            TThreadReading reading;
+            const TReadOutcome outcome = ReadLiveReading(in, connection, guard, clock, reading);
+            while (connection.PrepareNextUsed()) {
+            }
+            return outcome == TReadOutcome::Read ? QStringList(reading.expRecords.begin(), reading.expRecords.end())
+                                                 : QStringList{QStringLiteral("outcome %1").arg(int(outcome))};
+        };
+        QCOMPARE(tick(), (QStringList{"B2", "B3", "", ""}));
+        QCOMPARE(tick(), (QStringList{"B2", "B3", "", ""}));
+        for (const QString &statement : alter.split(QStringLiteral("; "))) QVERIFY2(db_.Exec(statement), qPrintable(statement));
+        QCOMPARE(tick(), expansion);
+        QCOMPARE(tick(), expansion);
+        QVERIFY(guard.TryBeginRead(1, rkLiveReading, clock.MonotonicMs()));
+        QCOMPARE(proxy.Accepted(), 1);
+    }
+
+    // The reader of an account no longer shown closes its connection once unused for the
+    // configured time; the next read opens it again.
+    void idleReaderClosesItsConnection()
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TLiveReadInputs in = Inputs();
+        in.database.port = proxy.Port();
+        in.database.idleCloseSeconds = 1;
+        TReadGuard guard;
+        TServerReaders readers(guard, Clock::System());
+        int readings = 0;
+        connect(&readers, &TServerReaders::ReadingReady, this, [&] { ++readings; });
+        readers.StartLiveReading(in);
+        QTRY_COMPARE(readings, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.Commands().contains(StatementProxy::ComQuit), 20000);
+        readers.StartLiveReading(in);
+        QTRY_COMPARE(readings, 2);
+        QCOMPARE(proxy.Accepted(), 2);
     }
 
     // Closing does not wait for reads a server keeps waiting: the readers are gone while both
@@ -362,6 +502,32 @@ private slots:
         QTRY_VERIFY(readEnded());
         QCoreApplication::processEvents();
         QCOMPARE(delivered, 0);
+    }
+
+    // Nor for a statement a reader prepares between reads while the server keeps it waiting: that
+    // reader is left to end on its own, here once the network goes.
+    void closingDoesNotWaitForAPrepare()
+    {
+        // Readers left by earlier tests have ended.
+        QTRY_COMPARE_WITH_TIMEOUT(TServerReaders::ThreadsLeft(), 0, 20000);
+        auto proxy = std::make_unique<StatementProxy>(quint16(db_.config().port));
+        QVERIFY(proxy->Start());
+        TLiveReadInputs in = Inputs();
+        in.database.port = proxy->Port();
+        in.database.options = QStringLiteral("MYSQL_OPT_READ_TIMEOUT=600");
+        proxy->PartitionNextAfterPrepare(1);
+        // Outlives the abandoned reader, which ends its read before it prepares.
+        static TReadGuard guard;
+        auto readers = std::make_unique<TServerReaders>(guard, Clock::System());
+        int readings = 0;
+        connect(readers.get(), &TServerReaders::ReadingReady, this, [&] { ++readings; });
+        readers->StartLiveReading(in);
+        QTRY_COMPARE(readings, 1);
+        QTRY_COMPARE(proxy->Partitioned(), 1);
+        readers.reset();
+        QCOMPARE(TServerReaders::ThreadsLeft(), 1);
+        proxy.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(TServerReaders::ThreadsLeft(), 0, 20000);
     }
 
     // A slow server lets the reads succeed only after closing began: nothing is handed over,

@@ -1,6 +1,7 @@
 // ctest-labels: unit
 #include "common/AppConfig.h"
 #include "monitoring/StartupLog.h"
+#include "support/ProcessEnd.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,23 +11,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <cstdlib>
 
 using namespace vantorel;
+using namespace vantorel::test;
 
 namespace {
 
 constexpr int kEndLines = 400;
 
-// The child of linesReachTheDiskWhenTheProgramEnds: queues its lines and ends at once, as the
-// program does after its event loop (returning from main, or quick_exit with reads left).
+// The child of linesReachTheFileWhateverEndsTheProgram: writes its lines and ends at once.
 int WriteAndEnd(const QString &folder, const QString &end)
 {
     TAppConfig config;
     config.documentsDir = folder;
     TAppConfig::SetCurrent(config);
     for (int i = 0; i < kEndLines; ++i) WriteStartupLog(QStringLiteral("live"), 1, QStringLiteral("line %1").arg(i));
-    if (end == QLatin1String("quick-exit")) std::quick_exit(0);
+    EndThisProcess(end);
     return 0;
 }
 
@@ -48,7 +48,6 @@ class TestStartupLog : public QObject {
     }
     QByteArray FileBytes() const
     {
-        FlushStartupLog();
         QFile file(StartupLogPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -65,7 +64,6 @@ private slots:
     }
     void init()
     {
-        FlushStartupLog();
         QFile::remove(StartupLogPath());
         TAccounts::Instance().Set(TAccountsSnapshot{});
     }
@@ -171,7 +169,6 @@ private slots:
         config.documentsDir = dir_.filePath(QStringLiteral("no/such/folder"));
         TAppConfig::SetCurrent(config);
         WriteStartupLog(QStringLiteral("live"), 1, QStringLiteral("lost"));
-        FlushStartupLog();
         QVERIFY(!QFile::exists(StartupLogPath()));
         TAppConfig::SetCurrent(saved);
     }
@@ -207,20 +204,26 @@ private slots:
         QCOMPARE(seen.size(), kThreads * kLines);
     }
 
-    void linesReachTheDiskWhenTheProgramEnds_data()
+    void linesReachTheFileWhateverEndsTheProgram_data()
     {
         QTest::addColumn<QString>("end");
-        QTest::newRow("return from main") << "return";
-        QTest::newRow("quick exit with reads left") << "quick-exit";
+        QTest::addColumn<bool>("crash");
+        QTest::newRow("return from main") << "return" << false;
+        QTest::newRow("quick exit with reads left") << "quick-exit" << false;
+        QTest::newRow("abort") << "abort" << true;
+        QTest::newRow("segmentation fault") << "segfault" << true;
+        QTest::newRow("qFatal") << "qfatal" << true;
+        QTest::newRow("SIGKILL") << "killed" << true;
     }
-    void linesReachTheDiskWhenTheProgramEnds()
+    void linesReachTheFileWhateverEndsTheProgram()
     {
         QFETCH(QString, end);
+        QFETCH(bool, crash);
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-and-end"), dir_.path(), end});
         QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
+        const bool endedWell = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+        QCOMPARE(endedWell, !crash);
         const QStringList lines = QString::fromUtf8(FileBytes()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), kEndLines);
         for (int i = 0; i < kEndLines; ++i)

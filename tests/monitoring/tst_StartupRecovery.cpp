@@ -21,7 +21,6 @@ class TestStartupRecovery : public QObject {
 
     QStringList LogLines() const
     {
-        FlushStartupLog();
         QFile file(StartupLogPath());
         if (!file.open(QIODevice::ReadOnly)) return {};
         QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
@@ -43,7 +42,6 @@ private slots:
     }
     void init()
     {
-        FlushStartupLog();
         QFile::remove(StartupLogPath());
         LanguageState().SetIndex(0);
     }

@@ -4,8 +4,15 @@ namespace vantorel::test {
 
 namespace {
 
-// The planner takes its database as the program does, from the VANTOREL_DB_* variables.
-QProcessEnvironment PlannerEnvironment(const TDatabaseConfig &c)
+QStringList PlannerArgs(const QStringList &logins, QStringList args)
+{
+    for (const QString &login : logins) args << QStringLiteral("--login") << login;
+    return args;
+}
+
+}  // namespace
+
+QProcessEnvironment ProgramDatabaseEnvironment(const TDatabaseConfig &c)
 {
     QProcessEnvironment env;
     env.insert(QStringLiteral("VANTOREL_DB_HOST"), c.host);
@@ -17,16 +24,8 @@ QProcessEnvironment PlannerEnvironment(const TDatabaseConfig &c)
     return env;
 }
 
-QStringList PlannerArgs(const QStringList &logins, QStringList args)
-{
-    for (const QString &login : logins) args << QStringLiteral("--login") << login;
-    return args;
-}
-
-}  // namespace
-
 DemoPlannerProcess::DemoPlannerProcess(const TDatabaseConfig &config, const QStringList &logins, const QStringList &options)
-    : SimProcess(kDemoPlannerPath, PlannerArgs(logins, options), PlannerEnvironment(config))
+    : SimProcess(kDemoPlannerPath, PlannerArgs(logins, options), ProgramDatabaseEnvironment(config))
 {
 }
 

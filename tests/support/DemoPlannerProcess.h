@@ -6,6 +6,9 @@
 
 namespace vantorel::test {
 
+// The VANTOREL_DB_* variables through which the program and the demo planner take their database.
+QProcessEnvironment ProgramDatabaseEnvironment(const TDatabaseConfig &config);
+
 inline const QString kDemoPlannerPath = QStringLiteral(VANTOREL_BINARY_DIR "/tools/demoplan/vantorel_demoplan");
 
 class DemoPlannerProcess : public SimProcess {

@@ -1,5 +1,7 @@
 #include "support/FtpServerProcess.h"
 
+#include "support/HelperProcess.h"
+
 #include <QProcessEnvironment>
 
 namespace vantorel::test {
@@ -18,6 +20,7 @@ FtpServerProcess::FtpServerProcess(const QString &root, const QStringList &break
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kPasswordVar, kPassword);
     p_.setProcessEnvironment(env);
+    EndWithThisProcess(p_);
     // The system interpreter has the Debian package; a user's own python may not.
     p_.start(QStringLiteral("/usr/bin/python3"), args);
 }

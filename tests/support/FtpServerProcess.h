@@ -1,6 +1,7 @@
 #pragma once
 // The update file server (tools/ftp/update_server.py, pyftpdlib) on 127.0.0.1 and an ephemeral
-// port, serving a folder of the test; stopped when the object goes.
+// port, serving a folder of the test; stopped when the object goes, and with the test process
+// however that ends.
 #include "common/AppConfig.h"
 #include "support/TcpProxy.h"  // ClosedLoopbackPort, which the FTP tests use
 
@@ -23,6 +24,7 @@ public:
     // True once the server listens; `why` says what went wrong otherwise.
     bool Started(QString *why = nullptr);
     void Stop();
+    qint64 ProcessId() const { return p_.processId(); }
     // Waits up to `ms` for the server to print `line` (as "stalled SIZE"); false when it did not.
     bool Said(const QString &line, int ms = 30000);
     // The server's account for the client under test.

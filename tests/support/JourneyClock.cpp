@@ -9,7 +9,7 @@ namespace vantorel::test {
 int RunAtLocalTime(QTime localTime)
 {
     const QTime utc = QDateTime::currentDateTimeUtc().time();
-    // Whole minutes, kept within ±12 h: every zone the server takes as a session's offset.
+    // Whole minutes; of the two offsets that give this time of day, the one within 12 h of UTC.
     int minutes = (localTime.msecsSinceStartOfDay() - utc.msecsSinceStartOfDay()) / 60000;
     if (minutes > 12 * 60) minutes -= 24 * 60;
     if (minutes <= -12 * 60) minutes += 24 * 60;

@@ -12,9 +12,9 @@
 
 namespace vantorel::test {
 
-void ProgramUnderTest::FillDemoLogins(int accounts)
+void FillDemoLogins(TAppWindows &windows, int accounts)
 {
-    TFormLogin *login = windows_->FormLogin;
+    TFormLogin *login = windows.FormLogin;
     login->show();
     login->CheckBoxVantore2->setChecked(accounts >= 2);
     login->CheckBoxVantore3->setChecked(accounts >= 3);
@@ -24,13 +24,14 @@ void ProgramUnderTest::FillDemoLogins(int accounts)
     }
 }
 
-bool ProgramUnderTest::PressLogin()
+bool PressLogin(TAppWindows &windows)
 {
-    TFormLogin *login = windows_->FormLogin;
+    TFormLogin *login = windows.FormLogin;
     QSignalSpy finished(login, &TFormLogin::LoginFinished);
     login->Button1->click();
     if (!finished.wait(30000)) return false;
-    return QTest::qWaitFor([this] { return Main()->isVisible(); }, 10000);
+    TForm1 *main = windows.Form1;
+    return QTest::qWaitFor([main] { return main->isVisible(); }, 10000);
 }
 
 void ProgramUnderTest::ClickTab(QWidget *page)

@@ -16,6 +16,12 @@
 
 namespace vantorel::test {
 
+// Shows the login window filled in server mode with the first `accounts` (1..3) demo logins of
+// db/demo.sql, the other accounts switched off.
+void FillDemoLogins(TAppWindows &windows, int accounts);
+// Presses Login and waits for the main window; false when it did not open.
+bool PressLogin(TAppWindows &windows);
+
 class ProgramUnderTest {
 public:
     // Without a database the configured one stays (tests that never reach a server).
@@ -49,11 +55,8 @@ public:
     TAppWindows &Windows() { return *windows_; }
     TForm1 *Main() const { return windows_->Form1; }
 
-    // Shows the login window filled in server mode with the first `accounts` (1..3) demo logins
-    // of db/demo.sql, the other accounts switched off.
-    void FillDemoLogins(int accounts);
-    // Presses Login and waits for the main window; false when it did not open.
-    bool PressLogin();
+    void FillDemoLogins(int accounts) { test::FillDemoLogins(*windows_, accounts); }
+    bool PressLogin() { return test::PressLogin(*windows_); }
     // Clicks the tab of the main window that holds `page`.
     void ClickTab(QWidget *page);
 

@@ -1,5 +1,7 @@
 #include "support/SimulatorProcess.h"
 
+#include "support/HelperProcess.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
@@ -38,11 +40,13 @@ SimProcess::SimProcess(const QString &program, const QStringList &args, const QP
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(added);
     p_.setProcessEnvironment(env);
+    EndWithThisProcess(p_);
     p_.start(program, args);
 }
 
 SimProcess::SimProcess(const QStringList &args)
 {
+    EndWithThisProcess(p_);
     p_.start(kSimulatorPath, args);
 }
 
@@ -114,6 +118,7 @@ SimRunResult RunSimulator(const QStringList &args, const QString &password)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kSimulatorPasswordVar, password);
     p.setProcessEnvironment(env);
+    EndWithThisProcess(p);
     p.start(kSimulatorPath, args);
     SimRunResult r;
     if (!p.waitForFinished(30000)) {

@@ -17,8 +17,8 @@ QStringList SimulatorDbArgs(const TDatabaseConfig &config);
 // One JSON object per non-empty line.
 QList<QJsonObject> JsonLines(const QByteArray &out);
 
-// The simulator in its loop; stopped when the object goes, whatever happened. What it wrote to
-// its error output shows with the test's failure.
+// The simulator in its loop; stopped when the object goes, whatever happened, and with the test
+// process however that ends. What it wrote to its error output shows with the test's failure.
 class SimProcess {
 public:
     SimProcess(const TDatabaseConfig &config, const QStringList &args);
@@ -32,6 +32,7 @@ public:
 
     bool started();
     void stop();
+    qint64 processId() const { return p_.processId(); }
     // Every JSON line printed so far.
     QList<QJsonObject> lines();
     int countWhere(const QString &key, const QJsonValue &value);

@@ -388,4 +388,9 @@ int StatementProxy::Accepted() const
     return worker_->accepted_.load();
 }
 
+qsizetype StatementProxy::RoundTrips(const QList<quint8> &commands)
+{
+    return commands.size() - commands.count(ComStmtClose) - commands.count(ComQuit);
+}
+
 }  // namespace vantorel::test

@@ -94,6 +94,9 @@ public:
     QStringList Prepared() const;
     int Accepted() const;
 
+    // How many of `commands` the server answers: each costs the client a round trip.
+    static qsizetype RoundTrips(const QList<quint8> &commands);
+
 private:
     // `direct` reached through this proxy, with the client's and the session's short waits.
     TDatabaseConfig Cut(const TDatabaseConfig &direct) const;

@@ -7,6 +7,7 @@
 #include "common/SettingsStore.h"
 
 #include <QString>
+#include <array>
 
 class QWidget;
 
@@ -33,6 +34,8 @@ public:
     virtual void ShowRegistration() = 0;
     virtual void ShowWizard() = 0;
     virtual TDatabaseConfig DatabaseConfig() = 0;
+    // The server login's check has begun for these accounts: their readers connect meanwhile.
+    virtual void ConnectReaders(const TDatabaseConfig &database, const std::array<bool, 3> &accounts) = 0;
     // Closing the main form ends the program.
     virtual void WindowClosed(QWidget *window) = 0;
 

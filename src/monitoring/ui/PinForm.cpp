@@ -497,6 +497,9 @@ void TFormLogin::Login_ServerMode()
         const TServerLoginResult result = CheckServerLogin(in, connection, *clock);
         PostToReceiver(self, [in, result](TFormLogin *login) { login->FinishServerLogin(in, result); });
     });
+    // The readers' connects overlap the check's: on a slow link the login then waits for one
+    // connect, not two in a row.
+    Host().ConnectReaders(in.database, {true, in.account2On, in.account3On});
 }
 
 void TFormLogin::FinishServerLogin(const TServerLoginInput &in, const TServerLoginResult &result)

@@ -1,0 +1,296 @@
+// ctest-labels: db
+#include "monitoring/DbConnection.h"
+#include "support/MariaDbFixture.h"
+#include "support/StatementProxy.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+namespace {
+
+// A value as a test compares it: its type, whether it is null, and what it holds.
+QString Describe(const QVariant &value)
+{
+    QString held;
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: held = QString::fromLatin1(value.toByteArray().toHex()); break;
+    case QMetaType::QDateTime: {
+        const QDateTime at = value.toDateTime();
+        held = at.toString(Qt::ISODateWithMs) + QStringLiteral(" spec %1").arg(int(at.timeSpec()));
+        break;
+    }
+    default: held = value.toString();
+    }
+    return QStringLiteral("%1%2 %3").arg(QString::fromLatin1(value.typeName()), value.isNull() ? " null" : "", held);
+}
+
+// A kept connection that has prepared `sql`: its first run went as text.
+bool Prime(KeptConnection &connection, const TDatabaseConfig &config, const QString &sql, const TSqlValues &values)
+{
+    if (!connection.Run(config, sql, values)) return false;
+    while (connection.PrepareNextUsed()) {
+    }
+    return connection.IsPrepared(sql);
+}
+
+QVariant FirstValue(const std::optional<TSqlRows> &rows)
+{
+    return rows && !rows->rows.isEmpty() ? rows->rows.first().value(0) : QVariant(QStringLiteral("<no row>"));
+}
+
+}  // namespace
+
+class TestDbConnection : public QObject {
+    Q_OBJECT
+    MariaDbFixture db_;
+
+private slots:
+    void init() { VANTOREL_CREATE_TEST_DATABASE(db_); }
+
+    // Every value the program binds reaches the server as Qt's driver sends it, as text on a
+    // statement's first run and bound on a prepared one; what comes back is what Qt's driver gives
+    // for the same protocol.
+    void valuesAsQtsDriver_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("literal");  // stored by this text instead, when the value cannot hold it
+        const QDateTime withMs(QDate(2026, 3, 4), QTime(5, 6, 7, 891));
+        QTest::newRow("Polish letters") << "VARCHAR(64)" << QVariant(QStringLiteral("Zażółć gęślą jaźń")) << "";
+        QTest::newRow("emoji") << "TEXT" << QVariant(QStringLiteral("🔋⚡ bateria 100%")) << "";
+        QTest::newRow("binary collation") << "VARCHAR(64) COLLATE utf8mb4_bin" << QVariant(QStringLiteral("Łódź ✓")) << "";
+        QTest::newRow("quotes and backslashes") << "TEXT" << QVariant(QStringLiteral("O'Brien \\ \"x\" ; -- \\'")) << "";
+        QTest::newRow("empty text") << "VARCHAR(64)" << QVariant(QString(QLatin1String(""))) << "";
+        QTest::newRow("null text") << "VARCHAR(64)" << QVariant(QString()) << "";
+        QTest::newRow("bytes") << "BLOB" << QVariant(QByteArray("\x00\xff'\\\x80", 5)) << "";
+        QTest::newRow("empty bytes") << "BLOB" << QVariant(QByteArray("")) << "";
+        QTest::newRow("null bytes") << "BLOB" << QVariant(QByteArray()) << "";
+        QTest::newRow("date-time with milliseconds") << "DATETIME(6)" << QVariant(withMs) << "";
+        QTest::newRow("date-time in UTC") << "DATETIME(3)" << QVariant(withMs.toUTC()) << "";
+        QTest::newRow("date-time to whole seconds") << "DATETIME" << QVariant(withMs) << "";
+        QTest::newRow("invalid date-time") << "DATETIME" << QVariant(QDateTime()) << "";
+        QTest::newRow("date") << "DATE" << QVariant(QDate(2028, 2, 29)) << "";
+        QTest::newRow("invalid date") << "DATE" << QVariant(QDate()) << "";
+        QTest::newRow("time") << "TIME(3)" << QVariant(QTime(23, 59, 58, 7)) << "";
+        QTest::newRow("integer") << "INT" << QVariant(-42) << "";
+        QTest::newRow("unsigned") << "INT UNSIGNED" << QVariant(4000000000u) << "";
+        QTest::newRow("64-bit") << "BIGINT" << QVariant(qint64(-9007199254740993)) << "";
+        QTest::newRow("switch") << "INT" << QVariant(true) << "";
+        QTest::newRow("null integer") << "INT" << QVariant(QMetaType::fromType<int>()) << "";
+        QTest::newRow("double") << "DOUBLE" << QVariant(0.1) << "";
+        QTest::newRow("double into text") << "VARCHAR(64)" << QVariant(1.0 / 3) << "";
+        QTest::newRow("number as text into a number") << "INT" << QVariant(QStringLiteral("17")) << "";
+        QTest::newRow("microseconds") << "DATETIME(6)" << QVariant() << "'2026-01-02 03:04:05.123999'";
+        QTest::newRow("decimal") << "DECIMAL(8,3)" << QVariant() << "'12345.678'";
+        QTest::newRow("time beyond a day") << "TIME" << QVariant() << "'100:00:01'";
+    }
+    void valuesAsQtsDriver()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(QString, literal);
+        QVERIFY(db_.Exec(QStringLiteral("CREATE TABLE bound (path VARCHAR(16), v %1) DEFAULT CHARSET=utf8mb4").arg(column)));
+        const TDatabaseConfig config = db_.config();
+        const QString insert = QStringLiteral("INSERT INTO bound (path, v) VALUES (:path, :v)");
+        const QStringList paths{"qt", "text", "prepared"};
+        if (literal.isEmpty()) {
+            QSqlQuery q(db_.db());
+            QVERIFY(q.prepare(insert));
+            q.bindValue(":path", "qt");
+            q.bindValue(":v", value);
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            KeptConnection text(QStringLiteral("text"));
+            QVERIFY(text.Run(config, insert, {{":path", "text"}, {":v", value}}));
+            KeptConnection prepared(QStringLiteral("prepared"));
+            QVERIFY(Prime(prepared, config, insert, {{":path", "priming"}, {":v", value}}));
+            QVERIFY(prepared.Run(config, insert, {{":path", "prepared"}, {":v", value}}));
+            // Stored alike, bit for bit.
+            QSqlQuery stored(db_.db());
+            QVERIFY(stored.exec("SELECT path, v IS NULL, HEX(CAST(v AS BINARY)) FROM bound WHERE path <> 'priming'"));
+            QMap<QString, QString> byPath;
+            while (stored.next()) byPath[stored.value(0).toString()] = stored.value(1).toString() + ' ' + stored.value(2).toString();
+            QCOMPARE(byPath.size(), 3);
+            QCOMPARE(byPath["text"], byPath["qt"]);
+            QCOMPARE(byPath["prepared"], byPath["qt"]);
+        } else {
+            QVERIFY(db_.Exec(QStringLiteral("INSERT INTO bound (path, v) VALUES ('qt', %1)").arg(literal)));
+        }
+
+        // Read back: as text, and prepared, by Qt's driver and by the kept connection.
+        const QString select = QStringLiteral("SELECT v FROM bound WHERE path = :path");
+        QSqlQuery qtText(db_.db());
+        QVERIFY(qtText.exec("SELECT v FROM bound WHERE path = 'qt'") && qtText.next());
+        QSqlQuery qtPrepared(db_.db());
+        QVERIFY(qtPrepared.prepare(select));
+        qtPrepared.bindValue(":path", "qt");
+        QVERIFY(qtPrepared.exec() && qtPrepared.next());
+        KeptConnection text(QStringLiteral("text"));
+        const QVariant ourText = FirstValue(text.Run(config, select, {{":path", "qt"}}));
+        KeptConnection prepared(QStringLiteral("prepared"));
+        QVERIFY(Prime(prepared, config, select, {{":path", "qt"}}));
+        const QVariant ourPrepared = FirstValue(prepared.Run(config, select, {{":path", "qt"}}));
+        QCOMPARE(Describe(ourText), Describe(qtText.value(0)));
+        QCOMPARE(Describe(ourPrepared), Describe(qtPrepared.value(0)));
+        // Texts come back as they went, whatever the protocol.
+        if (value.typeId() == QMetaType::QString && (column.contains("CHAR") || column.contains("TEXT")))
+            QCOMPARE(ourText.toString(), value.toString());
+    }
+
+    // A text sent as a literal is escaped as the session reads it, also by a server whose mode
+    // takes backslashes as they are.
+    void escapingFollowsTheSessionsMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("default mode") << "";
+        QTest::newRow("backslashes as they are") << "NO_BACKSLASH_ESCAPES";
+    }
+    void escapingFollowsTheSessionsMode()
+    {
+        QFETCH(QString, mode);
+        QVERIFY(db_.Exec("CREATE TABLE said (v TEXT)"));
+        KeptConnection connection(QStringLiteral("mode"));
+        QVERIFY(connection.Run(db_.config(), QStringLiteral("SET SESSION sql_mode = :mode"), {{":mode", mode}}));
+        const QString text = QStringLiteral("O'Brien \\' \\\\ \" ; -- ż");
+        QVERIFY(connection.Run(db_.config(), QStringLiteral("INSERT INTO said (v) VALUES (:v)"), {{":v", text}}));
+        QSqlQuery q(db_.db());
+        QVERIFY(q.exec("SELECT v FROM said") && q.next());
+        QCOMPARE(q.value(0).toString(), text);
+        QVERIFY(!q.next());
+    }
+
+    // Both ways of running a statement speak UTF-8 with the server, four-byte characters included.
+    void connectionSpeaksUtf8mb4()
+    {
+        const QString sql = QStringLiteral("SELECT CONCAT(@@character_set_client, ' ', @@character_set_connection, ' ', "
+                                           "@@character_set_results), :probe");
+        KeptConnection connection(QStringLiteral("charset"));
+        const TSqlValues probe{{":probe", QStringLiteral("ż🔋")}};
+        const std::optional<TSqlRows> asText = connection.Run(db_.config(), sql, probe);
+        QVERIFY(Prime(connection, db_.config(), sql, probe));
+        const std::optional<TSqlRows> asPrepared = connection.Run(db_.config(), sql, probe);
+        for (const std::optional<TSqlRows> &rows : {asText, asPrepared}) {
+            QVERIFY(rows && rows->rows.size() == 1);
+            QCOMPARE(rows->rows.first().value(0).toString(), QStringLiteral("utf8mb4 utf8mb4 utf8mb4"));
+            QCOMPARE(rows->rows.first().value(1).toString(), QStringLiteral("ż🔋"));
+        }
+        ScopedConnection scoped(db_.config(), QStringLiteral("scoped-charset"));
+        QVERIFY(scoped.open());
+        QSqlQuery q(scoped.db());
+        QVERIFY(q.exec("SELECT CONCAT(@@character_set_client, ' ', @@character_set_connection, ' ', "
+                       "@@character_set_results)") && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("utf8mb4 utf8mb4 utf8mb4"));
+    }
+
+    // A statement with more than one result gives its first; the rest is read and dropped, so the
+    // connection goes on in step with the server, on the same session.
+    void severalResults_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("procedure with two result sets") << "CALL two_results(:x)";
+        QTest::newRow("two statements in one text") << "SELECT :x + 0 AS first; SELECT 2";
+    }
+    void severalResults()
+    {
+        QFETCH(QString, sql);
+        QVERIFY(db_.Exec("CREATE PROCEDURE two_results(IN x INT) BEGIN SELECT x AS first; SELECT 2 AS second; END"));
+        KeptConnection connection(QStringLiteral("results"));
+        const QString session = QStringLiteral("SELECT CONNECTION_ID()");
+        const QVariant id = FirstValue(connection.Run(db_.config(), session));
+        for (int run = 0; run < 3; ++run) {
+            const std::optional<TSqlRows> rows = connection.Run(db_.config(), sql, {{":x", 7}});
+            QVERIFY(rows);
+            QCOMPARE(rows->rows.size(), 1);
+            QCOMPARE(rows->rows.first().value(QStringLiteral("first")).toInt(), 7);
+            QCOMPARE(FirstValue(connection.Run(db_.config(), session)), id);
+            // Never prepared: an execution would leave the later results unread.
+            while (connection.PrepareNextUsed()) {
+            }
+            QVERIFY(!connection.IsPrepared(sql));
+        }
+    }
+
+    // A table altered while the program runs: the statement prepared before is run again at once
+    // and reads the table as it is now, on the same session, and so does every run after it.
+    void alteredTableReadAsItIsNow_data()
+    {
+        QTest::addColumn<QString>("alter");
+        QTest::addColumn<QString>("expected");  // name=value of every column
+        QTest::newRow("column added") << "ALTER TABLE shape ADD COLUMN c INT DEFAULT 3" << "a=1 b=two c=3";
+        QTest::newRow("column dropped") << "ALTER TABLE shape DROP COLUMN a" << "b=two";
+        QTest::newRow("column renamed") << "ALTER TABLE shape CHANGE b bee VARCHAR(8)" << "a=1 bee=two";
+        QTest::newRow("columns' names swapped") << "ALTER TABLE shape CHANGE a x INT; ALTER TABLE shape CHANGE b a "
+                                                   "VARCHAR(8); ALTER TABLE shape CHANGE x b INT"
+                                                << "b=1 a=two";
+        QTest::newRow("column's type changed") << "ALTER TABLE shape MODIFY a VARCHAR(8)" << "a=1 b=two";
+        QTest::newRow("table made again") << "DROP TABLE shape; CREATE TABLE shape (id INT, b VARCHAR(8), z INT);"
+                                             " INSERT INTO shape VALUES (1, 'two', 26)"
+                                          << "b=two z=26";
+    }
+    void alteredTableReadAsItIsNow()
+    {
+        QFETCH(QString, alter);
+        QFETCH(QString, expected);
+        QVERIFY(db_.Exec("CREATE TABLE shape (id INT, a INT, b VARCHAR(8))"));
+        QVERIFY(db_.Exec("INSERT INTO shape VALUES (1, 1, 'two')"));
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig config = db_.config();
+        config.port = proxy.Port();
+        const QString sql = QStringLiteral("SELECT d.* FROM shape d WHERE d.id = :id");
+        KeptConnection connection(QStringLiteral("shape"));
+        QVERIFY(Prime(connection, config, sql, {{":id", 1}}));
+        for (const QString &statement : alter.split(QStringLiteral("; "))) QVERIFY2(db_.Exec(statement), qPrintable(statement));
+        for (int run = 0; run < 3; ++run) {
+            const std::optional<TSqlRows> rows = connection.Run(config, sql, {{":id", 1}});
+            QVERIFY(rows && rows->rows.size() == 1);
+            const QSqlRecord &r = rows->rows.first();
+            QStringList columns;
+            for (int c = 0; c < r.count(); ++c) {
+                if (r.fieldName(c) != QLatin1String("id")) columns << r.fieldName(c) + '=' + r.value(c).toString();
+            }
+            QCOMPARE(columns.join(' '), expected);
+            while (connection.PrepareNextUsed()) {
+            }
+        }
+        QCOMPARE(proxy.Accepted(), 1);
+    }
+
+    // Each connection keeps a few statements prepared, the most recently run; the others go as
+    // text, each still one round trip.
+    void keptStatementsAreBounded()
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig config = db_.config();
+        config.port = proxy.Port();
+        KeptConnection connection(QStringLiteral("bounded"));
+        QStringList statements;
+        for (int n = 0; n < KeptStatementLimit + 5; ++n) {
+            statements << QStringLiteral("SELECT %1 + :x").arg(n);
+            QCOMPARE(FirstValue(connection.Run(config, statements.last(), {{":x", 1}})).toInt(), n + 1);
+            while (connection.PrepareNextUsed()) {
+            }
+        }
+        const QList<quint8> commands = proxy.Commands();
+        const qsizetype held = commands.count(StatementProxy::ComStmtPrepare) - commands.count(StatementProxy::ComStmtClose);
+        QCOMPARE(held, qsizetype(KeptStatementLimit));
+        for (int n = 0; n < statements.size(); ++n)
+            QCOMPARE(connection.IsPrepared(statements[n]), n >= statements.size() - KeptStatementLimit);
+        // The least recently run went; run again, it costs one command, and it is prepared once more.
+        const qsizetype before = proxy.Commands().size();
+        QCOMPARE(FirstValue(connection.Run(config, statements.first(), {{":x", 2}})).toInt(), 2);
+        QCOMPARE(proxy.Commands().mid(before), QList<quint8>{StatementProxy::ComQuery});
+        QVERIFY(connection.PrepareNextUsed());
+        QVERIFY(connection.IsPrepared(statements.first()));
+        QVERIFY(!connection.IsPrepared(statements[statements.size() - KeptStatementLimit]));
+        QCOMPARE(proxy.Accepted(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDbConnection)
+#include "tst_DbConnection.moc"
