@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for the given number of seconds.
 #   fuzz/run.sh SECONDS [TARGET...]
-# Crashes are written to build-fuzz/findings/<target>/.
+# Crashes are written to build-fuzz/findings/<target>/. A target's seed inputs in
+# fuzz/corpus/<target>/ and its dictionary fuzz/<target>.dict are used when present.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?seconds}
@@ -18,9 +19,13 @@ fi
 status=0
 for t in "${targets[@]}"; do
   mkdir -p "$build/findings/$t" "$build/corpus/$t"
+  seeds=()
+  [ -d "$here/fuzz/corpus/$t" ] && seeds+=("$here/fuzz/corpus/$t")
+  dictionary=()
+  [ -f "$here/fuzz/$t.dict" ] && dictionary+=(-dict="$here/fuzz/$t.dict")
   echo "== $t for ${seconds}s"
-  if ! "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 \
-      -artifact_prefix="$build/findings/$t/" "$build/corpus/$t" 2>"$build/findings/$t.log"; then
+  if ! "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 "${dictionary[@]}" \
+      -artifact_prefix="$build/findings/$t/" "$build/corpus/$t" "${seeds[@]}" 2>"$build/findings/$t.log"; then
     echo "   finding: see $build/findings/$t/ and $build/findings/$t.log"
     status=1
   fi

@@ -2,8 +2,9 @@
 // program of that build, so the programs' calls into Qt (and Qt's call of clone()) reach it first.
 //
 // The distribution's Qt is not built with ThreadSanitizer, so the tool does not see the locks Qt
-// takes inside its own library: the queue of a queued call, a thread pool's queue, the end of a
-// thread, QRecursiveMutex, QWaitCondition giving up and taking back its QMutex, QSemaphore.
+// takes inside its own library: the queue of a queued call, the reference count of a connection's
+// slot object, a thread pool's queue, the end of a thread, QRecursiveMutex, QWaitCondition giving
+// up and taking back its QMutex, QSemaphore.
 // Every hand-over between threads would read as a data race, and with no symbol for Qt's internal
 // functions such a report cannot be suppressed without hiding our own code too. This file
 // stands in front of the Qt functions our programs call, tells the tool the ordering Qt guarantees
@@ -112,6 +113,49 @@ private:
     std::shared_ptr<char> done_;
 };
 
+// A connection's slot object (the lambda or function given to connect()). Qt counts its
+// references: a delivery holds one for the call (QSlotObjectBase::ref() and destroyIfLastRef()),
+// and the connection lists that hold it are changed and emptied under the sender's signal-slot
+// lock. So its making happens before every call and every comparison, and every call happens
+// before its end, on whichever thread drops the last reference: the thread that ends the
+// connection, or another that was handling the sender's connections just then (the thread of a
+// network manager frees a reply's connections that way when it lets go of the reply). Calls are
+// not ordered with one another: two threads calling one slot at once stay visible as a race.
+class ConnectedSlot final : public QtPrivate::QSlotObjectBase {
+public:
+    explicit ConnectedSlot(QtPrivate::QSlotObjectBase *inner) : QSlotObjectBase(&Impl), inner_(inner)
+    {
+        __tsan_release(&made_);
+    }
+
+private:
+    static void Impl(int which, QSlotObjectBase *base, QObject *receiver, void **args, bool *ret)
+    {
+        auto *self = static_cast<ConnectedSlot *>(base);
+        __tsan_acquire(&self->made_);
+        switch (which) {
+        case Call:
+            self->inner_->call(receiver, args);
+            __tsan_release(&self->used_);
+            break;
+        case Compare:
+            *ret = self->inner_->compare(args);
+            break;
+        case Destroy:
+            __tsan_acquire(&self->used_);
+            self->inner_->destroyIfLastRef();
+            delete self;
+            break;
+        default:
+            break;
+        }
+    }
+
+    QtPrivate::QSlotObjectBase *inner_;
+    char made_ = 0;
+    char used_ = 0;
+};
+
 // A pool task: what the caller did before starting it happens before it runs, and what it did
 // happens before a waitForDone() of its pool returns.
 class OrderedRunnable final : public QRunnable {
@@ -154,6 +198,21 @@ bool QMetaObject::invokeMethodImpl(QObject *object, QtPrivate::QSlotObjectBase *
     const bool invoked = real(object, ordered, type, ret);
     if (type == Qt::BlockingQueuedConnection) __tsan_acquire(done.get());
     return invoked;
+}
+
+QMetaObject::Connection QObject::connectImpl(const QObject *sender, void **signal, const QObject *receiver,
+                                             void **slot, QtPrivate::QSlotObjectBase *slotObject,
+                                             Qt::ConnectionType type, const int *types,
+                                             const QMetaObject *senderMetaObject)
+{
+    using Connect = QMetaObject::Connection (*)(const QObject *, void **, const QObject *, void **,
+                                                QtPrivate::QSlotObjectBase *, Qt::ConnectionType, const int *,
+                                                const QMetaObject *);
+    static const auto real =
+        Real<Connect>("_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
+    if (!slotObject || !CalledFromProgram(__builtin_return_address(0)))
+        return real(sender, signal, receiver, slot, slotObject, type, types, senderMetaObject);
+    return real(sender, signal, receiver, slot, new ConnectedSlot(slotObject), type, types, senderMetaObject);
 }
 
 void QThreadPool::start(QRunnable *runnable, int priority)

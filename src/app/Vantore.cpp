@@ -244,10 +244,8 @@ void TForm1::BuildFrame()
     connect(dataTab_, &TDataTab::GaugeReadingShown, RdnGauges, &TRDNLiveGauges::ShowReading);
 
     auto *statusRow = new QHBoxLayout;
-    Image3 = new QLabel(QStringLiteral("Vantorel"), this);
-    Image3->setObjectName(QStringLiteral("Image3"));
-    Info_Label = new QLabel(QStringLiteral("Initialization.."), this);
-    Info_Label->setObjectName(QStringLiteral("Info_Label"));
+    Image3 = NewLabel(QStringLiteral("Image3"), QStringLiteral("Vantorel"), this);
+    Info_Label = NewLabel(QStringLiteral("Info_Label"), QStringLiteral("Initialization.."), this);
     // A long status wraps onto more lines: the window keeps the width of the shown tab.
     Info_Label->setWordWrap(true);
     statusRow->addWidget(Image3);
@@ -257,16 +255,14 @@ void TForm1::BuildFrame()
     // Charts tab: language and style lists.
     auto *chartsLayout = new QVBoxLayout(TabItem1);
     auto *lookRow = new QHBoxLayout;
-    LabelLanguage = new QLabel(QStringLiteral("Język"), TabItem1);
-    LabelLanguage->setObjectName(QStringLiteral("LabelLanguage"));
+    LabelLanguage = NewLabel(QStringLiteral("LabelLanguage"), QStringLiteral("Język"), TabItem1);
     ComboBoxLanguage = new QComboBox(TabItem1);
     ComboBoxLanguage->setObjectName(QStringLiteral("ComboBoxLanguage"));
     ComboBoxLanguage->addItems({QStringLiteral("Polski"), QStringLiteral("English")});
     ComboBoxLanguage->setCurrentIndex(-1);
     ComboStyles = new QComboBox(TabItem1);
     ComboStyles->setObjectName(QStringLiteral("ComboStyles"));
-    LabelSoftware = new QLabel(TabItem1);
-    LabelSoftware->setObjectName(QStringLiteral("LabelSoftware"));
+    LabelSoftware = NewLabel(QStringLiteral("LabelSoftware"), QString(), TabItem1);
     lookRow->addWidget(LabelLanguage);
     lookRow->addWidget(ComboBoxLanguage);
     lookRow->addWidget(ComboStyles);

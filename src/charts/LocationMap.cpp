@@ -1,14 +1,19 @@
 #include "charts/LocationMap.h"
 
 #include "common/NumFmt.h"
+#include "platform/SocketShutdown.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <algorithm>
+#include <array>
 #include <deque>
+#include <vector>
 
 namespace vantorel {
 
@@ -33,8 +38,40 @@ constexpr TLibraryFile LibraryFiles[] = {
 // After its answer a connection may still send this much before it is cut; the peer normally
 // closes once it has read the answer.
 constexpr qint64 DiscardLimit = 64 * 1024;
+// The bytes a connection reads at a time once it has its answer.
+constexpr qint64 DrainChunk = 4096;
+// A connection past its time is cut within this.
+constexpr std::chrono::milliseconds SweepInterval{250};
 // An accept that failed (no descriptor left) is tried again after this.
 constexpr std::chrono::milliseconds AcceptRetry{250};
+
+QByteArray NewToken()
+{
+    std::array<quint32, 8> words{};
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    return QByteArray(reinterpret_cast<const char *>(words.data()), qsizetype(sizeof words)).toHex();
+}
+
+// Every byte is compared whatever the first difference, so the time taken tells a guesser
+// nothing about how much of the token was right.
+bool SameToken(QByteArrayView given, QByteArrayView token)
+{
+    if (token.isEmpty() || given.size() != token.size()) return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < token.size(); ++i) difference |= static_cast<unsigned char>(given[i] ^ token[i]);
+    return difference == 0;
+}
+
+// A text a label can show on one line: within its bound, without line breaks or control characters.
+bool IsShortLine(const QString &text, qsizetype limit)
+{
+    if (text.size() > limit) return false;
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        const QChar::Category category = c.category();
+        return category == QChar::Other_Control || category == QChar::Separator_Line ||
+               category == QChar::Separator_Paragraph;
+    });
+}
 
 std::optional<double> PlainDecimal(const QString &text)
 {
@@ -93,6 +130,17 @@ bool IsFieldValue(QByteArrayView text)
         if ((c >= 0 && c < 0x20 && c != '\t') || c == 0x7f) return false;
     }
     return true;
+}
+
+// A line feed without the carriage return before it, or a carriage return followed by anything
+// but a line feed.
+bool HasBareLineEnd(QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return true;
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] != '\n') return true;
+    }
+    return false;
 }
 
 // The request line and header lines of a complete head (without its closing empty line);
@@ -180,13 +228,19 @@ std::optional<TMapSelection> ParseMapSelection(const QUrlQuery &query)
     const auto lat = PlainDecimal(query.queryItemValue(QStringLiteral("lat"), QUrl::FullyDecoded));
     const auto lon = PlainDecimal(query.queryItemValue(QStringLiteral("lon"), QUrl::FullyDecoded));
     if (!lat || !lon) return std::nullopt;
-    return TMapSelection{*lat, *lon, query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded),
-                         query.queryItemValue(QStringLiteral("tz"), QUrl::FullyDecoded)};
+    TMapSelection selection{*lat, *lon, query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded),
+                            query.queryItemValue(QStringLiteral("tz"), QUrl::FullyDecoded)};
+    if (!IsShortLine(selection.Name, MapNameLimit) || !IsShortLine(selection.Timezone, MapTimezoneLimit)) {
+        return std::nullopt;
+    }
+    return selection;
 }
 
-QUrl MapPageUrl(quint16 port, double latitude, double longitude, const QString &timezone, const QString &name)
+QUrl MapPageUrl(quint16 port, const QByteArray &token, double latitude, double longitude, const QString &timezone,
+                const QString &name)
 {
     QUrlQuery query;
+    query.addQueryItem(QStringLiteral("token"), QString::fromLatin1(token));
     query.addQueryItem(QStringLiteral("lat"), ShortestNumber(latitude));
     query.addQueryItem(QStringLiteral("lon"), ShortestNumber(longitude));
     query.addQueryItem(QStringLiteral("tz"), QString::fromLatin1(QUrl::toPercentEncoding(timezone)));
@@ -207,16 +261,18 @@ QString DefaultMapLibraryRoot()
     return QStringLiteral("/usr/share/javascript/leaflet");
 }
 
-std::optional<TMapAnswer> AnswerMapRequest(QByteArrayView received, quint16 port, bool pickerWaiting)
+std::optional<TMapAnswer> AnswerMapRequest(QByteArrayView received, const TMapServerState &server)
 {
-    const qsizetype end = received.first(qMin(received.size(), MapRequestHeadLimit)).indexOf("\r\n\r\n");
+    const QByteArrayView within = received.first(qMin(received.size(), MapRequestHeadLimit));
+    const qsizetype end = within.indexOf("\r\n\r\n");
+    if (HasBareLineEnd(end < 0 ? within : within.first(end + 4))) return Refusal(400);
     if (end < 0) {
         if (received.size() >= MapRequestHeadLimit) return Refusal(431);
         return std::nullopt;
     }
     const std::optional<TRequestHead> head = ParseHead(received.first(end));
     if (!head) return Refusal(400);
-    if (!FromOwnPage(*head, port)) return Refusal(403);
+    if (!FromOwnPage(*head, server.port)) return Refusal(403);
     if (head->method != "GET") return Refusal(405);
     if (head->body) return Refusal(413);
 
@@ -234,38 +290,51 @@ std::optional<TMapAnswer> AnswerMapRequest(QByteArrayView received, quint16 port
     if (path.compare("/confirm", Qt::CaseInsensitive) == 0) return answer;
     if (path.compare("/select", Qt::CaseInsensitive) == 0) {
         // The page sends a form-encoded query, where "+" stands for a space.
-        const QString text = QString::fromLatin1(query).replace(QLatin1Char('+'), QStringLiteral("%20"));
-        answer.selection = ParseMapSelection(QUrlQuery(text));
+        const QUrlQuery fields(QString::fromLatin1(query).replace(QLatin1Char('+'), QStringLiteral("%20")));
+        if (!SameToken(fields.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).toUtf8(), server.token)) {
+            return Refusal(403);
+        }
+        answer.selection = ParseMapSelection(fields);
         if (!answer.selection) return Refusal(400);
         // Nobody is waiting for a point: it is not taken.
-        if (!pickerWaiting) return Refusal(409);
+        if (!server.pickerWaiting) return Refusal(409);
         return answer;
     }
     answer.body = TMapAnswer::TBody::Page;
     return answer;
 }
 
-// One accepted connection, on the server's reading thread: its request is read up to the head's
-// limit and within the time-out, answered, and the connection closed.
+// One accepted connection, on the server's reading thread. Its request is read up to the head's
+// limit and within the time-out, answered, and then the server ends its sending: the peer sees
+// the end of the answer and closes, while what it still sends is read and dropped, so the answer
+// is not lost to a reset. The socket reads nothing more once the request is complete until the
+// answer is out: it would take the end of a peer that half-closed after its request for a close,
+// and drop the answer.
 class TMapConnection : public QObject {
 public:
-    TMapConnection(TMapConnections &owner, quint16 port, std::chrono::milliseconds timeout);
+    TMapConnection(TMapConnections &owner, const TMapServerState &server, std::chrono::milliseconds timeout,
+                   qint64 startMs);
     // The socket closing with it reports nothing: the owner may be going too.
     ~TMapConnection() override { socket_.disconnect(this); }
     bool Open(qintptr descriptor);
     void Close() { socket_.abort(); }
+    // The request, or the answer and the close after it, has taken longer than the time-out.
+    bool Expired(qint64 nowMs) const { return nowMs - sinceMs_ >= timeout_.count(); }
 
 private:
+    enum class TPhase { Request, Answering, Closing };
     void Read();
+    void ReadRequest();
+    void Drain();
     void Respond(const TMapAnswer &answer);
+    void AnswerWritten();
 
     TMapConnections &owner_;
-    quint16 port_;
+    TMapServerState server_;
     std::chrono::milliseconds timeout_;
+    qint64 sinceMs_;
     QTcpSocket socket_;
-    QTimer timer_;
-    QByteArray received_;
-    bool answered_ = false;
+    TPhase phase_ = TPhase::Request;
     qint64 discarded_ = 0;
 };
 
@@ -273,19 +342,24 @@ private:
 class TMapConnections : public QObject {
 public:
     TMapConnections(TLocationMapServer &server, const QString &libraryRoot)
-        : server_(server), libraryRoot_(libraryRoot)
+        : server_(server), libraryRoot_(libraryRoot), sweep_(this)
     {
+        sweep_.setInterval(SweepInterval);
+        connect(&sweep_, &QTimer::timeout, this, &TMapConnections::Sweep);
     }
 
-    void Take(qintptr descriptor, quint16 port, std::chrono::milliseconds timeout)
+    void Take(qintptr descriptor, const TMapServerState &state, std::chrono::milliseconds timeout, Clock &clock,
+              qint64 startMs)
     {
-        auto *connection = new TMapConnection(*this, port, timeout);
+        clock_ = &clock;
+        auto *connection = new TMapConnection(*this, state, timeout, startMs);
         if (!connection->Open(descriptor)) {
             delete connection;
             return;
         }
         open_.push_back(connection);
         while (open_.size() > size_t(TLocationMapServer::ConnectionLimit)) Forget(open_.front());
+        if (!open_.empty() && !sweep_.isActive()) sweep_.start();
     }
 
     void Forget(TMapConnection *connection)
@@ -295,8 +369,10 @@ public:
         open_.erase(it);
         connection->Close();
         connection->deleteLater();
+        if (open_.empty()) sweep_.stop();
     }
 
+    qint64 NowMs() const { return clock_->MonotonicMs(); }
     bool PickerWaiting() const { return server_.PickerWaiting(); }
 
     void Hand(const TMapSelection &selection)
@@ -314,46 +390,75 @@ public:
     }
 
 private:
+    void Sweep()
+    {
+        const qint64 now = NowMs();
+        const std::vector<TMapConnection *> held(open_.begin(), open_.end());
+        for (TMapConnection *connection : held) {
+            if (connection->Expired(now)) Forget(connection);
+        }
+    }
+
     TLocationMapServer &server_;
     QString libraryRoot_;
+    Clock *clock_ = &Clock::System();
+    QTimer sweep_;
     std::deque<TMapConnection *> open_;
 };
 
-TMapConnection::TMapConnection(TMapConnections &owner, quint16 port, std::chrono::milliseconds timeout)
-    : QObject(&owner), owner_(owner), port_(port), timeout_(timeout)
+TMapConnection::TMapConnection(TMapConnections &owner, const TMapServerState &server,
+                               std::chrono::milliseconds timeout, qint64 startMs)
+    : QObject(&owner), owner_(owner), server_(server), timeout_(timeout), sinceMs_(startMs)
 {
-    socket_.setReadBufferSize(MapRequestHeadLimit);
-    timer_.setSingleShot(true);
 }
 
 bool TMapConnection::Open(qintptr descriptor)
 {
     if (!socket_.setSocketDescriptor(descriptor)) return false;
+    // The request stays in the socket's buffer until it is answered; the socket reads no more than
+    // the buffer holds.
+    socket_.setReadBufferSize(MapRequestHeadLimit);
     connect(&socket_, &QTcpSocket::readyRead, this, &TMapConnection::Read);
+    connect(&socket_, &QTcpSocket::bytesWritten, this, [this] {
+        if (phase_ == TPhase::Answering && socket_.bytesToWrite() == 0) AnswerWritten();
+    });
     connect(&socket_, &QTcpSocket::disconnected, this, [this] { owner_.Forget(this); });
-    connect(&timer_, &QTimer::timeout, this, [this] { owner_.Forget(this); });
-    timer_.start(timeout_);
     Read();
     return true;
 }
 
 void TMapConnection::Read()
 {
-    if (answered_) {
-        discarded_ += socket_.skip(socket_.bytesAvailable());
-        if (discarded_ > DiscardLimit) owner_.Forget(this);
+    if (Expired(owner_.NowMs())) {
+        owner_.Forget(this);
         return;
     }
-    received_ += socket_.read(MapRequestHeadLimit - received_.size());
-    if (const std::optional<TMapAnswer> answer = AnswerMapRequest(received_, port_, owner_.PickerWaiting())) {
-        Respond(*answer);
-    }
+    if (phase_ == TPhase::Request) ReadRequest();
+    else if (phase_ == TPhase::Closing) Drain();
+}
+
+void TMapConnection::ReadRequest()
+{
+    TMapServerState now = server_;
+    now.pickerWaiting = owner_.PickerWaiting();
+    const std::optional<TMapAnswer> answer = AnswerMapRequest(socket_.peek(MapRequestHeadLimit), now);
+    if (!answer) return;
+    // A full buffer stops the socket's reading.
+    socket_.setReadBufferSize(socket_.bytesAvailable());
+    Respond(*answer);
+}
+
+void TMapConnection::Drain()
+{
+    discarded_ += socket_.skip(socket_.bytesAvailable());
+    if (discarded_ > DiscardLimit) owner_.Forget(this);
 }
 
 void TMapConnection::Respond(const TMapAnswer &answer)
 {
-    answered_ = true;
-    received_.clear();
+    phase_ = TPhase::Answering;
+    // The answer and the close after it have a time-out of their own.
+    sinceMs_ = owner_.NowMs();
     int status = answer.status;
     QByteArray type = "application/json; charset=utf-8";
     QByteArray body = status == 200 ? "{\"ok\":true}" : "{\"ok\":false}";
@@ -374,13 +479,22 @@ void TMapConnection::Respond(const TMapAnswer &answer)
     if (answer.selection) owner_.Hand(*answer.selection);
     socket_.write("HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonPhrase(status) + "\r\nContent-Type: " + type +
                   "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    // The peer closes once it has read the answer; one that does not is cut at the time-out.
-    timer_.start(timeout_);
-    Read();
+}
+
+void TMapConnection::AnswerWritten()
+{
+    phase_ = TPhase::Closing;
+    if (!ShutdownSending(socket_.socketDescriptor())) {
+        owner_.Forget(this);
+        return;
+    }
+    // From now on whatever comes is dropped, up to the limit, until the peer closes.
+    socket_.setReadBufferSize(DrainChunk);
+    Drain();
 }
 
 TLocationMapServer::TLocationMapServer(const QString &libraryRoot, QObject *parent)
-    : QTcpServer(parent), connections_(new TMapConnections(*this, libraryRoot))
+    : QTcpServer(parent), token_(NewToken()), connections_(new TMapConnections(*this, libraryRoot))
 {
     acceptRetry_.setSingleShot(true);
     acceptRetry_.setInterval(AcceptRetry);
@@ -427,10 +541,13 @@ void TLocationMapServer::SetPicker(QObject *picker)
 
 void TLocationMapServer::incomingConnection(qintptr descriptor)
 {
+    // The request's time counts from here, whenever the reading thread gets to it.
+    const qint64 startMs = clock_->MonotonicMs();
     QMetaObject::invokeMethod(
         connections_,
-        [connections = connections_, descriptor, port = port_, timeout = requestTimeout_] {
-            connections->Take(descriptor, port, timeout);
+        [connections = connections_, descriptor, state = TMapServerState{port_, token_, false},
+         timeout = requestTimeout_, clock = clock_, startMs] {
+            connections->Take(descriptor, state, timeout, *clock, startMs);
         },
         Qt::QueuedConnection);
 }

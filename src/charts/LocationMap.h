@@ -1,9 +1,14 @@
 #pragma once
 // The location picker's local web server: the map page and the map library it needs, and the
 // point the page sends back. It listens on 127.0.0.1 only and answers its own page (no other
-// origin). Requests are read on a thread of their own, each up to a size and a time bound, and
-// the connections it holds are bounded, so no peer can hold the window's thread, its memory or
-// its descriptors; a selection arrives on the server's own thread as a signal.
+// origin); a point is taken only with the run's secret token, which the page's address alone
+// carries, so no other page open in the browser can send one. Requests are read on a thread of
+// their own, each up to a size and a time bound, and the connections it holds are bounded, so no
+// peer can hold the window's thread, its memory or its descriptors; a selection arrives on the
+// server's own thread as a signal.
+#include "common/Clock.h"
+
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QPointer>
 #include <QString>
@@ -25,12 +30,20 @@ struct TMapSelection {
     QString Timezone;
 };
 
+// The longest name and time zone a point may carry. A place with its region and country, as the
+// page's search lists it, stays well within the name's bound, the longest zone name within the
+// other's.
+inline constexpr qsizetype MapNameLimit = 200;
+inline constexpr qsizetype MapTimezoneLimit = 64;
+
 // "/select" query keys; nullopt unless lat and lon are plain decimals with "." (no "nan",
-// "inf", exponent or ",").
+// "inf", exponent or ",") and name and tz keep to their bounds without a line break or another
+// control character.
 std::optional<TMapSelection> ParseMapSelection(const QUrlQuery &query);
 
-// The page's address with the point to show first.
-QUrl MapPageUrl(quint16 port, double latitude, double longitude, const QString &timezone, const QString &name);
+// The page's address with the run's token and the point to show first.
+QUrl MapPageUrl(quint16 port, const QByteArray &token, double latitude, double longitude, const QString &timezone,
+                const QString &name);
 
 // "name  (lat, lon)" with five decimals in the user's number format.
 QString MapSelectionText(const QString &name, double latitude, double longitude);
@@ -51,10 +64,17 @@ struct TMapAnswer {
     std::optional<TMapSelection> selection;  // "/select" taken: hand it to the picker
 };
 
+// What a request is checked against.
+struct TMapServerState {
+    quint16 port = 0;
+    QByteArray token;            // the run's secret, which "/select" must carry
+    bool pickerWaiting = false;  // some window takes a selection now
+};
+
 // nullopt while the head is not complete. The head alone decides: no route takes a body, so a
-// request announcing one is refused, and Host and Origin are checked before anything else.
-// pickerWaiting: some window takes a selection now.
-std::optional<TMapAnswer> AnswerMapRequest(QByteArrayView received, quint16 port, bool pickerWaiting);
+// request announcing one is refused, and Host and Origin are checked before anything else. A line
+// that ends otherwise than in CR LF is refused as soon as it is seen: such a head never ends.
+std::optional<TMapAnswer> AnswerMapRequest(QByteArrayView received, const TMapServerState &server);
 
 class TMapConnections;
 
@@ -73,13 +93,18 @@ public:
     // 0 when none is free.
     quint16 Start();
     quint16 Port() const { return port_; }
+    // The run's secret, drawn from the system's source of randomness.
+    QByteArray Token() const { return token_; }
 
     // The window that takes selections; while none is set a selection is refused.
     void SetPicker(QObject *picker);
     QObject *Picker() const { return picker_; }
 
-    // How long a connection may take to send its request; an idle one is closed after it.
+    // How long a connection may take to send its whole request, however it trickles in, and then
+    // to take its answer and close; it is cut once that has passed. Set before Start.
     void SetRequestTimeout(std::chrono::milliseconds timeout) { requestTimeout_ = timeout; }
+    // The clock that times the connections. Set before Start.
+    void SetClock(Clock &clock) { clock_ = &clock; }
 
     // The one server of the run, parented to the application; created on first use.
     static TLocationMapServer &Shared();
@@ -95,9 +120,11 @@ private:
     bool PickerWaiting() const { return pickerWaiting_.load(); }
 
     quint16 port_ = 0;
+    const QByteArray token_;
     QPointer<QObject> picker_;
     std::atomic<bool> pickerWaiting_{false};
     std::chrono::milliseconds requestTimeout_{10000};
+    Clock *clock_ = &Clock::System();
     QTimer acceptRetry_;
     QThread thread_;
     TMapConnections *connections_ = nullptr;

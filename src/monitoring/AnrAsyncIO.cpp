@@ -38,7 +38,7 @@ QString ErrorText(const std::exception &e)
 }
 
 const QString SqlBms = QStringLiteral("SELECT BMS_Parameters FROM vt_parameters WHERE BINARY e_login=:login");
-const QString SqlForecastQueue = QStringLiteral("SELECT 1 FROM vt_forecast_queue WHERE e_login=:login");
+const QString SqlForecastQueue = QStringLiteral("SELECT 1 FROM vt_forecast_queue WHERE BINARY e_login=:login");
 
 const char *const SeriesNames[8] = {"Grid", "PV", "OUT", "BATVOLT", "BATIN", "BATOUT", "TOGRID", "FROMGRID"};
 

@@ -71,6 +71,18 @@ void CollectBoundedBody(QNetworkReply *reply, qint64 maxBytes, const std::shared
     });
 }
 
+void BoundReply(QNetworkReply *reply, const TDirectLimits &limits, const std::shared_ptr<TBoundedBody> &body)
+{
+    CollectBoundedBody(reply, limits.maxReplyBytes, body);
+    auto *limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, reply, &QNetworkReply::abort);
+    limit->start(limits.connectMs);
+    // Once only: a request sent again on a fresh connection does not buy the answer more time.
+    QObject::connect(reply, &QNetworkReply::requestSent, limit, [limit, ms = limits.responseMs] { limit->start(ms); },
+                     Qt::SingleShotConnection);
+}
+
 TDirectHelper::TDirectHelper(IDirectLinkTarget &target, QObject *parent)
     : QObject(parent), target_(target), manager_(new QNetworkAccessManager(this))
 {
@@ -97,8 +109,8 @@ void TDirectHelper::SetHttpBusy(int account, bool busy)
 void TDirectHelper::Get_Direct_Command_Data(int account, const QString &command)
 {
     if (shutdown_ || account < 1 || account > 3 || IsHttpBusy(account)) return;
-    const std::optional<QUrl> url = DirectCommandUrl(TAccounts::Instance().snapshot().accounts[std::size_t(account - 1)],
-                                                     command);
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    const std::optional<QUrl> url = DirectCommandUrl(accounts.accounts[std::size_t(account - 1)], command);
     if (!url) return;
     SetHttpBusy(account, true);
 
@@ -106,20 +118,8 @@ void TDirectHelper::Get_Direct_Command_Data(int account, const QString &command)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = manager_->get(request);
     auto body = std::make_shared<TBoundedBody>();
-    CollectBoundedBody(reply, limits_.maxReplyBytes, body);
-    inFlight_.insert(reply, {account, command.trimmed().toLower(), false, body});
-
-    // Two limits: connecting (until the request is out), then the answer.
-    auto *limit = new QTimer(reply);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, reply, &QNetworkReply::abort);
-    limit->start(limits_.connectMs);
-    connect(reply, &QNetworkReply::requestSent, this, [this, reply, limit] {
-        auto it = inFlight_.find(reply);
-        if (it == inFlight_.end() || it->sent) return;
-        it->sent = true;
-        limit->start(limits_.responseMs);
-    });
+    BoundReply(reply, limits_, body);
+    inFlight_.insert(reply, {account, command.trimmed().toLower(), body, SessionStampOf(accounts, account)});
     connect(reply, &QNetworkReply::finished, this, [this, reply] { Finished(reply); });
 }
 
@@ -130,11 +130,11 @@ void TDirectHelper::Finished(QNetworkReply *reply)
     if (shutdown_ || request.account == 0) return;
     if (reply->error() != QNetworkReply::NoError || request.body->oversized) {
         // Refused, timed out, too long, closed before the whole answer, or an error status.
-        ApplyDirectFailure(request.account);
+        ApplyDirectFailure(request);
         return;
     }
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
-        ApplyDirectResponse(request.account, request.command, std::nullopt);
+        ApplyDirectResponse(request, std::nullopt);
         return;
     }
     // Parsing costs what the answer's size costs: it runs on a pool thread, and the result comes
@@ -143,14 +143,18 @@ void TDirectHelper::Finished(QNetworkReply *reply)
     QThreadPool::globalInstance()->start([self, request] {
         std::optional<QJsonObject> parsed = ParseJsonObject(QString::fromUtf8(request.body->bytes).trimmed());
         PostToReceiver(self, [request, parsed = std::move(parsed)](TDirectHelper *helper) {
-            if (!helper->shutdown_) helper->ApplyDirectResponse(request.account, request.command, parsed);
+            if (!helper->shutdown_) helper->ApplyDirectResponse(request, parsed);
         });
     });
 }
 
-void TDirectHelper::ApplyDirectResponse(int account, const QString &command, const std::optional<QJsonObject> &reply)
+void TDirectHelper::ApplyDirectResponse(const TInFlight &request, const std::optional<QJsonObject> &reply)
 {
+    const int account = request.account;
+    const QString &command = request.command;
     const auto clearBusy = qScopeGuard([this, account] { SetHttpBusy(account, false); });
+    // The controller answered an address or a session that is no longer the account's.
+    if (!IsSameSession(request.asked)) return;
     const bool connected = reply && JsonInt(*reply, QStringLiteral("ok"), 0) == 1;
     // The reply is applied before the result is recorded: the status then shows the values it
     // brought.
@@ -162,10 +166,10 @@ void TDirectHelper::ApplyDirectResponse(int account, const QString &command, con
     target_.RecordDirectConnectionResult(account, connected);
 }
 
-void TDirectHelper::ApplyDirectFailure(int account)
+void TDirectHelper::ApplyDirectFailure(const TInFlight &request)
 {
-    SetHttpBusy(account, false);
-    target_.RecordDirectConnectionResult(account, false);
+    SetHttpBusy(request.account, false);
+    if (IsSameSession(request.asked)) target_.RecordDirectConnectionResult(request.account, false);
 }
 
 void TDirectHelper::StartShutdown()

@@ -5,6 +5,7 @@
 // answer is read up to a size bound and parsed on a pool thread, and its completion is handed to
 // the target on the window's thread.
 #include "monitoring/Accounts.h"
+#include "monitoring/SessionStamp.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -63,7 +64,7 @@ inline constexpr qint64 kMaxControllerReplyBytes = 256 * 1024;
 
 struct TDirectLimits {
     int connectMs = 3000;   // until the request is sent
-    int responseMs = 3000;  // from then until the whole answer is in
+    int responseMs = 3000;  // from then until the whole answer is in, however it trickles
     qint64 maxReplyBytes = kMaxControllerReplyBytes;
 };
 
@@ -76,6 +77,11 @@ struct TBoundedBody {
 // Starts collecting `reply`'s body into `body`, bounded by `maxBytes`. Call it before the reply
 // has delivered anything (right after the request is made).
 void CollectBoundedBody(QNetworkReply *reply, qint64 maxBytes, const std::shared_ptr<TBoundedBody> &body);
+// Holds `reply` to `limits`: its body as CollectBoundedBody does, and its time: connecting and
+// sending within `connectMs`, then the whole answer within `responseMs` counted once from the
+// request, so a peer that keeps sending a byte now and then is cut off all the same. A reply past
+// a limit is aborted. Call it right after the request is made.
+void BoundReply(QNetworkReply *reply, const TDirectLimits &limits, const std::shared_ptr<TBoundedBody> &body);
 
 // Who takes the link's results, on the window's thread.
 class IDirectLinkTarget {
@@ -99,7 +105,8 @@ public:
 
     // Starts one request to the account's controller as the accounts hold it now; does nothing
     // after shutdown, for an account outside 1..3, while one of the account is in flight or when
-    // the account is not asked (DirectCommandUrl).
+    // the account is not asked (DirectCommandUrl). Its answer reaches the target only while the
+    // account's address and the session are still the ones it was sent for.
     void Get_Direct_Command_Data(int account, const QString &command);
 
     // Busy from the start of a request until its completion has run; false outside 1..3.
@@ -113,13 +120,13 @@ private:
     struct TInFlight {
         int account = 0;
         QString command;
-        bool sent = false;
         std::shared_ptr<TBoundedBody> body;
+        TSessionStamp asked;  // an answer for another address or session is dropped
     };
 
     void Finished(QNetworkReply *reply);
-    void ApplyDirectResponse(int account, const QString &command, const std::optional<QJsonObject> &reply);
-    void ApplyDirectFailure(int account);
+    void ApplyDirectResponse(const TInFlight &request, const std::optional<QJsonObject> &reply);
+    void ApplyDirectFailure(const TInFlight &request);
 
     IDirectLinkTarget &target_;
     QNetworkAccessManager *manager_ = nullptr;

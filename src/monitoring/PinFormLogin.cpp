@@ -143,16 +143,11 @@ bool TestDirectConnection(const QString &address, const QString &port, const QSt
     if (!url.isValid()) return false;
 
     QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    // No byte may take longer than this, be it while connecting or while the answer comes.
-    request.setTransferTimeout(kPingTimeoutMs);
-    QNetworkReply *reply = manager.get(request);
+    QNetworkReply *reply = manager.get(QNetworkRequest(url));
     const auto body = std::make_shared<TBoundedBody>();
-    CollectBoundedBody(reply, kMaxControllerReplyBytes, body);
+    BoundReply(reply, {kPingTimeoutMs, kPingTimeoutMs, kMaxControllerReplyBytes}, body);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // A bound for the whole exchange as well: connecting, then answering.
-    QTimer::singleShot(2 * kPingTimeoutMs, &loop, [reply] { reply->abort(); });
     if (!reply->isFinished()) loop.exec();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -4,6 +4,7 @@
 #include "common/MainThread.h"
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/SessionStamp.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>
@@ -231,13 +232,15 @@ void TServerReaders::Queue(int account, int kind, std::function<void(KeptConnect
     worker.wake.wakeOne();
 }
 
-// Hands a result to the main thread, in order; nothing once closing has begun.
+// Hands a result to the main thread, in order; nothing once closing has begun, nor once the
+// account's login or the session is no longer the one that asked.
 template <typename Emit>
-void HandOver(const QPointer<TServerReaders> &self, const std::shared_ptr<std::atomic<bool>> &closing, Emit emitResult)
+void HandOver(const QPointer<TServerReaders> &self, const std::shared_ptr<std::atomic<bool>> &closing,
+              const TSessionStamp &asked, Emit emitResult)
 {
     if (closing->load()) return;
-    PostToReceiver(self, [closing, emitResult](TServerReaders *readers) {
-        if (!closing->load()) emitResult(readers);
+    PostToReceiver(self, [closing, asked, emitResult](TServerReaders *readers) {
+        if (!closing->load() && IsSameSession(asked)) emitResult(readers);
     });
 }
 
@@ -245,21 +248,21 @@ void HandOver(const QPointer<TServerReaders> &self, const std::shared_ptr<std::a
 // failure refuses the later reads and so cannot tell the window anything.
 template <typename Emit>
 void HandOverOutcome(const QPointer<TServerReaders> &self, const std::shared_ptr<std::atomic<bool>> &closing,
-                     TReadOutcome outcome, int account, Emit emitResult)
+                     const TSessionStamp &asked, TReadOutcome outcome, Emit emitResult)
 {
-    if (outcome == TReadOutcome::Read) HandOver(self, closing, emitResult);
+    if (outcome == TReadOutcome::Read) HandOver(self, closing, asked, emitResult);
     else if (outcome == TReadOutcome::Failed)
-        HandOver(self, closing, [account](TServerReaders *r) { emit r->ReadFailed(account); });
+        HandOver(self, closing, asked, [account = asked.account](TServerReaders *r) { emit r->ReadFailed(account); });
 }
 
 void TServerReaders::StartLiveReading(const TLiveReadInputs &inputs)
 {
     Queue(inputs.account, rkLiveReading,
           [self = QPointer<TServerReaders>(this), closing = closing_, &guard = guard_, &clock = *clock_,
-           inputs](KeptConnection &connection) {
+           inputs, asked = SessionStampOf(inputs.account)](KeptConnection &connection) {
               TThreadReading reading;
               const TReadOutcome outcome = ReadLiveReading(inputs, connection, guard, clock, reading);
-              HandOverOutcome(self, closing, outcome, inputs.account,
+              HandOverOutcome(self, closing, asked, outcome,
                               [reading](TServerReaders *r) { emit r->ReadingReady(reading); });
           });
 }
@@ -268,10 +271,10 @@ void TServerReaders::StartLastTimeCheck(int account, const QString &login, const
 {
     Queue(account, rkLastDataCheck,
           [self = QPointer<TServerReaders>(this), closing = closing_, &guard = guard_, &clock = *clock_, account,
-           login, database](KeptConnection &connection) {
+           login, database, asked = SessionStampOf(account)](KeptConnection &connection) {
               TLastTimeResult result;
               const TReadOutcome outcome = ReadLastDataTime(account, login, database, connection, guard, clock, result);
-              HandOverOutcome(self, closing, outcome, account,
+              HandOverOutcome(self, closing, asked, outcome,
                               [account, result](TServerReaders *r) { emit r->LastTimeReady(account, result); });
           });
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The two server readers of an account: the live reading (its vt_data row decoded) and the
 // last-data check (how old that row is). Each passes the read guard and hands its result to the
-// main thread, unless the program is closing. An account's reads run on a worker thread of its
-// own that keeps its connection from read to read.
+// main thread, unless the program is closing or the account's login or the session changed while
+// it read. An account's reads run on a worker thread of its own that keeps its connection from
+// read to read.
 #include "common/AppConfig.h"
 #include "monitoring/BMSData.h"
 #include "monitoring/ReaderRules.h"

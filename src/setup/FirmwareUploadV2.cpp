@@ -46,17 +46,21 @@ QByteArray ReadSocketExact(QTcpSocket &socket, int count, int timeoutMs)
     return got;
 }
 
-// One text line without its line end; empty when none came in time.
-QByteArray ReadSocketLine(QTcpSocket &socket, int timeoutMs)
+// One text line without its line end, at most `maxBytes` bytes with it; empty when none came in
+// time or the peer sends more without ending the line.
+QByteArray ReadSocketLine(QTcpSocket &socket, int timeoutMs, qint64 maxBytes)
 {
     QElapsedTimer timer;
     timer.start();
     while (!socket.canReadLine()) {
         const qint64 left = timeoutMs - timer.elapsed();
-        if (left <= 0 || socket.state() != QAbstractSocket::ConnectedState) return {};
+        if (left <= 0 || socket.state() != QAbstractSocket::ConnectedState || socket.bytesAvailable() > maxBytes)
+            return {};
         socket.waitForReadyRead(int(left));
     }
-    QByteArray line = socket.readLine();
+    const qsizetype end = socket.peek(maxBytes).indexOf('\n');
+    if (end < 0) return {};
+    QByteArray line = socket.read(end + 1);
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     return line;
 }
@@ -166,7 +170,8 @@ void TFirmwareUploadV2::Reconnect()
     if (!FClient.waitForConnected(RemainingTimeout()))
         Fail("Unable to connect: " + FClient.errorString());
     FReadTimeoutMs = RemainingTimeout();
-    if (ReadSocketLine(FClient, FReadTimeoutMs) != kUploadGreeting)
+    // The greeting and its line end; a longer line is not the greeting, however it goes on.
+    if (ReadSocketLine(FClient, FReadTimeoutMs, kUploadGreeting.size() + 2) != kUploadGreeting)
         Fail("Invalid upload v2 greeting");
 }
 

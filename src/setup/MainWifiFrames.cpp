@@ -1,6 +1,7 @@
 #include "setup/MainWifiFrames.h"
 
 #include "common/NumFmt.h"
+#include "setup/WizardProtocol.h"
 
 #include <QStringList>
 #include <stdexcept>
@@ -9,7 +10,7 @@ namespace vantorel {
 
 namespace {
 
-// Low byte of each code unit, at most `width` of them, from `offset` on.
+// Low byte of each code unit of an address text, at most `width` of them, from `offset` on.
 void PutLowBytes(QByteArray &frame, int offset, int width, const QString &text)
 {
     const int n = int(qMin<qsizetype>(width, text.size()));
@@ -40,12 +41,13 @@ QByteArray BuildMainAccessPointFrame(const QString &ssid, const QString &passwor
                                      const QString &ipText, const QString &gatewayText,
                                      bool dynamicIp, bool serverMode)
 {
+    CheckWifiCredentials(ssid, password);
     const auto ip = ParseIPv4(ipText);
     const auto gateway = ParseIPv4(gatewayText);
-    QByteArray frame(80, '\0');
+    QByteArray frame(kAccessPointFrameSize, '\0');
     frame.replace(0, 4, "SECO");
-    PutLowBytes(frame, 4, 30, ssid);
-    PutLowBytes(frame, 34, 29, password);
+    PutUtf8(frame, 4, ssid);
+    PutUtf8(frame, 34, password);
     for (int i = 0; i < 4; ++i) {
         frame[63 + i] = char(ip[i]);
         frame[67 + i] = char(gateway[i]);
@@ -58,11 +60,12 @@ QByteArray BuildMainAccessPointFrame(const QString &ssid, const QString &passwor
 QByteArray BuildMainUsbCredentialsFrame(const QString &ssid, const QString &password,
                                         bool staticIp)
 {
-    QByteArray frame(63, '\0');
+    CheckWifiCredentials(ssid, password);
+    QByteArray frame(kUsbCredentialsFrameSize, '\0');
     frame[0] = char(0x82);
     frame[1] = staticIp ? 1 : 2;
-    PutLowBytes(frame, 2, 30, ssid);
-    PutLowBytes(frame, 32, 30, password);
+    PutUtf8(frame, 2, ssid);
+    PutUtf8(frame, 32, password);
     return frame;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The main window's Wi-Fi set-up frames: one byte per character (the low byte of each UTF-16
-// code unit) and an optional static address. Every text is held to its field.
+// The main window's Wi-Fi set-up frames: the wizard's credentials, checked by the same rules and
+// sent as the same UTF-8 bytes, with an optional static address. Every text is held to its field.
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -14,12 +14,13 @@ inline constexpr int kMainUsbNetworkFrameSize = 30;
 // "Invalid IP: " + text for a part outside 0..255.
 std::array<quint8, 4> ParseIPv4(const QString &text);
 
-// "SECO" frame for the access point (80 bytes). Both address texts are parsed whatever the
+// "SECO" frame for the access point (80 bytes). Credentials the wizard's rules refuse throw
+// std::invalid_argument with the English refusal. Both address texts are parsed whatever the
 // addressing, so a malformed one throws like ParseIPv4.
 QByteArray BuildMainAccessPointFrame(const QString &ssid, const QString &password,
                                      const QString &ipText, const QString &gatewayText,
                                      bool dynamicIp, bool serverMode);
-// USB frame 0x82 (63 bytes).
+// USB frame 0x82 (63 bytes); refused credentials throw as above.
 QByteArray BuildMainUsbCredentialsFrame(const QString &ssid, const QString &password,
                                         bool staticIp);
 // USB frame 0x83 (30 bytes): the address as text, then the gateway's numbers one byte each.

@@ -50,10 +50,8 @@ std::optional<TBiText> CheckMainWifiInput(const TMainWifiInput &in)
     if (in.staticIp && in.gatewayText.size() > 16)
         return TBiText{QStringLiteral("Brama sieci max 16 znaków. Proszę wprowadzić inną bramę."),
                        QStringLiteral("Network Gateway max 16 characters. Please use a different Gateway.")};
-    // The frame carries one byte per character: what does not fit is refused, never cut.
-    if (std::optional<TBiText> refusal =
-            WifiCharacterRefusal(in.ssid, in.password, TWifiTextEncoding::OneBytePerCharacter))
-        return refusal;
+    // The wizard's rules: the same texts reach the controller as the same bytes on both paths.
+    if (std::optional<TBiText> refusal = WifiCredentialRefusal(in.ssid, in.password)) return refusal;
     if (in.password == QLatin1String(kStoredPasswordPlaceholder))
         return TBiText{QStringLiteral("Wpisz hasło sieci Wi-Fi."), QStringLiteral("Enter the Wi-Fi network password.")};
     return std::nullopt;
@@ -61,6 +59,7 @@ std::optional<TBiText> CheckMainWifiInput(const TMainWifiInput &in)
 
 TMainWifiOutcome ConfigureMainWifiOverUsb(ISerialPort &port, const TMainWifiInput &in, Clock &clock)
 {
+    if (std::optional<TBiText> refusal = CheckMainWifiInput(in)) return Failure(*refusal);
     ScopedSerialTimeouts timeouts(port, UsbSetupTimeouts());
     const auto exchange = [&](const QByteArray &frame, int deadlineMs) {
         port.Purge();
@@ -97,6 +96,7 @@ TMainWifiOutcome ConfigureMainWifiOverAccessPoint(const TAccessPointTarget &targ
     const auto report = [&progress](const char *pl, const char *en) {
         if (progress) progress({QString::fromUtf8(pl), QString::fromUtf8(en)});
     };
+    if (std::optional<TBiText> refusal = CheckMainWifiInput(in)) return Failure(*refusal);
     QByteArray frame;
     try {
         frame = BuildMainAccessPointFrame(in.ssid, in.password, in.ipText, in.gatewayText, !in.staticIp, in.serverMode);

@@ -27,7 +27,8 @@ struct TMainWifiInput {
 // What the settings store shows for a Wi-Fi password never typed; it is never sent.
 inline constexpr char kStoredPasswordPlaceholder[] = "********";
 
-// The Configure button's refusals, in order; nullopt when the input may be sent.
+// The Configure button's refusals, in order; nullopt when the input may be sent. The jobs below
+// check again and send nothing the checks refuse.
 std::optional<TBiText> CheckMainWifiInput(const TMainWifiInput &input);
 
 struct TMainWifiOutcome {

@@ -238,6 +238,8 @@ TUpdateCheckResult UPD_Check(const TUpdateCheckInput &input, const TFtpProgress 
         return result;
     }
     result.available = input.versionNr < result.info.newver;
+    const auto sessionEnded = [&input] { return input.stillAsked && !input.stillAsked(); };
+    if (sessionEnded()) return result;
 
     // Files and cache are written from here on: the end of the program waits for them.
     const TSaveToken save = BeginSave();
@@ -276,6 +278,7 @@ TUpdateCheckResult UPD_Check(const TUpdateCheckInput &input, const TFtpProgress 
         if (result.error.isEmpty()) result.error = error;
     }
     ftp.Disconnect();
+    if (sessionEnded()) return result;
     if (!(SaveFData(store, next) && store.Sync()) && result.error.isEmpty())
         result.error = QStringLiteral("Could not save the update cache: ") + store.Location();
     return result;

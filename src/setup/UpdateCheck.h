@@ -85,6 +85,9 @@ struct TUpdateCheckInput {
     QString downloadFolder;  // FirmwareFolder()
     QString settingsFolder;  // the settings store's folder (empty: the registry key)
     TFtpLimits downloadLimits = kFirmwareDownloadLimits;  // the check's files together
+    // Asked before the check writes anything: false when the session that started it has ended
+    // meanwhile, and then the check ends there. Empty: always true.
+    std::function<bool()> stillAsked;
 };
 
 struct TUpdateCheckResult {

@@ -1,16 +1,17 @@
 #include "setup/UpdateChecker.h"
 
 #include "common/MainThread.h"
+#include "monitoring/SessionStamp.h"
 
 #include <QPointer>
 #include <QtConcurrent>
 
 namespace vantorel {
 
-void TUpdateChecker::Start(const TUpdateCheckInput &input)
+void TUpdateChecker::Start(const TUpdateCheckInput &checkInput)
 {
     if (state_.running) return;
-    if (!input.loginOK || input.firmwareVer == 0) {
+    if (!checkInput.loginOK || checkInput.firmwareVer == 0) {
         state_.ready = true;
         emit StateChanged();
         return;
@@ -21,7 +22,11 @@ void TUpdateChecker::Start(const TUpdateCheckInput &input)
     emit StateChanged();
     QPointer<TUpdateChecker> self(this);
     cancel_ = NewFtpCancel();
-    (void)QtConcurrent::run([self, input, cancel = cancel_] {
+    // The check is about account 1's controller in this session.
+    const TSessionStamp asked = SessionStampOf(1);
+    TUpdateCheckInput input = checkInput;
+    input.stillAsked = [asked] { return IsSameSession(asked); };
+    (void)QtConcurrent::run([self, input, cancel = cancel_, asked] {
         int shown = -1;
         const auto progress = [self, &shown](qint64 received, qint64 total) {
             if (total <= 0) return;
@@ -31,7 +36,9 @@ void TUpdateChecker::Start(const TUpdateCheckInput &input)
             PostToReceiver(self, [percent](TUpdateChecker *checker) { checker->ShowProgress(percent); });
         };
         const TUpdateCheckResult result = UPD_Check(input, progress, cancel);
-        PostToReceiver(self, [result](TUpdateChecker *checker) { checker->Apply(result); });
+        PostToReceiver(self, [result, asked](TUpdateChecker *checker) {
+            checker->Apply(IsSameSession(asked) ? std::optional(result) : std::nullopt);
+        });
     });
 }
 
@@ -48,11 +55,17 @@ void TUpdateChecker::ShowProgress(int percent)
     emit StateChanged();
 }
 
-void TUpdateChecker::Apply(const TUpdateCheckResult &result)
+void TUpdateChecker::Apply(const std::optional<TUpdateCheckResult> &answer)
 {
     if (closing_) return;
     state_.running = false;
     state_.percent = -1;
+    if (!answer) {
+        // An earlier session's check: nothing of it is shown, and a click checks again.
+        emit StateChanged();
+        return;
+    }
+    const TUpdateCheckResult &result = *answer;
     state_.failed = !result.error.isEmpty();
     state_.ready = !state_.failed;
     state_.available = result.available;

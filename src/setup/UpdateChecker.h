@@ -5,6 +5,7 @@
 #include "setup/UpdateRules.h"
 
 #include <QObject>
+#include <optional>
 
 namespace vantorel {
 
@@ -17,7 +18,8 @@ public:
     const TUpdateCheckResult &Result() const { return result_; }
 
     // StartUpdateCheckAsync: nothing while a check runs; without a login or a known firmware
-    // the check is ready at once (the update window then shows the cached values).
+    // the check is ready at once (the update window then shows the cached values). A check whose
+    // session ends before it does (another login or session) shows and stores nothing.
     void Start(const TUpdateCheckInput &input);
     // Results that arrive after this are dropped and a download in flight is ended (the program
     // is closing).
@@ -29,7 +31,8 @@ signals:
     void Finished();
 
 private:
-    void Apply(const TUpdateCheckResult &result);
+    // None: the session that asked has ended.
+    void Apply(const std::optional<TUpdateCheckResult> &answer);
     void ShowProgress(int percent);
 
     TUpdateCheckState state_;

@@ -1,7 +1,8 @@
 #pragma once
-// Which characters of the home network's name and password a controller can take. The set-up
-// wizard and the options tab's Wi-Fi set-up refuse the same ones; the options tab sends one byte
-// per character and so refuses, besides, every character one byte cannot carry.
+// The one rule set for the home network's name and password, whichever path sends them (the
+// set-up wizard or the options tab's Wi-Fi set-up, over USB or the access point). Every path
+// sends the texts as UTF-8 and the frames' fields are counted in bytes, so a text's UTF-8 length
+// is what must fit. Nothing is cut: a text that does not fit is refused.
 #include "common/BiText.h"
 
 #include <QString>
@@ -9,10 +10,10 @@
 
 namespace vantorel {
 
-enum class TWifiTextEncoding { Utf8, OneBytePerCharacter };
+inline constexpr int kWifiTextMaxBytes = 29;
+inline constexpr int kWifiPasswordMinBytes = 8;
 
-// The refusal for the first character that cannot be sent; nullopt when all can.
-std::optional<TBiText> WifiCharacterRefusal(const QString &ssid, const QString &password,
-                                            TWifiTextEncoding encoding);
+// The refusal of the first rule the credentials break; nullopt when they may be sent.
+std::optional<TBiText> WifiCredentialRefusal(const QString &ssid, const QString &password);
 
 }  // namespace vantorel

@@ -14,27 +14,9 @@ TWizardStep NextStepAfterAccountCheck(bool /*useUsb*/, bool registered, bool wif
 
 bool ValidateWifiCredentials(const QString &ssid, const QString &password, TBiText &message)
 {
-    const qsizetype ssidBytes = ssid.toUtf8().size();
-    if (ssidBytes < 1 || ssidBytes > 29) {
-        message = {QStringLiteral("Nazwa sieci musi miec 1-29 bajtow UTF-8. Polskie litery "
-                                  "zajmuja wiecej niz jeden bajt."),
-                   QStringLiteral("Network name must be 1-29 UTF-8 bytes. Non-ASCII characters "
-                                  "use more than one byte.")};
-        return false;
-    }
-    const qsizetype passwordBytes = password.toUtf8().size();
-    if (passwordBytes != 0 && (passwordBytes < 8 || passwordBytes > 29)) {
-        message = {QStringLiteral("Haslo Wi-Fi musi miec 8-29 bajtow UTF-8 albo byc puste dla "
-                                  "sieci otwartej."),
-                   QStringLiteral("Wi-Fi password must be 8-29 UTF-8 bytes, or empty for an open "
-                                  "network.")};
-        return false;
-    }
-    if (const std::optional<TBiText> refusal = WifiCharacterRefusal(ssid, password, TWifiTextEncoding::Utf8)) {
-        message = *refusal;
-        return false;
-    }
-    return true;
+    const std::optional<TBiText> refusal = WifiCredentialRefusal(ssid, password);
+    if (refusal) message = *refusal;
+    return !refusal;
 }
 
 void CheckWifiCredentials(const QString &ssid, const QString &password)

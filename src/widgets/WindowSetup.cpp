@@ -4,10 +4,13 @@
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -83,9 +86,24 @@ bool TFirstPaintGate::event(QEvent *event)
 
 QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     return label;
+}
+
+void WrapWithinWidth(QLabel *label)
+{
+    label->setWordWrap(true);
+    QSizePolicy policy = label->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    label->setSizePolicy(policy);
+}
+
+void SetPlainToolTip(QWidget *widget, const QString &text)
+{
+    widget->setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
 }
 
 namespace {
@@ -158,11 +176,14 @@ void ShowOverOwner(QWidget *window, QWidget *owner)
     window->activateWindow();
 }
 
-QMessageBox *OpenMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text)
+QMessageBox *OpenMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                            QMessageBox::StandardButtons buttons)
 {
     // Owned by a window, the box goes with it at the end of the run if nobody closed it.
     QWidget *owner = OwnerWindow(parent);
-    auto *box = new QMessageBox(icon, title, text, QMessageBox::Ok, owner);
+    auto *box = new QMessageBox(icon, title, QString(), buttons, owner);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     if (!owner) QObject::connect(qApp, &QCoreApplication::aboutToQuit, box, &QObject::deleteLater);
     box->open();
@@ -201,6 +222,40 @@ QScrollArea *NewScrollArea(QWidget *parent, const QString &objectName, Qt::Scrol
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(sideways);
     return scroll;
+}
+
+namespace {
+
+class THeightForText final : public QObject {
+public:
+    explicit THeightForText(QWidget *window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) Fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Fit()
+    {
+        QLayout *layout = window_->layout();
+        if (!layout || !layout->hasHeightForWidth()) return;
+        layout->activate();
+        const int needed = layout->totalHeightForWidth(window_->width());
+        // A window shorter than that grows to it.
+        if (needed != window_->minimumHeight()) window_->setMinimumHeight(needed);
+    }
+
+    QWidget *window_;
+};
+
+}  // namespace
+
+void FitHeightToText(QWidget *window)
+{
+    window->installEventFilter(new THeightForText(window));
 }
 
 }  // namespace vantorel

@@ -44,8 +44,25 @@ private:
     std::vector<std::function<void()>> waiting_;
 };
 
-// A label carrying its given object name.
+// A label carrying its given object name. Like every label of the program it shows its text as
+// plain text: what the server, a controller or a web page sends is shown as it is, never laid out
+// as markup (a few bytes of nested tables or a huge picture would hold the window's thread for
+// minutes or make it tens of thousands of pixels tall).
 QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent);
+
+// Wraps a label's text onto as many lines as it needs within the width its window gives it: the
+// label never widens its window, and a run of characters longer than a line (a text from outside
+// may be one) is cut at its edge.
+void WrapWithinWidth(QLabel *label);
+
+// A tool tip that shows text as plain text (a tool tip otherwise lays out whatever looks like
+// markup); an empty text removes it.
+void SetPlainToolTip(QWidget *widget, const QString &text);
+
+// Keeps a window tall enough for its wrapped texts at its present width: it grows when a text
+// gets longer or the window narrower, and cannot be made shorter than they need. (Qt sizes a
+// window by its layout's minimum, which leaves out the lines a wrapped text takes.)
+void FitHeightToText(QWidget *window);
 
 // A tab page's layout; a page that several features fill gets one when it has none yet.
 QBoxLayout *PageLayout(QWidget *page);
@@ -72,11 +89,12 @@ QWidget *OwnerWindow(QWidget *preferred);
 // owner's screen; a window already shown is only raised.
 void ShowOverOwner(QWidget *window, QWidget *owner);
 
-// A message box with one OK button that does not wait for the user: nothing behind it (timers,
-// the window being shown) is held up. It opens over its owner's window (see OwnerWindow), which
-// it belongs to, and frees itself when closed.
-QMessageBox *OpenMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text);
-// The same with the icon of what the message reports.
+// A message box that does not wait for the user: nothing behind it (timers, the window being
+// shown) is held up. It opens over its owner's window (see OwnerWindow), which it belongs to, and
+// frees itself when closed. Its text is shown as plain text, as every message of the program is.
+QMessageBox *OpenMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                            QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+// The same with one OK button and the icon of what the message reports.
 QMessageBox *OpenMessageBox(QWidget *parent, TMessageKind kind, const QString &title, const QString &text);
 
 }  // namespace vantorel

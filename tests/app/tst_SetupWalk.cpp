@@ -289,14 +289,13 @@ private slots:
     {
         Start(QString::fromLatin1(kConfigAccessPointSsid));
         TWifiSetupGroup *group = windows_->Form1->WifiGroup;
-        // A name that one byte per character cannot carry is refused before anything is sent.
-        group->EditSSID->setText(QStringLiteral("Łódź1234"));
+        // A name longer than its field in UTF-8 bytes is refused before anything is sent.
+        group->EditSSID->setText(QStringLiteral("żółćżółćżółćżół"));
         group->EditPassword->setText(QStringLiteral("wifi-secret1"));
         group->Button7->click();
         QCOMPARE(TakeMessages(), QStringList{QStringLiteral(
-                                     "Nazwa sieci SSID zawiera znak „Ł”, którego nie można wysłać: ta konfiguracja "
-                                     "przesyła jeden bajt na znak (znaki do U+00FF). Zmień nazwę albo użyj kreatora "
-                                     "konfiguracji.")});
+                                     "Nazwa sieci musi miec 1-29 bajtow UTF-8. Polskie litery zajmuja wiecej niz "
+                                     "jeden bajt.")});
         QVERIFY(!windows_->Form1->Connecting_in_Progress);
         QVERIFY(group->Button7->isEnabled());
         QCOMPARE(device_->AccessPoint().Connections(), 0);

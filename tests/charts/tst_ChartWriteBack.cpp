@@ -268,6 +268,40 @@ private slots:
                  QStringLiteral("0010000000000000"));
     }
 
+    // A row whose login differs only in a trailing blank or, where the columns ignore case and
+    // accents, in letter case or a Polish letter's base letter, is another account's.
+    void otherLoginsRowKeptByteForByte_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("columnsIgnoreCase");
+        QTest::newRow("trailing blank") << "anna" << "anna " << false;
+        QTest::newRow("upper case") << "anna" << "ANNA" << true;
+        QTest::newRow("base letter") << QStringLiteral("anią") << "ania" << true;
+    }
+    void otherLoginsRowKeptByteForByte()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, other);
+        QFETCH(bool, columnsIgnoreCase);
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        if (columnsIgnoreCase) {
+            for (const char *table : {"vt_chart", "vt_parameters"})
+                QVERIFY(db_.Exec(QStringLiteral("ALTER TABLE %1 MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL")
+                                     .arg(QLatin1String(table))));
+        }
+        Rows(other, "0000000000000000");
+        Rows(login, "0000000000000000");
+        QCOMPARE(Write(BuildChartWriteRequest(Tables(), Context(login, 1, 2))), cwWritten);
+        QSqlQuery q(db_.db());
+        QVERIFY(q.exec("SELECT c.Days_Chart_PV, p.e_command FROM vt_chart c JOIN vt_parameters p "
+                       "ON BINARY c.e_login = BINARY p.e_login ORDER BY c.Days_Chart_PV"));
+        QStringList rows;
+        while (q.next()) rows << q.value(0).toString().left(3) + "/" + q.value(1).toString().mid(2, 1);
+        // The account's own row took the texts and the flag; the other kept both.
+        QCOMPARE(rows, (QStringList{"000/1", "old/0"}));
+    }
+
     void refusedFlagsChangeNothing_data()
     {
         QTest::addColumn<QString>("command");

@@ -7,9 +7,11 @@
 #include "common/SettingsStore.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/StartupLog.h"
+#include "monitoring/StartupRecovery.h"
 #include "app/Vantore.h"
 #include "monitoring/ui/PinForm.h"
 #include "support/MariaDbFixture.h"
+#include "support/TableHold.h"
 #include "support/WindowsUnderTest.h"
 #include "widgets/Styles.h"
 
@@ -60,7 +62,8 @@ public:
     bool IsAppClosing() const override { return closing; }
     bool IsLoggedIn() const override { return loggedIn; }
     bool IsFormShowInProgress() const override { return showing; }
-    QString SessionKey() const override { return QStringLiteral("session"); }
+    // As the main window has it: from the accounts as they are now.
+    QString SessionKey() const override { return BuildSessionKey(TAccounts::Instance().snapshot()); }
     TDatabaseConfig Database() const override { return db; }
     std::array<int, 3> PVStringCounts() const override { return strings; }
     int PriceSource() const override { return priceSource; }
@@ -385,6 +388,54 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(host_->prices.size(), 1);
         QCOMPARE(tab_->DaySeriesPoints(5).first().y(), 100.0);
+    }
+
+    // A chart or price read that comes back after an account's login or the session changed was
+    // asked by a session that is gone: nothing of it is shown. The charts are read again for the
+    // new session; the prices wait for their next read.
+    void lateAnswerOfAnEarlierSession_data()
+    {
+        QTest::addColumn<QString>("held");    // the table whose read is held: charts or prices
+        QTest::addColumn<QString>("change");  // empty: nothing changes while the read is held
+        QTest::newRow("charts, nothing changed") << "vt_chart" << "";
+        QTest::newRow("charts, another login in slot 1") << "vt_chart" << "login";
+        QTest::newRow("charts, another account's password") << "vt_chart" << "session";
+        QTest::newRow("prices, nothing changed") << "vt_price" << "";
+        QTest::newRow("prices, another login in slot 1") << "vt_price" << "login";
+        QTest::newRow("prices, another account's password") << "vt_price" << "session";
+    }
+    void lateAnswerOfAnEarlierSession()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, change);
+        Account("celina", 73, 3);
+        Price(Today, Hourly(400), Hourly(300));
+        const bool charts = held == "vt_chart";
+        QSignalSpy started(tab_.get(), &TChartsTab::ChartReadStarted);
+        TableHold hold(db_.config(), held);
+        QVERIFY2(hold.Held(), qPrintable(hold.Error()));
+        if (charts) QCOMPARE(tab_->RefreshServerCharts(), crBusy);
+        else tab_->Get_RDN_PriceData(Today);
+        QVERIFY(hold.WaitForWaiter());
+        TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+        if (change == "login") accounts.accounts[0].login = "celina";
+        if (change == "session") accounts.accounts[1].password = "bolek-new";
+        TAccounts::Instance().Set(accounts);
+        hold.Release();
+        const QStringList finished = Settle();
+        QCoreApplication::processEvents();
+        if (charts) {
+            // One result, of the session that is current: anna's PV is 100 at x = 11, celina's 30.
+            QCOMPARE(finished, QStringList{"0"});
+            QCOMPARE(started.size(), change.isEmpty() ? 1 : 2);
+            QCOMPARE(tab_->DaySeriesPoints(DaySeriesPV)[11].y(), change == "login" ? 30.0 : 100.0);
+        } else {
+            const bool same = change.isEmpty();
+            QCOMPARE(host_->prices, same ? QList<TPriceReadResult>{prLoaded} : QList<TPriceReadResult>{});
+            QCOMPARE(tab_->FRDNPriceResult, same ? prLoaded : prNotRead);
+            QCOMPARE(tab_->DaySeriesPoints(5).size(), same ? 48 : 0);
+            QCOMPARE(host_->info.isEmpty(), !same);
+        }
     }
 
     void editAndSetWriteBack()

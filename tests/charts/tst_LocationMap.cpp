@@ -2,8 +2,11 @@
 #include "charts/LocationMap.h"
 #include "charts/ui/LocationMapForm.h"
 #include "common/LanguageTables.h"
+#include "platform/SocketShutdown.h"
+#include "support/FakeClock.h"
 #include "support/HttpProbe.h"
 #include "support/PageFit.h"
+#include "support/Screenshot.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,22 +17,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
 #ifdef Q_OS_LINUX
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
 using namespace vantorel;
+using vantorel::test::FakeClock;
 using vantorel::test::HttpGet;
 
 namespace {
@@ -47,7 +56,82 @@ public:
     }
 };
 
+// The test's clock, which also counts how often it was looked at: the server looks at it as it
+// reads what a connection sent, so a count that moved says that bytes written before were read.
+class TWatchedClock final : public Clock {
+public:
+    qint64 MonotonicMs() const override
+    {
+        ++looks_;
+        return fake_.MonotonicMs();
+    }
+    QDateTime Now() const override { return fake_.Now(); }
+    void SleepMs(int ms) override { fake_.SleepMs(ms); }
+    void Advance(qint64 ms) { fake_.Advance(ms); }
+    int Looks() const { return looks_; }
+
+private:
+    FakeClock fake_;
+    mutable std::atomic<int> looks_{0};
+};
+
+// "/select" with the server's token and `query`.
+QByteArray Select(const TLocationMapServer &server, const QByteArray &query)
+{
+    return "/select?token=" + server.Token() + '&' + query;
+}
+
+// A request for `target` as a browser sends it to the server on `port`.
+QByteArray Request(quint16 port, const QByteArray &target, const QByteArray &headers = {})
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n" + headers + "\r\n";
+}
+
+// A connection to the server, taken by the server before this returns.
+std::unique_ptr<QTcpSocket> Connected(TLocationMapServer &server, QIODevice::OpenMode mode = QIODevice::ReadWrite)
+{
+    auto client = std::make_unique<QTcpSocket>();
+    client->connectToHost(QHostAddress::LocalHost, server.Port(), mode);
+    if (!client->waitForConnected(10000) || !server.waitForNewConnection(10000)) return nullptr;
+    return client;
+}
+
+// All the server sends on `client` until it ends the connection (the client never closes
+// first), or nothing more once `deadline` has passed.
+QByteArray ReadToEnd(QTcpSocket &client, const QDeadlineTimer &deadline = QDeadlineTimer(30000))
+{
+    QByteArray answer;
+    while (client.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        QTest::qWait(1);
+        answer += client.readAll();
+    }
+    return answer + client.readAll();
+}
+
+// The status of a whole answer (the body as long as it says), else 0.
+int CompleteStatus(const QByteArray &answer, QByteArray *body = nullptr)
+{
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    if (!answer.startsWith("HTTP/1.1 ") || end < 0) return 0;
+    qsizetype length = -1;
+    for (const QByteArray &line : answer.left(end).split('\n')) {
+        if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
+    }
+    if (length < 0 || answer.size() - end - 4 != length) return 0;
+    if (body) *body = answer.mid(end + 4);
+    return answer.mid(9, 3).toInt();
+}
+
 #ifdef Q_OS_LINUX
+// Whether the server has ended the connection of `client`: what the client's end of the socket
+// holds now, without waiting.
+bool EndedByServer(QTcpSocket &client)
+{
+    char byte;
+    const ssize_t got = ::recv(int(client.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
 // The highest descriptor the process has open.
 int HighestDescriptor()
 {
@@ -92,6 +176,18 @@ private slots:
         QTest::newRow("inf") << "lat=50.06&lon=inf" << false;
         QTest::newRow("exponent") << "lat=5e1&lon=19.94" << false;
         QTest::newRow("missing lon") << "lat=50.06" << false;
+        // A name or time zone is shown on one line and kept: a bound, and no line breaks.
+        const QString place = QString(MapNameLimit, QLatin1Char('a'));
+        const QString zone = QString(MapTimezoneLimit, QLatin1Char('z'));
+        QTest::newRow("name at its bound") << "lat=1&lon=2&name=" + place << true;
+        QTest::newRow("name one past its bound") << "lat=1&lon=2&name=a" + place << false;
+        QTest::newRow("zone at its bound") << "lat=1&lon=2&tz=" + zone << true;
+        QTest::newRow("zone one past its bound") << "lat=1&lon=2&tz=z" + zone << false;
+        QTest::newRow("name with a line break") << "lat=1&lon=2&name=Krak%0Aow" << false;
+        QTest::newRow("name with a carriage return") << "lat=1&lon=2&name=Krak%0Dow" << false;
+        QTest::newRow("name with a line separator") << "lat=1&lon=2&name=Krak%E2%80%A8ow" << false;
+        QTest::newRow("zone with a tab") << "lat=1&lon=2&tz=Europe%09Warsaw" << false;
+        QTest::newRow("name that looks like markup") << "lat=1&lon=2&name=%3Cimg%20width%3D30000%3E" << true;
     }
     void selection()
     {
@@ -108,10 +204,11 @@ private slots:
 
     void pageAddress()
     {
-        const QUrl url = MapPageUrl(18767, 50.06, 19.94, "Europe/Warsaw", "Kraków & okolice");
+        const QUrl url = MapPageUrl(18767, "0af3", 50.06, 19.94, "Europe/Warsaw", "Kraków & okolice");
         QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
         QCOMPARE(url.port(), 18767);
         const QUrlQuery q(url);
+        QCOMPARE(q.queryItemValue("token"), QStringLiteral("0af3"));
         QCOMPARE(q.queryItemValue("lat"), QStringLiteral("50.06"));
         QCOMPARE(q.queryItemValue("tz", QUrl::FullyDecoded), QStringLiteral("Europe/Warsaw"));
         QCOMPARE(q.queryItemValue("name", QUrl::FullyDecoded), QStringLiteral("Kraków & okolice"));
@@ -119,14 +216,34 @@ private slots:
 
     void requests_data()
     {
-        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("target");    // "%T" the server's token
         QTest::addColumn<QByteArray>("headers");  // header lines, "%1" the server's port
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");  // start of the body
         const QByteArray ok("{\"ok\":true}"), refused("{\"ok\":false}"), page("<!DOCTYPE html>");
-        QTest::newRow("select, any case") << QByteArray("/SELECT?lat=50.06&lon=19.94&name=Krakow&tz=Europe%2FWarsaw")
-                                          << QByteArray() << 200 << ok;
-        QTest::newRow("comma refused") << QByteArray("/select?lat=50,06&lon=19.94") << QByteArray() << 400 << refused;
+        QTest::newRow("select, any case")
+            << QByteArray("/SELECT?token=%T&lat=50.06&lon=19.94&name=Krakow&tz=Europe%2FWarsaw") << QByteArray() << 200
+            << ok;
+        QTest::newRow("comma refused") << QByteArray("/select?token=%T&lat=50,06&lon=19.94") << QByteArray() << 400
+                                       << refused;
+        // Any page in the browser can make it send this (an image, a form): without the run's
+        // token, which only the picker's own page has, no point is taken.
+        QTest::newRow("select without the token")
+            << QByteArray("/select?lat=50.06&lon=19.94&name=Krakow") << QByteArray() << 403 << refused;
+        QTest::newRow("select as another site's image")
+            << QByteArray("/select?lat=50.06&lon=19.94&name=Krakow")
+            << QByteArray("Referer: http://evil.example/\nSec-Fetch-Site: cross-site\nSec-Fetch-Dest: image") << 403
+            << refused;
+        QTest::newRow("select with an empty token")
+            << QByteArray("/select?token=&lat=50.06&lon=19.94&name=Krakow") << QByteArray() << 403 << refused;
+        QTest::newRow("select with another token")
+            << "/select?token=" + QByteArray(64, '0') + "&lat=50.06&lon=19.94&name=Krakow" << QByteArray() << 403
+            << refused;
+        QTest::newRow("select with the token and more")
+            << QByteArray("/select?token=%T0&lat=50.06&lon=19.94&name=Krakow") << QByteArray() << 403 << refused;
+        QTest::newRow("select with a name past its bound")
+            << "/select?token=%T&lat=50.06&lon=19.94&name=" + QByteArray(MapNameLimit + 1, 'a') << QByteArray() << 400
+            << refused;
         QTest::newRow("confirm") << QByteArray("/confirm") << QByteArray() << 200 << ok;
         QTest::newRow("root gives the page") << QByteArray("/") << QByteArray() << 200 << page;
         QTest::newRow("any path gives the page") << QByteArray("/x/y?z=1") << QByteArray() << 200 << page;
@@ -147,6 +264,8 @@ private slots:
                                                     << QByteArray("Origin: http://evil.example\r\nContent-Length: 100000000")
                                                     << 403 << refused;
         QTest::newRow("announced body") << QByteArray("/confirm") << QByteArray("Content-Length: 5") << 413 << refused;
+        QTest::newRow("announced body of one byte") << QByteArray("/confirm") << QByteArray("Content-Length: 1") << 413
+                                                    << refused;
         QTest::newRow("chunked body") << QByteArray("/confirm") << QByteArray("Transfer-Encoding: chunked") << 413
                                       << refused;
         QTest::newRow("empty body") << QByteArray("/confirm") << QByteArray("Content-Length: 0") << 200 << ok;
@@ -170,6 +289,7 @@ private slots:
         QObject picker;
         server.SetPicker(&picker);
         QSignalSpy selected(&server, &TLocationMapServer::Selected);
+        target.replace("%T", server.Token());
         QList<QPair<QByteArray, QByteArray>> lines;
         for (const QByteArray &line : headers.replace("%1", QByteArray::number(port)).split('\n')) {
             if (line.isEmpty()) continue;
@@ -191,7 +311,8 @@ private slots:
     }
 
     // A connection that never completes its request is cut: one that keeps sending by the
-    // limits, an idle one by the time-out. The server keeps answering others.
+    // limits (also after the answer and the server's end of sending, which it does not read), an
+    // idle one by the time-out. The server keeps answering others.
     void connectionIsCut_data()
     {
         QTest::addColumn<QByteArray>("head");
@@ -220,25 +341,192 @@ private slots:
         server.SetRequestTimeout(std::chrono::milliseconds(timeoutMs));
         const quint16 port = server.Start();
         QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, port);
+        // Unbuffered: the client sees the server's end of sending only when it reads, and one
+        // that keeps sending does not read.
+        client.connectToHost(QHostAddress::LocalHost, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
         QVERIFY(client.waitForConnected(10000));
         client.write(head.replace("%1", QByteArray::number(port)));
         QByteArray chunk;
         while (!filler.isEmpty() && chunk.size() < 64 * 1024) chunk += filler;
         QByteArray answer;
+        // The server's cut shows as the end of a read, or as a write that fails.
+        const auto cut = [&client] {
+            return client.state() != QAbstractSocket::ConnectedState || client.error() != QAbstractSocket::UnknownSocketError;
+        };
         const QDeadlineTimer deadline(60000);
-        while (client.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
-            if (client.bytesToWrite() < chunk.size()) client.write(chunk);
-            answer += client.readAll();
+        while (!cut() && !deadline.hasExpired()) {
+            if (chunk.isEmpty()) answer += client.readAll();
+            else if (client.bytesToWrite() < chunk.size()) client.write(chunk);
             QTest::qWait(1);
         }
-        QCOMPARE(client.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(cut());
         // An idle connection is closed without an answer.
         if (filler.isEmpty()) QCOMPARE((answer + client.readAll()), QByteArray());
         QCOMPARE(HttpGet(port, "/confirm").status, 200);
     }
 
+    // However the request ends, it is answered and then the server ends the connection: after a
+    // request that says "Connection: close", one whose sender stops sending once it is out, and
+    // one whose lines end in a bare line feed or carriage return (such a head never ends, so it
+    // is refused at once). The client never closes first.
+    void answeredThenEnded_data()
+    {
+        QTest::addColumn<QByteArray>("request");  // "%1" the server's port
+        QTest::addColumn<bool>("halfClose");      // the client stops sending after the request
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("body");        // the answer's whole body: a file, or its text
+        const QByteArray confirm = "GET /confirm HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n";
+        const QString ok("{\"ok\":true}"), refused("{\"ok\":false}");
+        const QString page(":/location/LocationPage.html"), library(DefaultMapLibraryRoot() + "/leaflet.js");
+        QTest::newRow("connection: close") << confirm + "Connection: close\r\n\r\n" << false << 200 << ok;
+        QTest::newRow("keep-alive asked") << confirm + "Connection: keep-alive\r\n\r\n" << false << 200 << ok;
+        QTest::newRow("half-closed after the request") << confirm + "\r\n" << true << 200 << ok;
+        QTest::newRow("half-closed, the page") << QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n") << true
+                                               << 200 << page;
+        QTest::newRow("half-closed, the map library")
+            << QByteArray("GET /leaflet/leaflet.js HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n\r\n") << true << 200 << library;
+        QTest::newRow("half-closed, refused") << confirm + "Content-Length: 1\r\n\r\nx" << true << 413 << refused;
+        QTest::newRow("bare line feeds") << QByteArray("GET /confirm HTTP/1.1\nHost: 127.0.0.1:%1\n\n") << false << 400
+                                         << refused;
+        QTest::newRow("bare line feeds, half-closed")
+            << QByteArray("GET /confirm HTTP/1.1\nHost: 127.0.0.1:%1\n\n") << true << 400 << refused;
+        QTest::newRow("request line alone, bare line feed") << QByteArray("GET /confirm HTTP/1.1\n") << false << 400
+                                                            << refused;
+        QTest::newRow("bare line feed after a proper line")
+            << QByteArray("GET /confirm HTTP/1.1\r\nHost: 127.0.0.1:%1\n") << false << 400 << refused;
+        QTest::newRow("bare carriage returns") << QByteArray("GET /confirm HTTP/1.1\rHost: 127.0.0.1:%1\r\r") << false
+                                               << 400 << refused;
+    }
+    void answeredThenEnded()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, halfClose);
+        QFETCH(int, status);
+        QFETCH(QString, body);
+        TLocationMapServer server;
+        // Only the server's own end of the connection can end it here, not the time-out.
+        server.SetRequestTimeout(std::chrono::minutes(10));
+        server.Start();
+        const std::unique_ptr<QTcpSocket> client = Connected(server);
+        QVERIFY(client);
+        client->write(request.replace("%1", QByteArray::number(server.Port())));
+        QVERIFY(client->waitForBytesWritten(10000) || client->bytesToWrite() == 0);
+        if (halfClose) QVERIFY(ShutdownSending(client->socketDescriptor()));
+        QByteArray expected = body.toUtf8();
+        if (QFile file(body); body.startsWith('/') || body.startsWith(':')) {
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(body));
+            expected = file.readAll();
+        }
+        const QByteArray answer = ReadToEnd(*client);
+        QByteArray received;
+        QCOMPARE(CompleteStatus(answer, &received), status);
+        QVERIFY(received == expected);
+        QCOMPARE(client->state(), QAbstractSocket::UnconnectedState);
+    }
+
+    // The request's head (its lines and the empty line after them) may take 16 KiB; one byte
+    // more is refused.
+    void headLimit_data()
+    {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<int>("status");
+        QTest::newRow("at the limit") << MapRequestHeadLimit << 200;
+        QTest::newRow("one past the limit") << MapRequestHeadLimit + 1 << 431;
+    }
+    void headLimit()
+    {
+        QFETCH(qsizetype, size);
+        QFETCH(int, status);
+        TLocationMapServer server;
+        server.Start();
+        const QByteArray start = "GET /confirm HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.Port()) +
+                                 "\r\nX-Fill: ";
+        const QByteArray head = start + QByteArray(size - start.size() - 4, 'a') + "\r\n\r\n";
+        QCOMPARE(head.size(), size);
+        const std::unique_ptr<QTcpSocket> client = Connected(server);
+        QVERIFY(client);
+        client->write(head);
+        QCOMPARE(CompleteStatus(ReadToEnd(*client)), status);
+    }
+
+    // A request has ten seconds from its connection to its last byte, however it trickles in:
+    // a peer that keeps sending, every byte well within any idle gap, is cut all the same once
+    // they are over. The test's clock moves the time, each time once the server has read what
+    // came before.
+    void requestTime_data()
+    {
+        QTest::addColumn<int>("pieces");  // the head, sent in this many pieces
+        QTest::addColumn<int>("gapMs");   // the time that passes before each piece after the first
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("in two pieces, the last just in time") << 2 << 9999 << true;
+        QTest::newRow("in two pieces, the last at the time") << 2 << 10000 << false;
+        QTest::newRow("trickled, the last byte just in time") << 10 << 1111 << true;
+        QTest::newRow("trickled, still sending at the time") << 45 << 250 << false;
+    }
+    void requestTime()
+    {
+        QFETCH(int, pieces);
+        QFETCH(int, gapMs);
+        QFETCH(bool, answered);
+        TWatchedClock clock;
+        TLocationMapServer server;
+        server.SetClock(clock);
+        server.Start();
+        const std::unique_ptr<QTcpSocket> client = Connected(server);
+        QVERIFY(client);
+        const QByteArray head = Request(server.Port(), "/confirm");
+        QVERIFY(head.size() >= pieces);
+        const qsizetype piece = head.size() / pieces;
+        for (int i = 0; i < pieces && client->state() == QAbstractSocket::ConnectedState; ++i) {
+            if (i > 0) clock.Advance(gapMs);
+            const int looks = clock.Looks();
+            client->write(i + 1 < pieces ? head.mid(i * piece, piece) : head.mid(i * piece));
+            client->waitForBytesWritten(1000);
+            QTRY_VERIFY(clock.Looks() > looks || client->state() != QAbstractSocket::ConnectedState);
+        }
+        const QByteArray answer = ReadToEnd(*client);
+        QCOMPARE(client->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(CompleteStatus(answer), answered ? 200 : 0);
+        if (!answered) QCOMPARE(answer, QByteArray());
+    }
+
 #ifdef Q_OS_LINUX
+    // The server holds 64 connections; the 65th makes the oldest give way and no other.
+    void connectionLimit()
+    {
+        TLocationMapServer server;
+        server.SetRequestTimeout(std::chrono::minutes(10));
+        server.Start();
+        // A connection that has its answer and is held on while the server waits for it to
+        // close (it reads no further, so it does not see the server's end of sending). Once it
+        // is answered, the server has taken every connection before it.
+        const auto answered = [&server] {
+            std::unique_ptr<QTcpSocket> client = Connected(server, QIODevice::ReadWrite | QIODevice::Unbuffered);
+            if (!client) return client;
+            client->write(Request(server.Port(), "/confirm"));
+            QByteArray answer;
+            const QDeadlineTimer deadline(20000);
+            while (!answer.endsWith("{\"ok\":true}") && !deadline.hasExpired()) {
+                client->waitForReadyRead(50);
+                answer += client->read(4096);
+            }
+            if (!answer.endsWith("{\"ok\":true}")) client.reset();
+            return client;
+        };
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        while (idle.size() + 1 < size_t(TLocationMapServer::ConnectionLimit)) {
+            idle.push_back(Connected(server));
+            QVERIFY(idle.back());
+        }
+        const std::unique_ptr<QTcpSocket> last = answered();
+        QVERIFY(last);
+        for (size_t i = 0; i < idle.size(); ++i) QVERIFY2(!EndedByServer(*idle[i]), qPrintable(QString::number(i)));
+        const std::unique_ptr<QTcpSocket> pastTheLimit = answered();
+        QVERIFY(pastTheLimit);
+        QVERIFY(EndedByServer(*idle.front()));
+        for (size_t i = 1; i < idle.size(); ++i) QVERIFY2(!EndedByServer(*idle[i]), qPrintable(QString::number(i)));
+    }
+
     // 1,100 idle connections under a descriptor limit that they and the server's side of all of
     // them would exceed: the oldest give way, and the page is still answered.
     void manyIdleConnections()
@@ -297,18 +585,24 @@ private slots:
             for (int fd : held) ::close(fd);
             setrlimit(RLIMIT_NOFILE, &saved);
         });
+        // The client's socket is made first: a descriptor freed for it later could go to the server's
+        // own thread instead.
+        const int clientFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(clientFd >= 0);
         for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) held.push_back(fd);
         QVERIFY(!held.empty());
-        // The client takes the last free descriptor; the server has none to accept it with.
-        ::close(held.back());
-        held.pop_back();
-        QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, port);
-        QVERIFY(client.waitForConnected(10000));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(clientFd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!acceptErrors.isEmpty(), 20000);
         for (int fd : held) ::close(fd);
         held.clear();
         setrlimit(RLIMIT_NOFILE, &saved);
+
+        QTcpSocket client;
+        QVERIFY(client.setSocketDescriptor(clientFd));
 
         client.write("GET /confirm HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
         QByteArray answer;
@@ -337,13 +631,13 @@ private slots:
         TLocationMapServer server;
         const quint16 port = server.Start();
         QSignalSpy selected(&server, &TLocationMapServer::Selected);
-        QCOMPARE(HttpGet(port, "/select?lat=1&lon=2").status, 409);
-        QCOMPARE(HttpGet(port, "/select?lat=1&lon=2", {}, "POST").status, 405);
+        QCOMPARE(HttpGet(port, Select(server, "lat=1&lon=2")).status, 409);
+        QCOMPARE(HttpGet(port, Select(server, "lat=1&lon=2"), {}, "POST").status, 405);
         // A window that is gone takes nothing either.
         auto *picker = new QObject;
         server.SetPicker(picker);
         delete picker;
-        QCOMPARE(HttpGet(port, "/select?lat=1&lon=2").status, 409);
+        QCOMPARE(HttpGet(port, Select(server, "lat=1&lon=2")).status, 409);
         QCoreApplication::sendPostedEvents();
         QVERIFY(selected.isEmpty());
     }
@@ -377,7 +671,9 @@ private slots:
         const bool accepted = RunPicker(server, opener, lat, lon, name, tz, [&](TLocationMapForm *form) {
             QVERIFY(!form->BtnAccept->isEnabled());
             QCOMPARE(form->LblSelected->text(), QStringLiteral("Wybierz punkt w przegladarce i wroc do aplikacji."));
-            QCOMPARE(HttpGet(server.Port(), "/SELECT?lat=50.06&lon=19.94&name=Krakow&tz=Europe%2FWarsaw").status, 200);
+            QCOMPARE(HttpGet(server.Port(), "/SELECT?token=" + server.Token() +
+                                                "&lat=50.06&lon=19.94&name=Krakow&tz=Europe%2FWarsaw").status,
+                     200);
             QTRY_COMPARE(form->LblSelected->text(), QStringLiteral("Krakow  (50,06000, 19,94000)"));
             QVERIFY(form->BtnAccept->isEnabled());
             form->BtnAccept->click();
@@ -390,11 +686,14 @@ private slots:
         QCOMPARE(opener.urls.size(), 1);
         QCOMPARE(opener.urls[0].port(), int(server.Port()));
         QCOMPARE(QUrlQuery(opener.urls[0]).queryItemValue("lat"), QStringLiteral("52.2297"));
+        // The page opened has the token it needs for its points.
+        QCOMPARE(QUrlQuery(opener.urls[0]).queryItemValue("token").toLatin1(), server.Token());
+        QCOMPARE(server.Token().size(), 64);
 
         // A second use reuses the server and its port; cancelling keeps the caller's values.
         const quint16 port = server.Port();
         const bool second = RunPicker(server, opener, lat, lon, name, tz, [&](TLocationMapForm *form) {
-            QCOMPARE(HttpGet(server.Port(), "/select?lat=1.5&lon=2.5&name=Wybrany+punkt%2B1&tz=auto").status, 200);
+            QCOMPARE(HttpGet(server.Port(), Select(server, "lat=1.5&lon=2.5&name=Wybrany+punkt%2B1&tz=auto")).status, 200);
             QTRY_COMPARE(form->LblSelected->text(), QStringLiteral("Wybrany punkt+1  (1,50000, 2,50000)"));
             form->BtnCancel->click();
         });
@@ -405,7 +704,62 @@ private slots:
         QCOMPARE(name, QStringLiteral("Krakow"));
         QCOMPARE(lat, 50.06);
         // No picker is open any more: a late point is dropped.
-        QCOMPARE(HttpGet(port, "/select?lat=1&lon=2").status, 409);
+        QCOMPARE(HttpGet(port, Select(server, "lat=1&lon=2")).status, 409);
+    }
+
+    // A name is shown as the text it is, whatever it looks like: nested tables (which, laid out,
+    // held the window's thread for minutes) or a huge picture (which made the window tens of
+    // thousands of pixels tall) stay characters, and the window keeps its width and fits on the
+    // screen. A name past its bound is refused and leaves the window as it was.
+    void pickerShowsNamesAsText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("nested tables") << QString("<table><tr><td>").repeated(12) + "x" << true;
+        QTest::newRow("huge picture") << QStringLiteral("<img width=30000 height=30000>") << true;
+        QTest::newRow("bold") << QStringLiteral("<b>Kraków</b>") << true;
+        QTest::newRow("entity") << QStringLiteral("Krak&oacute;w &lt;") << true;
+        QTest::newRow("longest name") << QString("Llanfairpwllgwyngyll, ").repeated(9).left(MapNameLimit) << true;
+        QTest::newRow("twenty nested tables, past the bound")
+            << QString("<table><tr><td>").repeated(20) + "x" << false;
+    }
+    void pickerShowsNamesAsText()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, taken);
+        TLocationMapServer server;
+        RecordingOpener opener;
+        double lat = 52.2297, lon = 21.0122;
+        QString chosen = "Warszawa", tz = "Europe/Warsaw";
+        const bool accepted = RunPicker(server, opener, lat, lon, chosen, tz, [&](TLocationMapForm *form) {
+            auto cancel = qScopeGuard([form] { form->BtnCancel->click(); });
+            const QSize before = form->size();
+            const QByteArray target =
+                Select(server, "lat=50.06&lon=19.94&tz=auto&name=" + QUrl::toPercentEncoding(name));
+            QCOMPARE(HttpGet(server.Port(), target).status, taken ? 200 : 400);
+            if (!taken) {
+                QCoreApplication::sendPostedEvents();
+                QVERIFY(!form->BtnAccept->isEnabled());
+                QCOMPARE(form->LblSelected->text(), QStringLiteral("Wybierz punkt w przegladarce i wroc do aplikacji."));
+                QCOMPARE(form->size(), before);
+                return;
+            }
+            QTRY_VERIFY(form->BtnAccept->isEnabled());
+            QCOMPARE(form->LblSelected->text(), MapSelectionText(name, 50.06, 19.94));
+            QCOMPARE(form->LblSelected->textFormat(), Qt::PlainText);
+            // Laid out to the end: layouts that a change set going post further changes.
+            for (int pass = 0; pass < 10; ++pass) QCoreApplication::sendPostedEvents();
+            const QRect screen = form->screen()->availableGeometry();
+            QVERIFY2(form->width() == before.width() && form->height() <= screen.height(),
+                     qPrintable(QStringLiteral("%1 x %2").arg(form->width()).arg(form->height())));
+            QVERIFY(form->LblSelected->height() >= form->LblSelected->heightForWidth(form->LblSelected->width()));
+            const QStringList cut = test::ChildrenPastRightEdge(form);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+            form->BtnAccept->click();
+            cancel.dismiss();
+        });
+        QCOMPARE(accepted, taken);
+        QCOMPARE(chosen, taken ? name : QStringLiteral("Warszawa"));
     }
 
     // Where no browser starts the window says so; the address is always there to open by hand.
@@ -446,20 +800,36 @@ private slots:
                 opener.pending(opened);
             }
             QCOMPARE(form->LblInstructions->text(), instructions);
+            // Every line of it shows: the window grew with the text.
+            QCoreApplication::sendPostedEvents();
+            QVERIFY2(form->LblInstructions->height() >= form->LblInstructions->heightForWidth(form->LblInstructions->width()),
+                     qPrintable(QStringLiteral("%1 < %2").arg(form->LblInstructions->height())
+                                    .arg(form->LblInstructions->heightForWidth(form->LblInstructions->width()))));
             QCOMPARE(opener.urls.size(), 1);
             const QString address = opener.urls[0].toString(QUrl::FullyEncoded);
             QCOMPARE(form->EdtAddress->text(), address);
             QVERIFY(form->EdtAddress->isReadOnly());
             QVERIFY(form->EdtAddress->isVisible());
+            // With VANTOREL_SCREENSHOT_DIR set (docs/): the window where no browser took the page.
+            if (QTest::currentDataTag() == QLatin1String("no browser")) {
+                QVERIFY(test::SaveScreenshotIfAsked(form, "location-picker-no-browser.png"));
+            }
             QGuiApplication::clipboard()->clear();
             form->BtnCopyAddress->click();
             QCOMPARE(QGuiApplication::clipboard()->text(), address);
             QCOMPARE(form->EdtAddress->selectedText(), address);
+            // The address opened by hand carries the token the page needs for its points.
+            QCOMPARE(QUrlQuery(QUrl(address)).queryItemValue("token").toLatin1(), server.Token());
             // At the narrowest width the window takes, the address scrolls inside its edit.
             form->resize(1, form->height());
             QCOMPARE(form->width(), form->minimumWidth());
             const QStringList cut = test::ChildrenPastRightEdge(form);
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+            // Narrower, the texts take more lines, and the window as much more height.
+            QCoreApplication::sendPostedEvents();
+            for (QLabel *label : {form->LblInstructions, form->LblSelected}) {
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->objectName()));
+            }
         });
         QVERIFY(!accepted);
         QCOMPARE(name, QStringLiteral("Kraków"));

@@ -256,24 +256,56 @@ private slots:
         QCOMPARE(tab_->Loader().PendingPlanLogin(2), QStringLiteral("demo0002"));
     }
 
-    // The row changed between the read and the update: nothing is written.
+    // The row changed between the read and the update: nothing is written. The stored text is
+    // compared byte for byte: a change of letter case or a trailing blank is a change too.
+    void changedMeanwhileFails_data()
+    {
+        QTest::addColumn<QString>("replacement");  // SQL expression of the other writer's text
+        QTest::newRow("another text") << "'changed elsewhere'";
+        QTest::newRow("letter case") << "IF(BINARY UPPER(RDN_Data_Config) = BINARY RDN_Data_Config, "
+                                        "LOWER(RDN_Data_Config), UPPER(RDN_Data_Config))";
+        QTest::newRow("trailing blank") << "CONCAT(RDN_Data_Config, ' ')";
+    }
     void changedMeanwhileFails()
     {
+        QFETCH(QString, replacement);
         Load();
+        const QString before = Column("RDN_Data_Config");
         const bool saved = SaveWhileRowHeld("UPDATE vt_parameters SET e_command='0000000000000000' WHERE e_login='demo0001'",
-                                            [](QSqlQuery &hold) {
+                                            [replacement](QSqlQuery &hold) {
                                                 // Another writer replaces the configuration while the save waits.
-                                                QVERIFY(hold.exec("UPDATE vt_parameters SET RDN_Data_Config='changed elsewhere' "
-                                                                  "WHERE e_login='demo0001'"));
+                                                QVERIFY(hold.exec("UPDATE vt_parameters SET RDN_Data_Config=" + replacement
+                                                                  + " WHERE e_login='demo0001'"));
                                             });
         QVERIFY(!saved);
-        QCOMPARE(Column("RDN_Data_Config"), QStringLiteral("changed elsewhere"));
+        const QString after = Column("RDN_Data_Config");
+        QVERIFY(after != before);
+        QCOMPARE(after.trimmed().compare(before.trimmed(), Qt::CaseInsensitive) == 0,
+                 replacement != "'changed elsewhere'");
         QCOMPARE(Column("e_command"), QStringLiteral("0000000000000000"));
         QCOMPARE(QueueRows(), 0);
         QCOMPARE(Status(), QStringLiteral("Błąd zapisu: konfiguracja nie została zaktualizowana"));
         QCOMPARE(section_->AISaveConfigButton->text(), QStringLiteral("Błąd zapisu"));
         QVERIFY(tab_->Loader().PendingPlanLogin(1).isEmpty());
         QVERIFY(!host_.busy);
+    }
+
+    // A row whose login differs only in a trailing blank is another account's: the save neither
+    // counts it as its own nor changes it.
+    void otherLoginsRowKeptByteForByte()
+    {
+        QVERIFY(db_.Exec("INSERT INTO vt_parameters (EID, e_login, e_command, RDN_Data_Config) SELECT EID + 100, "
+                         "'demo0001 ', e_command, RDN_Data_Config FROM vt_parameters WHERE BINARY e_login = 'demo0001'"));
+        const QString other = "SELECT CONCAT(e_command, '/', COALESCE(RDN_Data_Config, '<null>')) FROM vt_parameters "
+                              "WHERE BINARY e_login = 'demo0001 '";
+        QSqlQuery q(db_.db());
+        QVERIFY(q.exec(other) && q.next());
+        const QString before = q.value(0).toString();
+        Load();
+        QVERIFY(Save());
+        QVERIFY2(Status().startsWith(QStringLiteral("Konfiguracja zapisana: ")), qPrintable(Status()));
+        QVERIFY(q.exec(other) && q.next());
+        QCOMPARE(q.value(0).toString(), before);
     }
 
     // The controller answers another job while the save waits for the row: the answer stays.

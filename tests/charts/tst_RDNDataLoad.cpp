@@ -6,6 +6,7 @@
 #include "support/MariaDbFixture.h"
 #include "support/PriceSourceRefused.h"
 #include "support/StalledServer.h"
+#include "support/TableHold.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -272,6 +273,65 @@ private slots:
         QCOMPARE(finished.last().at(0).value<TRDNLoadOutcome>(), TRDNLoadOutcome::Dropped);
         QCOMPARE(view_.withPoints[0], 0);
         QVERIFY(!host_.busy);
+    }
+
+    // A plan row or a queue check that comes back after another account, or another login of
+    // the account, became current belongs to a session that is gone: the tab shows nothing of it
+    // and the queue check refreshes nothing.
+    void lateAnswerOfAnEarlierSession_data()
+    {
+        QTest::addColumn<QString>("held");    // vt_parameters: the plan row; vt_forecast_queue: the check
+        QTest::addColumn<QString>("change");  // empty: nothing changes while the read is held
+        QTest::newRow("plan row, nothing changed") << "vt_parameters" << "";
+        QTest::newRow("plan row, another login in slot 1") << "vt_parameters" << "login";
+        QTest::newRow("plan row, another account") << "vt_parameters" << "account";
+        QTest::newRow("queue check, nothing changed") << "vt_forecast_queue" << "";
+        QTest::newRow("queue check, another login in slot 1") << "vt_forecast_queue" << "login";
+        QTest::newRow("queue check, another account") << "vt_forecast_queue" << "account";
+    }
+    void lateAnswerOfAnEarlierSession()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, change);
+        AddAccount(70001, "demo0001", 7, true);
+        const bool row = held == "vt_parameters";
+        if (!row) {
+            QCOMPARE(Run(false), TRDNLoadOutcome::Loaded);
+            load_->PlanRequested(1, "demo0001");
+        }
+        view_ = FakeView{};
+        host_.priceSources.clear();
+        QSignalSpy finished(load_.get(), &TRDNDataLoad::LoadFinished);
+        test::TableHold hold(db_.config(), held);
+        QVERIFY2(hold.Held(), qPrintable(hold.Error()));
+        if (row) load_->LoadRDNData(false);
+        else load_->CheckPendingPlan();
+        QVERIFY(hold.WaitForWaiter());
+        if (change == "login") Account(1, "demo0003");
+        if (change == "account") Account(2, "demo0002");
+        hold.Release();
+        const bool same = change.isEmpty();
+        if (row) {
+            QVERIFY(finished.wait(15000));
+            QCOMPARE(finished.first().at(0).value<TRDNLoadOutcome>(),
+                     same ? TRDNLoadOutcome::Loaded : TRDNLoadOutcome::Dropped);
+            QCOMPARE(view_.withPoints[0], same ? 1 : 0);
+            QCOMPARE(host_.priceSources, same ? QList<int>{3} : QList<int>{});
+            QCOMPARE(load_->RDNLoadedLogin(), same ? QStringLiteral("demo0001") : QString());
+            QVERIFY(!host_.busy);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!load_->PlanCheckInFlight(), 10000);
+            if (same) {
+                QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 15000);
+                QVERIFY(load_->PendingPlanLogin(1).isEmpty());
+            } else {
+                // No load was even started.
+                QVERIFY(!load_->LoadInFlight());
+                QCOMPARE(view_.statuses, QStringList());
+                QCOMPARE(finished.size(), 0);
+                QCOMPARE(load_->PendingPlanLogin(1), QStringLiteral("demo0001"));
+            }
+        }
     }
 
     void pendingPlanRefresh()

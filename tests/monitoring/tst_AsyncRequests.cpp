@@ -1,4 +1,5 @@
 // ctest-labels: db
+#include "charts/RDNDataLoad.h"
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/DbConnection.h"
@@ -7,6 +8,7 @@
 #include "monitoring/NRGAsyncRead.h"
 #include "monitoring/PinFormLogin.h"
 #include "support/HookClock.h"
+#include "support/LoginVariants.h"
 #include "support/MariaDbFixture.h"
 #include "support/PriceSourceRefused.h"
 #include "support/StatementProxy.h"
@@ -55,6 +57,7 @@ class TestAsyncRequests : public QObject {
     Q_OBJECT
     MariaDbFixture db_;
     QObject receiver_;
+    HookClock clock_;
 
 private slots:
     void init()
@@ -100,6 +103,97 @@ private slots:
         QCOMPARE(value, expected);
         QCOMPARE(error, QString());
         QCOMPARE(thread, QThread::currentThreadId());
+    }
+
+    // Each read (and the recuperator's write) finds its login's row by the bytes of the login:
+    // another letter case, a Polish letter's base letter or a trailing blank is another login,
+    // whatever the column's collation.
+    void readsMatchTheLoginByteForByte_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("found");
+        for (const char *kind : {"bms", "inverter", "nrg", "queue", "plan", "chart", "recuperator"})
+            for (const TLoginVariant &v : LoginVariants())
+                QTest::addRow("%s, %s", kind, v.name) << kind << v.login << v.exact;
+    }
+    void readsMatchTheLoginByteForByte()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, login);
+        QFETCH(bool, found);
+        // Columns that ignore case, accents and trailing blanks, as a server may have them.
+        QVERIFY(db_.Exec("ALTER TABLE vt_parameters MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL"));
+        QVERIFY(db_.Exec("ALTER TABLE vt_chart MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL"));
+        QVERIFY(db_.Exec("ALTER TABLE re_parameters MODIFY R_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL"));
+        QVERIFY(db_.Exec(QString::fromUtf8("INSERT INTO vt_parameters (EID,e_login,INV_Parameters,BMS_Parameters,vt_NRG,"
+                                           "Energy_Price_Source) VALUES (2,'Anią','INV-Ą','BMS-Ą','NRG-Ą',2)")));
+        QVERIFY(db_.Exec(QString::fromUtf8("INSERT INTO vt_forecast_queue (e_login,request_id,ready_at) "
+                                           "VALUES ('Anią','00000000-0000-0000-0000-000000000001',NOW(6))")));
+        QVERIFY(db_.Exec(QString::fromUtf8("INSERT INTO vt_chart (EID,e_login,One_Day_Chart3) VALUES (2,'Anią','CHART-Ą')")));
+        QVERIFY(db_.Exec(QString::fromUtf8("INSERT INTO re_parameters (R_login,R_command) VALUES ('Anią','2000')")));
+        bool done = false;
+        QString value = "unset", error = "unset";
+        auto completed = [&](const QString &v, const QString &e) {
+            done = true;
+            value = v;
+            error = e;
+        };
+        QString expected;
+        if (kind == "bms") {
+            BeginBMSParametersRead(db_.config(), &receiver_, login, completed);
+            expected = QString::fromUtf8("BMS-Ą");
+        } else if (kind == "inverter") {
+            BeginInverterRead(db_.config(), &receiver_, login, completed);
+            expected = QString::fromUtf8("INV-Ą");
+        } else if (kind == "queue") {
+            BeginForecastQueueCheck(db_.config(), &receiver_, login, completed);
+            expected = QStringLiteral("1");
+        } else if (kind == "plan") {
+            BeginRDNRead(db_.config(), &receiver_, login, [&](const TRDNRow &row, const QString &e) {
+                const bool noRow = e == QStringLiteral("brak rekordu użytkownika");
+                completed(row.InverterParameters, noRow ? QString() : e);
+            });
+            expected = QString::fromUtf8("INV-Ą");
+        } else if (kind == "chart") {
+            TChartSelection selection;
+            selection.Logins = {login, QString(), QString()};
+            selection.Selected = {true, false, false};
+            selection.Year = 2026;
+            selection.Day = 3;
+            selection.Series1 = selection.Series2 = 1;
+            BeginChartRead(db_.config(), &receiver_, selection, [&](const TChartSnapshot &snapshot, const QString &e) {
+                completed(snapshot.Rows[0].Found ? snapshot.Rows[0].PV : QString(), e);
+            });
+            expected = QString::fromUtf8("CHART-Ą");
+        } else if (kind == "recuperator") {
+            // The controller confirms the write of its own row only.
+            const TDatabaseConfig config = db_.config();
+            clock_.onSleep = [config](int) {
+                ScopedConnection c(config, "controller");
+                QSqlQuery q(c.open() ? c.db() : QSqlDatabase());
+                q.exec(QString::fromUtf8("UPDATE re_parameters SET R_command='0000' WHERE BINARY R_login='Anią'"));
+            };
+            BeginHostWrite(config, &receiver_, login, "PAYLOAD", [&](const QString &e) {
+                const bool unknown = e == QStringLiteral("EHostWrite: Host account not found");
+                completed(e.isEmpty() ? QStringLiteral("written") : QString(), unknown ? QString() : e);
+            }, &clock_);
+            expected = QStringLiteral("written");
+        } else {
+            BeginNRGRead(db_.config(), &receiver_, login, [&](const QString &text, int, bool success) {
+                completed(text, success ? QString() : QStringLiteral("failed"));
+            });
+            expected = QString::fromUtf8("NRG-Ą");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(done, kRequestMs);
+        QCOMPARE(error, QString());
+        QCOMPARE(value, found ? expected : QString());
+        // Nothing was written to the row of the login that was not asked for.
+        QSqlQuery q(db_.db());
+        QVERIFY(q.exec("SELECT R_command, Write_Param FROM re_parameters") && q.next());
+        const bool written = kind == "recuperator" && found;
+        QCOMPARE(q.value(0).toString(), written ? QStringLiteral("0000") : QStringLiteral("2000"));
+        QCOMPARE(q.value(1).isNull(), !written);
     }
 
     void failedReadReportsError()

@@ -10,6 +10,7 @@
 
 using namespace vantorel;
 using vantorel::test::FakeControllerHttp;
+using vantorel::test::JsonAnswerOfSize;
 
 namespace {
 
@@ -25,6 +26,7 @@ struct TRecorder : IDirectLinkTarget {
         lastReply = reply;
     }
 };
+
 
 TAccount Controller(quint16 port, const QString &password = QStringLiteral("pw"))
 {
@@ -206,6 +208,55 @@ private slots:
         QVERIFY2(controller_->BytesSent() < 32 * 1024 * 1024, qPrintable(QString::number(controller_->BytesSent())));
     }
 
+    // The size bound itself is a controller's answer; one byte more is not, whether the answer
+    // says its length first or only ends.
+    void replySizeBound_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("256 kB, length announced") << kMaxControllerReplyBytes << true << true;
+        QTest::newRow("256 kB + 1, length announced") << kMaxControllerReplyBytes + 1 << true << false;
+        QTest::newRow("256 kB, ended by closing") << kMaxControllerReplyBytes << false << true;
+        QTest::newRow("256 kB + 1, ended by closing") << kMaxControllerReplyBytes + 1 << false << false;
+    }
+    void replySizeBound()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, announced);
+        QFETCH(bool, connected);
+        controller_->SetReply(200, JsonAnswerOfSize(size));
+        controller_->SetLengthAnnounced(announced);
+        link_->SetLimits({60000, 60000});  // only the size decides
+        SendAndWait(1, QStringLiteral("live"));
+        QCOMPARE(recorder_->results, (QVector<QPair<int, bool>>{{1, connected}}));
+        QCOMPARE(recorder_->decoded.size(), connected ? 1 : 0);
+        if (connected) QCOMPARE(recorder_->lastReply.value("pad").toString().size(), size - 17);
+    }
+
+    // The answer's time limit, 3 s, counts once from the request: a controller that sends its
+    // 60-byte answer a byte at a time, every gap far inside the limit, is cut off all the same
+    // when the limit has passed, and its account is free for the next poll. An answer that is
+    // slow but whole within the limit is taken.
+    void slowReplies_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("a byte every 100 ms, whole after 6 s") << 100 << false;
+        QTest::newRow("a byte every 5 ms, whole within the limit") << 5 << true;
+    }
+    void slowReplies()
+    {
+        QFETCH(int, gapMs);
+        QFETCH(bool, connected);
+        controller_->SetReply(200, JsonAnswerOfSize(60));
+        controller_->SetTrickleMs(gapMs);
+        link_->SetLimits(TDirectLimits{});
+        SendAndWait(1, QStringLiteral("live"));
+        QCOMPARE(recorder_->results, (QVector<QPair<int, bool>>{{1, connected}}));
+        QCOMPARE(recorder_->decoded.size(), connected ? 1 : 0);
+    }
+
     // The answer is parsed on a pool thread: when the window's thread has handled the finished
     // answer, nothing has been decoded yet; the result arrives afterwards.
     void replyParsedOffTheWindowsThread()
@@ -257,6 +308,46 @@ private slots:
         QVERIFY(link_->IsHttpBusy(1));
         link_->Get_Direct_Command_Data(2, QStringLiteral("live"));
         QVERIFY(!link_->IsHttpBusy(2));
+    }
+
+    // A controller that answers after the account's address or the session changed answered an
+    // earlier session: its reply, and its failure, change nothing, and the account may be asked
+    // again at once.
+    void lateAnswerOfAnEarlierSession_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("change");  // empty: nothing changes while the reply is held
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("live, nothing changed") << "live" << "" << false;
+        QTest::newRow("live, another address in its slot") << "live" << "address" << false;
+        QTest::newRow("ipar, another address in its slot") << "ipar" << "address" << false;
+        QTest::newRow("bpar, another account's password") << "bpar" << "session" << false;
+        QTest::newRow("live fails, nothing changed") << "live" << "" << true;
+        QTest::newRow("live fails, another address in its slot") << "live" << "address" << true;
+    }
+    void lateAnswerOfAnEarlierSession()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, change);
+        QFETCH(bool, fails);
+        TAccount first = Controller(controller_->Port());
+        TAccount second = Controller(controller_->Port(), QStringLiteral("pw2"));
+        UseAccounts(first, second);
+        controller_->SetReply(200, R"({"ok":1,"bms_soc_pc":500})");
+        controller_->SetDelayMs(-1);
+        link_->SetLimits({10000, 10000});
+        link_->Get_Direct_Command_Data(1, command);
+        QTRY_COMPARE_WITH_TIMEOUT(controller_->RequestLines().size(), 1, 10000);
+        if (change == "address") first.login = QStringLiteral("127.0.0.2");
+        if (change == "session") second.password = QStringLiteral("pw2-new");
+        UseAccounts(first, second);
+        if (fails) controller_.reset();
+        else controller_->AnswerHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(!link_->IsHttpBusy(1), 10000);
+        const bool same = change.isEmpty();
+        const QVector<QPair<int, bool>> recorded = same ? QVector<QPair<int, bool>>{{1, !fails}} : QVector<QPair<int, bool>>{};
+        QCOMPARE(recorder_->results, recorded);
+        QCOMPARE(recorder_->decoded.size(), same && !fails ? 1 : 0);
     }
 };
 

@@ -1,5 +1,6 @@
 // ctest-labels: unit
 #include "common/LanguageTables.h"
+#include "monitoring/DirectHTTP.h"
 #include "monitoring/PinFormLogin.h"
 #include "support/FakeClock.h"
 #include "support/FakeControllerHttp.h"
@@ -10,6 +11,7 @@
 using namespace vantorel;
 using vantorel::test::FakeClock;
 using vantorel::test::FakeControllerHttp;
+using vantorel::test::JsonAnswerOfSize;
 
 class TestDirectLogin : public QObject {
     Q_OBJECT
@@ -87,6 +89,47 @@ private slots:
         else controller_->SetReply(200, R"({"ok":1,"pad":")" + QByteArray(50 * 1024 * 1024, 'x') + R"("})");
         QVERIFY(!TestDirectConnection(QStringLiteral("127.0.0.1"), Port(), QStringLiteral("pw")));
         QVERIFY2(controller_->BytesSent() < 32 * 1024 * 1024, qPrintable(QString::number(controller_->BytesSent())));
+    }
+
+    // The size bound itself is a controller's answer; one byte more is not.
+    void pingSizeBound_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("256 kB, length announced") << kMaxControllerReplyBytes << true << true;
+        QTest::newRow("256 kB + 1, length announced") << kMaxControllerReplyBytes + 1 << true << false;
+        QTest::newRow("256 kB, ended by closing") << kMaxControllerReplyBytes << false << true;
+        QTest::newRow("256 kB + 1, ended by closing") << kMaxControllerReplyBytes + 1 << false << false;
+    }
+    void pingSizeBound()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, announced);
+        QFETCH(bool, accepted);
+        controller_->SetReply(200, JsonAnswerOfSize(size));
+        controller_->SetLengthAnnounced(announced);
+        QCOMPARE(TestDirectConnection(QStringLiteral("127.0.0.1"), Port(), QStringLiteral("pw")), accepted);
+    }
+
+    // The ping's answer limit, 2 s, counts once from the request: a controller that sends its
+    // 60-byte answer a byte at a time, each gap far inside the limit, fails the ping; a slow
+    // answer whole within the limit passes.
+    void slowPing_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("a byte every 100 ms, whole after 6 s") << 100 << false;
+        QTest::newRow("a byte every 50 ms, whole after 3 s") << 50 << false;
+        QTest::newRow("a byte every 5 ms, whole within the limit") << 5 << true;
+    }
+    void slowPing()
+    {
+        QFETCH(int, gapMs);
+        QFETCH(bool, accepted);
+        controller_->SetReply(200, JsonAnswerOfSize(60));
+        controller_->SetTrickleMs(gapMs);
+        QCOMPARE(TestDirectConnection(QStringLiteral("127.0.0.1"), Port(), QStringLiteral("pw")), accepted);
     }
 
     void closedPortFails()

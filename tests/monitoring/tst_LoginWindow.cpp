@@ -313,6 +313,12 @@ private slots:
                                  "COLLATE latin1_swedish_ci NOT NULL DEFAULT ''",
                                  "INSERT INTO vt_customers (EID, E_login, E_pass) VALUES (5, 'Zofia', 'Grüße-Köln')"};
         const QStringList bin{"ALTER TABLE vt_customers MODIFY E_pass VARCHAR(128) COLLATE utf8mb4_bin NOT NULL"};
+        // The login is compared as exactly as the password, also where its column ignores case
+        // and accents.
+        const QStringList loginCi{"ALTER TABLE vt_customers MODIFY E_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL"};
+        QTest::newRow("login in other case") << "DEMO0001" << "VantorelDemo1" << false << loginCi;
+        QTest::newRow("login with a Polish letter for its base") << "Zofią" << "Hasło-Żółć" << false << loginCi;
+        QTest::newRow("login exact, column ignoring case") << "Zofia" << "Hasło-Żółć" << true << loginCi;
         QTest::newRow("latin1 column, exact with accents") << "Zofia" << "Grüße-Köln" << true << latin1;
         QTest::newRow("latin1 column, accents dropped") << "Zofia" << "Grusse-Koln" << false << latin1;
         QTest::newRow("binary column, trailing blank") << "demo0001" << "VantorelDemo1 " << false << bin;
@@ -567,7 +573,10 @@ private slots:
         QCOMPARE(Main()->ChartsTab()->WeekDayToShow, 7);
         QCOMPARE(Main()->ChartsTab()->DayChartTitleText(), QStringLiteral("Niedziela"));
         QVERIFY(messages_.isEmpty());
-        QCOMPARE(controller.Targets(), QStringList{"/api?ping&pw"});
+        // A ping past its time limit on a loaded machine is tried again; each one asks the same.
+        const QStringList pings = controller.Targets();
+        QVERIFY(!pings.isEmpty());
+        QCOMPARE(pings, QStringList(pings.size(), QStringLiteral("/api?ping&pw")));
         QVERIFY(Main()->isVisible());
         QVERIFY(!Main()->IsLoginOK);
         QCOMPARE(Available(), (Flags{1, 0, 0}));

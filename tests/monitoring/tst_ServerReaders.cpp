@@ -1,12 +1,15 @@
 // ctest-labels: db
+#include "monitoring/Accounts.h"
 #include "monitoring/InverterAsyncRead.h"
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/DbConnection.h"
 #include "monitoring/ServerReaders.h"
 #include "support/FakeClock.h"
+#include "support/LoginVariants.h"
 #include "support/MariaDbFixture.h"
 #include "support/StalledServer.h"
 #include "support/StatementProxy.h"
+#include "support/TableHold.h"
 #include "support/TcpProxy.h"
 
 #include <QSqlQuery>
@@ -141,6 +144,39 @@ private slots:
         }
         // A failure holds every reader for 30 s; the other outcomes hold nothing.
         QCOMPARE(!guard.TryBeginRead(1, rkLastDataCheck, clock.MonotonicMs() + 29999), holds);
+    }
+
+    // Both readers find the row by the bytes of the login, also where the columns ignore case,
+    // accents and trailing blanks.
+    void readersMatchTheLoginByteForByte_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<int>("outcome");
+        for (const char *reader : {"live", "last"})
+            for (const TLoginVariant &v : LoginVariants())
+                QTest::addRow("%s, %s", reader, v.name)
+                    << reader << v.login << int(v.exact ? TReadOutcome::Read : TReadOutcome::NoData);
+    }
+    void readersMatchTheLoginByteForByte()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QString, login);
+        for (const char *table : {"vt_data", "vt_parameters"}) {
+            QVERIFY(db_.Exec(QStringLiteral("ALTER TABLE %1 MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL")
+                                 .arg(QLatin1String(table))));
+            QVERIFY(db_.Exec(QStringLiteral("UPDATE %1 SET e_login = '%2'")
+                                 .arg(QLatin1String(table), kStoredLogin)));
+        }
+        TReadGuard guard;
+        FakeClock clock;
+        if (reader == "live") {
+            TThreadReading r;
+            QTEST(int(ReadLiveReading(Inputs(login), guard, clock, r)), "outcome");
+        } else {
+            TLastTimeResult r;
+            QTEST(int(ReadLastDataTime(1, login, db_.config(), guard, clock, r)), "outcome");
+        }
     }
 
     void lastDataCheck_data()
@@ -564,6 +600,57 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QCOMPARE(delivered, 0);
+    }
+
+    // A read that comes back after its account's login or the session changed belongs to a
+    // session that is gone: its reading, its status and its failure all stay away from the window.
+    void lateAnswerOfAnEarlierSession_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<QString>("change");  // empty: nothing changes while the read is held
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("live reading, nothing changed") << true << "" << false;
+        QTest::newRow("live reading, another login in its slot") << true << "login" << false;
+        QTest::newRow("live reading, another account's password") << true << "session" << false;
+        QTest::newRow("live reading fails, nothing changed") << true << "" << true;
+        QTest::newRow("live reading fails, another login in its slot") << true << "login" << true;
+        QTest::newRow("last-data check, nothing changed") << false << "" << false;
+        QTest::newRow("last-data check, another login in its slot") << false << "login" << false;
+        QTest::newRow("last-data check, another account's password") << false << "session" << false;
+        QTest::newRow("last-data check fails, another login in its slot") << false << "login" << true;
+    }
+    void lateAnswerOfAnEarlierSession()
+    {
+        QFETCH(bool, live);
+        QFETCH(QString, change);
+        QFETCH(bool, fails);
+        TAccountsSnapshot accounts;
+        accounts.accounts[0] = {"Ola", "p1"};
+        accounts.accounts[1] = {"Anna", "p2"};
+        accounts.available = {true, true, false};
+        TAccounts::Instance().Set(accounts);
+        TReadGuard guard;
+        TServerReaders readers(guard, Clock::System());
+        int delivered = 0;
+        connect(&readers, &TServerReaders::ReadingReady, this, [&] { ++delivered; });
+        connect(&readers, &TServerReaders::LastTimeReady, this, [&] { ++delivered; });
+        connect(&readers, &TServerReaders::ReadFailed, this, [&] { ++delivered; });
+
+        TableHold hold(db_.config(), "vt_data");
+        QVERIFY2(hold.Held(), qPrintable(hold.Error()));
+        if (live) readers.StartLiveReading(Inputs());
+        else readers.StartLastTimeCheck(2, "Anna", db_.config());
+        QVERIFY(hold.WaitForWaiter());
+        if (change == "login") accounts.accounts[1].login = "Bolek";
+        if (change == "session") accounts.accounts[0].password = "p1-new";
+        TAccounts::Instance().Set(accounts);
+        if (fails) QVERIFY(hold.FailWaiter());
+        else hold.Release();
+        QTRY_COMPARE(readers.Running(), 0);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(delivered, change.isEmpty() ? 1 : 0);
+        TAccounts::Instance().Set(TAccountsSnapshot{});
     }
 };
 

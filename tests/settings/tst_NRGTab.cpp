@@ -12,6 +12,7 @@
 #include "support/MariaDbFixture.h"
 #include "support/StalledServer.h"
 #include "support/StoredWords.h"
+#include "support/TableHold.h"
 #include "support/PageFit.h"
 #include "support/SimulatorProcess.h"
 
@@ -272,6 +273,57 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!tab_->FNRGReadRequest, 10000);
         QCOMPARE(tab_->ComboDataFrom->currentIndex(), 3);
         QVERIFY(tab_->Button3->isEnabled());
+    }
+
+    // A settings read or a market price that comes back after another account, or another
+    // login of the account, became current belongs to a session that is gone: the tab shows
+    // nothing of it (hidden, it reads nothing again either).
+    void lateAnswerOfAnEarlierSession_data()
+    {
+        QTest::addColumn<QString>("held");    // vt_parameters: the settings read; vt_price: the price
+        QTest::addColumn<QString>("change");  // empty: nothing changes while the read is held
+        QTest::newRow("settings, nothing changed") << "vt_parameters" << "";
+        QTest::newRow("settings, another login in slot 1") << "vt_parameters" << "login";
+        QTest::newRow("settings, another account") << "vt_parameters" << "account";
+        QTest::newRow("market price, nothing changed") << "vt_price" << "";
+        QTest::newRow("market price, another login in slot 1") << "vt_price" << "login";
+        QTest::newRow("market price, another account") << "vt_price" << "account";
+    }
+    void lateAnswerOfAnEarlierSession()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, change);
+        host_.shown = false;
+        QVERIFY(db_.Exec("INSERT INTO vt_price (EP, Price_Date, Eprice, RDN_Avg, RDN_Fixing_1, RDN_Fixing_2) "
+                         "VALUES (1, NOW(), '452.3_48.5', '', '', '')"));
+        {
+            const QSignalBlocker quiet(tab_->RadioRCE);
+            tab_->RadioRCE->setChecked(true);
+        }
+        const QString label = tab_->LabelEnergyPrice->text();
+        QSignalSpy shown(tab_, &TNRGTab::MarketPriceShown);
+        TableHold hold(db_.config(), held);
+        QVERIFY2(hold.Held(), qPrintable(hold.Error()));
+        const bool price = held == "vt_price";
+        if (price) tab_->Get_MYSQL_Market_Price();
+        else tab_->Get_MYSQL_NRG_DATA();
+        QVERIFY(hold.WaitForWaiter());
+        if (change == "login") host_.login = QStringLiteral("demo0002");
+        if (change == "account") UseAccount(2);
+        hold.Release();
+        const bool same = change.isEmpty();
+        if (price) {
+            QVERIFY(shown.wait(10000));
+            QCOMPARE(host_.market, same ? QList<TPriceReadResult>{prLoaded} : QList<TPriceReadResult>{});
+            QCOMPARE(tab_->LabelEnergyPrice->text(), same ? QStringLiteral("0,452 zł/kWh") : label);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!tab_->FNRGReadRequest, 10000);
+            QCOMPARE(tab_->FNRGLoadedLogin, same ? QStringLiteral("demo0001") : QString());
+            QCOMPARE(tab_->RelayOption(1, 1)->isChecked(), same);
+            QCOMPARE(host_.liveUpdates, same ? 1 : 0);
+            QCOMPARE(host_.dataFrom, same ? 3 : -1);
+            QVERIFY(!tab_->Button3->isEnabled() || same);
+        }
     }
 
     void saveAnsweredThenReadBack()

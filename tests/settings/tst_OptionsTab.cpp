@@ -8,6 +8,7 @@
 #include "support/FakeOptionsHost.h"
 #include "support/MariaDbFixture.h"
 #include "support/RequiredControl.h"
+#include "support/TableHold.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -249,6 +250,52 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!tab_->FInverterRead, 10000);
         QTest::qWait(50);
         QCOMPARE(C<QComboBox>("ComboINVProtocol")->currentText(), QStringLiteral("MODBUS2S"));
+    }
+
+    // An inverter or BMS read that comes back after the current account, its login or the
+    // session changed belongs to a session that is gone: the tab shows nothing of it.
+    void lateAnswerOfAnEarlierSession_data()
+    {
+        QTest::addColumn<bool>("inverter");
+        QTest::addColumn<QString>("change");  // empty: nothing changes while the read is held
+        QTest::newRow("inverter, nothing changed") << true << "";
+        QTest::newRow("inverter, another login in slot 1") << true << "login";
+        QTest::newRow("inverter, another account") << true << "account";
+        QTest::newRow("inverter, another account's password") << true << "session";
+        QTest::newRow("BMS, nothing changed") << false << "";
+        QTest::newRow("BMS, another login in slot 1") << false << "login";
+        QTest::newRow("BMS, another account") << false << "account";
+        QTest::newRow("BMS, another account's password") << false << "session";
+    }
+    void lateAnswerOfAnEarlierSession()
+    {
+        QFETCH(bool, inverter);
+        QFETCH(QString, change);
+        const auto demo = DemoTexts();
+        SetTexts("demo0001", PlainText(), demo.value("demo0001").second);
+        const QString protocol = C<QComboBox>("ComboINVProtocol")->currentText();
+        const QString capacity = C<QLineEdit>("EditNominalCapacity")->text();
+        QVERIFY(protocol != QStringLiteral("MODBUS2S") && capacity != QStringLiteral("280"));
+        TableHold hold(host_.db, "vt_parameters");
+        QVERIFY2(hold.Held(), qPrintable(hold.Error()));
+        if (inverter) tab_->ReadSelectedInverterAsync();
+        else tab_->Get_MYSQL_BMS_Parameters(1);
+        QVERIFY(hold.WaitForWaiter());
+        TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+        if (change == "login") accounts.accounts[0].login = QStringLiteral("demo0003");
+        if (change == "account") accounts.current = 2;
+        if (change == "session") accounts.accounts[1].password = QStringLiteral("VantorelDemo2-new");
+        TAccounts::Instance().Set(accounts);
+        hold.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(!tab_->FInverterRead && !tab_->FBMSRead, 10000);
+        const bool same = change.isEmpty();
+        if (inverter) {
+            QCOMPARE(C<QComboBox>("ComboINVProtocol")->currentText(), same ? QStringLiteral("MODBUS2S") : protocol);
+            QCOMPARE(tab_->FInvOptionsLogin, same ? QStringLiteral("demo0001") : QString());
+        } else {
+            QCOMPARE(C<QLineEdit>("EditNominalCapacity")->text(), same ? QStringLiteral("280") : capacity);
+            QCOMPARE(tab_->FBMSLoadedLogin, same ? QStringLiteral("demo0001") : QString());
+        }
     }
 
     void bmsReadWithExpansion()

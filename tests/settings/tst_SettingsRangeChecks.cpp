@@ -147,6 +147,7 @@ private slots:
                                      << "Cut-OFF Voltage Must be Between 8.0V - 900.0V" << false;
         QTest::newRow("cut-off empty") << 1 << "14" << "13" << "" << "1" << false << "Cut-OFF Voltage Value ERROR" << false;
         QTest::newRow("address 255, silent") << 1 << "14" << "13" << "10" << "255" << false << "" << false;
+        QTest::newRow("address -1, silent") << 1 << "14" << "13" << "10" << "-1" << false << "" << false;
         QTest::newRow("address text, silent") << 14 << "" << "" << "" << "x" << false << "" << false;
     }
     void inverterSave()

@@ -485,6 +485,99 @@ private slots:
         QCOMPARE(Column("BMS_Param_To_Write"), QString("<null>"));
     }
 
+    // The writes find their row by the bytes of the login: a row whose login differs only in a
+    // trailing blank or, where the column ignores case and accents, in letter case or a Polish
+    // letter's base letter is another account's and keeps its texts and flags.
+    void otherLoginsRowsKeptByteForByte_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("columnIgnoresCase");
+        for (const int kind : {1, 2, 4}) {
+            QTest::addRow("kind %d, trailing blank", kind) << kind << "Anna" << "Anna " << false;
+            QTest::addRow("kind %d, upper case", kind) << kind << "Anna" << "ANNA" << true;
+            QTest::addRow("kind %d, base letter", kind) << kind << QStringLiteral("Anią") << "Ania" << true;
+        }
+    }
+    void otherLoginsRowsKeptByteForByte()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, login);
+        QFETCH(QString, other);
+        QFETCH(bool, columnIgnoresCase);
+        if (columnIgnoresCase)
+            QVERIFY(db_.Exec("ALTER TABLE vt_parameters MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL"));
+        QSqlQuery q(db_.db());
+        q.prepare("UPDATE vt_parameters SET e_login = :login");
+        q.bindValue(":login", login);
+        QVERIFY(q.exec());
+        q.prepare("INSERT INTO vt_parameters (EID, e_login, e_command) VALUES (2, :other, '0000000000000000')");
+        q.bindValue(":other", other);
+        QVERIFY(q.exec());
+        HookClock clock;
+        const TDatabaseConfig config = db_.config();
+        const int flag = kind == 4 ? 8 : kind;
+        clock.onSleep = [config, flag](int) {
+            // The controller answers on the account's row (EID 1) only.
+            ScopedConnection c(config, "controller");
+            QSqlQuery cq(c.open() ? c.db() : QSqlDatabase());
+            cq.exec(QStringLiteral("UPDATE vt_parameters SET e_command = INSERT(e_command, %1, 1, '0') WHERE EID = 1")
+                        .arg(flag));
+        };
+        TSettingsWriteJob job = Job(TWriteKind(kind));
+        job.login = login;
+        job.bmsContext.login = login;
+        const TRun run = Write(job, &clock);
+        QVERIFY(run.finished);
+        QCOMPARE(run.result.outcome, TWriteOutcome::Answered);
+        QVERIFY(q.exec("SELECT e_command, INV_Param_To_Write, BMS_Param_To_Write, vt_NRG FROM vt_parameters WHERE EID = 2"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("0000000000000000"));
+        QVERIFY(q.value(1).isNull());
+        QVERIFY(q.value(2).isNull());
+        QVERIFY(q.value(3).isNull());
+    }
+
+    // A login that differs from the only row's in case, a Polish letter or a trailing blank has
+    // no row, where the column ignores all three; nothing is written.
+    void loginWithoutItsOwnRowFails_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("login");
+        for (const int kind : {1, 2, 4}) {
+            QTest::addRow("kind %d, upper case", kind) << kind << QStringLiteral("ANIĄ");
+            QTest::addRow("kind %d, base letter", kind) << kind << "Ania";
+            QTest::addRow("kind %d, trailing blank inside the row", kind) << kind << QStringLiteral("Anią");
+        }
+    }
+    void loginWithoutItsOwnRowFails()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, login);
+        QVERIFY(db_.Exec("ALTER TABLE vt_parameters MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL"));
+        // The row's login ends in a blank only where the asked login has none: a job's login is
+        // trimmed before it is compared.
+        const QString stored = login == QStringLiteral("Anią") ? QStringLiteral("Anią ") : QStringLiteral("Anią");
+        QSqlQuery q(db_.db());
+        q.prepare("UPDATE vt_parameters SET e_login = :login");
+        q.bindValue(":login", stored);
+        QVERIFY(q.exec());
+        TSettingsWriteJob job = Job(TWriteKind(kind));
+        job.login = login;
+        job.bmsContext.login = login;
+        HookClock clock;
+        const TRun run = Write(job, &clock);
+        QCOMPARE(run.result.outcome, TWriteOutcome::Failed);
+        QCOMPARE(run.boxes, QStringList{QStringLiteral("No settings row for the login %1.").arg(login)});
+        QVERIFY(q.exec("SELECT e_command, INV_Param_To_Write, BMS_Param_To_Write, vt_NRG FROM vt_parameters"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("0000000000000000"));
+        QVERIFY(q.value(1).isNull());
+        QVERIFY(q.value(2).isNull());
+        QVERIFY(q.value(3).isNull());
+    }
+
     void unknownLoginFails()
     {
         TSettingsWriteJob job = Job(TWriteKind::Bms);

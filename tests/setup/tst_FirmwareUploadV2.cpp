@@ -263,6 +263,21 @@ private slots:
         QCOMPARE(client.state() == QAbstractSocket::ConnectedState, detected);
     }
 
+    // A greeting line that never ends is refused as soon as it is longer than the greeting, and
+    // what the client takes from the peer stays near that: nothing gathers for the whole wait.
+    void detectRefusesAnEndlessGreeting()
+    {
+        FakeWiFiModule::Script script;
+        script.greeting = "VTR-UPLOAD-2";
+        script.greetingWithoutEnd = true;
+        FakeWiFiModule module(script);
+        FakeClock clock;
+        QTcpSocket client;
+        TFirmwareUploadV2 up(client, "127.0.0.1", clock, module.UploadPort(), module.StatusPort());
+        QVERIFY(!up.Detect());
+        QVERIFY2(module.GreetingBytesSent() < 32 * 1024 * 1024, qPrintable(QString::number(module.GreetingBytesSent())));
+    }
+
     void detectWithNobodyListening()
     {
         quint16 port;
@@ -299,6 +314,11 @@ private slots:
         FakeWiFiModule::Script state = good;
         state.statusState = 5;
         QTest::newRow("state 5") << state << false << 40 << 5;
+        // Never silent for long, but the whole reply would take 2 s: the 1000 ms count from the
+        // query, not from the last byte.
+        FakeWiFiModule::Script slow = good;
+        slow.statusTrickleMs = 100;
+        QTest::newRow("a byte every 100 ms") << slow << false << 0 << 0;
     }
     void queryProgress()
     {

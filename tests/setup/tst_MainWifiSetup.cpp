@@ -7,6 +7,7 @@
 #include "platform/QtSerialPortLink.h"
 #include "platform/WiFiSsid.h"
 #include "setup/MainWifiFrames.h"
+#include "setup/WizardWifiConfig.h"
 #include "support/FakeAccessPoint.h"
 #include "support/FakeClock.h"
 #include "support/PtySerialDevice.h"
@@ -38,6 +39,28 @@ TMainWifiInput Input(bool staticIp = false)
 }
 
 const TSerialTimeouts kEarlier{11, 22, 33, 44, 55};
+
+// The controller's identity frames for the wizard's check, EID 12345, model 7.
+const char kUsbIdentity[] = "76 11 00 00 30 39 07 1B 00 00 02 00 00 00 00 00 00 00 00 00";
+const char kApIdentity[] = "C1 B2 00 00 30 39 07 1B 00 00 02 00 00 00 00 00 00 00 00 00";
+
+// A field of `width` bytes: `bytes`, then zeros.
+QByteArray Field(const QByteArray &bytes, int width) { return bytes + QByteArray(width - bytes.size(), '\0'); }
+
+// A controller on a pty that takes the credentials frame 82 and the network frame 83 (`networkLength`
+// bytes: 63 from the wizard, 30 from the options tab) and acknowledges both.
+void AcknowledgeUsbFrames(PtySerialDevice &device, int networkLength)
+{
+    device.Answer(Hex("75 0F"), Hex(kUsbIdentity));
+    device.Script().AnswerFrames(Hex("82"), 63, {Hex("AA 01")});
+    device.Script().AnswerFrames(Hex("83"), networkLength, {Hex("AA 01")});
+}
+
+void AcknowledgeApFrames(FakeAccessPoint &ap)
+{
+    ap.Answer("EIQE", Hex(kApIdentity));
+    ap.Script().AnswerFrames("SECO", 80, {Hex("AA 01")});
+}
 
 // The interim status lines a job reports, English and Polish side by side.
 struct ProgressLog {
@@ -83,34 +106,25 @@ private slots:
         QTest::newRow("empty SSID") << "" << "secret123" << "1.2.3.4" << false << "Enter the network name SSID."
                                     << "Wpisz nazwę sieci SSID.";
 
-        // One byte per character: Latin-1 letters go as they are, anything above is refused, not cut.
+        // The wizard's rules, counted in UTF-8 bytes once the Configure button's own character
+        // counts have passed.
         QTest::newRow("Latin-1 letters") << QStringLiteral("Café Ósemka") << QStringLiteral("haslo-óé12")
                                          << "1.2.3.4" << false << "" << "";
-        QTest::newRow("Polish letter in SSID")
-            << QStringLiteral("Łódź1234") << "secret123" << "1.2.3.4" << false
-            << QStringLiteral("The network name SSID holds the character \u201cŁ\u201d, which cannot be sent: this set-up "
-                              "sends one byte per character (characters up to U+00FF). Change the name or use the "
-                              "configuration wizard.")
-            << QStringLiteral("Nazwa sieci SSID zawiera znak „Ł”, którego nie można wysłać: ta konfiguracja przesyła "
-                              "jeden bajt na znak (znaki do U+00FF). Zmień nazwę albo użyj kreatora konfiguracji.");
-        QTest::newRow("emoji in SSID") << QStringLiteral("Dom\U0001F600") << "secret123" << "1.2.3.4" << false
-                                       << QStringLiteral("The network name SSID holds the character \u201c\U0001F600\u201d, "
-                                                         "which cannot be sent: this set-up sends one byte per character "
-                                                         "(characters up to U+00FF). Change the name or use the "
-                                                         "configuration wizard.")
-                                       << QStringLiteral("Nazwa sieci SSID zawiera znak „\U0001F600”, którego nie można "
-                                                         "wysłać: ta konfiguracja przesyła jeden bajt na znak (znaki do "
-                                                         "U+00FF). Zmień nazwę albo użyj kreatora konfiguracji.");
-        const QString passwordBeyond =
-            "The Wi-Fi password holds a character that cannot be sent: this set-up sends one byte per character "
-            "(characters up to U+00FF). Change the password or use the configuration wizard.";
-        const QString passwordBeyondPl = QStringLiteral(
-            "Hasło do Wi-Fi zawiera znak, którego nie można wysłać: ta konfiguracja przesyła jeden bajt na znak "
-            "(znaki do U+00FF). Zmień hasło albo użyj kreatora konfiguracji.");
-        QTest::newRow("emoji in password") << "HomeNet" << QStringLiteral("secret\U0001F600") << "1.2.3.4" << false
-                                           << passwordBeyond << passwordBeyondPl;
-        QTest::newRow("euro sign in password") << "HomeNet" << QStringLiteral("secret€12") << "1.2.3.4" << false
-                                               << passwordBeyond << passwordBeyondPl;
+        QTest::newRow("29 Polish letters: 58 bytes")
+            << QString(29, u'ż') << "secret123" << "1.2.3.4" << false
+            << "Network name must be 1-29 UTF-8 bytes. Non-ASCII characters use more than one byte."
+            << "Nazwa sieci musi miec 1-29 bajtow UTF-8. Polskie litery zajmuja wiecej niz jeden bajt.";
+        QTest::newRow("30 Polish letters: the character count first")
+            << QString(30, u'ż') << "secret123" << "1.2.3.4" << false
+            << "Network Name SSID max 29 characters. Please use a different SSID."
+            << "Nazwa sieci SSID max 29 znaków. Proszę wprowadzić inną nazwę.";
+        QTest::newRow("password of 15 euro signs: 45 bytes")
+            << "HomeNet" << QString(15, u'€') << "1.2.3.4" << false
+            << "Wi-Fi password must be 8-29 UTF-8 bytes, or empty for an open network."
+            << "Haslo Wi-Fi musi miec 8-29 bajtow UTF-8 albo byc puste dla sieci otwartej.";
+        QTest::newRow("7 character password") << "HomeNet" << "secret7" << "1.2.3.4" << false
+                                              << "Wi-Fi password must be 8-29 UTF-8 bytes, or empty for an open network."
+                                              << "Haslo Wi-Fi musi miec 8-29 bajtow UTF-8 albo byc puste dla sieci otwartej.";
 
         // What the wizard refuses, the Configure button refuses with the wizard's words.
         const QString firmware = "Current firmware does not support double quotes, backslashes or control characters "
@@ -124,6 +138,8 @@ private slots:
         QTest::newRow("NUL in password") << "HomeNet" << QStringLiteral("secret") + QChar(0) + "123" << "1.2.3.4"
                                          << false << firmware << firmwarePl;
         QTest::newRow("DEL in SSID") << "Home\x7fNet" << "secret123" << "1.2.3.4" << false << firmware << firmwarePl;
+        QTest::newRow("C1 control in password") << "HomeNet" << QStringLiteral("secret\u0085123") << "1.2.3.4" << false
+                                                << firmware << firmwarePl;
     }
     void checks()
     {
@@ -140,6 +156,114 @@ private slots:
                                QString(17, u'1'), true, true};
         QCOMPARE(CheckMainWifiInput(gateway)->en,
                  QStringLiteral("Network Gateway max 16 characters. Please use a different Gateway."));
+    }
+
+    // The wizard and the Configure button take the same texts and send them as the same bytes:
+    // what arrives at the controller's pty and its access point is compared between the two
+    // paths and with the UTF-8 bytes written out here. A refused text reaches neither.
+    void bothPathsSendTheSameBytes_data()
+    {
+        QTest::addColumn<QString>("ssid");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("ssidBytes");
+        QTest::addColumn<QByteArray>("passwordBytes");
+        QTest::addColumn<QString>("refusal");  // empty: sent
+        const QString bytesRule = "Network name must be 1-29 UTF-8 bytes. Non-ASCII characters use more than one byte.";
+        const QString passwordRule = "Wi-Fi password must be 8-29 UTF-8 bytes, or empty for an open network.";
+        const QString firmwareRule = "Current firmware does not support double quotes, backslashes or control "
+                                     "characters in Wi-Fi credentials.";
+        QTest::newRow("ASCII") << "HomeNet" << "secret123" << QByteArray("HomeNet") << QByteArray("secret123") << "";
+        QTest::newRow("Polish letters") << QStringLiteral("Łódź") << QStringLiteral("zażółć-gęślą")
+                                        << Hex("C5 81 C3 B3 64 C5 BA")
+                                        << Hex("7A 61 C5 BC C3 B3 C5 82 C4 87 2D 67 C4 99 C5 9B 6C C4 85") << "";
+        QTest::newRow("15 Polish letters: 30 bytes") << QString(15, u'ż') << "secret123" << QByteArray()
+                                                     << QByteArray() << bytesRule;
+        QTest::newRow("ó, ß, é") << QStringLiteral("Café ß") << QStringLiteral("Ósemka-óé")
+                                 << Hex("43 61 66 C3 A9 20 C3 9F") << Hex("C3 93 73 65 6D 6B 61 2D C3 B3 C3 A9") << "";
+        QTest::newRow("no-break space") << QStringLiteral("Dom\u00A0Net") << QStringLiteral("pass\u00A0word1")
+                                        << Hex("44 6F 6D C2 A0 4E 65 74") << Hex("70 61 73 73 C2 A0 77 6F 72 64 31")
+                                        << "";
+        QTest::newRow("C1 control in the name") << QStringLiteral("Dom\u0085Net") << "secret123" << QByteArray()
+                                                << QByteArray() << firmwareRule;
+        QTest::newRow("C1 control in the password") << "HomeNet" << QStringLiteral("secret\u009B12") << QByteArray()
+                                                    << QByteArray() << firmwareRule;
+        QTest::newRow("above U+00FF: euro sign, emoji") << QStringLiteral("Dom€") << QStringLiteral("hasło\U0001F60012")
+                                                        << Hex("44 6F 6D E2 82 AC")
+                                                        << Hex("68 61 73 C5 82 6F F0 9F 98 80 31 32") << "";
+        QTest::newRow("7-character password") << "HomeNet" << "1234567" << QByteArray() << QByteArray() << passwordRule;
+        QTest::newRow("8-character password") << "HomeNet" << "12345678" << QByteArray("HomeNet")
+                                              << QByteArray("12345678") << "";
+        QTest::newRow("open network") << "HomeNet" << "" << QByteArray("HomeNet") << QByteArray() << "";
+        QTest::newRow("password of three blanks") << "HomeNet" << "   " << QByteArray() << QByteArray() << passwordRule;
+        QTest::newRow("blanks around the texts, sent as typed")
+            << " Home Net " << "  secret  " << QByteArray(" Home Net ") << QByteArray("  secret  ") << "";
+    }
+    void bothPathsSendTheSameBytes()
+    {
+        QFETCH(QString, ssid);
+        QFETCH(QString, password);
+        QFETCH(QByteArray, ssidBytes);
+        QFETCH(QByteArray, passwordBytes);
+        QFETCH(QString, refusal);
+        const auto wizardRefusal = [](const auto &configure) {
+            try {
+                configure();
+            } catch (const std::invalid_argument &e) {
+                return QString::fromUtf8(e.what());
+            }
+            return QString();
+        };
+        // The options tab with automatic addressing and server mode asks what the wizard asks.
+        const TMainWifiInput input{ssid, password, QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), false, true};
+        const std::optional<TBiText> mainRefusal = CheckMainWifiInput(input);
+        QCOMPARE(mainRefusal ? mainRefusal->en : QString(), refusal);
+
+        PtySerialDevice wizardUsb, mainUsb;
+        QVERIFY(wizardUsb.IsValid() && mainUsb.IsValid());
+        AcknowledgeUsbFrames(wizardUsb, 63);
+        AcknowledgeUsbFrames(mainUsb, kMainUsbNetworkFrameSize);
+        QtSerialPortLink wizardLink, mainLink;
+        QVERIFY(wizardLink.Open(wizardUsb.PortName()));
+        QVERIFY(mainLink.Open(mainUsb.PortName()));
+        QCOMPARE(wizardRefusal([&] { ConfigureWifiOverUsb(UsbCallsOn(&wizardLink, Clock::System()), ssid, password, 12345); }),
+                 refusal);
+        const TMainWifiOutcome mainOverUsb = ConfigureMainWifiOverUsb(mainLink, input, Clock::System());
+        QCOMPARE(mainOverUsb.ok ? QString() : mainOverUsb.status.en, refusal);
+
+        FakeAccessPoint wizardAp, mainAp;
+        AcknowledgeApFrames(wizardAp);
+        AcknowledgeApFrames(mainAp);
+        QCOMPARE(wizardRefusal([&] {
+                     ConfigureWifiOverAccessPoint(AccessPointCalls(Clock::System()), ssid, password, 12345,
+                                                  wizardAp.Host(), wizardAp.Port());
+                 }),
+                 refusal);
+        const TMainWifiOutcome mainOverAp =
+            ConfigureMainWifiOverAccessPoint({mainAp.Host(), mainAp.Port()}, input, Clock::System());
+        QCOMPARE(mainOverAp.ok ? QString() : mainOverAp.status.en, refusal);
+
+        const QList<QByteArray> wizardUsbFrames = wizardUsb.Script().Frames(Hex("82"));
+        const QList<QByteArray> mainUsbFrames = mainUsb.Script().Frames(Hex("82"));
+        const QList<QByteArray> wizardApFrames = wizardAp.Script().Frames("SECO");
+        const QList<QByteArray> mainApFrames = mainAp.Script().Frames("SECO");
+        if (!refusal.isEmpty()) {
+            QVERIFY(wizardUsbFrames.isEmpty() && mainUsbFrames.isEmpty());
+            QVERIFY(wizardApFrames.isEmpty() && mainApFrames.isEmpty());
+            QCOMPARE(wizardAp.Connections() + mainAp.Connections(), 0);
+            return;
+        }
+        QCOMPARE(wizardUsbFrames.size(), 1);
+        QCOMPARE(mainUsbFrames.size(), 1);
+        QCOMPARE(mainUsbFrames[0].toHex(' '), wizardUsbFrames[0].toHex(' '));
+        // 82 | 02 | SSID 2..31 | password 32..62
+        QCOMPARE(wizardUsbFrames[0].mid(2, 30).toHex(' '), Field(ssidBytes, 30).toHex(' '));
+        QCOMPARE(wizardUsbFrames[0].mid(32, 31).toHex(' '), Field(passwordBytes, 31).toHex(' '));
+        QCOMPARE(wizardApFrames.size(), 1);
+        QCOMPARE(mainApFrames.size(), 1);
+        QCOMPARE(mainApFrames[0].toHex(' '), wizardApFrames[0].toHex(' '));
+        // "SECO" | SSID 4..33 | password 34..62 | addresses | 71 automatic | 72 server mode
+        QCOMPARE(wizardApFrames[0].mid(4, 30).toHex(' '), Field(ssidBytes, 30).toHex(' '));
+        QCOMPARE(wizardApFrames[0].mid(34, 29).toHex(' '), Field(passwordBytes, 29).toHex(' '));
     }
 
     void usbOverThePty()
@@ -189,6 +313,27 @@ private slots:
         QVERIFY(!out.showConfigInfo);
         QCOMPARE(port.Timeouts(), kEarlier);
         QCOMPARE(port.timeoutsSet.at(1), (TSerialTimeouts{kSerialTimeoutMaxDword, 0, 10000, 0, 10000}));
+    }
+
+    // The first reply's 2000 ms count from its request: a read that begins before them may end the
+    // reply, none begins at or after them.
+    void usbFirstReplyDeadline_data()
+    {
+        QTest::addColumn<int>("chunkDelayMs");
+        QTest::addColumn<QString>("statusEn");
+        QTest::newRow("second byte read 1 ms before the deadline") << 1999 << "Configured OK to Wi-Fi Network  HomeNet";
+        QTest::newRow("second byte read at the deadline") << 2000 << "No response from device (1).";
+    }
+    void usbFirstReplyDeadline()
+    {
+        QFETCH(int, chunkDelayMs);
+        QFETCH(QString, statusEn);
+        FakeClock clock;
+        ScriptedSerialPort port(&clock);
+        port.chunkDelayMs = chunkDelayMs;
+        port.QueueReply({Hex("AA"), Hex("01")});
+        port.QueueReply(Hex("AA 01"));
+        QCOMPARE(ConfigureMainWifiOverUsb(port, Input(), clock).status.en, statusEn);
     }
 
     void accessPointSuccess()

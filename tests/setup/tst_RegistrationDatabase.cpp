@@ -163,6 +163,15 @@ private slots:
         QTest::newRow("login and password taken on another device")
             << 777 << "firstlogin1" << "Secret123" << rrLoginExists << 4;
         QTest::newRow("login differs in case") << 777 << "FirstLogin1" << "Secret123" << rrCreated << 8;
+        QTest::newRow("same device and login, password with a trailing blank")
+            << 12345 << "firstlogin1" << "Secret123 " << rrDeviceExists << 4;
+        QTest::newRow("same device and password, login with a trailing blank")
+            << 12345 << "firstlogin1 " << "Secret123" << rrDeviceExists << 4;
+        QTest::newRow("same device and login, password differs in a Polish letter")
+            << 12345 << "firstlogin1" << QStringLiteral("Secręt123") << rrDeviceExists << 4;
+        QTest::newRow("login with a trailing blank") << 777 << "firstlogin1 " << "Secret123" << rrCreated << 8;
+        QTest::newRow("login differs in a Polish letter")
+            << 777 << QStringLiteral("firstlógin1") << "Secret123" << rrCreated << 8;
         QTest::newRow("negative EID") << -2147483647 << "thirdlogin1" << "Secret123" << rrCreated << 8;
     }
     void secondRegistration()

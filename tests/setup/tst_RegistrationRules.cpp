@@ -90,6 +90,12 @@ private slots:
                                          "(takze na poczatku i koncu)."
                                       << "Password cannot contain Polish characters or "
                                          "whitespace, including at the beginning or end.";
+        QTest::newRow("password Polish letter") << "user1234" << QStringLiteral("sekretąab")
+                                                << QStringLiteral("sekretąab") << "a@b.pl" << "Deye" << "JK"
+                                                << "Haslo nie moze zawierac polskich znakow ani spacji "
+                                                   "(takze na poczatku i koncu)."
+                                                << "Password cannot contain Polish characters or "
+                                                   "whitespace, including at the beginning or end.";
         QTest::newRow("length before letters") << QStringLiteral("ż") << pw << pw << "a@b.pl"
                                                << "Deye" << "JK"
                                                << "Login: wymagana dlugosc 8-20 znakow."

@@ -7,6 +7,7 @@
 // the cache it leaves.
 #include "common/SavesInFlight.h"
 #include "common/SettingsStore.h"
+#include "monitoring/Accounts.h"
 #include "setup/UpdateCheck.h"
 #include "setup/UpdateChecker.h"
 #include "setup/UpdateRules.h"
@@ -14,6 +15,7 @@
 #include "support/UpdateFixtures.h"
 #include "support/MariaDbFixture.h"
 #include "support/StatementProxy.h"
+#include "support/TableHold.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,7 @@ using vantorel::test::ReadFile;
 using vantorel::test::WriteFile;
 using vantorel::test::MariaDbFixture;
 using vantorel::test::StatementProxy;
+using vantorel::test::TableHold;
 
 namespace {
 
@@ -371,6 +374,57 @@ private slots:
         QVERIFY(r.asked);
         QVERIFY(!r.error.isEmpty());
         QCOMPARE(Cache(), TFData());
+    }
+
+    // A check that ends after account 1's login or the session changed was asked by a session
+    // that is gone: the button shows nothing of it, and it writes no cache and, when the change
+    // came before the version table was read, fetches no file.
+    void lateAnswerOfAnEarlierSession_data()
+    {
+        QTest::addColumn<bool>("whileFetching");  // the change comes while a file comes down
+        QTest::addColumn<QString>("change");      // empty: nothing changes meanwhile
+        QTest::newRow("nothing changed") << false << "";
+        QTest::newRow("another login of account 1") << false << "login";
+        QTest::newRow("another account's password") << false << "session";
+        QTest::newRow("another login of account 1 while fetching") << true << "login";
+    }
+    void lateAnswerOfAnEarlierSession()
+    {
+        QFETCH(bool, whileFetching);
+        QFETCH(QString, change);
+        TAccountsSnapshot accounts;
+        accounts.accounts[0] = {"demo0001", "p1"};
+        accounts.accounts[1] = {"demo0002", "p2"};
+        accounts.available = {true, true, false};
+        TAccounts::Instance().Set(accounts);
+        // Slow enough that the change comes while the largest file is still on its way.
+        FtpServerProcess ftp(serverDir.path(), {}, whileFetching ? QStringList{"--drip", "50000"} : QStringList{});
+        QString why;
+        QVERIFY2(ftp.Started(&why), qPrintable(why));
+        TUpdateChecker checker;
+        QSignalSpy finished(&checker, &TUpdateChecker::Finished);
+        TableHold hold(db.config(), "vt_version");
+        QVERIFY2(hold.Held(), qPrintable(hold.Error()));
+        checker.Start(Input(ftp.Config()));
+        QVERIFY(hold.WaitForWaiter());
+        if (whileFetching) {
+            hold.Release();
+            QTRY_VERIFY_WITH_TIMEOUT(checker.State().percent >= 0, 30000);
+        }
+        if (change == "login") accounts.accounts[0].login = "demo0003";
+        if (change == "session") accounts.accounts[1].password = "p2-new";
+        TAccounts::Instance().Set(accounts);
+        hold.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(!checker.State().running, 60000);
+        QVERIFY(TSaveInFlight::WaitForAll(QDeadlineTimer(60000)));
+        const bool same = change.isEmpty();
+        QCOMPARE(finished.size(), same ? 1 : 0);
+        QCOMPARE(checker.State().ready, same);
+        QCOMPARE(checker.State().available, same);
+        QCOMPARE(checker.Result().tableRead, same);
+        QCOMPARE(Cache()[1], same ? QStringLiteral("758") : QString());
+        if (!whileFetching) QCOMPARE(QDir(downloads.path()).entryList(QDir::Files).isEmpty(), !same);
+        TAccounts::Instance().Set(TAccountsSnapshot{});
     }
 };
 

@@ -4,12 +4,14 @@
 // expansion BMS request and its read-back, and the Wi-Fi module update's wait on a test clock.
 #include "setup/UpdateFlags.h"
 #include "support/FakeClock.h"
+#include "support/LoginVariants.h"
 #include "support/MariaDbFixture.h"
 
 #include <QSqlQuery>
 #include <QtTest>
 
 using namespace vantorel;
+using namespace vantorel::test;
 using vantorel::test::FakeClock;
 using vantorel::test::MariaDbFixture;
 
@@ -104,6 +106,42 @@ private slots:
         QVERIFY(!r.ok());
         QCOMPARE(Flags("demo0001"), QStringLiteral("0000000000000000"));
         QVERIFY(!ReadCommandFlags(db.config(), "nobody").matched);
+    }
+
+    // Each flag statement finds its login by the bytes of the login: another letter case, a
+    // Polish letter's base letter or a trailing blank is another login's row.
+    void loginComparedByteForByte_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("matched");
+        for (const char *operation : {"set", "read", "expansion"})
+            for (const TLoginVariant &v : LoginVariants())
+                QTest::addRow("%s, %s", operation, v.name) << operation << v.login << v.exact;
+    }
+    void loginComparedByteForByte()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, login);
+        QFETCH(bool, matched);
+        const QString stored = kStoredLogin;
+        // A column that ignores case, accents and trailing blanks, as a server may have it.
+        QVERIFY(db.Exec("ALTER TABLE vt_parameters MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL"));
+        SetFlags(stored, "0000000000000000");
+        if (operation == "set") {
+            const TFlagResult r = SetCommandFlag(db.config(), login, 6, '1');
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+            QCOMPARE(r.matched, matched);
+        } else if (operation == "read") {
+            const TFlagResult r = ReadCommandFlags(db.config(), login);
+            QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+            QCOMPARE(r.matched, matched);
+        } else {
+            QCOMPARE(RequestExpansionUpdate(db.config(), login).ordered, matched);
+        }
+        const QString changed = operation == "set" ? "0000010000000000" : "0000000000000100";
+        const bool writes = operation != "read";
+        QCOMPARE(Flags(stored), writes && matched ? changed : QStringLiteral("0000000000000000"));
     }
 
     void databaseDownIsReported()

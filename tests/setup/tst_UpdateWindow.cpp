@@ -7,6 +7,7 @@
 #include "common/SavesInFlight.h"
 #include "common/LanguageTables.h"
 #include "common/SettingsStore.h"
+#include "monitoring/Accounts.h"
 #include "platform/WiFiSsid.h"
 #include "setup/UpdateCheck.h"
 #include "setup/UpdateRules.h"
@@ -15,6 +16,7 @@
 #include "support/FakeWiFiModule.h"
 #include "support/FtpServerProcess.h"
 #include "support/MariaDbFixture.h"
+#include "support/TableHold.h"
 #include "support/UpdateFixtures.h"
 
 #include <QDir>
@@ -486,6 +488,52 @@ private slots:
         QVERIFY(WaitFor(w, "config"));
         QCOMPARE(messages, QStringList({"Brak wpisu vt_parameters dla konta nobody."}));
         QVERIFY(w.Button_ConfigOFF->isEnabled());
+    }
+
+    // The configuration flags read as the window shows come back after account 1's login
+    // changed: they are an earlier session's, and the buttons stay as they were.
+    void lateFlagsOfAnEarlierSession_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("nothing changed") << false;
+        QTest::newRow("another login of account 1") << true;
+    }
+    void lateFlagsOfAnEarlierSession()
+    {
+        QFETCH(bool, changed);
+        VANTOREL_CREATE_TEST_DATABASE(db);
+        QVERIFY(db.Exec("INSERT INTO vt_parameters (e_login, e_command) VALUES ('demo0001', '0000010000000000')"));
+        TAppConfig config = TAppConfig::Current();
+        config.database = db.config();
+        TAppConfig::SetCurrent(config);
+        TAccountsSnapshot accounts;
+        accounts.accounts[0] = {"demo0001", "p1"};
+        accounts.available = {true, false, false};
+        TAccounts::Instance().Set(accounts);
+        FakeHost host;
+        host.state.loginOK = true;
+        host.state.serverMode = true;
+        host.state.login1 = accounts.accounts[0].login;
+        TFormUpdate w;
+        QStringList messages;
+        vantorel::test::TableHold hold(db.config(), "vt_parameters");
+        QVERIFY2(hold.Held(), qPrintable(hold.Error()));
+        QSignalSpy done(&w, &TFormUpdate::WorkDone);
+        ShowCollecting(w, host, messages);
+        QVERIFY(hold.WaitForWaiter());
+        const bool onBefore = w.Button_ConfigON->isEnabled(), offBefore = w.Button_ConfigOFF->isEnabled();
+        QVERIFY(onBefore && offBefore);
+        if (changed) {
+            accounts.accounts[0].login = host.state.login1 = "demo0002";
+            TAccounts::Instance().Set(accounts);
+        }
+        hold.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(done.cbegin(), done.cend(),
+                                             [](const QList<QVariant> &a) { return a.at(0).toString() == "show"; }),
+                                 30000);
+        QCOMPARE(w.Button_ConfigON->isEnabled(), changed);
+        QCOMPARE(w.Button_ConfigOFF->isEnabled(), true);
+        TAccounts::Instance().Set(TAccountsSnapshot{});
     }
 };
 

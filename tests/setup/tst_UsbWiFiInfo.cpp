@@ -9,6 +9,7 @@
 
 using namespace vantorel;
 using vantorel::test::FakeClock;
+using vantorel::test::OneBytePerChunk;
 using vantorel::test::ScriptedSerialPort;
 
 namespace {
@@ -94,6 +95,37 @@ private slots:
         if (error == kTimeout) {
             QVERIFY(clock.MonotonicMs() >= 8000);
             QVERIFY(clock.MonotonicMs() < 8000 + 1000);
+        }
+    }
+
+    // The 8 s count from the request and cover every frame: a module that keeps sending, never
+    // silent for long, is cut off when they have passed.
+    void slowModule_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<int>("chunkDelayMs");
+        QTest::addColumn<QString>("error");
+        const QList<QByteArray> frames{Frame("7511004b", kText75.mid(0, 30)), Frame("7511004b", kText75.mid(30, 30)),
+                                       Frame("7511004b", kText75.mid(60, 15))};
+        const QList<QByteArray> byteByByte = OneBytePerChunk(frames.join());
+        QTest::newRow("frames 3999 ms apart: the last read begins at 7998 ms") << frames << 3999 << "";
+        QTest::newRow("frames 4000 ms apart: no read begins at 8000 ms") << frames << 4000 << kTimeout;
+        QTest::newRow("a byte every 100 ms: each frame in 3.4 s, all in 10.2 s") << byteByByte << 100 << kTimeout;
+    }
+    void slowModule()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(int, chunkDelayMs);
+        QFETCH(QString, error);
+        FakeClock clock;
+        ScriptedSerialPort port(&clock);
+        port.chunkDelayMs = chunkDelayMs;
+        port.QueueReply(chunks);
+        try {
+            QCOMPARE(ReadWiFiModuleType(port, clock), QString::fromLatin1(kText75));
+            QVERIFY(error.isEmpty());
+        } catch (const std::runtime_error &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), error);
         }
     }
 

@@ -22,12 +22,15 @@ QByteArray Hex(const char *hex) { return QByteArray::fromHex(hex); }
 const QByteArray kHomeNetHeader = Hex("a1a2000a0106");
 const QByteArray kHomeNetPayload = Hex("07") + "HomeNet" + Hex("03c4");
 
-// Answers one "NET2" with scripted pieces, then stays silent or hangs up.
+// Answers one "NET2" with scripted pieces, then stays silent or hangs up. With a clock, each
+// piece comes `msPerPiece` later on it than the one before.
 class ScanPeer : public QObject {
 public:
     QList<QByteArray> pieces;
     bool hangUp = false;
     QByteArray request;
+    FakeClock *clock = nullptr;
+    int msPerPiece = 0;
 
     ScanPeer()
     {
@@ -38,6 +41,7 @@ public:
                 request += s->readAll();
                 if (request.size() < 4) return;
                 for (const QByteArray &p : pieces) {
+                    if (clock) clock->Advance(msPerPiece);
                     s->write(p);
                     s->flush();
                     QTest::qWait(20);
@@ -209,6 +213,34 @@ private slots:
         QVERIFY(!w.Cancelled);
         QCOMPARE(w.Networks.size(), networks);
         if (networks == 1) QCOMPARE(w.Networks[0], (TScannedNetwork{"HomeNet", 3, -60}));
+    }
+
+    // The 25 s count from the start of the scan and cover everything: a controller that keeps
+    // sending, a byte at a time, is cut off once they have passed.
+    void slowPeer_data()
+    {
+        QTest::addColumn<int>("msPerByte");
+        QTest::addColumn<int>("networks");
+        QTest::addColumn<QString>("error");
+        // 16 bytes in all: 6 of the header, 10 of the payload
+        QTest::newRow("a byte a second: whole after 16 s") << 1000 << 1 << "";
+        QTest::newRow("a byte every 2 s: 32 s") << 2000 << 0 << "Scan timed out";
+    }
+    void slowPeer()
+    {
+        QFETCH(int, msPerByte);
+        QFETCH(int, networks);
+        QFETCH(QString, error);
+        ScanPeer peer;
+        for (const char b : kHomeNetHeader + kHomeNetPayload) peer.pieces.append(QByteArray(1, b));
+        FakeClock clock;
+        peer.clock = &clock;
+        peer.msPerPiece = msPerByte;
+        TWiFiScanWorker w("127.0.0.1", peer.port(), clock);
+        w.start();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isFinished(), 10000);
+        QCOMPARE(w.ErrorText, error);
+        QCOMPARE(w.Networks.size(), networks);
     }
 
     void silentPeerTimesOut()

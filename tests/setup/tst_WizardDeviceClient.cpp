@@ -105,6 +105,36 @@ private slots:
         QCOMPARE(!port.timeoutsSet.isEmpty(), timeoutsTouched);
     }
 
+    // The reply's deadline counts from the request. A read that begins before it may still end
+    // the reply; none begins at or after it, however steadily the device keeps sending.
+    void usbExchangeDeadline_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<int>("chunkDelayMs");
+        QTest::addColumn<QString>("error");
+        const QList<QByteArray> byteByByte = OneBytePerChunk(Hex(kUsbFrame));
+        const QList<QByteArray> ack{Hex("AA"), Hex("01")};
+        QTest::newRow("last read begins 1 ms before the deadline") << ack << 2999 << "";
+        QTest::newRow("last read would begin at the deadline") << ack << 3000 << "USB reply timed out";
+        QTest::newRow("a byte every 150 ms, whole at 3000 ms") << byteByByte << 150 << "";
+        QTest::newRow("a byte every 200 ms, never silent") << byteByByte << 200 << "USB reply timed out";
+    }
+    void usbExchangeDeadline()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(int, chunkDelayMs);
+        QFETCH(QString, error);
+        FakeClock clock;
+        ScriptedSerialPort port(&clock);
+        port.chunkDelayMs = chunkDelayMs;
+        port.QueueReply(chunks);
+        const int count = int(chunks.join().size());
+        QByteArray reply;
+        const auto raised = ErrorOf([&] { reply = UsbExchange(&port, Hex("75 0F"), count, 3000, clock); });
+        QCOMPARE(raised.value_or(QString()), error);
+        if (error.isEmpty()) QCOMPARE(reply, chunks.join());
+    }
+
     void usbExchangeWithoutPort()
     {
         FakeClock clock;
@@ -177,19 +207,24 @@ private slots:
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("close");
+        QTest::addColumn<int>("trickleMs");
         QTest::addColumn<QString>("error");
-        QTest::newRow("closes early") << Hex(kApFrame).left(10) << true << "Device disconnected";
-        QTest::newRow("closes at once") << QByteArray() << true << "Device disconnected";
-        QTest::newRow("silent") << QByteArray() << false << "Device reply timed out";
-        QTest::newRow("19 bytes") << Hex(kApFrame).left(19) << false << "Device reply timed out";
-        QTest::newRow("usb header") << Hex(kUsbFrame) << false << "Invalid device identity";
+        QTest::newRow("closes early") << Hex(kApFrame).left(10) << true << 0 << "Device disconnected";
+        QTest::newRow("closes at once") << QByteArray() << true << 0 << "Device disconnected";
+        QTest::newRow("silent") << QByteArray() << false << 0 << "Device reply timed out";
+        QTest::newRow("19 bytes") << Hex(kApFrame).left(19) << false << 0 << "Device reply timed out";
+        QTest::newRow("usb header") << Hex(kUsbFrame) << false << 0 << "Invalid device identity";
+        // Never silent for long, but the whole frame would take 2 s: the 300 ms deadline counts
+        // from the request, not from the last byte.
+        QTest::newRow("a byte every 100 ms") << Hex(kApFrame) << false << 100 << "Device reply timed out";
     }
     void accessPointFailures()
     {
         QFETCH(QByteArray, reply);
         QFETCH(bool, close);
+        QFETCH(int, trickleMs);
         FakeAccessPoint ap;
-        ap.Answer("EIQE", reply, close);
+        ap.Script().Answer("EIQE", {reply, close, trickleMs});
         const auto error = ErrorOf(
             [&] { ReadIdentityOverWifi(ap.Host(), ap.Port(), Clock::System(), {1000, 300}); });
         QVERIFY(error.has_value());

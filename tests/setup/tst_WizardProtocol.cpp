@@ -50,6 +50,10 @@ private slots:
         QTest::newRow("backslash in ssid") << "Home\\Net" << "" << 3;
         QTest::newRow("DEL in ssid") << QStringLiteral("Home\x7fNet") << "" << 3;
         QTest::newRow("length before characters") << QString(30, u'"') << "" << 1;
+        // C1 controls (U+0080..U+009F) are control characters as well; U+00A0 is not.
+        QTest::newRow("U+0080 in ssid") << QStringLiteral("Home\u0080Net") << "" << 3;
+        QTest::newRow("U+009F in password") << "HomeNet" << QStringLiteral("pass\u009Fword") << 3;
+        QTest::newRow("no-break space") << QStringLiteral("Home\u00A0Net") << QStringLiteral("pass\u00A0word") << 0;
     }
     void validate()
     {
@@ -175,25 +179,26 @@ private slots:
         QTest::newRow("access point, dynamic, direct")
             << BuildMainAccessPointFrame("HomeNet", "", "0.0.0.0", "10.0.0.1", true, false)
             << Frame(80, {{0, "SECO"}, {4, "HomeNet"}, {67, Hex("0a000001")}, {71, Hex("01")}});
-        // "ł" is U+0142: low byte 0x42
+        // "ł" is U+0142: UTF-8 C5 82, as the wizard sends it
         QTest::newRow("access point, l with stroke")
             << BuildMainAccessPointFrame(QStringLiteral("Doł"), "", "1.2.3.4", "5.6.7.8", true,
                                          true)
-            << Frame(80, {{0, "SECO"}, {4, Hex("446f42")}, {63, Hex("0102030405060708")},
+            << Frame(80, {{0, "SECO"}, {4, Hex("446fc582")}, {63, Hex("0102030405060708")},
                           {71, Hex("0101")}});
-        // 31-character SSID and password: cut at 30 and 29, nothing spills into the address
-        QTest::newRow("access point, long texts cut")
-            << BuildMainAccessPointFrame(QString(31, u's'), QString(31, u'p'), "1.2.3.4",
+        // 29-byte SSID and password: the SSID field keeps its last byte 0, the password runs up to
+        // the address
+        QTest::newRow("access point, full fields")
+            << BuildMainAccessPointFrame(QString(29, u's'), QString(29, u'p'), "1.2.3.4",
                                          "5.6.7.8", false, false)
-            << Frame(80, {{0, "SECO"}, {4, QByteArray(30, 's')}, {34, QByteArray(29, 'p')},
+            << Frame(80, {{0, "SECO"}, {4, QByteArray(29, 's')}, {34, QByteArray(29, 'p')},
                           {63, Hex("0102030405060708")}});
-        // 82 | addressing | SSID 2..31 | password 32..62
+        // 82 | addressing | SSID 2..31 | password 32..62; "Łąka" is C5 81 C4 85 6B 61
         QTest::newRow("usb credentials, static")
             << BuildMainUsbCredentialsFrame(QStringLiteral("Łąka"), "secret123", true)
-            << Frame(63, {{0, Hex("8201")}, {2, Hex("41056b61")}, {32, "secret123"}});
-        QTest::newRow("usb credentials, dynamic, long texts")
-            << BuildMainUsbCredentialsFrame(QString(33, u's'), QString(33, u'p'), false)
-            << Frame(63, {{0, Hex("8202")}, {2, QByteArray(30, 's')}, {32, QByteArray(30, 'p')}});
+            << Frame(63, {{0, Hex("8201")}, {2, Hex("c581c4856b61")}, {32, "secret123"}});
+        QTest::newRow("usb credentials, dynamic, full fields")
+            << BuildMainUsbCredentialsFrame(QString(29, u's'), QString(29, u'p'), false)
+            << Frame(63, {{0, Hex("8202")}, {2, QByteArray(29, 's')}, {32, QByteArray(29, 'p')}});
         // 83 | addressing | ip text 2..19 | gateway numbers from 20 (30 bytes in all)
         QTest::newRow("usb network, static")
             << BuildMainUsbNetworkFrame("192.168.1.20", "192.168.1.1", true)
@@ -222,6 +227,27 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                  BuildMainAccessPointFrame("HomeNet", "", "1.1.1.1",
                                                            "192.168.1.300", true, true));
+    }
+
+    // The main window's frames take only what the wizard's rules let through: a text that does not
+    // fit its field is refused, never cut.
+    void mainFramesRefuseWhatTheWizardRefuses_data()
+    {
+        QTest::addColumn<QString>("ssid");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("30-byte SSID") << QString(30, u's') << "secret123";
+        QTest::newRow("15 Polish letters") << kPl15 << "secret123";
+        QTest::newRow("30-byte password") << "HomeNet" << QString(30, u'p');
+        QTest::newRow("7-byte password") << "HomeNet" << "1234567";
+        QTest::newRow("C1 control") << QStringLiteral("Home\u0085Net") << "secret123";
+    }
+    void mainFramesRefuseWhatTheWizardRefuses()
+    {
+        QFETCH(QString, ssid);
+        QFETCH(QString, password);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 BuildMainAccessPointFrame(ssid, password, "1.2.3.4", "5.6.7.8", true, true));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, BuildMainUsbCredentialsFrame(ssid, password, false));
     }
 
     // --- the wizard's exchanges ---------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "support/FakeAccessPoint.h"
 
+#include "support/Trickle.h"
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -26,6 +28,10 @@ FakeAccessPoint::FakeAccessPoint()
                     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                         *buffer += socket->readAll();
                         for (const TScriptedReply &reply : script_.Consume(*buffer)) {
+                            if (reply.trickleMs > 0) {
+                                Trickle(socket, reply.bytes, reply.trickleMs, reply.close);
+                                return;
+                            }
                             if (!reply.bytes.isEmpty()) socket->write(reply.bytes);
                             if (reply.close) {
                                 socket->disconnectFromHost();

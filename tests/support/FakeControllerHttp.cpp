@@ -1,11 +1,20 @@
 #include "support/FakeControllerHttp.h"
 
+#include "support/Trickle.h"
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace vantorel::test {
+
+QByteArray JsonAnswerOfSize(qint64 size)
+{
+    const QByteArray head = R"({"ok":1,"pad":")";
+    const QByteArray tail = R"("})";
+    return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
 
 FakeControllerHttp::FakeControllerHttp(QObject *parent) : QObject(parent)
 {
@@ -57,6 +66,29 @@ void FakeControllerHttp::SetEndless(bool on)
     endless_ = on;
 }
 
+void FakeControllerHttp::SetLengthAnnounced(bool on)
+{
+    QMutexLocker lock(&mutex_);
+    lengthAnnounced_ = on;
+}
+
+void FakeControllerHttp::SetTrickleMs(int ms)
+{
+    QMutexLocker lock(&mutex_);
+    trickleMs_ = ms;
+}
+
+void FakeControllerHttp::AnswerHeld()
+{
+    TAnswer answer;
+    {
+        QMutexLocker lock(&mutex_);
+        answer = {status_, body_, false, lengthAnnounced_, trickleMs_};
+    }
+    for (const QPointer<QTcpSocket> &socket : std::exchange(held_, {}))
+        if (socket) Answer(socket, answer);
+}
+
 qint64 FakeControllerHttp::BytesSent() const
 {
     QMutexLocker lock(&mutex_);
@@ -88,34 +120,42 @@ void FakeControllerHttp::Serve(QTcpSocket *socket)
     socket->setProperty("request", request);
     if (socket->property("answered").toBool() || request.indexOf("\r\n\r\n") < 0) return;
     socket->setProperty("answered", true);
-    int status, delay;
-    QByteArray body;
-    bool closeMidBody, endless;
+    TAnswer answer;
+    int delay;
+    bool endless;
     {
         QMutexLocker lock(&mutex_);
         requestLines_ << QString::fromLatin1(request.left(request.indexOf("\r\n")));
-        status = status_;
-        body = body_;
+        answer = {status_, body_, closeMidBody_, lengthAnnounced_, trickleMs_};
         delay = delayMs_;
-        closeMidBody = closeMidBody_;
         endless = endless_;
     }
-    if (delay < 0) return;
     QPointer<QTcpSocket> guarded(socket);
-    QTimer::singleShot(delay, this, [this, guarded, status, body, closeMidBody, endless] {
+    if (delay < 0) {
+        held_ << guarded;
+        return;
+    }
+    QTimer::singleShot(delay, this, [this, guarded, answer, endless] {
         if (!guarded) return;
         if (endless) StartEndless(guarded);
-        else Answer(guarded, status, body, closeMidBody);
+        else Answer(guarded, answer);
     });
 }
 
-void FakeControllerHttp::Answer(QTcpSocket *socket, int status, const QByteArray &body, bool closeMidBody)
+void FakeControllerHttp::Answer(QTcpSocket *socket, const TAnswer &answer)
 {
-    QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n";
-    answer += "Content-Type: application/json\r\nConnection: close\r\nContent-Length: "
-              + QByteArray::number(body.size()) + "\r\n\r\n" + (closeMidBody ? body.left(body.size() / 2) : body);
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
+    head += "Content-Type: application/json\r\nConnection: close\r\n";
+    if (answer.lengthAnnounced) head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    head += "\r\n";
+    const QByteArray body = answer.closeMidBody ? answer.body.left(answer.body.size() / 2) : answer.body;
     socket->setProperty("replied", true);
-    socket->write(answer);
+    socket->write(head);
+    if (answer.trickleMs > 0) {
+        Trickle(socket, body, answer.trickleMs, true);
+        return;
+    }
+    socket->write(body);
     socket->disconnectFromHost();
 }
 

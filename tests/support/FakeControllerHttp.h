@@ -1,14 +1,19 @@
 #pragma once
 // A controller's HTTP interface on 127.0.0.1 and an ephemeral port: answers every request with
 // the status and body it is given and remembers the requests it saw. It can also answer late or
-// never, break off in the middle of the body, send a body without end, or go away.
+// never, break off in the middle of the body, send a body without end or without a length, send
+// slowly, or go away.
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 
 namespace vantorel::test {
+
+// A JSON answer of exactly `size` bytes (at least 17): {"ok":1,"pad":"xx...x"}.
+QByteArray JsonAnswerOfSize(qint64 size);
 
 class FakeControllerHttp : public QObject {
     Q_OBJECT
@@ -24,10 +29,16 @@ public:
     void SetReply(int status, const QByteArray &body);
     // Answer this long after the request came in; -1: never (the connection stays open).
     void SetDelayMs(int ms);
+    // Answers now, with the reply set now, the requests that a delay of -1 held.
+    void AnswerHeld();
     // Send the headers and half of the body, then close the connection.
     void SetCloseMidBody(bool on);
     // Answer 200 with a body that never ends and no length, sent as fast as the client takes it.
     void SetEndless(bool on);
+    // Send the answer without a Content-Length: its end is the end of the connection.
+    void SetLengthAnnounced(bool on);
+    // Send the headers at once and the body one byte at a time, `ms` apart (0: at once).
+    void SetTrickleMs(int ms);
     // Bytes the client's side has taken from this controller so far.
     qint64 BytesSent() const;
     // Requests whose connection the client closed while it still waited for the answer.
@@ -39,7 +50,14 @@ public:
 
 private:
     void Serve(QTcpSocket *socket);
-    void Answer(QTcpSocket *socket, int status, const QByteArray &body, bool closeMidBody);
+    struct TAnswer {
+        int status = 200;
+        QByteArray body;
+        bool closeMidBody = false;
+        bool lengthAnnounced = true;
+        int trickleMs = 0;
+    };
+    void Answer(QTcpSocket *socket, const TAnswer &answer);
     void StartEndless(QTcpSocket *socket);
 
     QTcpServer server_;
@@ -49,9 +67,12 @@ private:
     int delayMs_ = 0;
     bool closeMidBody_ = false;
     bool endless_ = false;
+    bool lengthAnnounced_ = true;
+    int trickleMs_ = 0;
     qint64 bytesSent_ = 0;
     int dropped_ = 0;
     QStringList requestLines_;
+    QList<QPointer<QTcpSocket>> held_;
 };
 
 }  // namespace vantorel::test

@@ -1,5 +1,7 @@
 #include "support/FakeWiFiModule.h"
 
+#include "support/Trickle.h"
+
 #include "setup/FirmwareUploadV2.h"
 
 #include <QTcpServer>
@@ -39,6 +41,7 @@ public:
     QList<int> lengths;
     int connections = 0;
     int finishes = 0;
+    qint64 greetingBytes = 0;
     quint32 session = 0;
     quint32 total = 0;
     QByteArray legacyImage, legacyHeader;
@@ -64,6 +67,23 @@ private:
         }
         QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         s->write(script.greeting);
+        if (script.greetingWithoutEnd) {
+            // Topped up whenever the client has taken most of what waits, so the fake holds little.
+            const QByteArray chunk(64 * 1024, 'V');
+            auto topUp = [s, chunk] {
+                while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 4 * chunk.size())
+                    s->write(chunk);
+            };
+            QObject::connect(s, &QTcpSocket::bytesWritten, s, [this, topUp](qint64 n) {
+                {
+                    QMutexLocker lock(&mutex);
+                    greetingBytes += n;
+                }
+                topUp();
+            });
+            topUp();
+            return;
+        }
         QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] {
             while (s->bytesAvailable() >= kUploadFrameSize) {
                 if (!OnFrame(s, s->read(kUploadFrameSize))) return;
@@ -143,6 +163,10 @@ private:
             PutLE32(r, 8, script.statusPercent);
             PutLE32(r, 12, script.statusState);
             PutLE32(r, 16, Crc32(r.constData(), 16) ^ (script.statusBadCrc ? 0x100u : 0u));
+            if (script.statusTrickleMs > 0) {
+                Trickle(s, r, script.statusTrickleMs, true);
+                return;
+            }
             s->write(r);
             s->disconnectFromHost();
         });
@@ -219,6 +243,11 @@ int FakeWiFiModule::Connections() const
 {
     QMutexLocker lock(&worker_->mutex);
     return worker_->connections;
+}
+qint64 FakeWiFiModule::GreetingBytesSent() const
+{
+    QMutexLocker lock(&worker_->mutex);
+    return worker_->greetingBytes;
 }
 int FakeWiFiModule::Finishes() const
 {

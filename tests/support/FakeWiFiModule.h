@@ -20,6 +20,7 @@ class FakeWiFiModule {
 public:
     struct Script {
         QByteArray greeting = "VTR-UPLOAD-2\r\n";
+        bool greetingWithoutEnd = false;  // after the greeting, bytes without a line end for ever
         qint64 loseAckAt = -1;   // take the block, then hang up without answering (once)
         qint64 hangUpAt = -1;    // hang up before taking the block (once)
         qint64 wrongAckAt = -1;  // take the block, answer with the offset before it (always)
@@ -35,6 +36,7 @@ public:
         quint32 statusState = 2;
         bool statusBadCrc = false;
         quint32 statusSessionDelta = 0;
+        int statusTrickleMs = 0;  // the reply goes one byte at a time this far apart
         // Legacy port.
         bool legacySilent = false;
         int legacyWrongXorAt = -1;   // block number (from 0) whose XOR is answered wrong
@@ -54,6 +56,7 @@ public:
     QList<quint32> BlockOffsets() const;  // offset of every block frame, in arrival order
     QList<int> BlockLengths() const;
     int Connections() const;
+    qint64 GreetingBytesSent() const;   // of the greeting without end, taken by the client
     int Finishes() const;
     QByteArray LegacyImage() const;     // blocks of the older protocol, as sent
     bool LegacyEnded() const;

@@ -4,6 +4,13 @@
 
 namespace vantorel::test {
 
+QList<QByteArray> OneBytePerChunk(const QByteArray &bytes)
+{
+    QList<QByteArray> chunks;
+    for (const char b : bytes) chunks.append(QByteArray(1, b));
+    return chunks;
+}
+
 bool ScriptedSerialPort::Purge()
 {
     ++purges;
@@ -33,6 +40,7 @@ QByteArray ScriptedSerialPort::Read(int count)
                             qMax(0, timeouts_.readTotalMultiplier) * qint64(count));
         return {};
     }
+    if (clock_) clock_->Advance(chunkDelayMs);
     QByteArray &chunk = pending_.first();
     const QByteArray out = chunk.left(count);
     chunk.remove(0, out.size());

@@ -1,7 +1,8 @@
 #pragma once
 // A serial port that answers each write with the next queued reply. A reply may be split into
-// chunks, one chunk per read, to play a device that sends in bursts. A read that finds nothing
-// lets the given clock move by the read's total time-out, the way a real port blocks.
+// chunks, one chunk per read, to play a device that sends in bursts, and each chunk may come late
+// on the given clock. A read that finds nothing lets the clock move by the read's total time-out,
+// the way a real port blocks.
 #include "platform/SerialPort.h"
 
 #include <QList>
@@ -9,6 +10,9 @@
 namespace vantorel::test {
 
 class FakeClock;
+
+// `bytes` as chunks of one byte each: a device that sends a byte at a time.
+QList<QByteArray> OneBytePerChunk(const QByteArray &bytes);
 
 class ScriptedSerialPort final : public ISerialPort {
 public:
@@ -23,6 +27,7 @@ public:
     bool failWrite = false;
     int writeLimit = -1;      // bytes a write takes at most, -1: all
     bool closeWhenDry = false;  // the port closes when a read finds nothing left
+    int chunkDelayMs = 0;       // a device that sends slowly: each chunk comes this long after the read began
 
     // What happened.
     QList<QByteArray> writes;

@@ -140,8 +140,7 @@ void TChartsTab::BuildPage()
     Button10 = NewButton(QStringLiteral("Button10"), QStringLiteral(">"), content);
     Button11 = NewButton(QStringLiteral("Button11"), QStringLiteral("Set"), content);
     Button1 = NewButton(QStringLiteral("Button1"), QStringLiteral("<"), content);
-    LabelChartYear = new QLabel(QString::number(YearForChart), content);
-    LabelChartYear->setObjectName(QStringLiteral("LabelChartYear"));
+    LabelChartYear = NewLabel(QStringLiteral("LabelChartYear"), QString::number(YearForChart), content);
     LabelChartYear->setAlignment(Qt::AlignCenter);
     LabelChartYear->setMinimumWidth(48);
     Button12 = NewButton(QStringLiteral("Button12"), QStringLiteral(">"), content);
@@ -523,8 +522,11 @@ void TChartsTab::Get_RDN_PriceData(const QDate &date, std::function<void()> fini
     if (!host_->IsLoggedIn()) return;
     if (FPriceRead) FPriceRead->Cancel();
     FPriceRead = BeginRDNPriceRead(host_->Database(), this, date, host_->PriceSource(),
-                                   [this, finished](const TRDNPriceOutcome &outcome) {
+                                   [this, finished, session = host_->SessionKey()](const TRDNPriceOutcome &outcome) {
                                        FPriceRead.reset();
+                                       // Prices asked for in an earlier session are dropped, as
+                                       // a cancelled read's are.
+                                       if (host_->SessionKey() != session) return;
                                        FRDNPriceResult = outcome.Result;
                                        // Its caller tells the outcome when it asked to be told.
                                        const bool ownStatus = !finished;

@@ -91,7 +91,8 @@ public:
 
     // Day-ahead prices of a day (off the window's thread) and their series on the day chart.
     // With `finished`, the caller tells the outcome (the start-up, in its summary): the read
-    // writes no status of its own, and `finished` runs when it ended (not when cancelled).
+    // writes no status of its own, and `finished` runs when it ended (not when cancelled, nor
+    // when the session changed meanwhile: then nothing of it is applied).
     void Get_RDN_PriceData(const QDate &date, std::function<void()> finished = {});
     void UpdateRDN_Chart();
 

@@ -36,7 +36,7 @@ TLocationMapForm::TLocationMapForm(TLocationMapServer &server, IUrlOpener &opene
     LblInstructions = NewLabel(QStringLiteral("LblInstructions"), MapOpened, this);
     LblInstructions->setWordWrap(true);
     LblSelected = NewLabel(QStringLiteral("LblSelected"), QString(), this);
-    LblSelected->setWordWrap(true);
+    WrapWithinWidth(LblSelected);
     layout->addWidget(LblInstructions);
     layout->addWidget(LblSelected);
     LblAddress = NewLabel(QStringLiteral("LblAddress"), QString(), this);
@@ -69,6 +69,7 @@ TLocationMapForm::TLocationMapForm(TLocationMapServer &server, IUrlOpener &opene
     connect(BtnCancel, &QPushButton::clicked, this, &TLocationMapForm::BtnCancelClick);
     connect(BtnCopyAddress, &QPushButton::clicked, this, &TLocationMapForm::BtnCopyAddressClick);
     setMinimumWidth(340);
+    FitHeightToText(this);
 }
 
 TLocationMapForm::~TLocationMapForm()
@@ -89,7 +90,7 @@ void TLocationMapForm::StartMapServer()
 
 void TLocationMapForm::OpenMapInBrowser()
 {
-    const QUrl url = MapPageUrl(FServerPort, FLatitude, FLongitude, FTimezone, FLocationName);
+    const QUrl url = MapPageUrl(FServerPort, FServer.Token(), FLatitude, FLongitude, FTimezone, FLocationName);
     EdtAddress->setText(url.toString(QUrl::FullyEncoded));
     EdtAddress->setCursorPosition(0);
     // The instructions say the map is open only once a browser took it.

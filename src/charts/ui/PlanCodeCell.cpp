@@ -28,6 +28,7 @@ void TPlanMarker::paintEvent(QPaintEvent *)
 TPlanCodeLabel::TPlanCodeLabel(const QString &objectName, QWidget *parent) : QLabel(parent)
 {
     setObjectName(objectName);
+    setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignCenter);
 }
 

@@ -220,6 +220,8 @@ QWidget *TRDNConfigSection::BuildLocation()
 {
     QFrame *card = NewCard(QStringLiteral("AICardOverview"), QStringLiteral("AICardOverviewTitle"), this);
     AILocationName = NewLabel(QStringLiteral("AILocationName"), QString(), card);
+    // A place's name with its region and country takes more than the tab's width.
+    WrapWithinWidth(AILocationName);
     AILocationCoords = NewLabel(QStringLiteral("AILocationCoords"), QString(), card);
     AIChooseLocationButton = new QPushButton(card);
     AIChooseLocationButton->setObjectName(QStringLiteral("AIChooseLocationButton"));

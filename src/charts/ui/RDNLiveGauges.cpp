@@ -5,6 +5,7 @@
 #include "widgets/ControlLookup.h"
 #include "widgets/Language.h"
 #include "widgets/LiveIndicators.h"
+#include "widgets/WindowSetup.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -18,9 +19,7 @@ namespace {
 // A title of the plan host; its texts come from the hint table by object name.
 QLabel *NewTitle(const char *name, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
+    return NewLabel(QLatin1String(name), QString(), parent);
 }
 
 }  // namespace
@@ -36,15 +35,12 @@ TRDNLiveGauges::TRDNLiveGauges(QWidget *parent) : QWidget(parent)
     for (TArcGauge *gauge : {ArcSOCValue, ArcTempValue}) gauge->setFixedSize(160, 160);
     grid->addWidget(ArcSOCValue, 1, 0, Qt::AlignHCenter);
     grid->addWidget(ArcTempValue, 1, 1, Qt::AlignHCenter);
-    LblSOCValue = new QLabel(QStringLiteral("--%"), this);
-    LblSOCValue->setObjectName(QStringLiteral("LblSOCValue"));
-    LblTempValue = new QLabel(QStringLiteral("--.- C"), this);
-    LblTempValue->setObjectName(QStringLiteral("LblTempValue"));
+    LblSOCValue = NewLabel(QStringLiteral("LblSOCValue"), QStringLiteral("--%"), this);
+    LblTempValue = NewLabel(QStringLiteral("LblTempValue"), QStringLiteral("--.- C"), this);
     grid->addWidget(LblSOCValue, 1, 0, Qt::AlignCenter);
     grid->addWidget(LblTempValue, 1, 1, Qt::AlignCenter);
     // The scale's top: the plan's target water temperature.
-    LblTempMax = new QLabel(QStringLiteral("60"), this);
-    LblTempMax->setObjectName(QStringLiteral("LblTempMax"));
+    LblTempMax = NewLabel(QStringLiteral("LblTempMax"), QStringLiteral("60"), this);
     grid->addWidget(LblTempMax, 1, 1, Qt::AlignRight | Qt::AlignBottom);
     auto *sensors = new QHBoxLayout;
     for (int t = 1; t <= 3; ++t) {

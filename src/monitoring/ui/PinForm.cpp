@@ -72,7 +72,7 @@ void TFormLogin::BuildControls()
     resize(392, 660);
     auto *column = new QVBoxLayout(this);
 
-    Label1 = Named(new QLabel(QStringLiteral("Vantorel Account User Login"), this), QStringLiteral("Label1"));
+    Label1 = NewLabel(QStringLiteral("Label1"), QStringLiteral("Vantorel Account User Login"), this);
     column->addWidget(Label1);
 
     static constexpr const char *kLogin[3] = {"EditULogin", "EditULogin2", "EditULogin3"};
@@ -82,13 +82,13 @@ void TFormLogin::BuildControls()
         auto *group = Named(new QGroupBox(QStringLiteral("Vantorel ") + n, this), QStringLiteral("GroupBox") + n);
         auto *grid = new QVBoxLayout(group);
         auto *loginRow = new QHBoxLayout;
-        LoginLabel[i] = Named(new QLabel(QStringLiteral("Login"), group), QStringLiteral("LabelLogin") + n);
+        LoginLabel[i] = NewLabel(QStringLiteral("LabelLogin") + n, QStringLiteral("Login"), group);
         EditULogin[i] = Named(new QLineEdit(group), QLatin1String(kLogin[i]));
         loginRow->addWidget(LoginLabel[i]);
         loginRow->addWidget(EditULogin[i], 1);
         EditUPassword[i] = Named(new QLineEdit(group), QLatin1String(kPassword[i]));
         auto *portRow = new QHBoxLayout;
-        LabelPort[i] = Named(new QLabel(QStringLiteral("Port:  "), group), QStringLiteral("LabelPortE") + n);
+        LabelPort[i] = NewLabel(QStringLiteral("LabelPortE") + n, QStringLiteral("Port:  "), group);
         EditDirectPort[i] = Named(new QLineEdit(QString::number(8080 + i + 1), group), QStringLiteral("EditDirectPortE") + n);
         portRow->addWidget(LabelPort[i]);
         portRow->addWidget(EditDirectPort[i], 1);
@@ -131,7 +131,7 @@ void TFormLogin::BuildControls()
     RadioModeDirect = Named(new QRadioButton(QStringLiteral("Direct Mode (Local Network)"), GroupBox4),
                             QStringLiteral("RadioModeDirect"));
     RadioModeSerwer->setChecked(true);
-    Label8 = Named(new QLabel(QStringLiteral("Subnet Mask: 255.255.255.0"), GroupBox4), QStringLiteral("Label8"));
+    Label8 = NewLabel(QStringLiteral("Label8"), QStringLiteral("Subnet Mask: 255.255.255.0"), GroupBox4);
     modeLayout->addWidget(RadioModeSerwer);
     modeLayout->addWidget(RadioModeDirect);
     modeLayout->addWidget(Label8);
@@ -155,7 +155,7 @@ void TFormLogin::BuildControls()
     connect(Button4, &QPushButton::clicked, this, &TFormLogin::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TFormLogin::Button5Click);
 
-    LabelSecrets = Named(new QLabel(this), QStringLiteral("LabelSecrets"));
+    LabelSecrets = NewLabel(QStringLiteral("LabelSecrets"), QString(), this);
     ProgressSecrets = Named(new QProgressBar(this), QStringLiteral("ProgressSecrets"));
     ProgressSecrets->setRange(0, 0);
     ProgressSecrets->setTextVisible(false);
@@ -164,7 +164,7 @@ void TFormLogin::BuildControls()
     column->addWidget(LabelSecrets);
     column->addWidget(ProgressSecrets);
 
-    LogVersion = Named(new QLabel(QStringLiteral("Version: "), this), QStringLiteral("LogVersion"));
+    LogVersion = NewLabel(QStringLiteral("LogVersion"), QStringLiteral("Version: "), this);
     column->addWidget(LogVersion);
     column->addStretch(1);
 }

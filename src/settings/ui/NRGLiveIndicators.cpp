@@ -42,8 +42,7 @@ TNRGLiveIndicators::TNRGLiveIndicators(QWidget *parent) : QWidget(parent)
 
     auto *temperatures = new QHBoxLayout;
     for (int t = 1; t <= 4; ++t) {
-        labelNRGTemp[std::size_t(t - 1)] = new QLabel(QStringLiteral("T%1: --").arg(t), this);
-        labelNRGTemp[std::size_t(t - 1)]->setObjectName(QStringLiteral("labelNRGTemp%1").arg(t));
+        labelNRGTemp[std::size_t(t - 1)] = NewLabel(QStringLiteral("labelNRGTemp%1").arg(t), QStringLiteral("T%1: --").arg(t), this);
         temperatures->addWidget(labelNRGTemp[std::size_t(t - 1)]);
     }
     layout->addLayout(temperatures);

@@ -381,15 +381,19 @@ void TNRGTab::Get_MYSQL_Market_Price(std::function<void()> finished)
     const int source = CheckedPriceSource();
     const QDateTime now = (clock_ ? clock_ : &Clock::System())->Now();
     const TDatabaseConfig database = host_->Database();
+    // The price source is the account's: another account or login makes the price another's.
+    const int account = host_->CurrentAccount();
+    const QString login = host_->CurrentAccountLogin();
     QPointer<TNRGTab> self(this);
-    RunOnDbWorker([self, id, source, now, database, finished](KeptConnection &connection) {
+    RunOnDbWorker([self, id, source, now, database, finished, account, login](KeptConnection &connection) {
         TPriceRow row;
         const TPriceReadResult read = ReadPriceRow(connection, database, true, now, row, [](const QString &line) {
             WriteStartupLog(MarketPriceStage, 0, line);
         });
         const TMarketPriceView view = MarketPriceView(read, row, source, MarketHourIndex(now));
-        PostToReceiver(self, [id, view, finished](TNRGTab *tab) {
-            if (id == tab->marketRequest_) {
+        PostToReceiver(self, [id, view, finished, account, login](TNRGTab *tab) {
+            if (id == tab->marketRequest_ && tab->host_->CurrentAccount() == account
+                && tab->host_->CurrentAccountLogin() == login) {
                 if (!view.logLine.isEmpty()) WriteStartupLog(MarketPriceStage, 0, view.logLine);
                 tab->LabelEnergyPrice->setText(view.text);
                 if (view.colour) SetFontColour(tab->LabelEnergyPrice, *view.colour);

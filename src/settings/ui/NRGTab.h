@@ -117,8 +117,9 @@ public:
     // The reader: a stored text (and price source) of the login onto the tab.
     void ApplyNrgSettings(const QString &login, const QString &text, int priceSource);
     void Button3Click();
-    // Reads the current price row off the window's thread and shows it; `finished` runs on this
-    // thread when the read ends (also when a newer one superseded it).
+    // Reads the current price row off the window's thread and shows it, unless a newer read,
+    // another account or another login took over meanwhile; `finished` runs on this thread when
+    // the read ends (also when it was superseded).
     void Get_MYSQL_Market_Price(std::function<void()> finished = {});
     // The plan load's price source, set without a change handler per button; the label is
     // refreshed once when another button became checked.

@@ -148,8 +148,7 @@ void TOptionsTab::BuildPage()
     QWidget *group = nullptr;
     int row = 0;
     auto label = [&](const char *name, const QString &text) {
-        auto *l = new QLabel(text, group);
-        l->setObjectName(QLatin1String(name));
+        auto *l = NewLabel(QLatin1String(name), text, group);
         l->setWordWrap(true);
         return l;
     };

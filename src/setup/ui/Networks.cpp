@@ -134,7 +134,7 @@ void TFormNetworks::ButtonScanClick()
     FScanning = true;
     FCancelRequested = false;
     ButtonScan->setEnabled(false);
-    LabelNet->setToolTip(QString());
+    SetPlainToolTip(LabelNet, QString());
     IWiFiSsidSource *ssid = &host_->SsidSource();
     RunSetupTask<bool>(
         this, [ssid] { return ssid->GetCurrentWiFiSSID() == QLatin1String(kConfigAccessPointSsid); },
@@ -190,7 +190,7 @@ void TFormNetworks::WorkerTerminated()
     } else if (!FWorker->ErrorText.isEmpty()) {
         ShowStatus("Skanowanie nieudane. Sprawdź połączenie i firmware urządzenia.",
                                "Scan failed. Check the connection and device firmware.");
-        LabelNet->setToolTip(FWorker->ErrorText);
+        SetPlainToolTip(LabelNet, FWorker->ErrorText);
     } else {
         FNetworks = FWorker->Networks;
         for (QTableWidget *grid : {StringGrid1, StringGrid2, StringGrid3}) grid->setRowCount(int(FNetworks.size()));

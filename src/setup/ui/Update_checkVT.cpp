@@ -6,6 +6,7 @@
 #include "common/SavesInFlight.h"
 #include "common/SettingsStore.h"
 #include "monitoring/FirmwareVersionInfo.h"
+#include "monitoring/SessionStamp.h"
 #include "monitoring/WiFiModuleInfo.h"
 #include "platform/FtpClient.h"
 #include "platform/WiFiSsid.h"
@@ -111,8 +112,8 @@ public:
     void AskLocationPermission() override
     {
         PostToReceiver(window_, [](TFormUpdate *w) {
-            auto *box = new QMessageBox(
-                QMessageBox::Information, L(QStringLiteral("Wymagane zezwolenie"), QStringLiteral("Permission required")),
+            auto *box = OpenMessageBox(
+                w, QMessageBox::Information, L(QStringLiteral("Wymagane zezwolenie"), QStringLiteral("Permission required")),
                 L(QStringLiteral("Aby wykryć sieć Vantorel_Config, włącz Lokalizację w Windows:\r\n"
                                  "• Ustawienia → Prywatność i zabezpieczenia → Lokalizacja → Włącz\r\n"
                                  "• Zezwól aplikacjom klasycznym na dostęp do lokalizacji\r\n\r\n"
@@ -120,12 +121,10 @@ public:
                   QStringLiteral("To detect the Vantorel_Config network, enable Location in Windows:\r\n"
                                  "• Settings → Privacy & security → Location → Turn On\r\n"
                                  "• Allow desktop apps to access location\r\n\r\nOpen these settings now?")),
-                QMessageBox::Yes | QMessageBox::No, w);
-            box->setAttribute(Qt::WA_DeleteOnClose);
+                QMessageBox::Yes | QMessageBox::No);
             QObject::connect(box, &QMessageBox::accepted, [] {
                 QDesktopServices::openUrl(QUrl(QStringLiteral("ms-settings:privacy-location")));
             });
-            box->open();
         });
     }
     void SetInfo(const TBiText &t) override
@@ -438,16 +437,18 @@ void TFormUpdate::FormShow()
     const TDatabaseConfig database = TAppConfig::Current().database;
     const bool loginOK = s.loginOK;
     const QString login = s.login1.trimmed();
+    const TSessionStamp asked = SessionStampOf(1);
     QPointer<TFormUpdate> self(this);
-    (void)QtConcurrent::run([self, ssid, database, loginOK, login] {
+    (void)QtConcurrent::run([self, ssid, database, loginOK, login, asked] {
         const QString network = ssid->GetCurrentWiFiSSID();
         const bool onConfig = network == QLatin1String(kConfigAccessPointSsid);
         TFlagResult flags;
         const bool read = loginOK && !onConfig;
         if (read) flags = ReadCommandFlags(database, login);
-        PostToReceiver(self, [onConfig, read, flags](TFormUpdate *w) {
+        PostToReceiver(self, [onConfig, read, flags, asked](TFormUpdate *w) {
             if (onConfig && w->host_) w->host_->StopPortTimer();
-            if (read && flags.error.isEmpty()) {
+            // Flags of account 1 in an earlier session say nothing about this one.
+            if (read && flags.error.isEmpty() && IsSameSession(asked)) {
                 const bool on = ConfigModeOn(flags.flags);
                 w->Button_ConfigON->setEnabled(!on);
                 w->Button_ConfigOFF->setEnabled(on);
@@ -708,13 +709,11 @@ void TFormUpdate::ButtonX4UpdateClick()
     }
     const QString login = s.login1.trimmed();
     if (login.isEmpty()) return;
-    auto *box = new QMessageBox(QMessageBox::Question, windowTitle(),
-                                QStringLiteral("Uruchomic aktualizacje expandera BMS dla ") + login + QLatin1Char('?'),
-                                QMessageBox::Yes | QMessageBox::No, this);
+    auto *box = OpenMessageBox(this, QMessageBox::Question, windowTitle(),
+                               QStringLiteral("Uruchomic aktualizacje expandera BMS dla ") + login + QLatin1Char('?'),
+                               QMessageBox::Yes | QMessageBox::No);
     box->setObjectName(QStringLiteral("ExpansionConfirm"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::accepted, this, [this, login] { ConfirmExpansionUpdate(login); });
-    box->open();
 }
 
 void TFormUpdate::ConfirmExpansionUpdate(const QString &login)
