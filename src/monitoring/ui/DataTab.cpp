@@ -258,8 +258,10 @@ QWidget *TDataTab::BuildFlowDiagram()
     for (int i = 0; i < 3; ++i) {
         static constexpr std::array<const char *, 3> names{"labelgridVoltage", "labelgridVoltageL2", "labelgridVoltageL3"};
         // Dimmed while the grid has no voltage.
-        gridVoltage_[std::size_t(i)] = new TDimmableLabel(QStringLiteral("--"), RectangleDown);
+        gridVoltage_[std::size_t(i)] = new TDimmableLabel(RectangleDown);
         gridVoltage_[std::size_t(i)]->setObjectName(QLatin1String(names[std::size_t(i)]));
+        gridVoltage_[std::size_t(i)]->setTextFormat(Qt::PlainText);
+        gridVoltage_[std::size_t(i)]->setText(QStringLiteral("--"));
         gridVoltage_[std::size_t(i)]->setGeometry(200, 4 + 15 * i, 80, 15);
     }
     // The grid's caption, left of its picture.
