@@ -1,31 +1,52 @@
 #!/usr/bin/env bash
-# CPU time the program uses per second with the data tab shown, in its default style, with the
-# power-flow lines moving and, in the same run right after, with them stopped, and with an empty
-# timer at the animation's rate in their place (what the machine charges for waking up alone), on
-# the offscreen platform. Three runs; the medians are reported side by side with the animation's
-# own cost, as a share of one core.
-#   scripts/measure-cpu.sh [SECONDS]   (default 10; each half of a run takes that long)
+# CPU time the program uses per second with the data tab shown at the window's width for it, in its
+# default style, with the power-flow lines moving and, in the same run right after, with them
+# stopped, and with an empty timer at the animation's rate in their place (what the machine charges
+# for waking up alone), on the offscreen platform or (--xvfb) a virtual X display of its own, whose
+# CPU is then counted with the program's. Three runs; the medians are reported side by side with the
+# animation's own cost, as a share of one core.
+#   scripts/measure-cpu.sh [--xvfb] [SECONDS]   (default 10; each half of a run takes that long)
+# VANTOREL_MEASURE_POWERS "PV OUT" (W): only the PV and output lines move, at those powers (default:
+# every line, PV 2400 W, house 900 W).
 set -euo pipefail
+xvfb=0
+if [ "${1:-}" = "--xvfb" ]; then xvfb=1; shift; fi
 seconds="${1:-10}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VANTOREL_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja > /dev/null
 cmake --build "$build" --target tst_DataTabPage > /dev/null
-running=() stopped=() empty=()
+
+platform=offscreen
+if [ "$xvfb" = 1 ]; then
+  work="$(mktemp -d /tmp/vantorel-cpu.XXXXXX)"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  display_pid=$!
+  trap 'kill "$display_pid" 2>/dev/null || true; wait "$display_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$work/display")" VANTOREL_MEASURE_DISPLAY_PID="$display_pid"
+  platform=xcb
+fi
+
+# Program and display server together, ms per second, from a line of the measurement.
+both() { sed -n "s/.*$1: \([0-9.]*\) ms, display server \([0-9.]*\) ms/\1 \2/p" | awk '{ print $1 + $2 }'; }
+running=() stopped=() empty=() program=() display=()
 for run in 1 2 3; do
-  out="$(VANTOREL_MEASURE_SECONDS="$seconds" QT_QPA_PLATFORM=offscreen \
+  out="$(VANTOREL_MEASURE_SECONDS="$seconds" QT_QPA_PLATFORM="$platform" \
     "$build/tests/tst_DataTabPage" measureCpu 2>&1 | sed -n 's/^QINFO *: TestDataTabPage::measureCpu() //p')"
   echo "run $run:"
   echo "$out" | sed 's/^/  /'
-  running+=("$(echo "$out" | sed -n 's/.*animation running: \([0-9.]*\) ms/\1/p')")
-  stopped+=("$(echo "$out" | sed -n 's/.*animation stopped: \([0-9.]*\) ms/\1/p')")
-  empty+=("$(echo "$out" | sed -n 's/.*empty timer at [0-9]* ms: \([0-9.]*\) ms/\1/p')")
+  running+=("$(echo "$out" | both 'animation running')")
+  stopped+=("$(echo "$out" | both 'animation stopped')")
+  empty+=("$(echo "$out" | both 'empty timer at [0-9]* ms')")
+  program+=("$(echo "$out" | sed -n 's/.*animation \(running\|stopped\): \([0-9.]*\) ms.*/\2/p' | awk 'NR == 1 { r = $1 } NR == 2 { print r - $1 }')")
+  display+=("$(echo "$out" | sed -n 's/.*animation \(running\|stopped\): .*display server \([0-9.]*\) ms/\2/p' | awk 'NR == 1 { r = $1 } NR == 2 { print r - $1 }')")
 done
 median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
-r="$(median "${running[@]}")"
-s="$(median "${stopped[@]}")"
-e="$(median "${empty[@]}")"
-awk -v r="$r" -v s="$s" -v e="$e" 'BEGIN {
-  printf "median of 3, CPU per second: animation running %.1f ms, stopped %.1f ms, empty timer %.1f ms\n", r, s, e
-  printf "the animation costs %.2f %% of a core (goal: below 1 %%); an empty timer at its rate %.2f %%\n", (r - s) / 10, (e - s) / 10
+awk -v r="$(median "${running[@]}")" -v s="$(median "${stopped[@]}")" -v e="$(median "${empty[@]}")" \
+  -v p="$(median "${program[@]}")" -v d="$(median "${display[@]}")" -v x="$xvfb" 'BEGIN {
+  printf "median of 3, CPU per second%s: animation running %.1f ms, stopped %.1f ms, empty timer %.1f ms\n", \
+    x ? " (program and display server)" : "", r, s, e
+  printf "the animation costs %.2f %% of a core (goal: below 1 %%)%s; an empty timer at its rate %.2f %%\n", (r - s) / 10, \
+    x ? sprintf(": the program %.2f %%, the display server %.2f %%", p / 10, d / 10) : "", (e - s) / 10
 }'

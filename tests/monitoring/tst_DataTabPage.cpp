@@ -27,7 +27,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QEventLoop>
 #include <QSignalSpy>
@@ -122,6 +124,21 @@ double CpuSeconds()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU time so far of the display server whose process id VANTOREL_MEASURE_DISPLAY_PID names,
+// summed over its threads to the nanosecond the scheduler counts; 0 when none is named.
+double DisplayServerCpuSeconds()
+{
+    const int pid = qEnvironmentVariableIntValue("VANTOREL_MEASURE_DISPLAY_PID");
+    if (pid <= 0) return 0;
+    double seconds = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly)) seconds += double(stat.readAll().split(' ').value(0).toLongLong()) / 1e9;
+    }
+    return seconds;
 }
 
 }  // namespace
@@ -826,6 +843,52 @@ private slots:
         QVERIFY(!anim->isActive());
     }
 
+    // A frame moves the fastest moving line by at least one whole unit, every line at its own
+    // speed per 20 ms: the timer ticks every two 20 ms steps, or more when the lines are slow.
+    void framesMoveTheLinesByWholeUnitsAtTheirSpeed_data()
+    {
+        QTest::addColumn<int>("pv");
+        QTest::addColumn<int>("out");
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("every line fast") << 2400 << 900 << 40;
+        QTest::newRow("nothing but the house's smallest load") << 0 << 150 << 100;
+        QTest::newRow("the house at 500 W") << 0 << 500 << 60;
+        QTest::newRow("the house at 250 W") << 0 << 250 << 100;
+        QTest::newRow("the sun at 800 W, the house at 150 W") << 800 << 150 << 60;
+        QTest::newRow("the sun at 3000 W") << 3000 << 150 << 40;
+    }
+    void framesMoveTheLinesByWholeUnitsAtTheirSpeed()
+    {
+        QFETCH(int, pv);
+        QFETCH(int, out);
+        QFETCH(int, intervalMs);
+        TBMSData reading = FlowingReading();
+        reading.PVPowerTotal = pv;
+        reading.OutputPowerTotal = out;
+        // No battery power and no grid: the PV and output lines decide the pace.
+        reading.BatteryCurrent = 0;
+        reading.GridVoltageL1 = 0;
+        Form()->show();
+        Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
+        QVERIFY(QTest::qWaitForWindowExposed(Form()));
+        Form()->FAppActive = true;
+        Hand(1, reading);
+        QTimer *anim = windows_->DM->TimerAnim;
+        // Two ticks: the first one paces the timer for the reading, the second one moves at it.
+        Tab()->TimerAnimTimer();
+        QCOMPARE(anim->interval(), intervalMs);
+        QVERIFY(anim->isActive());
+        const TFlowOffsets before = Tab()->FlowOffsets;
+        Tab()->TimerAnimTimer();
+        const int steps = intervalMs / 20;
+        auto moved = [](float from, float to) { return to >= from ? to - from : to + FlowLineLength - from; };
+        QCOMPARE(moved(before.out, Tab()->FlowOffsets.out), steps * GetFlowStep(out));
+        if (pv > 0) QCOMPARE(moved(before.pv, Tab()->FlowOffsets.pv), steps * GetFlowStep(pv));
+        QVERIFY(std::max(moved(before.out, Tab()->FlowOffsets.out), moved(before.pv, Tab()->FlowOffsets.pv)) >= 1.0f);
+        // A frame of the fastest moving line every other 20 ms step at most.
+        QVERIFY(steps == 2 || (steps - 1) * std::max(GetFlowStep(out), pv > 0 ? GetFlowStep(pv) : 0.0f) < 1.0f);
+    }
+
     // The animation timer runs only while its lines can be seen: the data tab shown in the
     // visible window. Showing another account or the tab again changes nothing else.
     void animationTimerRunsOnlyWhileTheLinesAreSeen()
@@ -840,7 +903,8 @@ private slots:
         for (QWidget *other : {Form()->TabItem4, Form()->TabItem5, Form()->TabItemRDN}) {
             Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
             QVERIFY(anim->isActive());
-            QCOMPARE(anim->interval(), 40);
+            // No reading: only the idle output line moves, one unit every five 20 ms steps.
+            QCOMPARE(anim->interval(), 100);
             Form()->TabControl1->setCurrentWidget(other);
             QVERIFY2(!anim->isActive(), qPrintable(other->objectName()));
             Form()->SetCurrentVTR(2);
@@ -856,9 +920,11 @@ private slots:
         QVERIFY(!anim->isActive());
     }
 
-    // Not a test: with VANTOREL_MEASURE_SECONDS set, reports the process's CPU time per second
-    // with the data tab shown, first with the animation running, then with it stopped, then with
-    // an empty timer at the animation's rate in its place (what waking up alone costs here).
+    // Not a test: with VANTOREL_MEASURE_SECONDS set, reports the CPU time per second of the
+    // program, and of the display server VANTOREL_MEASURE_DISPLAY_PID names, with the data tab
+    // shown at the width the window takes for it: first with the animation running, then with it
+    // stopped, then with an empty timer at the animation's rate in its place (what waking up
+    // alone costs here).
     void measureCpu()
     {
         const int seconds = qEnvironmentVariableIntValue("VANTOREL_MEASURE_SECONDS");
@@ -869,36 +935,53 @@ private slots:
         Form()->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form()));
         Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
-        Hand(1, FlowingReading());
+        // VANTOREL_MEASURE_POWERS "PV OUT" (W): only those two lines move.
+        TBMSData reading = FlowingReading();
+        const QStringList powers = qEnvironmentVariable("VANTOREL_MEASURE_POWERS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (powers.size() == 2) {
+            reading.PVPowerTotal = powers[0].toInt();
+            reading.OutputPowerTotal = powers[1].toInt();
+            reading.BatteryCurrent = 0;
+            reading.GridVoltageL1 = 0;
+        }
+        Hand(1, reading);
         Form()->FAppActive = true;
         QTimer *anim = windows_->DM->TimerAnim;
         anim->start();
         QTest::qWait(500);
+        struct TCpu {
+            double program = 0, display = 0;
+        };
         // CPU time per second of the event loop run for the measured time.
         auto cpuPerSecond = [seconds] {
-            const double start = CpuSeconds();
+            const double program = CpuSeconds(), display = DisplayServerCpuSeconds();
             QElapsedTimer wall;
             wall.start();
             RunEventLoop(seconds * 1000);
-            return (CpuSeconds() - start) / (double(wall.elapsed()) / 1000.0);
+            const double elapsed = double(wall.elapsed()) / 1000.0;
+            return TCpu{(CpuSeconds() - program) / elapsed, (DisplayServerCpuSeconds() - display) / elapsed};
         };
         const int paintsBefore = Tab()->SkFlowPV->PaintCount();
-        const double running = cpuPerSecond();
+        const TCpu running = cpuPerSecond();
         const float outAfter = Tab()->FlowOffsets.out;
         const double paintsPerSecond = (Tab()->SkFlowPV->PaintCount() - paintsBefore) / double(seconds);
         anim->stop();
         QTest::qWait(200);
-        const double stopped = cpuPerSecond();
+        const TCpu stopped = cpuPerSecond();
         QTimer empty;
         empty.setInterval(anim->interval());
         connect(&empty, &QTimer::timeout, this, [] {});
         empty.start();
-        const double emptyTimer = cpuPerSecond();
-        qInfo("CPU per second, data tab shown, animation running: %.1f ms", running * 1000);
-        qInfo("CPU per second, data tab shown, animation stopped: %.1f ms", stopped * 1000);
-        qInfo("CPU per second, data tab shown, empty timer at %d ms: %.1f ms", int(anim->interval()), emptyTimer * 1000);
-        qInfo("frames painted per second by one flow line: %.1f; output offset at the end %.2f",
-              paintsPerSecond, double(outAfter));
+        const TCpu emptyTimer = cpuPerSecond();
+        qInfo("window %dx%d on the %s platform", Form()->width(), Form()->height(), qPrintable(QGuiApplication::platformName()));
+        qInfo("CPU per second, data tab shown, animation running: %.1f ms, display server %.1f ms", running.program * 1000,
+              running.display * 1000);
+        qInfo("CPU per second, data tab shown, animation stopped: %.1f ms, display server %.1f ms", stopped.program * 1000,
+              stopped.display * 1000);
+        qInfo("CPU per second, data tab shown, empty timer at %d ms: %.1f ms, display server %.1f ms", int(anim->interval()),
+              emptyTimer.program * 1000, emptyTimer.display * 1000);
+        qInfo("frames painted per second by one flow line: %.1f; output offset at the end %.2f; timer at %d ms",
+              paintsPerSecond, double(outAfter), int(anim->interval()));
     }
 };
 

@@ -26,6 +26,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vantorel {
 
 namespace {
@@ -49,6 +52,21 @@ const TBMSData &NoReading()
 {
     static const TBMSData none;
     return none;
+}
+
+// A 20 ms step of the lines, as the timer's interval counts them.
+constexpr int kFlowStepMs = FlowTickMs / FlowStepsPerTick;
+
+// The steps each frame moves the lines: as many as the fastest moving line needs to move a
+// whole drawing unit, at least the usual two. A slow line then moves one unit every frame at its
+// speed, where ticks at the usual rate would mostly move it by nothing visible.
+int StepsPerFrame(const TFlowPowers &p, bool gridCounted)
+{
+    float fastest = GetFlowStep(p.out);  // the output line always moves
+    if (IsPVFlowing(p.pv)) fastest = std::max(fastest, GetFlowStep(p.pv));
+    if (gridCounted && IsGridFlowing(p.grid)) fastest = std::max(fastest, GetFlowStep(p.grid));
+    if (IsBatFlowing(p.bat)) fastest = std::max(fastest, GetFlowStep(p.bat));
+    return std::max(FlowStepsPerTick, int(std::ceil(1.0f / fastest - 1e-4f)));
 }
 
 }  // namespace
@@ -240,8 +258,10 @@ QWidget *TDataTab::BuildFlowDiagram()
     for (int i = 0; i < 3; ++i) {
         static constexpr std::array<const char *, 3> names{"labelgridVoltage", "labelgridVoltageL2", "labelgridVoltageL3"};
         // Dimmed while the grid has no voltage.
-        gridVoltage_[std::size_t(i)] = new TDimmableLabel(QStringLiteral("--"), RectangleDown);
+        gridVoltage_[std::size_t(i)] = new TDimmableLabel(RectangleDown);
         gridVoltage_[std::size_t(i)]->setObjectName(QLatin1String(names[std::size_t(i)]));
+        gridVoltage_[std::size_t(i)]->setTextFormat(Qt::PlainText);
+        gridVoltage_[std::size_t(i)]->setText(QStringLiteral("--"));
         gridVoltage_[std::size_t(i)]->setGeometry(200, 4 + 15 * i, 80, 15);
     }
     // The grid's caption, left of its picture.
@@ -513,11 +533,21 @@ void TDataTab::TimerAnimTimer()
     const int n = TAccounts::Instance().snapshot().current;
     const TBMSData &reading = CurrentReading(n);
     const TFlowPowers powers = FlowPowersNow(reading);
-    for (int step = 0; step < FlowStepsPerTick; ++step) AdvanceFlowOffsets(FlowOffsets, powers);
+    // As many steps as the time since the last tick holds.
+    const int steps = animTimer_ ? std::max(1, animTimer_->interval() / kFlowStepMs) : FlowStepsPerTick;
+    for (int step = 0; step < steps; ++step) AdvanceFlowOffsets(FlowOffsets, powers);
     // Painted at once, inside the tick: a posted update would wake the event loop a second time
     // for every frame.
     const QRegion moved = ShowFlowLines(reading, n, powers);
     if (!moved.isEmpty()) RectangleDown->repaint(moved);
+    PaceAnimationTimer(reading, n, powers);
+}
+
+void TDataTab::PaceAnimationTimer(const TBMSData &reading, int account, const TFlowPowers &powers)
+{
+    if (!animTimer_) return;
+    const int interval = StepsPerFrame(powers, IsGridCounted(reading, PhaseCount(account))) * kFlowStepMs;
+    if (animTimer_->interval() != interval) animTimer_->setInterval(interval);
 }
 
 void TDataTab::AttachAnimationTimer(QTimer *timer)
@@ -533,8 +563,14 @@ void TDataTab::UpdateAnimationTimer()
     // Ticks that nobody sees would move nothing the user can tell: the lines go on from where
     // they stood when the tab is shown again.
     const bool seen = DataTabShown() && window_->isVisible() && state_.FAppActive && !state_.AppClosing;
-    if (!seen) animTimer_->stop();
-    else if (!animTimer_->isActive()) animTimer_->start();
+    if (!seen) {
+        animTimer_->stop();
+    } else if (!animTimer_->isActive()) {
+        const int n = TAccounts::Instance().snapshot().current;
+        const TBMSData &reading = CurrentReading(n);
+        PaceAnimationTimer(reading, n, FlowPowersNow(reading));
+        animTimer_->start();
+    }
 }
 
 void TDataTab::ApplicationStateChanged(Qt::ApplicationState state)
