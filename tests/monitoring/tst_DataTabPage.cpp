@@ -151,6 +151,12 @@ class TestDataTabPage : public QObject {
 
     TForm1 *Form() { return windows_->Form1; }
     TDataTab *Tab() { return windows_->Form1->DataTab(); }
+    // Paints at once what earlier changes left to paint, so what a test counts next is its own.
+    void PaintWhatIsPending()
+    {
+        QCoreApplication::sendPostedEvents();
+        Form()->repaint();
+    }
     // The main window on its data tab with the animation stopped: the test moves it by hand.
     bool ShowStillDataTab()
     {
@@ -345,7 +351,7 @@ private slots:
         Hand(1, FlowingReading());
         Form()->FAppActive = true;
         Tab()->TimerAnimTimer();
-        QTest::qWait(50);
+        PaintWhatIsPending();
 
         struct PaintedRegion : QObject {
             explicit PaintedRegion(QWidget *control) { control->installEventFilter(this); }
