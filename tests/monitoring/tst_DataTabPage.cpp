@@ -14,6 +14,7 @@
 #include "app/Vantore.h"
 #include "charts/ui/RDNLiveGauges.h"
 #include "settings/ui/NRGLiveIndicators.h"
+#include "widgets/WindowSetup.h"
 #include "support/PageFit.h"
 
 #include <QCheckBox>
@@ -164,6 +165,11 @@ class TestDataTabPage : public QObject {
         Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
         if (!QTest::qWaitForWindowExposed(Form())) return false;
         windows_->DM->TimerAnim->stop();
+        // What waited for the window's first paint has run, so what a test counts next is its own.
+        for (QObject *child : Form()->children()) {
+            if (auto *gate = dynamic_cast<TFirstPaintGate *>(child); gate && !QTest::qWaitFor([gate] { return !gate->Holding(); }))
+                return false;
+        }
         return true;
     }
     template <typename T>
@@ -568,7 +574,7 @@ private slots:
         Hand(1, FlowingReading());
         Hand(2, FlowingReading());
         QCOMPARE(Opacity(Form()->AccountCards->RectangleVTR[1]), 0.75);
-        QTest::qWait(50);
+        PaintWhatIsPending();
         PaintEvents name(Form()->AccountCards->NameLabel[1]);
         PaintEvents value(Form()->AccountCards->PowLabel[1]);
         TBMSData other = FlowingReading();
