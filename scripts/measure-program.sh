@@ -19,7 +19,8 @@
 # VANTOREL_MEASURE_STYLE (Dark; Air, Light), VANTOREL_MEASURE_LATENCIES ("50 300": milliseconds each
 # way), VANTOREL_MEASURE_CPU_SECONDS (5: each half of a CPU measurement), VANTOREL_MEASURE_LOAD (0:
 # that many busy loops run beside the program the whole time, a background load),
-# VANTOREL_MEASURE_HELD_SECONDS (300: on the data tab before the connections held are counted).
+# VANTOREL_MEASURE_HELD_SECONDS (300: on the data tab before the connections held are counted),
+# VANTOREL_MEASURE_PARTS ("start server latency direct cpu held": which parts run, for a quicker look).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VANTOREL_BUILD_DIR:-$root/build}"
@@ -27,6 +28,8 @@ style="${VANTOREL_MEASURE_STYLE:-Dark}"
 latencies="${VANTOREL_MEASURE_LATENCIES:-50 300}"
 cpu_seconds="${VANTOREL_MEASURE_CPU_SECONDS:-5}"
 load="${VANTOREL_MEASURE_LOAD:-0}"
+parts=" ${VANTOREL_MEASURE_PARTS:-start server latency direct cpu held} "
+wanted() { [[ "$parts" == *" $1 "* ]]; }
 xvfb=0
 [ "${1:-}" = "--xvfb" ] && xvfb=1
 case "$style" in Air) style_index=0 ;; Dark) style_index=1 ;; Light) style_index=2 ;;
@@ -119,18 +122,22 @@ loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 echo "The program with the $style style on $( [ "$xvfb" = 1 ] && echo "a virtual X display" || echo "the offscreen platform" ), $(nproc) processors, $load busy loop(s) of this script beside it; load average at the start: $(loadavg)"
 echo "| what the user waits for | measured | floor, same run | ratio | goal |"
 echo "|---|---|---|---|---|"
-bare=() start=()
-for _ in 1 2 3 4 5; do
-  bare+=("$(painted bare)")
-  start+=("$(painted start)")
-done
-awk -v s="$(median "${start[@]}")" -v b="$(median "${bare[@]}")" 'BEGIN {
-  printf "| Start -> login window painted, styled (median of 5) | %.1f ms | a plain window of the same binary, painted: %.1f ms | %.2fx | within 2x |\n", s, b, s / b
-}'
-part server
-for latency in $latencies; do part latency "$latency"; done
-part direct "${http_ports[0]}"
-echo "scripts/measure-cpu.sh $cpu_seconds (the data tab page alone):"
-VANTOREL_BUILD_DIR="$build" bash "$root/scripts/measure-cpu.sh" "$cpu_seconds" | tail -n 2 | sed 's/^/    /'
-part held
+if wanted start; then
+  bare=() start=()
+  for _ in 1 2 3 4 5; do
+    bare+=("$(painted bare)")
+    start+=("$(painted start)")
+  done
+  awk -v s="$(median "${start[@]}")" -v b="$(median "${bare[@]}")" 'BEGIN {
+    printf "| Start -> login window painted, styled (median of 5) | %.1f ms | a plain window of the same binary, painted: %.1f ms | %.2fx | within 2x |\n", s, b, s / b
+  }'
+fi
+if wanted server; then part server; fi
+if wanted latency; then for latency in $latencies; do part latency "$latency"; done; fi
+if wanted direct; then part direct "${http_ports[0]}"; fi
+if wanted cpu; then
+  echo "scripts/measure-cpu.sh $cpu_seconds (the data tab page alone):"
+  VANTOREL_BUILD_DIR="$build" bash "$root/scripts/measure-cpu.sh" "$cpu_seconds" | tail -n 2 | sed 's/^/    /'
+fi
+if wanted held; then part held; fi
 echo "measured in $((SECONDS - started)) s; load average at the end: $(loadavg)"
