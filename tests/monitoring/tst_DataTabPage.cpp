@@ -329,14 +329,14 @@ private slots:
         const qint64 rendered = inverter->Pixmap().cacheKey();
         Hand(1, FlowingReading());
         Form()->FAppActive = true;
-        PaintEvents inverterPaints(inverter);
+        PaintEvents framePaints(Tab()->FlowArea);
         const int paints = Tab()->SkFlowPV->PaintCount();
         for (int i = 0; i < 5; ++i) {
             Tab()->TimerAnimTimer();
             QTRY_VERIFY(Tab()->SkFlowPV->PaintCount() > paints + i);
-            inverter->repaint();
+            inverter->update();
         }
-        QVERIFY(inverterPaints.count >= 5);
+        QVERIFY(framePaints.count >= 5);
         QCOMPARE(inverter->Pixmap().cacheKey(), rendered);
     }
 
@@ -363,30 +363,117 @@ private slots:
             explicit PaintedRegion(QWidget *control) { control->installEventFilter(this); }
             bool eventFilter(QObject *, QEvent *event) override
             {
+                if (event->type() == QEvent::Paint) {
+                    region += static_cast<QPaintEvent *>(event)->region();
+                    ++paints;
+                }
+                return false;
+            }
+            QRegion region;
+            int paints = 0;
+        } area(Tab()->FlowArea);
+        // What lies under the lines is painted with them, in the same paint: the backdrop and the
+        // pictures under the lines too stay as they are.
+        std::vector<std::unique_ptr<PaintEvents>> away;
+        for (const char *name : {"ImagePV", "ImageBattery", "ImageGrid", "ImageInverter", "ImageHouse"})
+            away.push_back(std::make_unique<PaintEvents>(Form()->findChild<TFlowPicture *>(QString::fromLatin1(name))));
+        for (QWidget *around = Tab()->RectangleDown; around; around = around->parentWidget())
+            away.push_back(std::make_unique<PaintEvents>(around));
+        for (int i = 0; i < 10; ++i) Tab()->TimerAnimTimer();
+
+        // Every frame moves the PV line by more than two units: one paint each.
+        QCOMPARE(area.paints, 10);
+        const QRegion diagram = area.region.translated(Tab()->FlowArea->pos());
+        QRegion lines;
+        for (TFlowBox *box : {Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat})
+            lines += box->geometry();
+        QVERIFY(!diagram.isEmpty());
+        QVERIFY((diagram - lines).isEmpty());
+        // The PV line's box holds the curve and a corner of the inverter; its frames leave most of it.
+        const QRegion pvPainted = diagram & Tab()->SkFlowPV->geometry();
+        qint64 painted = 0;
+        for (const QRect &r : pvPainted) painted += qint64(r.width()) * r.height();
+        const QSize pv = Tab()->SkFlowPV->size();
+        QVERIFY2(painted < qint64(pv.width()) * pv.height() / 2, qPrintable(QString::number(painted)));
+        for (const auto &paints : away) QCOMPARE(paints->count, 0);
+    }
+
+    // A line that changes its look (here the sun goes down) is repainted whole with the reading.
+    void restyledLineRepaintsItsBox()
+    {
+        QVERIFY(ShowStillDataTab());
+        Hand(1, FlowingReading());
+        PaintWhatIsPending();
+        struct PaintedRegion : QObject {
+            explicit PaintedRegion(QWidget *control) { control->installEventFilter(this); }
+            bool eventFilter(QObject *, QEvent *event) override
+            {
                 if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent *>(event)->region();
                 return false;
             }
             QRegion region;
-        } diagram(Tab()->RectangleDown);
-        std::vector<std::unique_ptr<PaintEvents>> away;
-        for (const char *name : {"ImagePV", "ImageBattery", "ImageGrid"})
-            away.push_back(std::make_unique<PaintEvents>(Form()->findChild<TFlowPicture *>(QString::fromLatin1(name))));
-        for (QWidget *around = Tab()->RectangleDown->parentWidget(); around; around = around->parentWidget())
-            away.push_back(std::make_unique<PaintEvents>(around));
-        for (int i = 0; i < 10; ++i) Tab()->TimerAnimTimer();
+        } area(Tab()->FlowArea);
+        TBMSData dark = FlowingReading();
+        dark.PVPowerTotal = 0;
+        Hand(1, dark);
+        QVERIFY(!Tab()->SkFlowPV->Line().active);
+        QTRY_VERIFY(area.region.translated(Tab()->FlowArea->pos()).contains(Tab()->SkFlowPV->geometry()));
+    }
 
-        QRegion lines;
-        for (TFlowBox *box : {Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat})
-            lines += box->geometry();
-        QVERIFY(!diagram.region.isEmpty());
-        QVERIFY((diagram.region - lines).isEmpty());
-        // The PV line's box holds the curve and a corner of the inverter; its frames leave most of it.
-        const QRegion pvPainted = diagram.region & Tab()->SkFlowPV->geometry();
-        qint64 area = 0;
-        for (const QRect &r : pvPainted) area += qint64(r.width()) * r.height();
-        const QSize pv = Tab()->SkFlowPV->size();
-        QVERIFY2(area < qint64(pv.width()) * pv.height() / 2, qPrintable(QString::number(area)));
-        for (const auto &paints : away) QCOMPARE(paints->count, 0);
+    // The lines as the window shows them look as the diagram's backdrop with its pictures, each at
+    // its opacity, and each line drawn over them, in every style.
+    void diagramShowsTheLinesOverItsPictures_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<double>("inverterOpacity");
+        for (const char *style : {"", "Dark", "Light"}) {
+            const QString s = QString::fromLatin1(style);
+            const QString named = s.isEmpty() ? QStringLiteral("no style sheet") : s;
+            QTest::newRow(qPrintable(named)) << s << 1.0;
+            QTest::newRow(qPrintable(named + QStringLiteral(", the inverter dimmed"))) << s << 0.4;
+        }
+    }
+    void diagramShowsTheLinesOverItsPictures()
+    {
+        QFETCH(QString, style);
+        QFETCH(double, inverterOpacity);
+        if (!style.isEmpty()) QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
+        const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        QVERIFY(ShowStillDataTab());
+        Hand(1, FlowingReading());
+        Form()->FAppActive = true;
+        for (int i = 0; i < 7; ++i) Tab()->TimerAnimTimer();
+        QWidget *diagram = Tab()->RectangleDown;
+        SetOpacity(Form()->findChild<QWidget *>(QStringLiteral("ImageInverter")), inverterOpacity);
+        PaintWhatIsPending();
+        const QRect area = Tab()->FlowArea->geometry();
+        const QImage shown =
+            Form()->grab(QRect(diagram->mapTo(Form(), area.topLeft()), area.size())).toImage().convertToFormat(QImage::Format_RGB32);
+
+        QImage expected(area.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(diagram->palette().color(diagram->backgroundRole()));
+        {
+            QPainter p(&expected);
+            for (TFlowPicture *picture : diagram->findChildren<TFlowPicture *>()) {
+                p.setOpacity(PaintOpacity(picture));
+                p.drawPixmap(picture->pos() - area.topLeft(), picture->Pixmap());
+            }
+            p.setOpacity(1);
+            for (TFlowBox *box : {Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat}) {
+                QImage line(box->size(), QImage::Format_ARGB32_Premultiplied);
+                line.fill(Qt::transparent);
+                box->render(&line, {}, {}, QWidget::DrawChildren);
+                p.drawImage(box->pos() - area.topLeft(), line);
+            }
+        }
+        int largest = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                largest = std::max({largest, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(largest <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(largest)));
     }
 
     // A line that moved step by step, or changed its look on the way, shows at each step what a

@@ -240,15 +240,14 @@ void TDataTab::BuildPage()
 
 QWidget *TDataTab::BuildFlowDiagram()
 {
-    // Opaque: a frame of the flow lines repaints this backdrop directly, with the lines in front of
-    // it, not the page behind it.
+    // Opaque: what lies under the flow lines is this backdrop and its pictures, not the page.
     RectangleDown = new TFlowBackdrop(QStringLiteral("RectangleDown"), this);
     RectangleDown->setFixedSize(340, 200);
     auto picture = [this](const char *name, const QString &image, const QRect &where) {
         return new TFlowPicture(QString::fromLatin1(name), image, where, RectangleDown);
     };
     // The pictures sit around the inverter, which fills the space between the lines' ends; the
-    // lines are drawn in front of them. The grid shows the default style's picture until the
+    // lines, shown by one area made after the pictures, are drawn in front of them. The grid shows the default style's picture until the
     // login window sets the stored style's.
     picture("ImagePV", QString::fromLatin1(FlowPictureSolarPanel), {10, 42, 72, 60});
     picture("ImageInverter", QString::fromLatin1(FlowPictureInverter), {147, 89, 41, 25});
@@ -272,6 +271,7 @@ QWidget *TDataTab::BuildFlowDiagram()
     SkFlowOut = new TFlowBox(QStringLiteral("SkFlowOut"), FlowOutStyle, {188, 66, 79, 50}, RectangleDown);
     SkFlowGrid = new TFlowBox(QStringLiteral("SkFlowGrid"), FlowGridStyle, {159, 57, 21, 32}, RectangleDown);
     SkFlowBat = new TFlowBox(QStringLiteral("SkFlowBat"), FlowBatStyle, {159, 114, 21, 32}, RectangleDown);
+    FlowArea = new TFlowArea(QStringLiteral("FlowArea"), {SkFlowPV, SkFlowOut, SkFlowGrid, SkFlowBat}, RectangleDown);
     return RectangleDown;
 }
 
@@ -332,8 +332,7 @@ void TDataTab::UpdateDataTabFromCurrentVTR()
         state_.WiFiFirmwareVersion = reading.WiFiFirmwareVerText;
         state_.WiFiFlashMB = reading.WiFiFlashMB;
     }
-    const QRegion moved = ShowFlowLines(reading, n, FlowPowersNow(reading));
-    if (!moved.isEmpty()) RectangleDown->update(moved);
+    FlowArea->ShowLines(ShowFlowLines(reading, n, FlowPowersNow(reading)), false);
 }
 
 void TDataTab::ApplyDataTabView(const TDataTabView &view, int account)
@@ -538,8 +537,7 @@ void TDataTab::TimerAnimTimer()
     for (int step = 0; step < steps; ++step) AdvanceFlowOffsets(FlowOffsets, powers);
     // Painted at once, inside the tick: a posted update would wake the event loop a second time
     // for every frame.
-    const QRegion moved = ShowFlowLines(reading, n, powers);
-    if (!moved.isEmpty()) RectangleDown->repaint(moved);
+    FlowArea->ShowLines(ShowFlowLines(reading, n, powers), true);
     PaceAnimationTimer(reading, n, powers);
 }
 

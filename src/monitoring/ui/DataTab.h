@@ -25,6 +25,7 @@ namespace vantorel {
 
 class TArcGauge;
 class TCircle;
+class TFlowArea;
 class TFlowBox;
 class TFlowPicture;
 class TSignalIcon;
@@ -55,6 +56,7 @@ public:
     TFlowBox *SkFlowOut = nullptr;
     TFlowBox *SkFlowGrid = nullptr;
     TFlowBox *SkFlowBat = nullptr;
+    TFlowArea *FlowArea = nullptr;  // shows the four lines
     TSignalIcon *ImageSignal1 = nullptr;
     QLabel *LabelRSSI1 = nullptr;
     QLabel *LabelFirmNumber = nullptr;
@@ -114,7 +116,7 @@ private:
     static TFlowPowers FlowPowersNow(const TBMSData &reading);
     // Sets the animation timer's interval to the steps the next frame moves the lines.
     void PaceAnimationTimer(const TBMSData &reading, int account, const TFlowPowers &powers);
-    // Answers what of the diagram (RectangleDown) the lines' moves leave to repaint.
+    // Answers what of the diagram (RectangleDown) the lines leave to repaint.
     QRegion ShowFlowLines(const TBMSData &reading, int account, const TFlowPowers &powers);
     // The account card's power label, looked up at the first reading (the cards are the window's).
     QLabel *CardPowerLabel(int account);

@@ -1,5 +1,8 @@
 #include "monitoring/ui/FlowWidgets.h"
 
+#include "monitoring/ui/FlowPictures.h"
+#include "widgets/LiveIndicators.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -159,17 +162,9 @@ QRegion TFlowBox::SetLine(const TFlowLineState &state)
     if (restyled) {
         glow_ = QPixmap();
         reach_ = QRegion();
-    }
-    if (!isVisible()) return {};
-    if (restyled) {
-        update();
-        return {};
+        return geometry();
     }
     if (!moved) return {};
-    if (!parentWidget()) {
-        update(Reach());
-        return {};
-    }
     return Reach().translated(pos());
 }
 
@@ -251,17 +246,67 @@ const QPixmap &TFlowBox::Dots(int step)
     return layer;
 }
 
-void TFlowBox::paintEvent(QPaintEvent *)
+void TFlowBox::DrawFrame(QPainter &painter, const QPoint &at)
 {
     ++paints_;
     const qreal ratio = devicePixelRatioF();
     if (glow_.isNull() || glow_.devicePixelRatio() != ratio || glow_.deviceIndependentSize() != QSizeF(size()))
         DrawGlow(ratio);
     const int step = Step(state_.offset);
+    painter.drawPixmap(at, glow_);
+    painter.drawPixmap(at, Dashes(step));
+    if (state_.active) painter.drawPixmap(at, Dots(step));
+}
+
+void TFlowBox::paintEvent(QPaintEvent *)
+{
     QPainter painter(this);
-    painter.drawPixmap(0, 0, glow_);
-    painter.drawPixmap(0, 0, Dashes(step));
-    if (state_.active) painter.drawPixmap(0, 0, Dots(step));
+    DrawFrame(painter, QPoint(0, 0));
+}
+
+TFlowArea::TFlowArea(const QString &objectName, std::vector<TFlowBox *> lines, QWidget *diagram)
+    : QWidget(diagram), lines_(std::move(lines))
+{
+    setObjectName(objectName);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    QRect covered;
+    for (TFlowBox *line : lines_) {
+        covered |= line->geometry();
+        line->hide();
+    }
+    setGeometry(covered);
+    for (TFlowPicture *picture : diagram->findChildren<TFlowPicture *>(Qt::FindDirectChildrenOnly)) {
+        if (picture->geometry().intersects(covered)) pictures_.push_back(picture);
+    }
+    raise();
+}
+
+void TFlowArea::ShowLines(const QRegion &left, bool now)
+{
+    if (left.isEmpty()) return;
+    if (now)
+        repaint(left.translated(-pos()));
+    else
+        update(left.translated(-pos()));
+}
+
+void TFlowArea::paintEvent(QPaintEvent *event)
+{
+    QWidget *diagram = parentWidget();
+    QPainter painter(this);
+    painter.fillRect(event->rect(), diagram->palette().brush(diagram->backgroundRole()));
+    const QRect painted = event->rect().translated(pos());
+    for (TFlowPicture *picture : pictures_) {
+        if (picture->isHidden() || !picture->geometry().intersects(painted)) continue;
+        picture->Prepare();
+        painter.setOpacity(PaintOpacity(picture));
+        painter.drawPixmap(picture->pos() - pos(), picture->Pixmap());
+    }
+    painter.setOpacity(1);
+    for (TFlowBox *line : lines_) {
+        if (line->geometry().intersects(painted)) line->DrawFrame(painter, line->pos() - pos());
+    }
 }
 
 TFlowBackdrop::TFlowBackdrop(const QString &objectName, QWidget *parent) : QWidget(parent)

@@ -4,9 +4,10 @@
 // which never moves, the dashes, which look the same every 24 steps (one dash and its gap), and
 // the dots, the same every 15 (their spacing). A layer is drawn the first time a frame needs it,
 // so a line shown for the first time, or standing still, draws nothing it does not show, and a
-// line draws at most 24 dash and 15 dot layers however long it runs. A frame copies the layers
-// into the pixels that moved (the dashes' thin band, the dots' old and new places), and only
-// when the line moved by a whole step.
+// line draws at most 24 dash and 15 dot layers however long it runs. On the diagram the lines
+// are shown by one opaque widget (TFlowArea) with what lies under them: a frame is one paint of
+// the pixels that moved (the dashes' thin band, the dots' old and new places), and only when a
+// line moved by a whole step.
 #include "monitoring/FlowRules.h"
 
 #include <QPainterPath>
@@ -16,24 +17,28 @@
 #include <QWidget>
 #include <vector>
 
+class QPainter;
+
 namespace vantorel {
+
+class TFlowPicture;
 
 class TFlowBox : public QWidget {
     Q_OBJECT
 public:
     TFlowBox(const QString &objectName, const TFlowLineStyle &style, const QRect &geometry, QWidget *parent);
 
-    // Shows the line's state. A new colour, direction or activity repaints the box. When only
-    // the phase moved by a whole step, answers what to repaint in the parent's coordinates: the
-    // parent is the diagram's opaque backdrop, which Qt repaints directly (the lines in front of
-    // it included), where the transparent line's own update would be painted from the window
-    // down. Empty when nothing moved or the box is hidden.
+    // Takes the line's state and answers what it leaves to repaint, in the parent's coordinates:
+    // the whole box for a new colour, direction or activity, what a frame changes when only the
+    // phase moved by a whole step, nothing otherwise.
     QRegion SetLine(const TFlowLineState &state);
+    // Draws the line's current frame with the box's top left at `at`.
+    void DrawFrame(QPainter &painter, const QPoint &at);
     // What a frame that moves the line repaints, in the box: the few rectangles around its
     // pieces that hold its dashes and every place of its dots.
     const QRegion &Reach();
     const TFlowLineState &Line() const { return state_; }
-    // Frames painted so far; the CPU measurement reports them.
+    // Frames drawn so far; the CPU measurement reports them.
     int PaintCount() const { return paints_; }
 
     // The colours a frame uses, for the line, its glow and its dots.
@@ -72,7 +77,7 @@ private:
 
 // The diagram's opaque backdrop, in the style's background colour. A style sheet turns off a
 // plain widget's own background fill and has it painted from the window down; this one paints
-// its background itself, so a frame of the lines repaints it and them, not the window.
+// its background itself, so what lies under the lines is the diagram, not the window.
 class TFlowBackdrop : public QWidget {
     Q_OBJECT
 public:
@@ -80,6 +85,28 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+};
+
+// Shows the diagram's lines, which stay hidden themselves, over the part of the diagram they
+// cross, as one opaque widget: a frame is one paint of the diagram's backdrop, of the pictures
+// under the lines and of the lines, where each of them, transparent, would be a paint of its own
+// with everything under it. Nothing but the backdrop and its pictures lies under the lines.
+class TFlowArea : public QWidget {
+    Q_OBJECT
+public:
+    // Covers the lines, children of the diagram as the area is, and the pictures the diagram
+    // holds already where they lie under them.
+    TFlowArea(const QString &objectName, std::vector<TFlowBox *> lines, QWidget *diagram);
+    // Repaints what the lines left to repaint (SetLine), in the diagram's coordinates: at once,
+    // or with the window's next paint.
+    void ShowLines(const QRegion &left, bool now);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::vector<TFlowBox *> lines_;
+    std::vector<TFlowPicture *> pictures_;
 };
 
 // The paths of a line of length 75 from its origin.
