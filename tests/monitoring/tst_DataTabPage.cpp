@@ -96,6 +96,19 @@ bool Near(QRgb got, quint32 want)
            && qAbs(qBlue(got) - qBlue(want)) <= 2 && qAlpha(got) == qAlpha(want);
 }
 
+// The largest difference of a colour channel between two pictures of the same size.
+int LargestChannelDifference(const QImage &one, const QImage &other)
+{
+    int largest = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y), b = other.pixel(x, y);
+            largest = std::max({largest, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+        }
+    }
+    return largest;
+}
+
 // Counts the paint events a control receives.
 struct PaintEvents : QObject {
     explicit PaintEvents(QWidget *control) { control->installEventFilter(this); }
@@ -466,13 +479,7 @@ private slots:
                 p.drawImage(box->pos() - area.topLeft(), line);
             }
         }
-        int largest = 0;
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
-                largest = std::max({largest, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
-            }
-        }
+        const int largest = LargestChannelDifference(shown, expected);
         QVERIFY2(largest <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(largest)));
     }
 
@@ -585,13 +592,7 @@ private slots:
         QImage expected(box->size(), QImage::Format_ARGB32_Premultiplied);
         expected.fill(page);
         QPainter(&expected).drawImage(0, 0, picture);
-        int largest = 0;
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
-                largest = std::max({largest, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
-            }
-        }
+        const int largest = LargestChannelDifference(shown, expected);
         QVERIFY2(largest <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(largest)));
     }
 
