@@ -643,6 +643,17 @@ TPaintClock &PaintClock()
     return clock;
 }
 
+// A timer's interval and owner, which tell it from the others.
+QString TimerOwner(const QObject *receiver)
+{
+    const auto *timer = qobject_cast<const QTimer *>(receiver);
+    if (!timer) return {};
+    const QObject *owner = timer->parent();
+    return QStringLiteral(" (%1 ms, of %2 %3)")
+        .arg(timer->interval())
+        .arg(QLatin1String(owner ? owner->metaObject()->className() : "nothing"), owner ? owner->objectName() : QString());
+}
+
 // The program's application object with the paint clock in its event delivery.
 class TMeasuredApplication : public QApplication {
 public:
@@ -656,7 +667,8 @@ public:
         // Named before the delivery, which may delete the receiver.
         const QString what = QStringLiteral("event %1 to %2 %3")
                                  .arg(int(event->type()))
-                                 .arg(QLatin1String(receiver->metaObject()->className()), receiver->objectName());
+                                 .arg(QLatin1String(receiver->metaObject()->className()), receiver->objectName())
+                             + TimerOwner(receiver);
         const bool part = pieces.depth == 1;
         if (!part) {
             pieces.partMs = 0;
