@@ -45,6 +45,19 @@ struct TWorkers : std::enable_shared_from_this<TWorkers> {
     void Add(TDbTask task)
     {
         QMutexLocker lock(&mutex);
+        AddLocked(std::move(task));
+    }
+
+    void OpenAhead(const TDatabaseConfig &database)
+    {
+        QMutexLocker lock(&mutex);
+        // Workers busy, or called for a queued task, open their connections for it anyway.
+        const int opens = int(idle.size()) + DbWorkerLimit - threads;
+        for (int i = 0; i < opens; ++i) AddLocked([database](KeptConnection &connection) { connection.Open(database); });
+    }
+
+    void AddLocked(TDbTask task)
+    {
         if (stop) return;  // the run ended as the task came: it is dropped like the queued ones
         ++tasksRunning;
         queue.push_back(std::move(task));
@@ -136,17 +149,23 @@ struct TWorkers : std::enable_shared_from_this<TWorkers> {
 QMutex currentMutex;
 std::shared_ptr<TWorkers> current;
 
+std::shared_ptr<TWorkers> CurrentWorkers()
+{
+    QMutexLocker lock(&currentMutex);
+    if (!current) current = std::make_shared<TWorkers>();
+    return current;
+}
+
 }  // namespace
 
 void RunOnDbWorker(TDbTask task)
 {
-    std::shared_ptr<TWorkers> workers;
-    {
-        QMutexLocker lock(&currentMutex);
-        if (!current) current = std::make_shared<TWorkers>();
-        workers = current;
-    }
-    workers->Add(std::move(task));
+    CurrentWorkers()->Add(std::move(task));
+}
+
+void OpenDbWorkers(const TDatabaseConfig &database)
+{
+    CurrentWorkers()->OpenAhead(database);
 }
 
 void RunOnDbWorkerAndWait(const TDbTask &task)

@@ -8,6 +8,7 @@
 namespace vantorel {
 
 class KeptConnection;
+struct TDatabaseConfig;
 
 using TDbTask = std::function<void(KeptConnection &connection)>;
 
@@ -16,6 +17,11 @@ inline constexpr int DbWorkerLimit = 4;
 
 // Queues the task: an idle worker takes it, or a new worker while fewer than the limit run.
 void RunOnDbWorker(TDbTask task);
+
+// Every worker not busy opens its connection now, new workers started up to the limit: called as
+// a login is checked, the reads that follow it start on open connections instead of queueing
+// behind the one the check opened. Unused, they close after the idle time as any does.
+void OpenDbWorkers(const TDatabaseConfig &database);
 
 // Runs the task on a worker and returns once it has run; on the calling thread when that is a
 // worker itself, with its own connection.

@@ -360,6 +360,34 @@ private slots:
         QVERIFY(ranOn != QThread::currentThreadId());
     }
 
+    // Opened ahead, as while a login is checked, every worker then reads at the same time on the
+    // connection it opened, none connecting for its read.
+    void workersOpenedAheadReadWithoutConnecting()
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig proxied = db_.config();
+        proxied.port = proxy.Port();
+        OpenDbWorkers(proxied);
+        QTRY_COMPARE_WITH_TIMEOUT(DbTasksRunning(), 0, 20000);
+        QCOMPARE(proxy.Accepted(), DbWorkerLimit);
+        QSemaphore started, go, done;
+        std::atomic<int> read{0};
+        for (int n = 0; n < DbWorkerLimit; ++n) {
+            RunOnDbWorker([&](KeptConnection &connection) {
+                started.release();
+                // Every worker is busy before any reads, so each read has a worker of its own.
+                if (go.tryAcquire(1, kRequestMs) && connection.Run(proxied, QStringLiteral("SELECT 1"))) ++read;
+                done.release();
+            });
+        }
+        QVERIFY(started.tryAcquire(DbWorkerLimit, kRequestMs));
+        go.release(DbWorkerLimit);
+        QVERIFY(done.tryAcquire(DbWorkerLimit, kRequestMs));
+        QCOMPARE(read.load(), DbWorkerLimit);
+        QCOMPARE(proxy.Accepted(), DbWorkerLimit);
+    }
+
     // A worker's connection left unused for the configured time is closed, on the server as
     // well; the next read opens it again.
     void idleWorkerClosesItsConnection()

@@ -5,6 +5,7 @@
 #include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/DBReadGuard.h"
+#include "monitoring/DbWorkers.h"
 #include "monitoring/StartupLog.h"
 #include "monitoring/ServerReaders.h"
 #include "monitoring/VTDataM.h"
@@ -403,8 +404,8 @@ private slots:
         Type(QStringLiteral("Anna"), QStringLiteral("pw2"), true, QStringLiteral("anna"), QStringLiteral("pw2"));
         QVERIFY(ClickLogin());
         QCOMPARE(messages_.size(), 1);
-        // The check's connection and one per account switched on.
-        QTRY_COMPARE(proxy.Accepted(), 3);
+        // The check's connection, one per account switched on and one per other database worker.
+        QTRY_COMPARE(proxy.Accepted(), 2 + DbWorkerLimit);
         QStringList sent;
         for (const auto &packets : proxy.ClientPackets()) {
             for (const auto &packet : packets) {
@@ -414,7 +415,7 @@ private slots:
         QCOMPARE(sent.filter(QStringLiteral("vt_customers")).size(), 1);
         QCOMPARE(sent.filter(QStringLiteral("vt_data")), QStringList());
         QCOMPARE(sent.filter(QStringLiteral("vt_parameters")), QStringList());
-        QTRY_VERIFY_WITH_TIMEOUT(proxy.Commands().count(StatementProxy::ComQuit) == 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.Commands().count(StatementProxy::ComQuit) == 2 + DbWorkerLimit, 20000);
     }
 
     void unreachableServerTimesOut()

@@ -497,9 +497,10 @@ void TFormLogin::Login_ServerMode()
         const TServerLoginResult result = CheckServerLogin(in, connection, *clock);
         PostToReceiver(self, [in, result](TFormLogin *login) { login->FinishServerLogin(in, result); });
     });
-    // The readers' connects overlap the check's: on a slow link the login then waits for one
-    // connect, not two in a row.
+    // The readers' and the other workers' connects overlap the check's: on a slow link the
+    // login and the reads right after it then wait for one connect, not two in a row.
     Host().ConnectReaders(in.database, {true, in.account2On, in.account3On});
+    OpenDbWorkers(in.database);
 }
 
 void TFormLogin::FinishServerLogin(const TServerLoginInput &in, const TServerLoginResult &result)
