@@ -209,6 +209,14 @@ QString Ms(double ms)
 
 // --- waiting on the window's thread -------------------------------------------------------------
 
+// One piece of work the window's thread ran (see TPieceClock), for the opt-in listing.
+struct TPiece {
+    double atMs = 0;   // its start, from the run's start
+    double cpuMs = 0;
+    QString what, part;
+    double partMs = 0;
+};
+
 struct TRun {
     bool done = false;
     qint64 startNs = 0;
@@ -217,6 +225,10 @@ struct TRun {
     double cpuMs = 0;           // CPU time of the window's thread from the action to the end
     double longestPieceMs = 0;  // CPU of the longest single piece of work its event loop ran
     QString longestPiece;       // what that piece was delivered to, and its heaviest part
+    // With VANTOREL_MEASURE_PIECES=1: every piece over 1 ms, and every pause over 4 ms as its
+    // start and length, both from the run's start.
+    std::vector<TPiece> pieces;
+    std::vector<std::pair<double, double>> pauses;
     double Ms() const { return MsBetween(startNs, endNs); }
 };
 
@@ -232,7 +244,15 @@ struct TPieceClock {
     // Inside the piece under way, and the longest one: its heaviest event sent on at once.
     double partMs = 0, longestPartMs = 0;
     QString part, longestPart;
+    bool listing = false;
+    qint64 startNs = 0;
+    std::vector<TPiece> listed;
 };
+
+bool ListingPieces()
+{
+    return qEnvironmentVariableIntValue("VANTOREL_MEASURE_PIECES") == 1;
+}
 
 TPieceClock &PieceClock()
 {
@@ -253,7 +273,9 @@ TRun RunUntil(const std::function<void()> &action, const std::function<bool()> &
     double cpuAtStart = 0;
     auto check = [&] {
         const qint64 now = NowNs();
-        run.longestPauseMs = std::max(run.longestPauseMs, MsBetween(last, now));
+        const double pause = MsBetween(last, now);
+        run.longestPauseMs = std::max(run.longestPauseMs, pause);
+        if (PieceClock().listing && pause > 4) run.pauses.emplace_back(MsBetween(run.startNs, last), pause);
         last = now;
         if (run.done || !done()) return;
         run.done = true;
@@ -268,9 +290,10 @@ TRun RunUntil(const std::function<void()> &action, const std::function<bool()> &
     TPieceClock &pieces = PieceClock();
     pieces = TPieceClock{};
     pieces.level = QThread::currentThread()->loopLevel() + 1;
+    pieces.listing = ListingPieces();
     QTimer::singleShot(0, &loop, [&] {
         cpuAtStart = ThreadCpuMs();
-        run.startNs = last = NowNs();
+        run.startNs = last = pieces.startNs = NowNs();
         if (action) action();
         tick.start();
         limit.start(timeoutMs);
@@ -286,8 +309,27 @@ TRun RunUntil(const std::function<void()> &action, const std::function<bool()> &
                            .arg(pieces.longest)
                            .arg(pieces.longestPartMs, 0, 'f', 1)
                            .arg(pieces.longestPart.isEmpty() ? QStringLiteral("nothing sent on") : pieces.longestPart);
+    run.pieces = std::move(pieces.listed);
     pieces = TPieceClock{};
     return run;
+}
+
+// With VANTOREL_MEASURE_PIECES=1, the pieces and pauses of `run` in the order they began.
+void PrintPieces(const QString &what, const TRun &run)
+{
+    if (!ListingPieces()) return;
+    Note(QStringLiteral("pieces of work over 1 ms and pauses over 4 ms in %1 (ms from its start):").arg(what));
+    size_t p = 0;
+    for (const TPiece &piece : run.pieces) {
+        for (; p < run.pauses.size() && run.pauses[p].first <= piece.atMs; ++p)
+            Note(QStringLiteral("  %1 pause %2").arg(run.pauses[p].first, 7, 'f', 1).arg(Ms(run.pauses[p].second)));
+        Note(QStringLiteral("  %1   piece %2 CPU: %3; of it %4: %5")
+                 .arg(piece.atMs, 7, 'f', 1)
+                 .arg(Ms(piece.cpuMs), piece.what, Ms(piece.partMs),
+                      piece.part.isEmpty() ? QStringLiteral("nothing sent on") : piece.part));
+    }
+    for (; p < run.pauses.size(); ++p)
+        Note(QStringLiteral("  %1 pause %2").arg(run.pauses[p].first, 7, 'f', 1).arg(Ms(run.pauses[p].second)));
 }
 
 bool WaitFor(const std::function<bool()> &done, int timeoutMs)
@@ -601,6 +643,17 @@ TPaintClock &PaintClock()
     return clock;
 }
 
+// A timer's interval and owner, which tell it from the others.
+QString TimerOwner(const QObject *receiver)
+{
+    const auto *timer = qobject_cast<const QTimer *>(receiver);
+    if (!timer) return {};
+    const QObject *owner = timer->parent();
+    return QStringLiteral(" (%1 ms, of %2 %3)")
+        .arg(timer->interval())
+        .arg(QLatin1String(owner ? owner->metaObject()->className() : "nothing"), owner ? owner->objectName() : QString());
+}
+
 // The program's application object with the paint clock in its event delivery.
 class TMeasuredApplication : public QApplication {
 public:
@@ -611,17 +664,18 @@ public:
         if (pieces.level < 0 || pieces.depth > 1 || QThread::currentThread() != thread()
             || QThread::currentThread()->loopLevel() != pieces.level)
             return Deliver(receiver, event);
-        const auto what = [receiver, event] {
-            return QStringLiteral("event %1 to %2 %3")
-                .arg(int(event->type()))
-                .arg(QLatin1String(receiver->metaObject()->className()), receiver->objectName());
-        };
+        // Named before the delivery, which may delete the receiver.
+        const QString what = QStringLiteral("event %1 to %2 %3")
+                                 .arg(int(event->type()))
+                                 .arg(QLatin1String(receiver->metaObject()->className()), receiver->objectName())
+                             + TimerOwner(receiver);
         const bool part = pieces.depth == 1;
         if (!part) {
             pieces.partMs = 0;
             pieces.part.clear();
         }
         ++pieces.depth;
+        const double atMs = pieces.startNs ? MsBetween(pieces.startNs, NowNs()) : 0;
         const double start = ThreadCpuMs();
         const bool handled = Deliver(receiver, event);
         const double ms = ThreadCpuMs() - start;
@@ -629,11 +683,14 @@ public:
         if (part) {
             if (ms > pieces.partMs) {
                 pieces.partMs = ms;
-                pieces.part = what();
+                pieces.part = what;
             }
-        } else if (ms > pieces.longestMs) {
+            return handled;
+        }
+        if (pieces.listing && ms > 1) pieces.listed.push_back({atMs, ms, what, pieces.part, pieces.partMs});
+        if (ms > pieces.longestMs) {
             pieces.longestMs = ms;
-            pieces.longest = what();
+            pieces.longest = what;
             pieces.longestPartMs = pieces.partMs;
             pieces.longestPart = pieces.part;
         }
@@ -1011,6 +1068,8 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
     Note(QStringLiteral("window thread's CPU from the click to the values: %1; its longest pause until the values: %2, "
                         "in the 3 s after: %3")
              .arg(Ms(login.cpuMs), Ms(login.longestPauseMs), Ms(after.longestPauseMs)));
+    PrintPieces(QStringLiteral("the login, from the click to the values"), login);
+    PrintPieces(QStringLiteral("the 3 s after the values"), after);
     const TRun &longer = login.longestPieceMs >= after.longestPieceMs ? login : after;
     Note(QStringLiteral("its longest single piece of work, in CPU time whatever else the machine runs: %1 (%2)")
              .arg(Ms(longer.longestPieceMs), longer.longestPiece));

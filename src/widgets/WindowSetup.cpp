@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -40,12 +41,16 @@ void PrepareFirstPaint(QWidget *window)
     store->endPaint();
 }
 
-namespace {
-
-// Posted to the gate when the window's first paint began: it runs after the paint's flush.
-constexpr QEvent::Type GatePainted = QEvent::Type(QEvent::User + 1);
-
-}  // namespace
+void RunAfterQueuedEvents(QObject *owner, std::function<void()> work)
+{
+    auto *later = new QTimer(owner);
+    later->setSingleShot(true);
+    QObject::connect(later, &QTimer::timeout, owner, [later, work = std::move(work)] {
+        later->deleteLater();
+        work();
+    });
+    later->start(0);
+}
 
 TFirstPaintGate::TFirstPaintGate(QWidget *window) : QObject(window)
 {
@@ -68,20 +73,19 @@ bool TFirstPaintGate::eventFilter(QObject *, QEvent *event)
         painted_ = false;
     } else if (event->type() == QEvent::Paint && holding_ && !painted_) {
         painted_ = true;
-        QCoreApplication::postEvent(this, new QEvent(GatePainted), Qt::LowEventPriority);
+        // The paint began: the held work runs after its flush.
+        RunAfterQueuedEvents(this, [this] { RunHeld(); });
     }
     return false;
 }
 
-bool TFirstPaintGate::event(QEvent *event)
+void TFirstPaintGate::RunHeld()
 {
-    if (event->type() != GatePainted) return QObject::event(event);
     holding_ = false;
     // Work may give more work: it runs at once now.
     const std::vector<std::function<void()>> waiting = std::move(waiting_);
     waiting_.clear();
     for (const std::function<void()> &work : waiting) work();
-    return true;
 }
 
 QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)

@@ -23,10 +23,17 @@ void SetupWindow(QWidget *window, const QString &objectName, const QString &capt
 // paint writes it, some megabytes for a large window. Nothing is shown; a shown window is left alone.
 void PrepareFirstPaint(QWidget *window);
 
+// Runs `work` from a zero timer of `owner`: after the events already queued (the paint of a window
+// just shown among them) and in a turn of the event loop of its own, so the window's thread comes back
+// to its timers and input in between. (A queued call or a zero single shot is a posted event, run in
+// the same pass as the others.) Nothing runs once `owner` is gone.
+void RunAfterQueuedEvents(QObject *owner, std::function<void()> work);
+
 // Holds work for a top-level window until the window shows its first picture since it was last
 // shown: what the user cannot see yet waits for what the user sees. Work given while the window
 // shows a painted picture (or is hidden and was never shown) runs at once; work given between a
-// show and its first paint runs in order right after that paint has reached the screen.
+// show and its first paint runs in order right after that paint has reached the screen, all of it
+// in one turn of its own (see RunAfterQueuedEvents).
 class TFirstPaintGate : public QObject {
 public:
     explicit TFirstPaintGate(QWidget *window);
@@ -36,9 +43,10 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
+    void RunHeld();
+
     bool holding_ = false;
     bool painted_ = false;
     std::vector<std::function<void()>> waiting_;

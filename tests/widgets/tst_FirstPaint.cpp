@@ -5,9 +5,13 @@
 #include "widgets/WindowSetup.h"
 
 #include <QBackingStore>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace vantorel;
 
@@ -100,6 +104,57 @@ private slots:
         // Once painted, work runs at once.
         gate.Run([&] { ran << QStringLiteral("third"); });
         QCOMPARE(ran.size(), 3);
+    }
+
+    // Work run after the queued events waits for a turn of its own: a pass of the posted events
+    // leaves it (the timers and input of the window's thread come first), and it goes with its owner.
+    void workAfterQueuedEventsTakesATurnOfItsOwn_data()
+    {
+        QTest::addColumn<bool>("ownerKept");
+        QTest::newRow("owner kept") << true;
+        QTest::newRow("owner gone") << false;
+    }
+    void workAfterQueuedEventsTakesATurnOfItsOwn()
+    {
+        QFETCH(bool, ownerKept);
+        auto owner = std::make_unique<QObject>();
+        bool ran = false;
+        RunAfterQueuedEvents(owner.get(), [&] { ran = true; });
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!ran);
+        if (!ownerKept) {
+            owner.reset();
+            bool later = false;
+            RunAfterQueuedEvents(qApp, [&] { later = true; });
+            QTRY_VERIFY(later);
+            QVERIFY(!ran);
+            return;
+        }
+        QTRY_VERIFY(ran);
+    }
+
+    // The held work runs after the first paint in a turn of its own, not in the pass of events
+    // that the paint and the show queued.
+    void heldWorkWaitsForATurnAfterThePaint()
+    {
+        QWidget window;
+        window.resize(320, 200);
+        (new QVBoxLayout(&window))->addWidget(new QLabel(QStringLiteral("12.3 kW"), &window));
+        TFirstPaintGate gate(&window);
+        TPaintCounter counter;
+        window.installEventFilter(&counter);
+        window.show();
+        bool ran = false;
+        gate.Run([&] { ran = true; });
+        QDeadlineTimer deadline(5000);
+        while (counter.paints == 0 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+        QVERIFY(counter.paints > 0);
+        for (int pass = 0; pass < 3; ++pass) QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers);
+        QVERIFY(!ran);
+        QVERIFY(gate.Holding());
+        QTRY_VERIFY(ran);
+        QVERIFY(!gate.Holding());
     }
 
     void controlInsideAWindowIsLeftAlone()

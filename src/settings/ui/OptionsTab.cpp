@@ -35,19 +35,6 @@ namespace IP = InverterProtocol;
 
 namespace {
 
-// Runs `work` from a zero timer of `owner`: after the events already queued, the paint of a
-// window just shown among them, so the window's thread comes back to its loop in between.
-void RunAfterQueuedEvents(QObject *owner, std::function<void()> work)
-{
-    auto *later = new QTimer(owner);
-    later->setSingleShot(true);
-    QObject::connect(later, &QTimer::timeout, owner, [later, work = std::move(work)] {
-        later->deleteLater();
-        work();
-    });
-    later->start(0);
-}
-
 // The items of a list of the page with their device codes, shared with the list the tab keeps:
 // a list of thousands (the Deye HV return voltages) takes its items in one step, without an
 // item object made for each.
