@@ -7,6 +7,7 @@
 
 int main(int argc, char *argv[])
 {
+    vantorel::PrepareDisplayConnection();
     QApplication app(argc, argv);
     vantorel::PrepareApplication();
     auto windows = vantorel::OpenProgramWindows();
