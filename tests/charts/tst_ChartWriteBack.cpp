@@ -362,10 +362,12 @@ private slots:
                                     outcome = o;
                                     error = e;
                                 });
-            // The write-back's statement runs, and cannot end while the row is held.
-            QTRY_COMPARE_WITH_TIMEOUT(Value("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
-                                            "WHERE DB = DATABASE() AND INFO LIKE 'UPDATE vt_chart%'"),
-                                      QStringLiteral("1"), 20000);
+            // The write-back's statement runs, and cannot end while the row is held; seen once is
+            // enough.
+            QVERIFY(QTest::qWaitFor([&] {
+                return Value("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                             "WHERE DB = DATABASE() AND INFO LIKE 'UPDATE vt_chart%'") == QLatin1String("1");
+            }, 20000));
             QVERIFY(hold.exec("COMMIT"));
             QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 20000);
             QVERIFY2(*outcome == cwWritten, qPrintable(error));

@@ -125,11 +125,9 @@ private:
             QVERIFY(section_->SaveInFlight());
             meanwhile(hold);
             // However long its connect takes, the save reaches the row before it is let go (or
-            // ends without reaching it, which the test then reports). Seen once is enough: the
-            // wait checks again after it ended, and the save may be between its statement and
-            // its result by then.
-            bool reached = false;
-            QTRY_VERIFY_WITH_TIMEOUT(reached = reached || SaveUpdating(holderId) || !finished.isEmpty(), 30000);
+            // ends without reaching it, which the test then reports). Seen once is enough: a
+            // second look could fall between the save's statement and its result.
+            QVERIFY(QTest::qWaitFor([&] { return SaveUpdating(holderId) || !finished.isEmpty(); }, 30000));
             QVERIFY(hold.exec("COMMIT"));
             QVERIFY(finished.wait(15000));
             saved = finished.first().at(0).toBool();
