@@ -233,6 +233,7 @@ private slots:
     {
         windows_.reset();
         TAccounts::Instance().Set(TAccountsSnapshot{});
+        qApp->setStyleSheet(QString());  // a test's style goes with it
     }
 
     void pageControlsHaveTheirNames()
@@ -366,7 +367,6 @@ private slots:
     {
         QFETCH(QString, style);
         if (!style.isEmpty()) QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
-        const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
         QVERIFY(ShowStillDataTab());
         Hand(1, FlowingReading());
         Form()->FAppActive = true;
@@ -452,7 +452,6 @@ private slots:
         QFETCH(QString, style);
         QFETCH(double, inverterOpacity);
         if (!style.isEmpty()) QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
-        const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
         QVERIFY(ShowStillDataTab());
         Hand(1, FlowingReading());
         Form()->FAppActive = true;
@@ -620,7 +619,6 @@ private slots:
         QFETCH(QString, control);
         QFETCH(double, opacity);
         if (!style.isEmpty()) QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
-        const auto unstyle = qScopeGuard([] { qApp->setStyleSheet(QString()); });
         QVERIFY(ShowStillDataTab());
         Hand(1, FlowingReading());
         Hand(2, FlowingReading());
