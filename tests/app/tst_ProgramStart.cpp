@@ -11,14 +11,15 @@ class TestProgramStart : public QObject {
 private slots:
     void cleanup() { qunsetenv("QT_XCB_NO_MITSHM"); }
 
-    // The windows reach an X display without shared memory, unless the user chose otherwise.
+    // The windows reach an X display without shared memory, unless the user asks for it with 0
+    // (Qt itself takes any value, 0 too, as "without").
     void displayConnection_data()
     {
         QTest::addColumn<QByteArray>("set");
-        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QByteArray>("expected");  // null: not set, shared memory
         QTest::newRow("nothing set") << QByteArray() << QByteArray("1");
-        QTest::newRow("the user wants shared memory") << QByteArray("0") << QByteArray("0");
-        QTest::newRow("set empty by the user") << QByteArray("") << QByteArray("");
+        QTest::newRow("the user wants shared memory") << QByteArray("0") << QByteArray();
+        QTest::newRow("the user does not") << QByteArray("1") << QByteArray("1");
     }
     void displayConnection()
     {
@@ -27,8 +28,8 @@ private slots:
         if (set.isNull()) qunsetenv("QT_XCB_NO_MITSHM");
         else qputenv("QT_XCB_NO_MITSHM", set);
         PrepareDisplayConnection();
-        QVERIFY(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"));
-        QCOMPARE(qgetenv("QT_XCB_NO_MITSHM"), expected);
+        QCOMPARE(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"), !expected.isNull());
+        if (!expected.isNull()) QCOMPARE(qgetenv("QT_XCB_NO_MITSHM"), expected);
     }
 };
 
