@@ -9,7 +9,6 @@ namespace vantorel {
 void PrepareDisplayConnection()
 {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-    else if (qgetenv("QT_XCB_NO_MITSHM") == "0") qunsetenv("QT_XCB_NO_MITSHM");
 }
 
 void PrepareApplication()

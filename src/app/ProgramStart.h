@@ -10,8 +10,8 @@ class TAppWindows;
 // Chooses how the windows reach an X display: called before the application object exists.
 // The flow diagram repaints a few small rectangles every frame; through shared memory each such
 // paint first waits for the display server to finish the previous one (a round trip a frame),
-// while sending the few pixels with the request costs less, program and server together. Qt takes
-// any value of QT_XCB_NO_MITSHM as "no shared memory": a user's 0 asks for it again.
+// while sending the few pixels with the request costs less, program and server together. A value
+// the user set for QT_XCB_NO_MITSHM stays.
 void PrepareDisplayConnection();
 
 // Names the application and leaves the end of the program to the window set. Called once the
