@@ -743,7 +743,6 @@ int RunBare(int argc, char **argv)
 int RunProgram(int argc, char **argv, const std::function<bool()> &before,
                const std::function<void(TAppWindows &)> &drive)
 {
-    PrepareDisplayConnection();
     TMeasuredApplication app(argc, argv);
     if (before && !before()) return 1;
     PrepareApplication();
@@ -763,7 +762,6 @@ int RunProgram(int argc, char **argv, const std::function<bool()> &before,
 
 int RunStart(int argc, char **argv)
 {
-    PrepareDisplayConnection();
     QApplication app(argc, argv);
     // Watching from before the windows exist: the login window may paint as soon as it is shown.
     TFirstPaint painted(QStringLiteral("FormLogin"), [] {

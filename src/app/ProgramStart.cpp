@@ -6,11 +6,6 @@
 
 namespace vantorel {
 
-void PrepareDisplayConnection()
-{
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
-}
-
 void PrepareApplication()
 {
     QApplication::setApplicationName(QStringLiteral("Vantorel"));

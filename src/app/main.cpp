@@ -7,7 +7,6 @@
 
 int main(int argc, char *argv[])
 {
-    vantorel::PrepareDisplayConnection();
     QApplication app(argc, argv);
     vantorel::PrepareApplication();
     auto windows = vantorel::OpenProgramWindows();

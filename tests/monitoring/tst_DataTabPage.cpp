@@ -5,7 +5,6 @@
 #include "monitoring/ServerReaders.h"
 #include "monitoring/VTDataM.h"
 #include "app/AppWindows.h"
-#include "app/ProgramStart.h"
 #include "monitoring/ui/AccountCards.h"
 #include "monitoring/ui/DataTab.h"
 #include "monitoring/ui/FlowPictures.h"
@@ -1084,14 +1083,5 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    // The display connection as the program makes it, which the CPU measurement counts.
-    vantorel::PrepareDisplayConnection();
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestDataTabPage test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_MAIN(TestDataTabPage)
 #include "tst_DataTabPage.moc"
