@@ -1161,7 +1161,7 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
     QTimer *anim = windows.DM ? windows.DM->findChild<QTimer *>(QStringLiteral("TimerAnim")) : nullptr;
     if (dataPage && anim) {
         Visit(p, QStringLiteral("data"), [&] { ClickTab(p.tabs, dataPage); }, nullptr, dataPage, false, 1000);
-        const QStringList timers = RunningAnimationTimers(windows);
+        const int animInterval = anim->interval();
         std::vector<double> running, stopped, programCost, displayCost;
         for (int round = 0; round < 3; ++round) {
             anim->start();
@@ -1188,11 +1188,13 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
                                             .arg(Median(programCost) / 10, 0, 'f', 2)
                                             .arg(Median(displayCost) / 10, 0, 'f', 2)
                                       : QStringLiteral("the program alone, no display server watched");
-        Note(QStringLiteral("%1; window %2x%3; animation timers on the data tab: %4")
+        // The demo's readings move few lines, slowly: the timer then ticks seldom.
+        Note(QStringLiteral("%1; window %2x%3; the animation timer at %4 ms with the demo's readings (every "
+                            "line moving: scripts/measure-cpu.sh below)")
                  .arg(share)
                  .arg(p.main->width())
                  .arg(p.main->height())
-                 .arg(timers.isEmpty() ? QStringLiteral("none") : timers.join(QStringLiteral(", "))));
+                 .arg(animInterval));
 
         // A poll tick's painting on the data tab, the animation stopped: what the three readings
         // repaint. Floor: the same area painted again with nothing changed.
