@@ -76,7 +76,12 @@ double PaintOpacity(const QWidget *control);
 class TDimmableLabel : public QLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    // As every label of the program: its text is shown as it is, never as markup.
+    TDimmableLabel(const QString &text, QWidget *parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+    }
 
 protected:
     void initPainter(QPainter *painter) const override;

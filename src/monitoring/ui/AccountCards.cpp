@@ -23,11 +23,8 @@ QString Argb(quint32 argb)
 
 QLabel *NewCardLabel(QWidget *parent, const QString &name, const QString &text)
 {
-    auto *label = new TDimmableLabel(parent);
+    auto *label = new TDimmableLabel(text, parent);
     label->setObjectName(name);
-    // As every label of the program: what a reading holds is shown as it is, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
     // Clicks on the texts belong to the card beneath them.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;

@@ -247,8 +247,8 @@ QWidget *TDataTab::BuildFlowDiagram()
         return new TFlowPicture(QString::fromLatin1(name), image, where, RectangleDown);
     };
     // The pictures sit around the inverter, which fills the space between the lines' ends; the
-    // lines, shown by one area made after the pictures, are drawn in front of them. The grid shows the default style's picture until the
-    // login window sets the stored style's.
+    // lines, shown by one area made after the pictures, are drawn in front of them. The grid shows
+    // the default style's picture until the login window sets the stored style's.
     picture("ImagePV", QString::fromLatin1(FlowPictureSolarPanel), {10, 42, 72, 60});
     picture("ImageInverter", QString::fromLatin1(FlowPictureInverter), {147, 89, 41, 25});
     picture("ImageHouse", QString::fromLatin1(FlowPictureHouse), {266, 64, 64, 62});
@@ -257,10 +257,8 @@ QWidget *TDataTab::BuildFlowDiagram()
     for (int i = 0; i < 3; ++i) {
         static constexpr std::array<const char *, 3> names{"labelgridVoltage", "labelgridVoltageL2", "labelgridVoltageL3"};
         // Dimmed while the grid has no voltage.
-        gridVoltage_[std::size_t(i)] = new TDimmableLabel(RectangleDown);
+        gridVoltage_[std::size_t(i)] = new TDimmableLabel(QStringLiteral("--"), RectangleDown);
         gridVoltage_[std::size_t(i)]->setObjectName(QLatin1String(names[std::size_t(i)]));
-        gridVoltage_[std::size_t(i)]->setTextFormat(Qt::PlainText);
-        gridVoltage_[std::size_t(i)]->setText(QStringLiteral("--"));
         gridVoltage_[std::size_t(i)]->setGeometry(200, 4 + 15 * i, 80, 15);
     }
     // The grid's caption, left of its picture.
