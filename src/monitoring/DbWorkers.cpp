@@ -21,6 +21,9 @@ namespace {
 constexpr int kPrepareAfterIdleMs = 2000;
 
 std::atomic<int> threadsLeft{0};
+// Told when a worker thread of any run ends.
+QMutex threadsEndMutex;
+QWaitCondition threadEnded;
 std::atomic<int> tasksRunning{0};
 thread_local KeptConnection *workerConnection = nullptr;
 
@@ -124,7 +127,11 @@ struct TWorkers : std::enable_shared_from_this<TWorkers> {
         }  // the connection closes on its own thread
         QMutexLocker lock(&mutex);
         --threads;
-        --threadsLeft;
+        {
+            QMutexLocker ending(&threadsEndMutex);
+            --threadsLeft;
+            threadEnded.wakeAll();
+        }
         ended.wakeAll();
     }
 
@@ -211,6 +218,15 @@ int DbTasksRunning()
 int DbWorkerThreads()
 {
     return threadsLeft.load();
+}
+
+bool WaitForDbWorkerThreads(QDeadlineTimer deadline)
+{
+    QMutexLocker lock(&threadsEndMutex);
+    while (threadsLeft.load() > 0) {
+        if (!threadEnded.wait(&threadsEndMutex, deadline)) return threadsLeft.load() == 0;
+    }
+    return true;
 }
 
 }  // namespace vantorel

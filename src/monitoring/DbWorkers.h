@@ -3,6 +3,8 @@
 // check's read and the login check. Each keeps its connection from task to task, so reads that
 // follow each other pay no connect, and closes it once it has been idle for the configured time.
 // Saves do not run here: they take connections of their own, bounded for the locks they hold.
+#include <QDeadlineTimer>
+
 #include <functional>
 
 namespace vantorel {
@@ -37,5 +39,8 @@ int DbTasksRunning();
 
 // Worker threads that have not ended yet, of this run or of an earlier one.
 int DbWorkerThreads();
+
+// Waits until no worker thread is left, or the deadline; answers whether none is.
+bool WaitForDbWorkerThreads(QDeadlineTimer deadline);
 
 }  // namespace vantorel

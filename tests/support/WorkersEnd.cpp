@@ -5,15 +5,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QThread>
 
 namespace {
 
 void EndDbWorkersWithTheApplication()
 {
     vantorel::EndDbWorkers();
-    const QDeadlineTimer deadline(30000);
-    while (vantorel::DbWorkerThreads() > 0 && !deadline.hasExpired()) QThread::msleep(10);
+    vantorel::WaitForDbWorkerThreads(QDeadlineTimer(30000));
 }
 
 const bool registered = [] {
