@@ -261,28 +261,34 @@ private slots:
     // compared byte for byte: a change of letter case or a trailing blank is a change too.
     void changedMeanwhileFails_data()
     {
-        QTest::addColumn<QString>("replacement");  // SQL expression of the other writer's text
-        QTest::newRow("another text") << "'changed elsewhere'";
-        QTest::newRow("letter case") << "IF(BINARY UPPER(RDN_Data_Config) = BINARY RDN_Data_Config, "
-                                        "LOWER(RDN_Data_Config), UPPER(RDN_Data_Config))";
-        QTest::newRow("trailing blank") << "CONCAT(RDN_Data_Config, ' ')";
+        QTest::addColumn<QString>("change");  // what the other writer does to the stored text
+        QTest::newRow("another text") << "another text";
+        QTest::newRow("letter case") << "letter case";
+        QTest::newRow("trailing blank") << "trailing blank";
     }
     void changedMeanwhileFails()
     {
-        QFETCH(QString, replacement);
+        QFETCH(QString, change);
         Load();
         const QString before = Column("RDN_Data_Config");
+        QString replacement = QStringLiteral("changed elsewhere");
+        if (change == QLatin1String("letter case"))
+            replacement = before.toUpper() == before ? before.toLower() : before.toUpper();
+        else if (change == QLatin1String("trailing blank"))
+            replacement = before + QLatin1Char(' ');
         const bool saved = SaveWhileRowHeld("UPDATE vt_parameters SET e_command='0000000000000000' WHERE e_login='demo0001'",
                                             [replacement](QSqlQuery &hold) {
                                                 // Another writer replaces the configuration while the save waits.
-                                                QVERIFY(hold.exec("UPDATE vt_parameters SET RDN_Data_Config=" + replacement
-                                                                  + " WHERE e_login='demo0001'"));
+                                                QVERIFY(hold.prepare("UPDATE vt_parameters SET RDN_Data_Config=:text "
+                                                                     "WHERE e_login='demo0001'"));
+                                                hold.bindValue(":text", replacement);
+                                                QVERIFY(hold.exec());
                                             });
         QVERIFY(!saved);
         const QString after = Column("RDN_Data_Config");
         QVERIFY(after != before);
         QCOMPARE(after.trimmed().compare(before.trimmed(), Qt::CaseInsensitive) == 0,
-                 replacement != "'changed elsewhere'");
+                 change != QLatin1String("another text"));
         QCOMPARE(Column("e_command"), QStringLiteral("0000000000000000"));
         QCOMPARE(QueueRows(), 0);
         QCOMPARE(Status(), QStringLiteral("Błąd zapisu: konfiguracja nie została zaktualizowana"));
