@@ -1045,8 +1045,10 @@ private slots:
         Hand(1, reading);
         Form()->FAppActive = true;
         QTimer *anim = windows_->DM->TimerAnim;
+        const int framesBefore = Tab()->SkFlowOut->PaintCount();
         anim->start();
-        QTest::qWait(500);
+        // Measured once the output line, which always moves, has drawn a few frames.
+        QTRY_VERIFY(Tab()->SkFlowOut->PaintCount() >= framesBefore + 5);
         struct TCpu {
             double program = 0, display = 0;
         };
@@ -1064,7 +1066,7 @@ private slots:
         const float outAfter = Tab()->FlowOffsets.out;
         const double paintsPerSecond = (Tab()->SkFlowPV->PaintCount() - paintsBefore) / double(seconds);
         anim->stop();
-        QTest::qWait(200);
+        QCoreApplication::processEvents();  // what the last frame queued
         const TCpu stopped = cpuPerSecond();
         QTimer empty;
         empty.setInterval(anim->interval());
