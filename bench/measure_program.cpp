@@ -229,6 +229,7 @@ struct TRun {
     // start and length, both from the run's start.
     std::vector<TPiece> pieces;
     std::vector<std::pair<double, double>> pauses;
+    std::map<QString, double> paintMs;  // CPU of the paint events by widget, with the listing
     double Ms() const { return MsBetween(startNs, endNs); }
 };
 
@@ -247,6 +248,7 @@ struct TPieceClock {
     bool listing = false;
     qint64 startNs = 0;
     std::vector<TPiece> listed;
+    std::map<QString, double> paintMs;
 };
 
 bool ListingPieces()
@@ -310,6 +312,7 @@ TRun RunUntil(const std::function<void()> &action, const std::function<bool()> &
                            .arg(pieces.longestPartMs, 0, 'f', 1)
                            .arg(pieces.longestPart.isEmpty() ? QStringLiteral("nothing sent on") : pieces.longestPart);
     run.pieces = std::move(pieces.listed);
+    run.paintMs = std::move(pieces.paintMs);
     pieces = TPieceClock{};
     return run;
 }
@@ -330,6 +333,17 @@ void PrintPieces(const QString &what, const TRun &run)
     }
     for (; p < run.pauses.size(); ++p)
         Note(QStringLiteral("  %1 pause %2").arg(run.pauses[p].first, 7, 'f', 1).arg(Ms(run.pauses[p].second)));
+    // What the widgets' own painting costs of it; the rest of a paint is the window's machinery.
+    std::vector<std::pair<double, QString>> paints;
+    double total = 0;
+    for (const auto &[widget, ms] : run.paintMs) {
+        paints.emplace_back(ms, widget);
+        total += ms;
+    }
+    std::sort(paints.rbegin(), paints.rend());
+    QStringList heaviest;
+    for (std::size_t i = 0; i < paints.size() && i < 5; ++i) heaviest << QStringLiteral("%1 %2").arg(paints[i].second, Ms(paints[i].first));
+    Note(QStringLiteral("  the widgets' paint events: %1 CPU in all; the heaviest: %2").arg(Ms(total), heaviest.join(QStringLiteral(", "))));
 }
 
 bool WaitFor(const std::function<bool()> &done, int timeoutMs)
@@ -699,6 +713,17 @@ public:
 
 private:
     bool Deliver(QObject *receiver, QEvent *event)
+    {
+        TPieceClock &pieces = PieceClock();
+        if (!pieces.listing || event->type() != QEvent::Paint) return DeliverTimed(receiver, event);
+        const QString widget = QStringLiteral("%1 %2").arg(QLatin1String(receiver->metaObject()->className()), receiver->objectName());
+        const double start = ThreadCpuMs();
+        const bool handled = DeliverTimed(receiver, event);
+        pieces.paintMs[widget] += ThreadCpuMs() - start;
+        return handled;
+    }
+
+    bool DeliverTimed(QObject *receiver, QEvent *event)
     {
         TPaintClock &clock = PaintClock();
         if (!clock.on) return QApplication::notify(receiver, event);
@@ -1070,6 +1095,8 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
              .arg(Ms(login.cpuMs), Ms(login.longestPauseMs), Ms(after.longestPauseMs)));
     PrintPieces(QStringLiteral("the login, from the click to the values"), login);
     PrintPieces(QStringLiteral("the 3 s after the values"), after);
+    PrintPieces(QStringLiteral("the data tab's first visit"), dataFirst);
+    PrintPieces(QStringLiteral("the data tab's second visit"), dataSecond);
     const TRun &longer = login.longestPieceMs >= after.longestPieceMs ? login : after;
     Note(QStringLiteral("its longest single piece of work, in CPU time whatever else the machine runs: %1 (%2)")
              .arg(Ms(longer.longestPieceMs), longer.longestPiece));
