@@ -21,7 +21,8 @@
 # that many busy loops run beside the program the whole time, a background load),
 # VANTOREL_MEASURE_HELD_SECONDS (300: on the data tab before the connections held are counted),
 # VANTOREL_MEASURE_PARTS ("start server latency direct cpu held": which parts run, for a quicker look),
-# VANTOREL_MEASURE_PIECES (1: list the login's pieces of work over 1 ms and the window thread's pauses).
+# VANTOREL_MEASURE_PIECES (1: list the pieces of work over 1 ms and the window thread's pauses of the login
+# and the data tab's visits, with the widgets' own paint events summed by widget).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VANTOREL_BUILD_DIR:-$root/build}"
