@@ -712,18 +712,19 @@ public:
     }
 
 private:
+    // With the listing, a paint event's CPU goes to its widget's sum.
     bool Deliver(QObject *receiver, QEvent *event)
     {
         TPieceClock &pieces = PieceClock();
-        if (!pieces.listing || event->type() != QEvent::Paint) return DeliverTimed(receiver, event);
+        if (!pieces.listing || event->type() != QEvent::Paint) return DeliverToPaintClock(receiver, event);
         const QString widget = QStringLiteral("%1 %2").arg(QLatin1String(receiver->metaObject()->className()), receiver->objectName());
         const double start = ThreadCpuMs();
-        const bool handled = DeliverTimed(receiver, event);
+        const bool handled = DeliverToPaintClock(receiver, event);
         pieces.paintMs[widget] += ThreadCpuMs() - start;
         return handled;
     }
 
-    bool DeliverTimed(QObject *receiver, QEvent *event)
+    bool DeliverToPaintClock(QObject *receiver, QEvent *event)
     {
         TPaintClock &clock = PaintClock();
         if (!clock.on) return QApplication::notify(receiver, event);

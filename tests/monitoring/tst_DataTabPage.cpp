@@ -109,15 +109,19 @@ int LargestChannelDifference(const QImage &one, const QImage &other)
     return largest;
 }
 
-// Counts the paint events a control receives.
+// Counts the paint events a control receives, and collects what they paint.
 struct PaintEvents : QObject {
     explicit PaintEvents(QWidget *control) { control->installEventFilter(this); }
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) ++count;
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            region += static_cast<QPaintEvent *>(event)->region();
+        }
         return false;
     }
     int count = 0;
+    QRegion region;
 };
 
 QString StyleFile(const QString &name)
@@ -372,19 +376,7 @@ private slots:
         Tab()->TimerAnimTimer();
         PaintWhatIsPending();
 
-        struct PaintedRegion : QObject {
-            explicit PaintedRegion(QWidget *control) { control->installEventFilter(this); }
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::Paint) {
-                    region += static_cast<QPaintEvent *>(event)->region();
-                    ++paints;
-                }
-                return false;
-            }
-            QRegion region;
-            int paints = 0;
-        } area(Tab()->FlowArea);
+        PaintEvents area(Tab()->FlowArea);
         // What lies under the lines is painted with them, in the same paint: the backdrop and the
         // pictures under the lines too stay as they are.
         std::vector<std::unique_ptr<PaintEvents>> away;
@@ -395,7 +387,7 @@ private slots:
         for (int i = 0; i < 10; ++i) Tab()->TimerAnimTimer();
 
         // Every frame moves the PV line by more than two units: one paint each.
-        QCOMPARE(area.paints, 10);
+        QCOMPARE(area.count, 10);
         const QRegion diagram = area.region.translated(Tab()->FlowArea->pos());
         QRegion lines;
         for (TFlowBox *box : {Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat})
@@ -417,15 +409,7 @@ private slots:
         QVERIFY(ShowStillDataTab());
         Hand(1, FlowingReading());
         PaintWhatIsPending();
-        struct PaintedRegion : QObject {
-            explicit PaintedRegion(QWidget *control) { control->installEventFilter(this); }
-            bool eventFilter(QObject *, QEvent *event) override
-            {
-                if (event->type() == QEvent::Paint) region += static_cast<QPaintEvent *>(event)->region();
-                return false;
-            }
-            QRegion region;
-        } area(Tab()->FlowArea);
+        PaintEvents area(Tab()->FlowArea);
         TBMSData dark = FlowingReading();
         dark.PVPowerTotal = 0;
         Hand(1, dark);
