@@ -3,6 +3,7 @@
 #include "common/MainThread.h"
 #include "common/SettingsValues.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QSet>

@@ -436,15 +436,12 @@ bool Send_MYSQL_ParametersAndCommand(const TDatabaseConfig &config, TBusyFlag bu
             busy.Release();
             return;
         }
-        // Cleared on the receiving thread just before the end is delivered, so the caller sees
-        // the flag free when it restores its timer and button.
-        QMetaObject::invokeMethod(
-            app,
-            [busy, target, finished = hooks.finished, result]() mutable {
-                busy.Release();
-                if (target && finished) finished(result);
-            },
-            Qt::QueuedConnection);
+        // Cleared on the receiving thread just before the end is delivered (after the texts the
+        // write handed over), so the caller sees the flag free when it restores its timer and button.
+        PostToMainThread([busy, target, finished = hooks.finished, result]() mutable {
+            busy.Release();
+            if (target && finished) finished(result);
+        });
     });
     return true;
 }

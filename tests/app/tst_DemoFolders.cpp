@@ -8,7 +8,10 @@
 #include "app/ProgramEnd.h"
 #include "app/ProgramStart.h"
 #include "app/Vantore.h"
+#include "common/AppConfig.h"
+#include "monitoring/Accounts.h"
 #include "monitoring/ui/PinForm.h"
+#include "settings/InverterOptionsSnapshot.h"
 #include "setup/UpdateCheck.h"
 #include "support/DemoDatabase.h"
 #include "support/DemoPlannerProcess.h"
@@ -20,6 +23,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +64,11 @@ int RunAsTheDemo(int argc, char *argv[])
     TForm1 *main = windows->Form1;
     if (!QTest::qWaitFor([main] { return !main->FormShowInProgress && main->FMarketPriceResult != prNotRead; }, 30000))
         return fail("the start-up reads did not end");
+    // The account's inverter settings, read at the start, are kept on file.
+    const QString options =
+        InverterOptionsFilePath(TAppConfig::Current().documentsDir, TAccounts::Instance().snapshot().CurrentLogin());
+    if (!QTest::qWaitFor([&options] { return QFileInfo::exists(options); }, 30000))
+        return fail("the inverter settings were not filed");
     // The update window's downloads go to this folder.
     QFile download(QDir(FirmwareFolder()).filePath(QStringLiteral("VT_7121.hex")));
     if (!download.open(QIODevice::WriteOnly) || download.write(":00000001FF\n") < 0) return fail("no download");

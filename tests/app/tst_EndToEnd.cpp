@@ -137,7 +137,7 @@ private slots:
         CompareWithSimulator(sim, Main()->LiveData[0], "demo0001");
         CompareWithSimulator(sim, Main()->LiveData[1], "demo0002");
         for (int account : {1, 2})
-            QCOMPARE(Main()->AccountCards->SocLabel[account - 1]->text(), ShownValue(CurrentLine(sim, account), "soc", 1) + "%");
+            QTRY_COMPARE(Main()->AccountCards->SocLabel[account - 1]->text(), ShownValue(CurrentLine(sim, account), "soc", 1) + "%");
         auto *mainVoltage = Main()->findChild<QLabel *>("LabelMainVoltage");
         QVERIFY(mainVoltage);
         QTRY_COMPARE_WITH_TIMEOUT(mainVoltage->text(), ShownValue(CurrentLine(sim, 1), "bmsVoltage", 2) + "V", 5000);

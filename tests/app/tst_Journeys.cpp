@@ -120,10 +120,11 @@ class TestJourneys : public QObject {
             CompareWithSimulator(sim, reading, QStringLiteral("demo000%1").arg(n));
             if (QTest::currentTestFailed()) return;
             const QJsonObject line = *SimLineForText(sim, reading.ADATA);
-            QCOMPARE(Main()->AccountCards->SocLabel[n - 1]->text(), ShownValue(line, "soc", 1) + "%");
-            QCOMPARE(Main()->AccountCards->PowLabel[n - 1]->text(),
-                     n == current ? RequiredControl<QLabel>(Main(), "labeloutputpower")->text()
-                                  : NumFmt::FormatInt(line.value("pvPower").toInt()) + " W");
+            // The cards follow the reading in a turn of their own.
+            QTRY_COMPARE(Main()->AccountCards->SocLabel[n - 1]->text(), ShownValue(line, "soc", 1) + "%");
+            QTRY_COMPARE(Main()->AccountCards->PowLabel[n - 1]->text(),
+                         n == current ? RequiredControl<QLabel>(Main(), "labeloutputpower")->text()
+                                      : NumFmt::FormatInt(line.value("pvPower").toInt()) + " W");
         }
     }
 

@@ -7,6 +7,7 @@
 #include "monitoring/InverterAsyncRead.h"
 #include "monitoring/NRGAsyncRead.h"
 #include "monitoring/PinFormLogin.h"
+#include "support/HandedOver.h"
 #include "support/HookClock.h"
 #include "support/LoginVariants.h"
 #include "support/MariaDbFixture.h"
@@ -217,7 +218,7 @@ private slots:
                                           [&](const QString &, const QString &) { ++calls; });
         r->Cancel();
         QTRY_COMPARE_WITH_TIMEOUT(DbTasksRunning(), 0, 20000);
-        QCoreApplication::sendPostedEvents();
+        QVERIFY(test::RunHandedOverCalls());
         QCOMPARE(calls, 0);
     }
 
@@ -228,7 +229,7 @@ private slots:
         BeginInverterRead(db_.config(), receiver.get(), "Anna", [&](const QString &, const QString &) { ++calls; });
         receiver.reset();
         QTRY_COMPARE_WITH_TIMEOUT(DbTasksRunning(), 0, 20000);
-        QCoreApplication::sendPostedEvents();
+        QVERIFY(test::RunHandedOverCalls());
         QCOMPARE(calls, 0);
     }
 

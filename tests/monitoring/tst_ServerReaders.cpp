@@ -5,6 +5,7 @@
 #include "monitoring/DbConnection.h"
 #include "monitoring/ServerReaders.h"
 #include "support/FakeClock.h"
+#include "support/HandedOver.h"
 #include "support/LoginVariants.h"
 #include "support/MariaDbFixture.h"
 #include "support/StalledServer.h"
@@ -536,7 +537,7 @@ private slots:
             return admitted;
         };
         QTRY_VERIFY(readEnded());
-        QCoreApplication::processEvents();
+        QVERIFY(test::RunHandedOverCalls());
         QCOMPARE(delivered, 0);
     }
 
@@ -597,8 +598,7 @@ private slots:
         // The row did come back: the reading succeeded, after closing began.
         QVERIFY(slow.ServerBytes().contains("ROW-AFTER-CLOSING"));
         QVERIFY(QThreadPool::globalInstance()->waitForDone(60000));
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        QVERIFY(test::RunHandedOverCalls());
         QCOMPARE(delivered, 0);
     }
 
@@ -647,8 +647,7 @@ private slots:
         if (fails) QVERIFY(hold.FailWaiter());
         else hold.Release();
         QTRY_COMPARE(readers.Running(), 0);
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        QVERIFY(test::RunHandedOverCalls());
         QCOMPARE(delivered, change.isEmpty() ? 1 : 0);
         TAccounts::Instance().Set(TAccountsSnapshot{});
     }

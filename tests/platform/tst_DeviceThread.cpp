@@ -1,5 +1,6 @@
 // ctest-labels: unit
 #include "platform/DeviceThread.h"
+#include "support/HandedOver.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -77,9 +78,8 @@ private slots:
             &receiver, [&called](int) { called = true; });
         QTRY_VERIFY_WITH_TIMEOUT(started.load(), 30000);
         QVERIFY(device.Stop(30000));
-        // Anything the job posted before the thread ended is delivered now.
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
+        // Anything the job handed over before the thread ended is delivered now.
+        QVERIFY(test::RunHandedOverCalls());
         QVERIFY(!called);
     }
 
