@@ -27,7 +27,7 @@
 #include <QRadioButton>
 
 #include <QApplication>
-#include <QTimer>
+#include <QChartView>
 
 namespace vantorel {
 
@@ -99,16 +99,22 @@ void TAppWindows::OpenLoginFirst()
         FormLogin->SetWindowsPending(false);
         emit Completed();
         // While the user fills in the login window: the main window's layout measures every
-        // page once, its paint buffer is taken and the data tab's pictures are rendered, which
-        // their first showing would otherwise do while the user waits for it. Each in a turn of
-        // its own, so a key typed meanwhile waits for one of them only.
-        QTimer::singleShot(0, Form1, [form = Form1] {
-            if (QLayout *layout = form->layout()) layout->activate();
-            QTimer::singleShot(0, form, [form] {
-                PrepareFirstPaint(form);
-                QTimer::singleShot(0, form, [form] { form->DataTab()->PreparePictures(); });
-            });
-        });
+        // page once, its widgets get their first sizes, the charts it opens on are drawn once,
+        // its paint buffer is taken and the data tab's pictures are rendered, which their first
+        // showing would otherwise do while the user waits for it. Each in a turn of its own, so
+        // a key typed meanwhile waits for one of them only.
+        TForm1 *form = Form1;
+        std::vector<std::function<void()>> steps{
+            [form] {
+                if (QLayout *layout = form->layout()) layout->activate();
+            },
+            [form] { SendFirstResizeEvents(form); },
+        };
+        for (QChartView *view : form->ChartsTab()->findChildren<QChartView *>())
+            steps.push_back([view] { PaintOnceOffScreen(view); });
+        steps.push_back([form] { PrepareFirstPaint(form); });
+        steps.push_back([form] { form->DataTab()->PreparePictures(); });
+        RunInTurns(form, std::move(steps));
     });
 }
 
@@ -172,10 +178,21 @@ void TAppWindows::ShowMessageAsync(const QString &text, TMessageKind kind)
     if (Form1) Form1->ShowMessageAsync(text, kind);
 }
 
-void TAppWindows::ShowMainWindow()
+void TAppWindows::ShowMainWindow(std::function<void()> shown)
 {
     // Where the login window is: without a window manager a window opens at the screen's corner.
-    if (Form1) ShowOverOwner(Form1, FormLogin);
+    if (!Form1 || Form1->isVisible()) {
+        if (Form1) ShowOverOwner(Form1, FormLogin);
+        shown();
+        return;
+    }
+    // The settings go in now, while the window is hidden, and the show follows as a queued call:
+    // two pieces of work for the window's thread instead of one twice as long.
+    Form1->PrepareShow();
+    QMetaObject::invokeMethod(Form1, [this, shown = std::move(shown)] {
+        ShowOverOwner(Form1, FormLogin);
+        shown();
+    }, Qt::QueuedConnection);
 }
 
 void TAppWindows::EnableAccountCard(int account, bool on)

@@ -74,7 +74,7 @@ public:
     void SetLoginOK(bool ok) override;
     void SetControllerModel(int model) override;
     void ShowMessageAsync(const QString &text, TMessageKind kind) override;
-    void ShowMainWindow() override;
+    void ShowMainWindow(std::function<void()> shown) override;
     void EnableAccountCard(int account, bool on) override;
     QString StampVersion() override;
     bool DeviceJobRunning() override;

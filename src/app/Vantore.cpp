@@ -506,8 +506,26 @@ void TForm1::SetClock(Clock *clock)
     readers_->SetClock(*clock_);
 }
 
+void TForm1::PrepareShow()
+{
+    if (isVisible()) return;
+    preparedFailure_ = TryFormShowSettings();
+    showPrepared_ = true;
+}
+
+std::optional<QString> TForm1::TryFormShowSettings()
+{
+    try {
+        FormShowSettings();
+    } catch (const std::exception &e) {
+        return ExceptionText(e);
+    }
+    return std::nullopt;
+}
+
 void TForm1::FormShow()
 {
+    const bool prepared = std::exchange(showPrepared_, false);
     if (FormShowInProgress || AppClosing) return;
     optionsTab_->CancelInverterRead();
     FormShowInProgress = true;
@@ -525,13 +543,17 @@ void TForm1::FormShow()
     try {
         UpdateAccountAvailability();
         WriteStartupLog(QStringLiteral("start"), TAccounts::Instance().snapshot().current, QStringLiteral("begin"));
-        try {
-            FormShowSettings();
-        } catch (const std::exception &e) {
+        const std::optional<QString> settingsFailure = prepared ? preparedFailure_ : TryFormShowSettings();
+        if (settingsFailure) {
             const int current = TAccounts::Instance().snapshot().current;
             AddStartupIssue(QStringLiteral("settings"), current);
-            WriteStartupLog(QStringLiteral("settings"), current, ExceptionText(e));
+            WriteStartupLog(QStringLiteral("settings"), current, *settingsFailure);
         }
+        TAppWindows &windows = TAppWindows::Instance();
+        if (windows.FormLogin) windows.FormLogin->hide();
+        windows.SetMainForm(this);
+        // The other windows are hidden: their captions follow once this one is painted.
+        paintGate_->Run([this] { language_->ApplyToOtherWindows(); });
 
         for (TDirectAccountState &d : Direct) d.ClearLoaded();
 
@@ -598,11 +620,9 @@ void TForm1::FormShowSettings()
     if (dm_) dm_->TimerAnim->setInterval(FlowTickMs);
     optionsTab_->updateEnableCheckboxes();
     styles_->SelectStoredStyle(shown.style);
-    language_->ChangeLanguage();
+    language_->ApplyToMainWindow();
     optionsTab_->inv_volt_Change();
 
-    if (windows.FormLogin) windows.FormLogin->hide();
-    windows.SetMainForm(this);
     if (!IsLoginOK && ServerModeSelected()) {
         for (const char *name : {"Button5", "Button6", "Button1", "Button9", "Button10", "Button11", "Button12",
                                  "ButtonLoadVtrlClick", "ButtonSaveVtrlClick", "ButtonLoadOneDayChartClick",

@@ -24,6 +24,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -83,6 +84,10 @@ class TForm1 : public QWidget,
 public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
+
+    // The stored settings applied while the window is hidden, so that the show which follows, in
+    // a turn of the event loop of its own, has less to do before its first paint.
+    void PrepareShow();
 
     // --- controls of the frame ---
     QTabWidget *TabControl1 = nullptr;
@@ -343,6 +348,8 @@ private:
     void BuildAccountControls();
     // The steps of the show sequence between its settings trap and its closing steps.
     void FormShowSettings();
+    // FormShowSettings in its trap: what went wrong, none when nothing did.
+    std::optional<QString> TryFormShowSettings();
     void FormShowStages();
     void FormShowClosing(TChartReadResult loggedChart);
     bool ServerModeSelected() const;
@@ -375,6 +382,9 @@ private:
     TDirectHelper *direct_ = nullptr;
     // What the window does not show yet waits for the first paint after each show.
     TFirstPaintGate *paintGate_ = nullptr;
+    // PrepareShow applied the settings for the coming show; what went wrong there, if anything.
+    bool showPrepared_ = false;
+    std::optional<QString> preparedFailure_;
     TRDNConfigSection *rdnConfig_ = nullptr;
     Clock *clock_ = &Clock::System();
 };

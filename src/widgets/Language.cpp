@@ -221,16 +221,25 @@ void TLanguageSwitcher::SetUpdateInverterModeLabels(std::function<void()> update
 
 void TLanguageSwitcher::ChangeLanguage()
 {
+    ApplyToMainWindow();
+    ApplyToOtherWindows();
+}
+
+void TLanguageSwitcher::ApplyToOtherWindows()
+{
+    // Every window, shown or not: a hidden one shows what it last showed when it comes back.
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != m_main)
+            ApplyWindowLanguage(window);
+    }
+}
+
+void TLanguageSwitcher::ApplyToMainWindow()
+{
     if (!m_main)
         return;
     TLazyControls mainControls(m_main);
-    // Every window, shown or not: a hidden one shows what it last showed when it comes back.
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window == m_main)
-            ApplyWindowLanguageWith(window, mainControls);
-        else
-            ApplyWindowLanguage(window);
-    }
+    ApplyWindowLanguageWith(m_main, mainControls);
     ApplyBilingualTexts();
     ApplyCaptionRows(mainControls, LanguageState().Index());
     if (m_updateInverterModeLabels)

@@ -48,6 +48,9 @@ public:
 
     // The main window's captions, then every window's fixed captions and kept pairs.
     void ChangeLanguage();
+    // The two halves of a change, for a main window about to show while the others stay hidden.
+    void ApplyToMainWindow();
+    void ApplyToOtherWindows();
     void ApplyBilingualTexts();
     // For a page or control built after the last change: its captions and the plan texts.
     void ApplyTo(QWidget *subtree);

@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTextDocument>
@@ -52,6 +55,34 @@ void RunAfterQueuedEvents(QObject *owner, std::function<void()> work)
     later->start(0);
 }
 
+void RunInTurns(QObject *owner, std::vector<std::function<void()>> steps)
+{
+    if (steps.empty())
+        return;
+    std::function<void()> first = std::move(steps.front());
+    steps.erase(steps.begin());
+    RunAfterQueuedEvents(owner, [owner = QPointer<QObject>(owner), first = std::move(first),
+                                 rest = std::move(steps)]() mutable {
+        first();
+        // A step may end its owner.
+        if (owner) RunInTurns(owner, std::move(rest));
+    });
+}
+
+void SendFirstResizeEvents(QWidget *window)
+{
+    if (!window || window->isVisible())
+        return;
+    QPixmap corner(1, 1);
+    window->render(&corner, QPoint(), QRegion(0, 0, 1, 1));
+}
+
+void PaintOnceOffScreen(QWidget *widget)
+{
+    if (widget)
+        widget->grab();
+}
+
 TFirstPaintGate::TFirstPaintGate(QWidget *window) : QObject(window)
 {
     window->installEventFilter(this);
@@ -81,11 +112,18 @@ bool TFirstPaintGate::eventFilter(QObject *, QEvent *event)
 
 void TFirstPaintGate::RunHeld()
 {
-    holding_ = false;
-    // Work may give more work: it runs at once now.
-    const std::vector<std::function<void()>> waiting = std::move(waiting_);
-    waiting_.clear();
-    for (const std::function<void()> &work : waiting) work();
+    if (waiting_.empty()) {
+        holding_ = false;
+        return;
+    }
+    std::function<void()> work = std::move(waiting_.front());
+    waiting_.erase(waiting_.begin());
+    // The last piece lets go, so what it gives runs at once. Otherwise the next turn is booked
+    // after the work, behind the timers that came due while it ran.
+    const bool last = waiting_.empty();
+    if (last) holding_ = false;
+    work();
+    if (!last) RunAfterQueuedEvents(this, [this] { RunHeld(); });
 }
 
 QLabel *NewLabel(const QString &name, const QString &text, QWidget *parent)

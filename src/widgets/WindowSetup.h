@@ -28,12 +28,23 @@ void PrepareFirstPaint(QWidget *window);
 // to its timers and input in between. (A queued call or a zero single shot is a posted event, run in
 // the same pass as the others.) Nothing runs once `owner` is gone.
 void RunAfterQueuedEvents(QObject *owner, std::function<void()> work);
+// Runs the steps one after another, each as RunAfterQueuedEvents does.
+void RunInTurns(QObject *owner, std::vector<std::function<void()>> steps);
+
+// For a hidden window: the first resize and move events of every widget in it, which Qt otherwise
+// sends as the window shows, are sent now (rendering the window's corner, a pixel, does it).
+void SendFirstResizeEvents(QWidget *window);
+// Renders the widget once into a picture that is thrown away, so what its first paint works out
+// (its polish, layouts and texts; a chart's axes and legend) is done now and not as it shows.
+void PaintOnceOffScreen(QWidget *widget);
 
 // Holds work for a top-level window until the window shows its first picture since it was last
 // shown: what the user cannot see yet waits for what the user sees. Work given while the window
 // shows a painted picture (or is hidden and was never shown) runs at once; work given between a
-// show and its first paint runs in order right after that paint has reached the screen, all of it
-// in one turn of its own (see RunAfterQueuedEvents).
+// show and its first paint runs in order right after that paint has reached the screen, each piece
+// in a turn of its own (see RunAfterQueuedEvents), so input and what was queued meanwhile come
+// between them; work given while the held work runs joins the end of it, or runs at once when
+// it is given by the last piece.
 class TFirstPaintGate : public QObject {
 public:
     explicit TFirstPaintGate(QWidget *window);

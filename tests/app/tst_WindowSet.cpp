@@ -162,7 +162,7 @@ private slots:
 
         login->Button2->click();  // Cancel leads to the main window, where the login window was
         TForm1 *f = windows_->Form1;
-        QVERIFY(f->isVisible());
+        QTRY_VERIFY(f->isVisible());
         QVERIFY(test::LiesOver(f, login));
         QCOMPARE(windows_->MainForm(), f);
         QCOMPARE(f->TabControl1->tabText(0), chartsCaption);
@@ -300,6 +300,41 @@ private slots:
         emit f->ComboBoxLanguage->activated(0);
         QCOMPARE(f->TabControl1->tabText(0), QStringLiteral("WYKRESY"));
         QCOMPARE(windows_->Store().ReadInteger("Language"), std::optional<qint32>(0));
+    }
+
+    // From the login window the main window is shown in two pieces of work: its stored settings
+    // go in while it is hidden, then it shows over the login window, which hides. The other,
+    // hidden windows take the language once the main window has painted.
+    void mainWindowShownFromLoginInTwoSteps()
+    {
+        TFormLogin *login = windows_->FormLogin;
+        TForm1 *f = windows_->Form1;
+        login->show();
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        windows_->Store().WriteInteger("Language", 1);
+        auto *registerButton = windows_->FormRegistering->findChild<QPushButton *>(QStringLiteral("ButtonRegister"));
+        QVERIFY(registerButton);
+        registerButton->setText(QStringLiteral("-"));  // what a language pass would replace
+        bool shown = false;
+        windows_->ShowMainWindow([&] { shown = true; });
+        QVERIFY(!f->isVisible());
+        QVERIFY(!shown);
+        QVERIFY(login->isVisible());
+        QCOMPARE(f->ComboBoxLanguage->currentIndex(), 1);
+        QCOMPARE(f->TabControl1->tabText(0), QStringLiteral("CHARTS"));
+        QCoreApplication::sendPostedEvents();  // the show, a queued call; no paint yet
+        QVERIFY(shown);
+        QVERIFY(f->isVisible());
+        QVERIFY(!login->isVisible());
+        QVERIFY(test::LiesOver(f, login));
+        QCOMPARE(windows_->MainForm(), f);
+        QCOMPARE(registerButton->text(), QStringLiteral("-"));
+        QTRY_COMPARE(registerButton->text(), QStringLiteral("Register"));
+        // Shown again, nothing is prepared: the settings go in as it shows.
+        windows_->Store().WriteInteger("Language", 0);
+        f->hide();
+        f->show();
+        QCOMPARE(f->TabControl1->tabText(0), QStringLiteral("WYKRESY"));
     }
 
     // The stored settings reach the real windows' controls when the main window is shown, and
@@ -444,7 +479,7 @@ private slots:
         windows_->FormLogin->show();
         windows_->FormLogin->Button2->click();  // cancel: the main window without a login
         TForm1 *f = windows_->Form1;
-        QVERIFY(f->isVisible());
+        QTRY_VERIFY(f->isVisible());
         QVERIFY(!f->IsLoginOK);
         f->TabControl1->setCurrentWidget(f->TabItem4);
         QVERIFY(f->ButtonUpdate->isEnabled());

@@ -378,7 +378,7 @@ private slots:
         QVERIFY(ClickLogin());
         QCOMPARE(Available(), (Flags{0, 1, 0}));
         Login()->Button2->click();
-        QVERIFY(Main()->isVisible());
+        QTRY_VERIFY(Main()->isVisible());
         QVERIFY(!Login()->isVisible());
         QCOMPARE(Available(), (Flags{0, 0, 0}));
         QVERIFY(!Main()->IsLoginOK);
@@ -637,7 +637,7 @@ private slots:
         Login()->EditULogin[0]->setText(QStringLiteral("10.0.0.5"));
         Login()->EditULogin[2]->setText(QStringLiteral("10.0.0.7"));
         Login()->Button2->click();
-        QVERIFY(Main()->isVisible());
+        QTRY_VERIFY(Main()->isVisible());
         QCOMPARE(Available(), (Flags{1, 0, 1}));
         for (QLineEdit *edit : Login()->EditULogin) QCOMPARE(edit->text(), QString());
         QCOMPARE(Main()->GetCurrentAccountLogin(), QString());

@@ -1,13 +1,15 @@
 // ctest-labels: gui
 // A window whose paint buffer was taken ahead of its first show: it stays hidden until shown, its
 // buffer has its size, and the first show still paints every control in it. Work held for a
-// window's first paint after a show runs after that paint, in order, and otherwise at once.
+// window's first paint after a show runs after that paint, in order and a piece a turn, and
+// otherwise at once. A hidden window can be sized and painted off screen ahead of its show.
 #include "widgets/WindowSetup.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -20,11 +22,17 @@ namespace {
 class TPaintCounter : public QObject {
 public:
     int paints = 0;
+    int resizes = 0;
+    QSize resizedTo;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) ++paints;
+        if (event->type() == QEvent::Resize) {
+            ++resizes;
+            resizedTo = static_cast<QResizeEvent *>(event)->size();
+        }
         return false;
     }
 };
@@ -155,6 +163,78 @@ private slots:
         QVERIFY(gate.Holding());
         QTRY_VERIFY(ran);
         QVERIFY(!gate.Holding());
+    }
+
+    // Each piece of held work has a turn of its own: what a piece queues runs before the next one.
+    // Work given by a piece joins the end, or runs at once when the last piece gives it.
+    void heldWorkRunsEachPieceInATurnOfItsOwn()
+    {
+        QWidget window;
+        window.resize(320, 200);
+        TFirstPaintGate gate(&window);
+        window.show();
+        QStringList ran;
+        gate.Run([&] {
+            ran << QStringLiteral("first");
+            QMetaObject::invokeMethod(&window, [&] { ran << QStringLiteral("queued by first"); }, Qt::QueuedConnection);
+            gate.Run([&] { ran << QStringLiteral("given by first"); });
+        });
+        gate.Run([&] {
+            ran << QStringLiteral("second");
+            gate.Run([&] { ran << QStringLiteral("given by second"); });
+        });
+        QVERIFY(ran.isEmpty());
+        QTRY_COMPARE(ran.size(), 5);
+        const QStringList expected{"first", "queued by first", "second", "given by first", "given by second"};
+        QCOMPARE(ran, expected);
+        QVERIFY(!gate.Holding());
+    }
+
+    void stepsRunInTurnsOfTheirOwn_data()
+    {
+        QTest::addColumn<bool>("ownerKept");
+        QTest::newRow("owner kept") << true;
+        QTest::newRow("owner gone after the first step") << false;
+    }
+    void stepsRunInTurnsOfTheirOwn()
+    {
+        QFETCH(bool, ownerKept);
+        auto owner = std::make_unique<QObject>();
+        QStringList ran;
+        RunInTurns(owner.get(), {[&] {
+                                     ran << QStringLiteral("first");
+                                     QMetaObject::invokeMethod(qApp, [&] { ran << QStringLiteral("queued"); },
+                                                               Qt::QueuedConnection);
+                                     if (!ownerKept) owner.reset();
+                                 },
+                                 [&] { ran << QStringLiteral("second"); }});
+        QVERIFY(ran.isEmpty());
+        QTRY_VERIFY(ran.contains(QStringLiteral("queued")));
+        QTest::qWait(50);
+        const QStringList expected = ownerKept ? QStringList{"first", "queued", "second"} : QStringList{"first", "queued"};
+        QCOMPARE(ran, expected);
+    }
+
+    // A hidden window's widgets get their first sizes, and a widget its first paint, with nothing
+    // shown.
+    void hiddenWindowIsSizedAndPaintedOffScreen()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto *label = new QLabel(QStringLiteral("12.3 kW"), &window);
+        (new QVBoxLayout(&window))->addWidget(label);
+        window.layout()->activate();
+        TPaintCounter counter;
+        label->installEventFilter(&counter);
+
+        SendFirstResizeEvents(&window);
+        QCOMPARE(counter.resizes, 1);
+        QCOMPARE(counter.resizedTo, label->size());
+        QCOMPARE(counter.paints, 0);
+        PaintOnceOffScreen(label);
+        QVERIFY(counter.paints > 0);
+        QVERIFY(!window.isVisible());
+        QVERIFY(!window.testAttribute(Qt::WA_WState_Created));
     }
 
     void controlInsideAWindowIsLeftAlone()

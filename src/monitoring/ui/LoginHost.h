@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 
 class QWidget;
 
@@ -25,7 +26,8 @@ public:
     virtual void SetLoginOK(bool ok) = 0;
     virtual void SetControllerModel(int model) = 0;
     virtual void ShowMessageAsync(const QString &text, TMessageKind kind) = 0;
-    virtual void ShowMainWindow() = 0;
+    // The main window shown over the login window; `shown` runs once it is.
+    virtual void ShowMainWindow(std::function<void()> shown) = 0;
     virtual void EnableAccountCard(int account, bool on) = 0;
     // Sets the program's version on the main window and returns its text ("" without one).
     virtual QString StampVersion() = 0;

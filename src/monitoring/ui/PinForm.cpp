@@ -459,9 +459,12 @@ void TFormLogin::SettleSwitches(const std::array<QString, 3> &logins, const std:
     EnableCard(3, CheckBoxVantore3->isChecked());
 }
 
-void TFormLogin::ShowMainWindow()
+void TFormLogin::ShowMainWindow(std::function<void()> shown)
 {
-    Host().ShowMainWindow();
+    QPointer<TFormLogin> self(this);
+    Host().ShowMainWindow([self, shown = std::move(shown)] {
+        if (self) shown();
+    });
 }
 
 void TFormLogin::Button1Click()
@@ -544,9 +547,10 @@ void TFormLogin::FinishServerLogin(const TServerLoginInput &in, const TServerLog
     std::array<QString, 3> logins, passwords;
     ReadEdits(logins, passwords);
     PushSyncSetAccounts(logins, passwords);
-    ShowMainWindow();
-    RestoreTitle();
-    EndLogin();
+    ShowMainWindow([this] {
+        RestoreTitle();
+        EndLogin();
+    });
 }
 
 void TFormLogin::Login_DirectMode()
@@ -590,9 +594,10 @@ void TFormLogin::Login_DirectMode()
             EnableCard(3, false);
             PushSyncSetAccounts({}, {});
             Host().SetLoginOK(false);
-            login->ShowMainWindow();
-            login->RestoreTitle();
-            login->EndLogin();
+            login->ShowMainWindow([login] {
+                login->RestoreTitle();
+                login->EndLogin();
+            });
         });
     });
 }
@@ -603,12 +608,13 @@ void TFormLogin::Button2Click()
     Host().SetLoginOK(false);
     // A cancelled server login leaves no account available, whatever a refused attempt found.
     if (RadioModeSerwer->isChecked()) TAccounts::Instance().SetAvailable({false, false, false});
-    ShowMainWindow();
-    for (int n = 1; n <= 3; ++n) EnableCard(n, false);
-    if (RadioModeDirect->isChecked()) {
-        Visible_Connection_Mode();
-        for (QLineEdit *edit : EditULogin) edit->clear();
-    }
+    ShowMainWindow([this] {
+        for (int n = 1; n <= 3; ++n) EnableCard(n, false);
+        if (RadioModeDirect->isChecked()) {
+            Visible_Connection_Mode();
+            for (QLineEdit *edit : EditULogin) edit->clear();
+        }
+    });
 }
 
 void TFormLogin::Button4Click()

@@ -114,7 +114,8 @@ private:
     // Unchecks a switch whose login or password is empty; enables the cards of accounts 2, 3.
     void SettleSwitches(const std::array<QString, 3> &logins, const std::array<QString, 3> &passwords);
     void FinishServerLogin(const TServerLoginInput &in, const TServerLoginResult &result);
-    void ShowMainWindow();
+    // `shown` runs once the main window is up.
+    void ShowMainWindow(std::function<void()> shown);
 
     QString FS1, FSP1, FS2, FSP2, FS3, FSP3;
     QString FD1, FDP1, FD2, FDP2, FD3, FDP3;
