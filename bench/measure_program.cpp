@@ -21,6 +21,7 @@
 #include "app/Vantore.h"
 #include "charts/RDNDataLoad.h"
 #include "common/AppConfig.h"
+#include "common/MainThread.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/DbConnection.h"
 #include "monitoring/ui/PinForm.h"
@@ -906,8 +907,8 @@ TRun ShowPage(TProgram &p, QWidget *page)
     return RunUntil([&] { ClickTab(p.tabs, page); }, [&painted] { return painted; }, 10000);
 }
 
-// The AI plan load's own work on the window's thread: from its read's result arriving (the queued
-// call that delivers every read's result to the window's thread) to the load's end. Whatever else
+// The AI plan load's own work on the window's thread: from its read's result arriving (the turn of
+// the timer that runs the workers' results on the window's thread) to the load's end. Whatever else
 // a visit of the plan tab costs (the tab change, layout, painting) is the rest of the visit's CPU.
 class TPlanLoadSpan : public QObject {
 public:
@@ -927,7 +928,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == qApp && event->type() == QEvent::MetaCall) deliveredCpu_ = ThreadCpuMs();
+        if (event->type() == QEvent::Timer && watched->objectName() == QLatin1String(kMainThreadCallsTimer))
+            deliveredCpu_ = ThreadCpuMs();
         return false;
     }
 

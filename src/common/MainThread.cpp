@@ -61,6 +61,7 @@ QTimer *TurnTimer()
     static QPointer<QTimer> timer;
     if (!timer) {
         timer = new QTimer(QCoreApplication::instance());
+        timer->setObjectName(QLatin1String(kMainThreadCallsTimer));
         timer->setSingleShot(true);
         timer->setInterval(0);
         QObject::connect(timer, &QTimer::timeout, timer, &RunTurn);

@@ -13,6 +13,9 @@ namespace vantorel {
 // Queues `call` for the main thread; dropped when there is no application (or it ends first).
 void PostToMainThread(std::function<void()> call);
 
+// The object name of the timer whose turns run the calls, for a measurement that watches them.
+inline constexpr char kMainThreadCallsTimer[] = "MainThreadCalls";
+
 template <typename Receiver, typename Call>
 void PostToReceiver(const QPointer<Receiver> &receiver, Call call)
 {
