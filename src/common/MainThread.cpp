@@ -18,7 +18,7 @@ struct TCallQueue {
     QMutex mutex;
     std::deque<std::function<void()>> calls;
     bool booked = false;         // a turn is booked or running: a new call needs no other
-    bool dropAtExit = false;     // the application drops what is left when it ends
+    bool dropRegistered = false; // the application drops what is left when it ends
 };
 
 TCallQueue &Queue()
@@ -77,7 +77,7 @@ void DropLeftCalls()
         QMutexLocker lock(&queue.mutex);
         left.swap(queue.calls);
         queue.booked = false;
-        queue.dropAtExit = false;
+        queue.dropRegistered = false;
     }
     // Destroyed outside the lock: what the calls hold may hand over calls of its own.
 }
@@ -93,7 +93,7 @@ void PostToMainThread(std::function<void()> call)
     {
         QMutexLocker lock(&queue.mutex);
         queue.calls.push_back(std::move(call));
-        registerDrop = !std::exchange(queue.dropAtExit, true);
+        registerDrop = !std::exchange(queue.dropRegistered, true);
         book = !std::exchange(queue.booked, true);
     }
     if (registerDrop) qAddPostRoutine(DropLeftCalls);

@@ -227,6 +227,8 @@ void TLanguageSwitcher::ChangeLanguage()
 
 void TLanguageSwitcher::ApplyToOtherWindows()
 {
+    if (!m_main)
+        return;
     // Every window, shown or not: a hidden one shows what it last showed when it comes back.
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window != m_main)

@@ -74,7 +74,7 @@ private slots:
     void rowMapping()
     {
         TReadGuard guard;
-        FakeClock clock(QDateTime::currentDateTime());
+        FakeClock clock;
         TThreadReading r;
         QCOMPARE(ReadLiveReading(Inputs(), guard, clock, r), TReadOutcome::Read);
         QCOMPARE(r.account, 2);
@@ -350,7 +350,7 @@ private slots:
         TLiveReadInputs in = Inputs();
         in.database.port = proxy.Port();
         TReadGuard guard;
-        FakeClock clock(QDateTime::currentDateTime());
+        FakeClock clock;
         TServerReaders readers(guard, clock);
         int delivered = 0;
         connect(&readers, &TServerReaders::ReadingReady, this, [&] { ++delivered; });

@@ -4,13 +4,30 @@
 
 #include <QSignalSpy>
 #include <QTest>
-#include <QDeadlineTimer>
 #include <QThread>
 
 #include <atomic>
 #include <memory>
 
 using namespace vantorel;
+
+namespace {
+
+// Holds a job until the test lets it go.
+class TRelease {
+public:
+    void Set()
+    {
+        released_ = true;
+        released_.notify_all();
+    }
+    void Wait() const { released_.wait(false); }
+
+private:
+    std::atomic_bool released_{false};
+};
+
+}  // namespace
 
 class TestDeviceThread : public QObject {
     Q_OBJECT
@@ -23,10 +40,11 @@ private slots:
         QList<int> results;
         QObject receiver;
         bool lastOnMainThread = false;
+        TRelease allSubmitted;
         for (int i = 0; i < 5; ++i) {
             device.Submit<int>(
-                [&order, &device, i] {
-                    QThread::msleep(i == 0 ? 50 : 0);  // a slow first job must not be overtaken
+                [&order, &device, &allSubmitted, i] {
+                    if (i == 0) allSubmitted.Wait();  // a first job still running must not be overtaken
                     if (device.IsCurrentThread()) order.append(i);
                     return i * 10;
                 },
@@ -36,6 +54,7 @@ private slots:
                     lastOnMainThread = QThread::currentThread() == receiver.thread();
                 });
         }
+        allSubmitted.Set();
         QTRY_COMPARE(results.size(), 5);
         QCOMPARE(results, (QList<int>{0, 10, 20, 30, 40}));
         QCOMPARE(order, (QList<int>{0, 1, 2, 3, 4}));
@@ -46,13 +65,13 @@ private slots:
     {
         DeviceThread device;
         device.Start();
-        std::atomic_bool release{false};
+        TRelease release;
         bool called = false;
         auto receiver = std::make_unique<QObject>();
-        device.Submit([&release] { WaitFor(release); });
+        device.Submit([&release] { release.Wait(); });
         device.Submit<int>([] { return 1; }, receiver.get(), [&called](int) { called = true; });
         receiver.reset();
-        release = true;
+        release.Set();
         // Results come back in order: once the next one is here, the dropped one would have been.
         QObject later;
         bool laterCalled = false;
@@ -94,10 +113,10 @@ private slots:
         QTRY_COMPARE(done.load(), 1);
 
         std::atomic_bool started{false};
-        std::atomic_bool release{false};
+        TRelease release;
         device.Submit([&] {
             started = true;
-            WaitFor(release);
+            release.Wait();
             ++done;
         });
         device.Submit([&done] { ++done; });
@@ -107,18 +126,10 @@ private slots:
         // Stopping has begun while a job still runs: a job submitted now must not run either.
         QVERIFY(!device.Stop(0));
         device.Submit([&done] { done += 100; });
-        release = true;
+        release.Set();
         QVERIFY(device.Stop(30000));
         QCOMPARE(done.load(), 2);  // the running job finished, the queued ones never ran
         QVERIFY(cleaned.load());
-    }
-
-private:
-    // A job held until the test lets it go (or a generous bound passes).
-    static void WaitFor(const std::atomic_bool &release)
-    {
-        QDeadlineTimer bound(60000);
-        while (!release.load() && !bound.hasExpired()) QThread::msleep(1);
     }
 };
 

@@ -201,17 +201,21 @@ private slots:
         QFETCH(bool, ownerKept);
         auto owner = std::make_unique<QObject>();
         QStringList ran;
+        // The queued call books a turn of its own after the second step's: that one would come first.
+        const auto queued = [&] {
+            ran << QStringLiteral("queued");
+            RunAfterQueuedEvents(qApp, [&] { ran << QStringLiteral("marker"); });
+        };
         RunInTurns(owner.get(), {[&] {
                                      ran << QStringLiteral("first");
-                                     QMetaObject::invokeMethod(qApp, [&] { ran << QStringLiteral("queued"); },
-                                                               Qt::QueuedConnection);
+                                     QMetaObject::invokeMethod(qApp, queued, Qt::QueuedConnection);
                                      if (!ownerKept) owner.reset();
                                  },
                                  [&] { ran << QStringLiteral("second"); }});
         QVERIFY(ran.isEmpty());
-        QTRY_VERIFY(ran.contains(QStringLiteral("queued")));
-        QTest::qWait(50);
-        const QStringList expected = ownerKept ? QStringList{"first", "queued", "second"} : QStringList{"first", "queued"};
+        QTRY_VERIFY(ran.contains(QStringLiteral("marker")));
+        const QStringList expected = ownerKept ? QStringList{"first", "queued", "second", "marker"}
+                                               : QStringList{"first", "queued", "marker"};
         QCOMPARE(ran, expected);
     }
 
