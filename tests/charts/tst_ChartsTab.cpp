@@ -11,6 +11,7 @@
 #include "app/Vantore.h"
 #include "monitoring/ui/PinForm.h"
 #include "support/MariaDbFixture.h"
+#include "support/PaintCount.h"
 #include "support/TableHold.h"
 #include "support/WindowsUnderTest.h"
 #include "widgets/Styles.h"
@@ -570,6 +571,63 @@ private slots:
         };
         QTRY_VERIFY2(faults().isEmpty(), qPrintable(faults().join(QLatin1Char('\n'))));
         qApp->setStyleSheet(QString());
+    }
+
+    // New data lays every chart out again in steps; each chart paints once, after them, and a
+    // chart that did not change does not paint.
+    void newDataPaintsEachChangedChartOnce()
+    {
+        tab_->resize(1104, 680);
+        tab_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab_.get()));
+        const std::array<QChartView *, 3> views{tab_->One_Day_Chart, tab_->DailyChart, tab_->MonthChart};
+        TPaintCount paints;
+        for (QChartView *view : views) paints.Watch(view->viewport());
+        QVERIFY(paints.WaitUntilQuiet());
+        auto paintsNow = [&] {
+            QList<int> counts;
+            for (QChartView *view : views) counts << paints.Of(view->viewport());
+            return counts;
+        };
+
+        tab_->Model.LeftAxisMax = 3108;
+        for (int day = 1; day <= 31; ++day) tab_->Model.Days_Data[size_t(day)][1] = 1480;
+        for (int month = 1; month <= 12; ++month) tab_->Model.Month_Data[size_t(month)][1] = 7124;
+        tab_->ShowAllCharts();
+        QTRY_COMPARE(paintsNow(), QList<int>({1, 1, 1}));
+        QVERIFY(RunQueuedWork());
+        QCOMPARE(paintsNow(), QList<int>({1, 1, 1}));
+        QCOMPARE(ChartTexts(tab_->One_Day_Chart).leftAxis, QSet<QString>({"0", "1000", "2000", "3000"}));
+
+        // New prices change the day chart only.
+        QVERIFY(paints.WaitUntilQuiet());
+        Price(Today, Hourly(400), Hourly(300));
+        tab_->Get_RDN_PriceData(Today);
+        QCOMPARE(Settle(), QStringList{});
+        QTRY_COMPARE(paintsNow(), QList<int>({1, 0, 0}));
+        QVERIFY(RunQueuedWork());
+        QCOMPARE(paintsNow(), QList<int>({1, 0, 0}));
+        QCOMPARE(tab_->DaySeriesPoints(5).size(), 48);
+    }
+
+    // A chart whose data changes on every turn of the event loop is still painted while it does.
+    void chartChangedOnEveryTurnStillPaints()
+    {
+        tab_->resize(1104, 680);
+        tab_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab_.get()));
+        TPaintCount paints;
+        paints.Watch(tab_->One_Day_Chart->viewport());
+        QVERIFY(paints.WaitUntilQuiet());
+        QTimer change;
+        change.setInterval(0);
+        int changes = 0;
+        connect(&change, &QTimer::timeout, [&] {
+            tab_->Model.LeftAxisMax = 1000 + 10 * ++changes;
+            tab_->ShowAllCharts();
+        });
+        change.start();
+        QTRY_VERIFY(paints.Of(tab_->One_Day_Chart->viewport()) > 0);
     }
 
     // The chart edit window opens over the main window, wherever that stands.

@@ -4,6 +4,7 @@
 #include "charts/ui/RDNTab.h"
 #include "support/FakeRDNHost.h"
 #include "support/MariaDbFixture.h"
+#include "support/PaintCount.h"
 #include "support/PlanAccounts.h"
 
 #include <QApplication>
@@ -115,6 +116,28 @@ private slots:
         QCOMPARE(Series("PredictChart", "Series_RDN")->count(), 48);
         QCOMPARE(Series("PredictChartTomorrow", "Series_PVTomorrow")->count(), 144);
         QCOMPARE(Series("PogodaChart", "Series_Clouds")->count(), 144);
+    }
+
+    // A plan load changes the three charts: each paints once, after Qt has laid it out again.
+    void loadPaintsEachChangedChartOnce()
+    {
+        tab_->resize(370, 4000);  // every chart on screen
+        QVERIFY(QTest::qWaitForWindowExposed(tab_.get()));
+        QList<QChartView *> views;
+        for (const char *name : {"PredictChart", "PredictChartTomorrow", "PogodaChart"}) views << Find<QChartView>(QLatin1String(name));
+        test::TPaintCount paints;
+        for (QChartView *view : views) paints.Watch(view->viewport());
+        QVERIFY(paints.WaitUntilQuiet());
+        auto paintsNow = [&] {
+            QList<int> counts;
+            for (QChartView *view : views) counts << paints.Of(view->viewport());
+            return counts;
+        };
+        Load();
+        QTRY_COMPARE(paintsNow(), QList<int>({1, 1, 1}));
+        QVERIFY(test::RunQueuedWork());
+        QCOMPARE(paintsNow(), QList<int>({1, 1, 1}));
+
     }
 
     // At the narrow window's width the code rows stand in two halves of the day under their

@@ -95,6 +95,7 @@ TChartsTab::TChartsTab(IChartsHost *host, QWidget *parent) : QWidget(parent), ho
     YearNow = host_->Today().year();
     YearForChart = YearNow;
     BuildPage();
+    paintHold_ = new TChartPaintHold(this);
     PadChartSeries(Model);
     ShowDaySeries();
 }
@@ -455,6 +456,7 @@ void TChartsTab::CancelPendingReads()
 
 void TChartsTab::ShowDaySeries()
 {
+    paintHold_->Hold(One_Day_Chart);
     for (int i = 0; i < DaySeriesCount; ++i) daySeries_[size_t(i)]->replace(Points(Model.DaySeries[size_t(i)]));
     SetRoundTicks(dayAxisY_, 0, Model.LeftAxisMax);
     ShowChartTitles();
@@ -474,6 +476,8 @@ void TChartsTab::ShowAllCharts()
 void TChartsTab::Show_Chart_Data()
 {
     if (TAccounts::Instance().snapshot().mode == TConnectionMode::Direct) return;
+    paintHold_->Hold(DailyChart);
+    paintHold_->Hold(MonthChart);
     ShowChartTitles();
     const int s1 = ComboChart1->currentIndex();
     const int s2 = ComboChart2->currentIndex();
@@ -534,6 +538,7 @@ void TChartsTab::Get_RDN_PriceData(const QDate &date, std::function<void()> fini
                                            RDN_Prices = *outcome.Prices;
                                            if (ownStatus) host_->SetInfoText(PricesLoadedText(outcome.Date));
                                        } else {
+                                           paintHold_->Hold(One_Day_Chart);
                                            daySeries_[PriceSeries]->clear();
                                            // Incomplete texts are only logged.
                                            if (ownStatus && !outcome.Incomplete)
@@ -548,6 +553,7 @@ void TChartsTab::Get_RDN_PriceData(const QDate &date, std::function<void()> fini
 void TChartsTab::UpdateRDN_Chart()
 {
     if (!host_->IsLoggedIn() || FRDNPriceResult != prLoaded) return;
+    paintHold_->Hold(One_Day_Chart);
     daySeries_[PriceSeries]->replace(PriceStepPoints(RDN_Prices));
 }
 
@@ -757,6 +763,7 @@ TBiText TChartsTab::LoadOneDayChart(const QString &path)
         Model.LeftAxisMax = chart.LeftMax;
         Model.BottomAxisMax = chart.BottomMax;
         for (int i = 0; i < OneDaySeriesCount; ++i) Model.DaySeries[size_t(i)] = chart.Series[size_t(i)];
+        paintHold_->Hold(One_Day_Chart);
         for (int i = 0; i < DaySeriesCount; ++i) daySeries_[size_t(i)]->replace(Points(Model.DaySeries[size_t(i)]));
         SetRoundTicks(dayAxisY_, 0, Model.LeftAxisMax);
         UpdateChartButtons();

@@ -9,6 +9,7 @@
 #include "charts/ChartWriteBack.h"
 #include "charts/ChartsHost.h"
 #include "charts/RDNPriceRead.h"
+#include "charts/ui/ChartPaintHold.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -165,6 +166,7 @@ private:
     QValueAxis *monthAxis_ = nullptr;
     TBarChartView dailyView_;
     TBarChartView monthView_;
+    TChartPaintHold *paintHold_ = nullptr;
 };
 
 }  // namespace vantorel

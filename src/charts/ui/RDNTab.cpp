@@ -2,6 +2,7 @@
 
 #include "charts/PlanHover.h"
 #include "charts/ui/ChartAxes.h"
+#include "charts/ui/ChartPaintHold.h"
 #include "charts/ui/MobilePlanDetails.h"
 #include "charts/ui/PlanCodeCell.h"
 #include "charts/ui/RDNLiveGauges.h"
@@ -79,10 +80,12 @@ QValueAxis *NewHoursAxis()
 }
 
 // Points replaced only when they differ: a chart lays itself out again on every replace.
-void SetPoints(QLineSeries *series, const QVector<QPointF> &points)
+void SetPoints(TChartPaintHold &hold, QChartView *view, QLineSeries *series, const QVector<QPointF> &points)
 {
     const QList<QPointF> list(points.begin(), points.end());
-    if (series->points() != list) series->replace(list);
+    if (series->points() == list) return;
+    hold.Hold(view);
+    series->replace(list);
 }
 
 QChartView *NewChartView(const QString &name, QChart *chart, QWidget *parent)
@@ -118,6 +121,7 @@ TRDNTab::TRDNTab(IRDNHost &host, QTimer *planTimer, QWidget *parent) : QWidget(p
 {
     setObjectName(QStringLiteral("RDNTabPage"));
     loader_ = new TRDNDataLoad(host, *this, planTimer, this);
+    paintHold_ = new TChartPaintHold(this);
     BuildPage();
 }
 
@@ -319,7 +323,8 @@ QWidget *TRDNTab::BuildWeatherCard()
         s->attachAxis(hours);
         s->attachAxis(s == sun_ ? sunAxis : cloudAxis);
     }
-    layout->addWidget(NewChartView(QStringLiteral("PogodaChart"), weather_, card));
+    weatherView_ = NewChartView(QStringLiteral("PogodaChart"), weather_, card);
+    layout->addWidget(weatherView_);
 
     // The code legend: one coloured chip per action.
     auto *legend = new QGridLayout;
@@ -402,19 +407,27 @@ void TRDNTab::ShowPlanDay(int day, const TPriceChartPoints *points, const QVecto
     TPlanCard &c = cards_[size_t(day == 1 ? 1 : 0)];
     PlanHoverLeave(nullptr);
     if (points) {
-        SetPoints(c.pv, points->PV);
-        SetPoints(c.out, points->Out);
-        SetPoints(c.price, points->Price);
+        SetPoints(*paintHold_, c.view, c.pv, points->PV);
+        SetPoints(*paintHold_, c.view, c.out, points->Out);
+        SetPoints(*paintHold_, c.view, c.price, points->Price);
         double power = 1;
         for (const QPointF &p : points->PV + points->Out) power = std::max(power, p.y());
-        if (c.powerAxis->max() != power * 1.05) SetRoundTicks(c.powerAxis, 0, power * 1.05);
+        if (c.powerAxis->max() != power * 1.05) {
+            paintHold_->Hold(c.view);
+            SetRoundTicks(c.powerAxis, 0, power * 1.05);
+        }
         double lowest = 0;
         for (const QPointF &p : points->Price) lowest = std::min(lowest, p.y());
         const double highest = std::max(points->AxisMaximum, lowest + 1);
-        if (c.priceAxis->min() != lowest || c.priceAxis->max() != highest) SetRoundTicks(c.priceAxis, lowest, highest);
+        if (c.priceAxis->min() != lowest || c.priceAxis->max() != highest) {
+            paintHold_->Hold(c.view);
+            SetRoundTicks(c.priceAxis, lowest, highest);
+        }
     } else {
         for (QLineSeries *s : {c.pv, c.out, c.price}) {
-            if (s->count() > 0) s->clear();
+            if (s->count() == 0) continue;
+            paintHold_->Hold(c.view);
+            s->clear();
         }
     }
     // The cells come in the order they were built; each repaints only when it changed.
@@ -427,8 +440,8 @@ void TRDNTab::ShowPlanDay(int day, const TPriceChartPoints *points, const QVecto
 
 void TRDNTab::ShowWeather(const TWeatherPoints &points)
 {
-    SetPoints(sun_, points.Sun);
-    SetPoints(clouds_, points.Clouds);
+    SetPoints(*paintHold_, weatherView_, sun_, points.Sun);
+    SetPoints(*paintHold_, weatherView_, clouds_, points.Clouds);
 }
 
 void TRDNTab::AIPlanDetailsClick()

@@ -22,6 +22,7 @@ class QVBoxLayout;
 
 namespace vantorel {
 
+class TChartPaintHold;
 class TPlanCodeLabel;
 class TPlanMarker;
 class TRDNLiveGauges;
@@ -95,6 +96,8 @@ private:
     QChart *weather_ = nullptr;
     QLineSeries *sun_ = nullptr;
     QLineSeries *clouds_ = nullptr;
+    QChartView *weatherView_ = nullptr;
+    TChartPaintHold *paintHold_ = nullptr;
     QFrame *hero_ = nullptr;
 
     // The hover read-out in use.

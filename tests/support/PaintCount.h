@@ -1,0 +1,54 @@
+#pragma once
+// Paint events of widgets counted as they are delivered, and a wait for Qt's queued work.
+#include <QEvent>
+#include <QHash>
+#include <QObject>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+namespace vantorel::test {
+
+// Waits until a zero timer started now has fired: a timer waits for the posted events, so the
+// work Qt queued, and what that work queued in turn, has run by then.
+inline bool RunQueuedWork(int timeoutMs = 10000)
+{
+    QTimer marker;
+    marker.setSingleShot(true);
+    marker.setInterval(0);
+    bool fired = false;
+    QObject::connect(&marker, &QTimer::timeout, [&fired] { fired = true; });
+    marker.start();
+    return QTest::qWaitFor([&fired] { return fired; }, timeoutMs);
+}
+
+class TPaintCount : public QObject {
+public:
+    void Watch(QWidget *widget) { widget->installEventFilter(this); }
+    int Of(QWidget *widget) const { return paints_.value(widget); }
+    void Reset() { paints_.clear(); }
+    // Waits until two turns of the event loop go by without a paint of the watched widgets, and
+    // starts counting from there.
+    bool WaitUntilQuiet(int turnsAtMost = 100)
+    {
+        for (int turn = 0; turn < turnsAtMost; ++turn) {
+            Reset();
+            if (!RunQueuedWork() || !RunQueuedWork()) return false;
+            if (paints_.isEmpty()) return true;
+        }
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints_[watched];
+        return false;
+    }
+
+private:
+    QHash<QObject *, int> paints_;
+};
+
+
+}  // namespace vantorel::test
