@@ -423,6 +423,7 @@ void TForm1::FormCreate()
     connect(this, &TForm1::AccountStatusApplied, this, [this] { UpdateConnectionStatusFromCurrentVTR(); });
     connect(this, &TForm1::PollErrorLogged, this,
             [](const QString &text) { WriteStartupLog(QStringLiteral("poll"), 0, text); });
+    connect(TabControl1, &QTabWidget::tabBarClicked, this, &TForm1::FitComingPage);
     connect(TabControl1, &QTabWidget::currentChanged, this, &TForm1::TabControl1Change);
     // No account is available yet: the cards and radio buttons start disabled.
     TAccounts::Instance().SetCurrent(1);
@@ -950,10 +951,35 @@ void TForm1::TabControl1Change()
     }
 
     if (tab == TabItemData) dataTab_->ShowStringsAndPhases(strings, phases);
-    resize(tab == TabItem1 ? 1105 : 370, height());
+    resize(WindowWidthFor(tab), height());
+    for (int i = 0; i < TabControl1->count(); ++i) {
+        QWidget *page = TabControl1->widget(i);
+        if (page->minimumWidth() > 0 || page->maximumWidth() < QWIDGETSIZE_MAX) {
+            page->setMinimumWidth(0);
+            page->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+    }
     // Enabled, not restarted: a running poll keeps its phase however often the tabs change.
     if (ServerModeSelected()) SetPollTimerEnabled(true);
 }
+int TForm1::WindowWidthFor(const QWidget *tab) const
+{
+    return tab == TabItem1 ? 1105 : 370;
+}
+
+// Qt shows a clicked tab's page at the window's present width, and the window takes the page's
+// width after: a page of another width would be laid out twice, the charts at the wrong width
+// among them. Held at its coming width, it is laid out once; the tab change lets it go.
+void TForm1::FitComingPage(int index)
+{
+    QWidget *page = TabControl1->widget(index);
+    QWidget *current = TabControl1->currentWidget();
+    if (!page || !current || page == current || !TabControl1->isTabEnabled(index)) return;
+    const int coming = WindowWidthFor(page);
+    if (coming == WindowWidthFor(current)) return;
+    page->setFixedWidth(coming - (width() - current->width()));
+}
+
 void TForm1::closeEvent(QCloseEvent *event)
 {
     // Every window goes at once; what still runs ends out of sight.

@@ -282,6 +282,9 @@ public:
     QString BuildSessionKey() const;
 
     void TabControl1Change();
+    // The window's width on the tab.
+    int WindowWidthFor(const QWidget *tab) const;
+    void FitComingPage(int index);
     void RestoreZoomedTab();
     // Today's date of the show sequence and the server readers' time come from this clock
     // (tests give a fake one).

@@ -207,6 +207,54 @@ private slots:
         QCOMPARE(ScrollAreaCount(shown), scrollAreas);
     }
 
+    // A click on a tab of another width lays its page out at the width the window takes for it,
+    // and at no other on the way; after it, the page fills the window and follows it again.
+    void clickedPageLaidOutAtItsWidthOnly_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("width");
+        QTest::newRow("charts to data") << "TabItem1" << "TabItemData" << 370;
+        QTest::newRow("data to charts") << "TabItemData" << "TabItem1" << 1105;
+        QTest::newRow("options to charts") << "TabItem4" << "TabItem1" << 1105;
+        QTest::newRow("data to options") << "TabItemData" << "TabItem4" << 370;
+    }
+    void clickedPageLaidOutAtItsWidthOnly()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, width);
+        ShowMain(1, QStringLiteral("Dark"));
+        QTabWidget *tabs = Main()->TabControl1;
+        QWidget *page = Main()->findChild<QWidget *>(to);
+        // Come to the first page as the user does, from another tab.
+        QWidget *first = Main()->findChild<QWidget *>(from);
+        tabs->setCurrentWidget(first == Main()->TabItem5 ? Main()->TabItemData : Main()->TabItem5);
+        tabs->setCurrentWidget(first);
+        QTRY_COMPARE(Main()->width(), first == Main()->TabItem1 ? 1105 : 370);
+
+        struct TWidths : QObject {
+            QList<int> seen;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize) seen << static_cast<QResizeEvent *>(event)->size().width();
+                return false;
+            }
+        } widths;
+        page->installEventFilter(&widths);
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(page)).center());
+        QCOMPARE(tabs->currentWidget(), page);
+        QTRY_COMPARE(Main()->width(), width);
+        QCoreApplication::processEvents();
+        const int fills = tabs->currentWidget()->parentWidget()->width();  // the pages' stack
+        QCOMPARE(page->width(), fills);
+        for (int seen : widths.seen) QCOMPARE(seen, fills);
+
+        // Let go: a wider window widens the page.
+        Main()->resize(width + 40, Main()->height());
+        QTRY_COMPARE(page->width(), fills + 40);
+    }
+
     // The update window fits its width whole, its group titles included: nothing of it needs a
     // sideways scroll.
     void updateWindowFitsItsWidth_data()
