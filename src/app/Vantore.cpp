@@ -952,6 +952,7 @@ void TForm1::TabControl1Change()
 
     if (tab == TabItemData) dataTab_->ShowStringsAndPhases(strings, phases);
     resize(WindowWidthFor(tab), height());
+    // A page held at its coming width (FitComingPage) follows the window again.
     for (int i = 0; i < TabControl1->count(); ++i) {
         QWidget *page = TabControl1->widget(i);
         if (page->minimumWidth() > 0 || page->maximumWidth() < QWIDGETSIZE_MAX) {
@@ -962,6 +963,7 @@ void TForm1::TabControl1Change()
     // Enabled, not restarted: a running poll keeps its phase however often the tabs change.
     if (ServerModeSelected()) SetPollTimerEnabled(true);
 }
+
 int TForm1::WindowWidthFor(const QWidget *tab) const
 {
     return tab == TabItem1 ? 1105 : 370;
