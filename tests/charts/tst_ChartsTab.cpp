@@ -580,23 +580,19 @@ private slots:
         tab_->resize(1104, 680);
         tab_->show();
         QVERIFY(QTest::qWaitForWindowExposed(tab_.get()));
-        const std::array<QChartView *, 3> views{tab_->One_Day_Chart, tab_->DailyChart, tab_->MonthChart};
+        QList<QWidget *> viewports;
+        for (QChartView *view : {tab_->One_Day_Chart, tab_->DailyChart, tab_->MonthChart}) viewports << view->viewport();
         TPaintCount paints;
-        for (QChartView *view : views) paints.Watch(view->viewport());
+        for (QWidget *viewport : viewports) paints.Watch(viewport);
         QVERIFY(paints.WaitUntilQuiet());
-        auto paintsNow = [&] {
-            QList<int> counts;
-            for (QChartView *view : views) counts << paints.Of(view->viewport());
-            return counts;
-        };
 
         tab_->Model.LeftAxisMax = 3108;
         for (int day = 1; day <= 31; ++day) tab_->Model.Days_Data[size_t(day)][1] = 1480;
         for (int month = 1; month <= 12; ++month) tab_->Model.Month_Data[size_t(month)][1] = 7124;
         tab_->ShowAllCharts();
-        QTRY_COMPARE(paintsNow(), QList<int>({1, 1, 1}));
+        QTRY_COMPARE(paints.OfEach(viewports), QList<int>({1, 1, 1}));
         QVERIFY(RunQueuedWork());
-        QCOMPARE(paintsNow(), QList<int>({1, 1, 1}));
+        QCOMPARE(paints.OfEach(viewports), QList<int>({1, 1, 1}));
         QCOMPARE(ChartTexts(tab_->One_Day_Chart).leftAxis, QSet<QString>({"0", "1000", "2000", "3000"}));
 
         // New prices change the day chart only.
@@ -604,9 +600,9 @@ private slots:
         Price(Today, Hourly(400), Hourly(300));
         tab_->Get_RDN_PriceData(Today);
         QCOMPARE(Settle(), QStringList{});
-        QTRY_COMPARE(paintsNow(), QList<int>({1, 0, 0}));
+        QTRY_COMPARE(paints.OfEach(viewports), QList<int>({1, 0, 0}));
         QVERIFY(RunQueuedWork());
-        QCOMPARE(paintsNow(), QList<int>({1, 0, 0}));
+        QCOMPARE(paints.OfEach(viewports), QList<int>({1, 0, 0}));
         QCOMPARE(tab_->DaySeriesPoints(5).size(), 48);
     }
 

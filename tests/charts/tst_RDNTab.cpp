@@ -123,21 +123,16 @@ private slots:
     {
         tab_->resize(370, 4000);  // every chart on screen
         QVERIFY(QTest::qWaitForWindowExposed(tab_.get()));
-        QList<QChartView *> views;
-        for (const char *name : {"PredictChart", "PredictChartTomorrow", "PogodaChart"}) views << Find<QChartView>(QLatin1String(name));
+        QList<QWidget *> viewports;
+        for (const char *name : {"PredictChart", "PredictChartTomorrow", "PogodaChart"})
+            viewports << Find<QChartView>(QLatin1String(name))->viewport();
         test::TPaintCount paints;
-        for (QChartView *view : views) paints.Watch(view->viewport());
+        for (QWidget *viewport : viewports) paints.Watch(viewport);
         QVERIFY(paints.WaitUntilQuiet());
-        auto paintsNow = [&] {
-            QList<int> counts;
-            for (QChartView *view : views) counts << paints.Of(view->viewport());
-            return counts;
-        };
         Load();
-        QTRY_COMPARE(paintsNow(), QList<int>({1, 1, 1}));
+        QTRY_COMPARE(paints.OfEach(viewports), QList<int>({1, 1, 1}));
         QVERIFY(test::RunQueuedWork());
-        QCOMPARE(paintsNow(), QList<int>({1, 1, 1}));
-
+        QCOMPARE(paints.OfEach(viewports), QList<int>({1, 1, 1}));
     }
 
     // At the narrow window's width the code rows stand in two halves of the day under their

@@ -2,6 +2,7 @@
 // Paint events of widgets counted as they are delivered, and a wait for Qt's queued work.
 #include <QEvent>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +27,12 @@ class TPaintCount : public QObject {
 public:
     void Watch(QWidget *widget) { widget->installEventFilter(this); }
     int Of(QWidget *widget) const { return paints_.value(widget); }
+    QList<int> OfEach(const QList<QWidget *> &widgets) const
+    {
+        QList<int> counts;
+        for (QWidget *widget : widgets) counts << Of(widget);
+        return counts;
+    }
     void Reset() { paints_.clear(); }
     // Waits until two turns of the event loop go by without a paint of the watched widgets, and
     // starts counting from there.
