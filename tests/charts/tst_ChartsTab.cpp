@@ -6,10 +6,12 @@
 #include "common/LanguageTables.h"
 #include "common/SettingsStore.h"
 #include "monitoring/Accounts.h"
+#include "monitoring/DbWorkers.h"
 #include "monitoring/StartupLog.h"
 #include "monitoring/StartupRecovery.h"
 #include "app/Vantore.h"
 #include "monitoring/ui/PinForm.h"
+#include "support/HandedOver.h"
 #include "support/MariaDbFixture.h"
 #include "support/PaintCount.h"
 #include "support/TableHold.h"
@@ -386,7 +388,9 @@ private slots:
         tab_->Get_RDN_PriceData(Today.addDays(-1));
         tab_->Get_RDN_PriceData(Today);
         Settle();
-        QTest::qWait(100);
+        // The first read's task has ended and what it handed over, if anything, has run.
+        QTRY_COMPARE(DbTasksRunning(), 0);
+        QVERIFY(RunHandedOverCalls());
         QCOMPARE(host_->prices.size(), 1);
         QCOMPARE(tab_->DaySeriesPoints(5).first().y(), 100.0);
     }
