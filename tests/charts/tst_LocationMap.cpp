@@ -132,13 +132,16 @@ bool EndedByServer(QTcpSocket &client)
     return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
+QStringList OpenDescriptors()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+}
+
 // The highest descriptor the process has open.
 int HighestDescriptor()
 {
     int highest = 2;
-    for (const QString &entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-        highest = qMax(highest, entry.toInt());
-    }
+    for (const QString &entry : OpenDescriptors()) highest = qMax(highest, entry.toInt());
     return highest;
 }
 #endif
@@ -545,8 +548,11 @@ private slots:
         server.SetRequestTimeout(std::chrono::minutes(10));
         const quint16 port = server.Start();
         std::vector<std::unique_ptr<QTcpSocket>> idle;
+        const qsizetype before = OpenDescriptors().size();
         // In groups the listening queue holds, each connected (or already closed by the server)
-        // before the next.
+        // and taken by the server's reading thread before the next: connections accepted but not
+        // yet taken hold descriptors the limit has no room for, and any thread of the process that
+        // then needs one fails.
         while (idle.size() < size_t(Idle)) {
             const size_t group = idle.size();
             for (int i = 0; i < 25 && idle.size() < size_t(Idle); ++i) {
@@ -558,6 +564,9 @@ private slots:
                                                      return s->state() == QAbstractSocket::ConnectedState ||
                                                             s->error() == QAbstractSocket::RemoteHostClosedError;
                                                  }),
+                                     20000);
+            QTRY_VERIFY_WITH_TIMEOUT(OpenDescriptors().size() <=
+                                         before + qsizetype(idle.size()) + TLocationMapServer::ConnectionLimit + 1,
                                      20000);
         }
         QCOMPARE(HttpGet(port, "/confirm").status, 200);
