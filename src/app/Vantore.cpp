@@ -381,6 +381,11 @@ void TForm1::FormCreate()
     TabItemRDN->layout()->addWidget(rdnTab_);
     rdnTab_->PlaceLiveGauges(RdnGauges);
     rdnConfig_ = new TRDNConfigSection(*rdnTab_, *this, *this);
+    // Set once, at creation: every font change polishes the combo and its children again.
+    for (QComboBox *combo : {rdnConfig_->ComboBoxTariff, rdnConfig_->ComboBoxDistribution,
+                             rdnConfig_->ComboBoxDistributionOperator, rdnConfig_->ComboBoxStrategy})
+        SetControlFontSize(combo, 10);
+    for (QComboBox *relay : rdnConfig_->RelayCombos) SetControlFontSize(relay, 8);
     connect(rdnConfig_, &TRDNConfigSection::TargetWaterTempShown, dataTab_, &TDataTab::UpdateRDNLiveIndicators);
     connect(optionsTab_, &TOptionsTab::InverterProtocolShown, rdnConfig_, &TRDNConfigSection::UpdateRDNControlsEnabled);
     // Another account shown while the plan tab is open: its plan is loaded.
@@ -587,12 +592,8 @@ void TForm1::FormShow()
 void TForm1::FormShowSettings()
 {
     TAppWindows &windows = TAppWindows::Instance();
-    // The controls of other features found in one walk of the window.
+    // The window's controls found in one walk, for the settings and the captions as well.
     const TControlIndex controls(this);
-    for (const char *name : {"ComboBoxTariff", "ComboBoxDistribution", "ComboBoxDistributionOperator",
-                             "ComboBoxStrategy"})
-        SetControlFontSize(controls.FindOne<QWidget>(QLatin1String(name)), 10);
-    for (QComboBox *relay : rdnConfig_->RelayCombos) SetControlFontSize(relay, 8);
 
     const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
     for (int n = 2; n <= 3; ++n) {
@@ -617,11 +618,11 @@ void TForm1::FormShowSettings()
     chartsTab_->PrepareForShow(myDate.date());
 
     const TMainShownSettings shown =
-        ApplyMainShownSettings(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, Counts);
+        ApplyMainShownSettings(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, controls, Counts);
     if (dm_) dm_->TimerAnim->setInterval(FlowTickMs);
     optionsTab_->updateEnableCheckboxes();
     styles_->SelectStoredStyle(shown.style);
-    language_->ApplyToMainWindow();
+    language_->ApplyToMainWindow(controls);
     optionsTab_->inv_volt_Change();
 
     if (!IsLoginOK && ServerModeSelected()) {

@@ -24,15 +24,20 @@ const char *const kPairProperty = "bilingualCaption";
 class TLazyControls {
 public:
     explicit TLazyControls(QWidget *root) : root_(root) {}
+    // Controls a caller has indexed already.
+    explicit TLazyControls(const TControlIndex &known) : known_(&known) {}
     const TControlIndex &Get()
     {
+        if (known_)
+            return *known_;
         if (!index_)
             index_.emplace(root_);
         return *index_;
     }
 
 private:
-    QWidget *root_;
+    QWidget *root_ = nullptr;
+    const TControlIndex *known_ = nullptr;
     std::optional<TControlIndex> index_;
 };
 
@@ -240,7 +245,14 @@ void TLanguageSwitcher::ApplyToMainWindow()
 {
     if (!m_main)
         return;
-    TLazyControls mainControls(m_main);
+    ApplyToMainWindow(TControlIndex(m_main));
+}
+
+void TLanguageSwitcher::ApplyToMainWindow(const TControlIndex &controls)
+{
+    if (!m_main)
+        return;
+    TLazyControls mainControls(controls);
     ApplyWindowLanguageWith(m_main, mainControls);
     ApplyBilingualTexts();
     ApplyCaptionRows(mainControls, LanguageState().Index());

@@ -14,6 +14,8 @@ class QComboBox;
 
 namespace vantorel {
 
+class TControlIndex;
+
 // The caption of a control: label or button text, group title, or the tab text of a tab page.
 void SetControlCaption(QWidget *control, const QString &text);
 // Captions of the table (and the instruction label) for the controls under root; index 0
@@ -50,6 +52,8 @@ public:
     void ChangeLanguage();
     // The two halves of a change, for a main window about to show while the others stay hidden.
     void ApplyToMainWindow();
+    // The same with the main window's controls already indexed by the caller.
+    void ApplyToMainWindow(const TControlIndex &controls);
     void ApplyToOtherWindows();
     void ApplyBilingualTexts();
     // For a page or control built after the last change: its captions and the plan texts.

@@ -103,8 +103,14 @@ TLoginSettings ApplyLoginShownSettings(TSettingsStore &store, const TSettingsWin
 TMainShownSettings ApplyMainShownSettings(TSettingsStore &store, const TSettingsWindows &windows,
                                           TAccountCounts &counts)
 {
+    return ApplyMainShownSettings(store, windows, TControlIndex(windows.main), counts);
+}
+
+TMainShownSettings ApplyMainShownSettings(TSettingsStore &store, const TSettingsWindows &windows,
+                                          const TControlIndex &main, TAccountCounts &counts)
+{
     // One walk of each window for the thirty-odd controls, not one per control.
-    const TControlIndex main(windows.main), login(windows.login), registration(windows.registration);
+    const TControlIndex login(windows.login), registration(windows.registration);
     const bool account2On = Checked(login, Name("CheckBoxVantore2")).value_or(false);
     const bool account3On = Checked(login, Name("CheckBoxVantore3")).value_or(false);
     const TMainShownSettings s = ReadMainShownSettings(store, account2On, account3On);

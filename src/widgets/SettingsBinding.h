@@ -8,6 +8,8 @@ class QWidget;
 
 namespace vantorel {
 
+class TControlIndex;
+
 // The windows involved; any may be null.
 struct TSettingsWindows {
     QWidget *main = nullptr;          // TForm1
@@ -26,6 +28,9 @@ TLoginSettings ApplyLoginShownSettings(TSettingsStore &store, const TSettingsWin
 // returned in the result for the style list.
 TMainShownSettings ApplyMainShownSettings(TSettingsStore &store, const TSettingsWindows &windows,
                                           TAccountCounts &counts);
+// The same with the main window's controls already indexed by the caller.
+TMainShownSettings ApplyMainShownSettings(TSettingsStore &store, const TSettingsWindows &windows,
+                                          const TControlIndex &main, TAccountCounts &counts);
 
 // Options-tab account radio button n: the account's cell count into counts and EditCellCount,
 // its battery type into ComboBatType.
