@@ -196,6 +196,9 @@ void TForm1::ShowTab(QWidget *page, bool shown)
     // Qt's tab keys and the wheel over the tab bar pass over disabled tabs only: a hidden tab
     // is disabled too, so nothing on it can be reached or sent.
     const int index = TabControl1->indexOf(page);
+    // Qt lays the whole tab widget out and paints it again on every call, changed or not; the
+    // options ask on every read they apply.
+    if (TabControl1->isTabVisible(index) == shown && TabControl1->isTabEnabled(index) == shown) return;
     TabControl1->setTabVisible(index, shown);
     TabControl1->setTabEnabled(index, shown);
 }

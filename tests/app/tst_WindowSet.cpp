@@ -17,6 +17,7 @@
 #include "setup/ui/Wizzard.h"
 #include "support/FakeClock.h"
 #include "support/MessageBoxes.h"
+#include "support/PaintCount.h"
 #include "support/WindowsUnderTest.h"
 
 #include <QAbstractButton>
@@ -238,6 +239,31 @@ private slots:
         QVERIFY(tabs->isTabEnabled(tabs->indexOf(f->TabItemFox)));
         emit f->OptionsTab()->FoxTabVisibilityChanged(false);
         QVERIFY(!tabs->isTabEnabled(tabs->indexOf(f->TabItemFox)));
+    }
+
+    // The options ask for the FoxESS tab's visibility with every read they apply: asked as it
+    // is, the window is not laid out and painted whole again; a real change is.
+    void tabVisibilityAskedAgainPaintsNothing()
+    {
+        TForm1 *f = windows_->Form1;
+        windows_->FormLogin->show();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        test::TPaintCount paints;
+        paints.Watch(f->TabControl1);
+        QVERIFY(paints.WaitUntilQuiet());
+        const auto letQueuedWorkRun = [] {
+            for (int turn = 0; turn < 10; ++turn) QVERIFY(test::RunQueuedWork());
+        };
+
+        emit f->OptionsTab()->FoxTabVisibilityChanged(false);
+        letQueuedWorkRun();
+        QCOMPARE(paints.WholeOf(f->TabControl1), 0);
+
+        emit f->OptionsTab()->FoxTabVisibilityChanged(true);
+        letQueuedWorkRun();
+        QVERIFY(paints.WholeOf(f->TabControl1) > 0);
+        QVERIFY(f->TabControl1->isTabVisible(f->TabControl1->indexOf(f->TabItemFox)));
     }
 
     void closingLoginFirstEndsProgram()

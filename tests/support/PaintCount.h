@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPaintEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -27,13 +28,19 @@ class TPaintCount : public QObject {
 public:
     void Watch(QWidget *widget) { widget->installEventFilter(this); }
     int Of(QWidget *widget) const { return paints_.value(widget); }
+    // Paints of the widget's whole area.
+    int WholeOf(QWidget *widget) const { return wholePaints_.value(widget); }
     QList<int> OfEach(const QList<QWidget *> &widgets) const
     {
         QList<int> counts;
         for (QWidget *widget : widgets) counts << Of(widget);
         return counts;
     }
-    void Reset() { paints_.clear(); }
+    void Reset()
+    {
+        paints_.clear();
+        wholePaints_.clear();
+    }
     // Waits until two turns of the event loop go by without a paint of the watched widgets, and
     // starts counting from there.
     bool WaitUntilQuiet(int turnsAtMost = 100)
@@ -49,12 +56,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) ++paints_[watched];
+        if (event->type() != QEvent::Paint) return false;
+        ++paints_[watched];
+        if (static_cast<QPaintEvent *>(event)->rect() == static_cast<QWidget *>(watched)->rect()) ++wholePaints_[watched];
         return false;
     }
 
 private:
     QHash<QObject *, int> paints_;
+    QHash<QObject *, int> wholePaints_;
 };
 
 
