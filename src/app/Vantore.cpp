@@ -21,6 +21,7 @@
 #include "widgets/Language.h"
 #include "monitoring/ui/PinForm.h"
 #include "widgets/SettingsBinding.h"
+#include "widgets/SteadyTabWidget.h"
 #include "widgets/Styles.h"
 #include "widgets/WheelGuard.h"
 #include "widgets/WindowSetup.h"
@@ -210,7 +211,7 @@ void TForm1::BuildFrame()
     // The width follows the shown tab (wide for the charts), not the pages' contents.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
 
-    TabControl1 = new QTabWidget(this);
+    TabControl1 = new TSteadyTabWidget(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
     TabItem1 = AddTab(QStringLiteral("TabItem1"), QStringLiteral("POWER"));
     TabItemData = AddTab(QStringLiteral("TabItemData"), QStringLiteral("DATA"));

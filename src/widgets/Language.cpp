@@ -131,7 +131,9 @@ void SetControlCaption(QWidget *control, const QString &text)
         if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget())) {
             const int index = tabs->indexOf(control);
             if (index >= 0) {
-                tabs->setTabText(index, text);
+                // Qt lays the tab bar out again even for the same text.
+                if (tabs->tabText(index) != text)
+                    tabs->setTabText(index, text);
                 return;
             }
         }

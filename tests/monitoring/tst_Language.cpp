@@ -1,5 +1,6 @@
 // ctest-labels: gui
 #include "widgets/Language.h"
+#include "support/PaintCount.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -128,6 +129,28 @@ private slots:
         QCOMPARE(f.Text("GroupBox4"), QStringLiteral("Ustawienia Inwertera"));
         QCOMPARE(f.Text("LabelNrgTime1"), QStringLiteral("W godz:"));
         QCOMPARE(f.Text("AIKpiUsageLabel"), QStringLiteral("Zuzycie"));
+    }
+
+    // The captions applied again in the same language: a tab bar that Qt would lay out and paint
+    // again for its same texts is left alone.
+    void sameLanguageAgainLeavesTheTabBar()
+    {
+        TMainFixture f;
+        TLanguageSwitcher switcher(f.window.get());
+        switcher.BindLanguageCombo();
+        f.language->setCurrentIndex(1);
+        switcher.ChangeLanguage();
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        vantorel::test::TPaintCount paints;
+        paints.Watch(f.tabs->tabBar());
+        QVERIFY(paints.WaitUntilQuiet());
+
+        switcher.ChangeLanguage();
+        QVERIFY(vantorel::test::RunQueuedWork());
+        QVERIFY(vantorel::test::RunQueuedWork());
+        QCOMPARE(paints.Of(f.tabs->tabBar()), 0);
+        QCOMPARE(f.Text("TabItemData"), QStringLiteral("DATA1"));
     }
 
     void noSelectionLeavesCaptions()
