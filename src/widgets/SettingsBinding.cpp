@@ -101,12 +101,6 @@ TLoginSettings ApplyLoginShownSettings(TSettingsStore &store, const TSettingsWin
 }
 
 TMainShownSettings ApplyMainShownSettings(TSettingsStore &store, const TSettingsWindows &windows,
-                                          TAccountCounts &counts)
-{
-    return ApplyMainShownSettings(store, windows, TControlIndex(windows.main), counts);
-}
-
-TMainShownSettings ApplyMainShownSettings(TSettingsStore &store, const TSettingsWindows &windows,
                                           const TControlIndex &main, TAccountCounts &counts)
 {
     // One walk of each window for the thirty-odd controls, not one per control.

@@ -23,12 +23,10 @@ struct TSettingsWindows {
 TLoginSettings ApplyLoginShownSettings(TSettingsStore &store, const TSettingsWindows &windows);
 
 // Main window shown (before the style selection and the language change): every value of the
-// main window's reader into its control; counts.cellCount gets the three cell counts. Whether
-// accounts 2 and 3 are on is taken from the login window's switches. The stored style index is
-// returned in the result for the style list.
-TMainShownSettings ApplyMainShownSettings(TSettingsStore &store, const TSettingsWindows &windows,
-                                          TAccountCounts &counts);
-// The same with the main window's controls already indexed by the caller.
+// main window's reader into its control (found in `main`, the main window's controls as the
+// caller indexed them); counts.cellCount gets the three cell counts. Whether accounts 2 and 3 are
+// on is taken from the login window's switches. The stored style index is returned in the result
+// for the style list.
 TMainShownSettings ApplyMainShownSettings(TSettingsStore &store, const TSettingsWindows &windows,
                                           const TControlIndex &main, TAccountCounts &counts);
 

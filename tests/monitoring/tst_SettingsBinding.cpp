@@ -1,6 +1,7 @@
 // ctest-labels: gui
 #include "common/LanguageTables.h"
 #include "common/SecretStore.h"
+#include "widgets/ControlLookup.h"
 #include "widgets/SettingsBinding.h"
 
 #include <QButtonGroup>
@@ -142,7 +143,7 @@ private slots:
         w.M<QCheckBox>("ChartCheckBoxE1")->setChecked(true);
 
         TAccountCounts counts;
-        const TMainShownSettings result = ApplyMainShownSettings(s.store, w.Windows(), counts);
+        const TMainShownSettings result = ApplyMainShownSettings(s.store, w.Windows(), TControlIndex(w.main.get()), counts);
         QCOMPARE(w.R<QLineEdit>("EditLogin")->text(), QStringLiteral("jan"));
         // Two windows have an "EditPassword": each gets its own value.
         QCOMPARE(w.R<QLineEdit>("EditPassword")->text(), QStringLiteral("reg-secret"));
@@ -180,7 +181,8 @@ private slots:
         s.store.WriteString("RPassword", "account");
         s.store.WriteString("ROUTER_PASSWORD", "router");
         TAccountCounts counts;
-        ApplyMainShownSettings(s.store, {w.main.get(), w.login.get(), registration}, counts);
+        ApplyMainShownSettings(s.store, {w.main.get(), w.login.get(), registration}, TControlIndex(w.main.get()),
+                               counts);
         QCOMPARE(regPassword->text(), QStringLiteral("account"));
         QCOMPARE(w.M<QLineEdit>("EditPassword")->text(), QStringLiteral("router"));
         TRegisterValues values = CollectRegisterValues({w.main.get(), w.login.get(), registration});
@@ -257,7 +259,7 @@ private slots:
                                       "DirectPortE2", "DirectPortE3"}));
         // Readers write their defaults even when nothing shows them.
         TAccountCounts shown;
-        ApplyMainShownSettings(s.store, {&emptyMain, nullptr, nullptr}, shown);
+        ApplyMainShownSettings(s.store, {&emptyMain, nullptr, nullptr}, TControlIndex(&emptyMain), shown);
         QCOMPARE(s.store.ReadString("ROUTER_SSID"), std::optional<QString>("SSID"));
     }
 };
