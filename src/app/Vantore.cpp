@@ -50,6 +50,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -957,6 +958,8 @@ void TForm1::TabControl1Change()
 
     if (tab == TabItemData) dataTab_->ShowStringsAndPhases(strings, phases);
     resize(WindowWidthFor(tab), height());
+    // Its rows may have changed while it was hidden.
+    if (tab) SettleScrollArea(tab->findChild<QScrollArea *>());
     // A page held at its coming width (FitComingPage) follows the window again.
     for (int i = 0; i < TabControl1->count(); ++i) {
         QWidget *page = TabControl1->widget(i);

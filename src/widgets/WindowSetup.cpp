@@ -256,6 +256,16 @@ QScrollArea *NewPageScroll(QWidget *page, const QString &objectName, Qt::ScrollB
     return scroll;
 }
 
+void SettleScrollArea(QScrollArea *area)
+{
+    if (!area || !area->isVisible())
+        return;
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(area, &request);
+    // The scroll bars follow a new range in a queued call of the area's own.
+    QCoreApplication::sendPostedEvents(area, QEvent::MetaCall);
+}
+
 QScrollArea *NewScrollArea(QWidget *parent, const QString &objectName, Qt::ScrollBarPolicy sideways)
 {
     auto *scroll = new QScrollArea(parent);

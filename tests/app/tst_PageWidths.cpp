@@ -11,6 +11,7 @@
 #include "setup/ui/Update_checkVT.h"
 #include "setup/ui/WifiSetupGroup.h"
 #include "support/PageFit.h"
+#include "support/PaintCount.h"
 #include "support/WindowsUnderTest.h"
 #include "widgets/Language.h"
 #include "widgets/Styles.h"
@@ -21,9 +22,11 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 
@@ -253,6 +256,46 @@ private slots:
         // Let go: a wider window widens the page.
         Main()->resize(width + 40, Main()->height());
         QTRY_COMPARE(page->width(), fills + 40);
+    }
+
+    // Rows shown on a page while it is hidden (as readings show a battery's cells): the page comes
+    // back painted at its new size only, nothing squeezed to the size it had when it was hidden and
+    // nothing laid out and painted again a turn later.
+    void pageGrownWhileHiddenPaintedAtItsSizeOnly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("data") << QStringLiteral("TabItemData");
+        QTest::newRow("options") << QStringLiteral("TabItem4");
+    }
+    void pageGrownWhileHiddenPaintedAtItsSizeOnly()
+    {
+        QFETCH(QString, name);
+        ShowMain(1, QStringLiteral("Dark"));
+        QTabWidget *tabs = Main()->TabControl1;
+        QWidget *page = Main()->findChild<QWidget *>(name);
+        const auto visit = [&](QWidget *tab) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(tab)).center());
+            QTRY_COMPARE(Main()->width(), tab == Main()->TabItem1 ? 1105 : 370);
+            for (int turn = 0; turn < 10; ++turn) QVERIFY(RunQueuedWork());
+        };
+        visit(page);
+        visit(Main()->TabItem1);
+        QWidget *content = page->findChild<QScrollArea *>()->widget();
+        for (int row = 0; row < 30; ++row) content->layout()->addWidget(new QLabel(QStringLiteral("row %1").arg(row)));
+
+        struct TPaintedSizes : QObject {
+            QList<QSize> seen;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint) seen << static_cast<QWidget *>(watched)->size();
+                return false;
+            }
+        } painted;
+        content->installEventFilter(&painted);
+        visit(page);
+        QVERIFY(!painted.seen.isEmpty());
+        QVERIFY(content->height() >= content->minimumSizeHint().height());
+        for (const QSize &seen : painted.seen) QCOMPARE(seen, content->size());
     }
 
     // The update window fits its width whole, its group titles included: nothing of it needs a
