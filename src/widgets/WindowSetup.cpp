@@ -258,7 +258,9 @@ QScrollArea *NewPageScroll(QWidget *page, const QString &objectName, Qt::ScrollB
 
 void SettleScrollArea(QScrollArea *area)
 {
-    if (!area || !area->isVisible())
+    // Only a page squeezed below its height waits for it: the rest takes Qt's later turn unseen.
+    if (!area || !area->isVisible() || !area->widget()
+        || area->widget()->height() >= area->widget()->minimumSizeHint().height())
         return;
     QEvent request(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(area, &request);

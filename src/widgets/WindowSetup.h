@@ -94,9 +94,9 @@ QScrollArea *NewPageScroll(QWidget *page, const QString &objectName,
 // The same scroll area for a window that lays it out beside other controls itself.
 QScrollArea *NewScrollArea(QWidget *parent, const QString &objectName,
                            Qt::ScrollBarPolicy sideways = Qt::ScrollBarAlwaysOff);
-// The scroll area takes its page's present size hints at once, and shows or hides its scroll bars
-// with them. Qt does it a turn later, so a page whose contents changed while it was hidden is
-// painted once with the sizes it had then (rows squeezed) and once more after.
+// A scroll area whose page grew while it was hidden takes the page's new height at once, and shows
+// its scroll bar with it. Qt does it a turn later, so the page would be painted once squeezed to
+// the height it had then and once more after.
 void SettleScrollArea(QScrollArea *area);
 
 // Where the program's main window is found: the window a message opens over when nothing
