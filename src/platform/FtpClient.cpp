@@ -166,7 +166,11 @@ int OnProgress(void *user, curl_off_t, curl_off_t received, curl_off_t, curl_off
     if (transfer && transfer->writeFailed)
         throw TFtpError(TFtpFailure::Failed, what + QStringLiteral(": cannot write ") + transfer->file->fileName() +
                                                  QStringLiteral(": ") + transfer->file->errorString());
-    if (code == CURLE_OPERATION_TIMEDOUT && deadline.hasExpired()) throw TimeUp(what);
+    // libcurl's clock is not ours: its timeout set to our deadline can end the transfer a
+    // millisecond or two before our deadline has passed (a stall ending that close to the
+    // deadline is told as the time being up, which it nearly was).
+    constexpr qint64 ClockSlackMs = 20;
+    if (code == CURLE_OPERATION_TIMEDOUT && deadline.remainingTime() <= ClockSlackMs) throw TimeUp(what);
     QString text = what + QStringLiteral(": ") + QString::fromUtf8(curl_easy_strerror(code));
     if (detail && *detail) text += QStringLiteral(" (") + QString::fromUtf8(detail).trimmed() + ')';
     throw TFtpError(TFtpFailure::Failed, text);
