@@ -276,7 +276,7 @@ private slots:
         const auto visit = [&](QWidget *tab) {
             QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(tab)).center());
             QTRY_COMPARE(Main()->width(), tab == Main()->TabItem1 ? 1105 : 370);
-            for (int turn = 0; turn < 10; ++turn) QVERIFY(RunQueuedWork());
+            QVERIFY(RunQueuedWorkTurns(10));
         };
         visit(page);
         visit(Main()->TabItem1);

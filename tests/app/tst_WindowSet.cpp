@@ -252,16 +252,13 @@ private slots:
         test::TPaintCount paints;
         paints.Watch(f->TabControl1);
         QVERIFY(paints.WaitUntilQuiet());
-        const auto letQueuedWorkRun = [] {
-            for (int turn = 0; turn < 10; ++turn) QVERIFY(test::RunQueuedWork());
-        };
 
         emit f->OptionsTab()->FoxTabVisibilityChanged(false);
-        letQueuedWorkRun();
+        QVERIFY(test::RunQueuedWorkTurns(10));
         QCOMPARE(paints.WholeOf(f->TabControl1), 0);
 
         emit f->OptionsTab()->FoxTabVisibilityChanged(true);
-        letQueuedWorkRun();
+        QVERIFY(test::RunQueuedWorkTurns(10));
         QVERIFY(paints.WholeOf(f->TabControl1) > 0);
         QVERIFY(f->TabControl1->isTabVisible(f->TabControl1->indexOf(f->TabItemFox)));
     }

@@ -147,8 +147,7 @@ private slots:
         QVERIFY(paints.WaitUntilQuiet());
 
         switcher.ChangeLanguage();
-        QVERIFY(vantorel::test::RunQueuedWork());
-        QVERIFY(vantorel::test::RunQueuedWork());
+        QVERIFY(vantorel::test::RunQueuedWorkTurns(2));
         QCOMPARE(paints.Of(f.tabs->tabBar()), 0);
         QCOMPARE(f.Text("TabItemData"), QStringLiteral("DATA1"));
     }

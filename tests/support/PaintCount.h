@@ -24,6 +24,15 @@ inline bool RunQueuedWork(int timeoutMs = 10000)
     return QTest::qWaitFor([&fired] { return fired; }, timeoutMs);
 }
 
+// Lets queued work run for `turns` turns: a layout request goes up one widget per turn.
+inline bool RunQueuedWorkTurns(int turns)
+{
+    for (int turn = 0; turn < turns; ++turn) {
+        if (!RunQueuedWork()) return false;
+    }
+    return true;
+}
+
 class TPaintCount : public QObject {
 public:
     void Watch(QWidget *widget) { widget->installEventFilter(this); }

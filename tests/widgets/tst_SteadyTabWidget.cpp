@@ -42,12 +42,6 @@ struct TTabWindow {
     QLabel *corner = nullptr;
 };
 
-void LetQueuedWorkRun()
-{
-    // A layout request goes up one widget per turn.
-    for (int turn = 0; turn < 10; ++turn) QVERIFY(RunQueuedWork());
-}
-
 }  // namespace
 
 class TestSteadyTabWidget : public QObject {
@@ -92,7 +86,7 @@ private slots:
 
         change(steady);
         change(plain);
-        LetQueuedWorkRun();
+        QVERIFY(RunQueuedWorkTurns(10));
 
         // Qt's own tab widget paints itself whole at every layout request.
         QVERIFY(paints.WholeOf(plain.tabs) > 0);
