@@ -17,6 +17,17 @@ QList<QObject *> Steppers(QChartView *view)
     return {view->scene(), view->chart(), view->chart()->legend()};
 }
 
+class TActivationFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        return event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate;
+    }
+};
+
 }  // namespace
 
 TChartPaintHold::TChartPaintHold(QObject *parent) : QObject(parent)
@@ -59,6 +70,14 @@ void TChartPaintHold::Release()
         for (QObject *stepper : Steppers(view)) stepper->removeEventFilter(this);
         view->setUpdatesEnabled(true);
     }
+}
+
+QChartView *NewChartView(QChart *chart, QWidget *parent, const QString &objectName)
+{
+    auto *view = new QChartView(chart, parent);
+    view->setObjectName(objectName);
+    view->scene()->installEventFilter(new TActivationFilter(view->scene()));
+    return view;
 }
 
 }  // namespace vantorel

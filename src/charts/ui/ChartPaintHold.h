@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QTimer>
 
+class QChart;
 class QChartView;
+class QString;
+class QWidget;
 
 namespace vantorel {
 
@@ -30,5 +33,12 @@ private:
     bool stepSeen_ = false;
     int turns_ = 0;
 };
+
+// A chart view whose scene leaves the window's activation alone. A chart looks the same in an
+// active window as in an inactive one, but its scene repaints it for every (de)activation, the one
+// a tab change sends to a view it hides among them, and a scene's repaint has the window's pending
+// paint done at once: after a tab change, before the layouts that follow it, so the window is
+// painted twice.
+QChartView *NewChartView(QChart *chart, QWidget *parent, const QString &objectName);
 
 }  // namespace vantorel

@@ -248,8 +248,7 @@ QChartView *TChartsTab::BuildDayChart()
         }
     }
     dayChart_->legend()->setAlignment(Qt::AlignRight);
-    auto *view = new QChartView(dayChart_, this);
-    view->setObjectName(QStringLiteral("One_Day_Chart"));
+    auto *view = NewChartView(dayChart_, this, QStringLiteral("One_Day_Chart"));
     view->setRenderHint(QPainter::Antialiasing, false);
     view->setMinimumHeight(280);
     return view;
@@ -293,8 +292,7 @@ QChartView *TChartsTab::BuildBarChart(const QString &name, int categories, QBarS
         NumberBars(axisX, categories, step);
     });
     chart->legend()->setAlignment(Qt::AlignTop);
-    auto *view = new QChartView(chart, this);
-    view->setObjectName(name);
+    auto *view = NewChartView(chart, this, name);
     view->setMinimumHeight(220);
     return view;
 }

@@ -1,6 +1,7 @@
 #include "charts/ui/MobilePlanDetails.h"
 
 #include "charts/PlanDetailsText.h"
+#include "charts/ui/ChartPaintHold.h"
 #include "widgets/WindowSetup.h"
 
 #include <QChart>
@@ -121,8 +122,7 @@ void TMobilePlanDetails::BuildWindow()
         s->attachAxis(hours);
         s->attachAxis(level);
     }
-    auto *view = new QChartView(chart, card);
-    view->setObjectName(QStringLiteral("SOCChart"));
+    auto *view = NewChartView(chart, card, QStringLiteral("SOCChart"));
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumHeight(220);
     view->setFrameShape(QFrame::NoFrame);

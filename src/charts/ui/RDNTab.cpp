@@ -88,7 +88,7 @@ void SetPoints(TChartPaintHold &hold, QChartView *view, QLineSeries *series, con
     series->replace(list);
 }
 
-QChartView *NewChartView(const QString &name, QChart *chart, QWidget *parent)
+QChartView *NewPlanChartView(const QString &name, QChart *chart, QWidget *parent)
 {
     chart->setObjectName(name);
     chart->setTheme(QChart::ChartThemeDark);
@@ -97,8 +97,7 @@ QChartView *NewChartView(const QString &name, QChart *chart, QWidget *parent)
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->legend()->setFont(QFont(chart->legend()->font().family(), 7));
-    auto *view = new QChartView(chart, parent);
-    view->setObjectName(name);
+    auto *view = NewChartView(chart, parent, name);
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumHeight(210);
     view->setFrameShape(QFrame::NoFrame);
@@ -250,7 +249,7 @@ QWidget *TRDNTab::BuildPlanCard(int day)
         s->attachAxis(s == c.pv || s == c.out ? c.powerAxis : c.priceAxis);
     }
     c.chart->legend()->markers(c.hoverLine).first()->setVisible(false);
-    c.view = NewChartView(tomorrow ? QStringLiteral("PredictChartTomorrow") : QStringLiteral("PredictChart"), c.chart, card);
+    c.view = NewPlanChartView(tomorrow ? QStringLiteral("PredictChartTomorrow") : QStringLiteral("PredictChart"), c.chart, card);
     c.view->viewport()->installEventFilter(this);
     layout->addWidget(c.view);
 
@@ -323,7 +322,7 @@ QWidget *TRDNTab::BuildWeatherCard()
         s->attachAxis(hours);
         s->attachAxis(s == sun_ ? sunAxis : cloudAxis);
     }
-    weatherView_ = NewChartView(QStringLiteral("PogodaChart"), weather_, card);
+    weatherView_ = NewPlanChartView(QStringLiteral("PogodaChart"), weather_, card);
     layout->addWidget(weatherView_);
 
     // The code legend: one coloured chip per action.
