@@ -968,6 +968,8 @@ void TForm1::TabControl1Change()
             page->setMaximumWidth(QWIDGETSIZE_MAX);
         }
     }
+    // The page is painted once, laid out, whatever paints it first.
+    SettleLayouts();
     // Enabled, not restarted: a running poll keeps its phase however often the tabs change.
     if (ServerModeSelected()) SetPollTimerEnabled(true);
 }

@@ -268,6 +268,36 @@ void SettleScrollArea(QScrollArea *area)
     QCoreApplication::sendPostedEvents(area, QEvent::MetaCall);
 }
 
+namespace {
+
+class TLayoutRequestCount final : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) ++count;
+        return false;
+    }
+};
+
+}  // namespace
+
+void SettleLayouts()
+{
+    // Bounded, for a layout that keeps changing itself.
+    constexpr int MostPasses = 32;
+    TLayoutRequestCount requests;
+    qApp->installEventFilter(&requests);
+    for (int pass = 0; pass < MostPasses; ++pass) {
+        const int before = requests.count;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (requests.count == before) break;
+    }
+    qApp->removeEventFilter(&requests);
+}
+
 QScrollArea *NewScrollArea(QWidget *parent, const QString &objectName, Qt::ScrollBarPolicy sideways)
 {
     auto *scroll = new QScrollArea(parent);

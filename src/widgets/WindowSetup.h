@@ -99,6 +99,11 @@ QScrollArea *NewScrollArea(QWidget *parent, const QString &objectName,
 // the height it had then and once more after.
 void SettleScrollArea(QScrollArea *area);
 
+// Lays out now what a change has left to Qt's later passes. A layout request goes up one widget
+// per pass of the posted events, and a paint that comes first (the display's expose of a resized
+// window, a chart's scene that paints its window at once) shows the old layout and is painted again.
+void SettleLayouts();
+
 // Where the program's main window is found: the window a message opens over when nothing
 // else is shown or active (the program sets it once).
 void SetMainWindowSource(std::function<QWidget *()> source);

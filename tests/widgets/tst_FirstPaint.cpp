@@ -2,12 +2,15 @@
 // A window whose paint buffer was taken ahead of its first show: it stays hidden until shown, its
 // buffer has its size, and the first show still paints every control in it. Work held for a
 // window's first paint after a show runs after that paint, in order and a piece a turn, and
-// otherwise at once. A hidden window can be sized and painted off screen ahead of its show.
+// otherwise at once. A hidden window can be sized and painted off screen ahead of its show. A change
+// deep in a window is laid out whole at once when settled, before anything can paint it.
+#include "support/PaintCount.h"
 #include "widgets/WindowSetup.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QTest>
@@ -16,6 +19,7 @@
 #include <memory>
 
 using namespace vantorel;
+using namespace vantorel::test;
 
 namespace {
 
@@ -221,6 +225,50 @@ private slots:
 
     // A hidden window's widgets get their first sizes, and a widget its first paint, with nothing
     // shown.
+    // A text grown at the bottom of nested rows: each row's marker moves as the row above it is laid
+    // out again, which Qt does a pass of its posted events per row. Settled, every marker is at
+    // its place at once, and the passes Qt takes after move nothing.
+    void settledLayoutsMoveNothingLater_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::newRow("one row") << 1;
+        QTest::newRow("four rows") << 4;
+        QTest::newRow("twelve rows") << 12;
+    }
+    void settledLayoutsMoveNothingLater()
+    {
+        QFETCH(int, depth);
+        QWidget window;
+        QWidget *holder = &window;
+        QList<QLabel *> markers;
+        for (int row = 0; row < depth; ++row) {
+            auto *layout = new QHBoxLayout(holder);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto *inner = new QWidget(holder);
+            layout->addWidget(inner);
+            markers << new QLabel(QStringLiteral("|"), holder);
+            layout->addWidget(markers.last());
+            layout->addStretch(1);
+            holder = inner;
+        }
+        auto *grown = new QLabel(QStringLiteral("a"), holder);
+        (new QHBoxLayout(holder))->addWidget(grown);
+        window.resize(800, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(RunQueuedWorkTurns(depth + 2));
+
+        grown->setText(QStringLiteral("a text grown much wider than it was"));
+        SettleLayouts();
+        QList<int> settled;
+        for (QLabel *marker : markers) settled << marker->mapTo(&window, QPoint()).x();
+        QVERIFY(RunQueuedWorkTurns(depth + 2));
+        QList<int> later;
+        for (QLabel *marker : markers) later << marker->mapTo(&window, QPoint()).x();
+        QCOMPARE(settled, later);
+        QCOMPARE_GT(later.last(), grown->fontMetrics().horizontalAdvance(grown->text()));
+    }
+
     void hiddenWindowIsSizedAndPaintedOffScreen()
     {
         QWidget window;
