@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <optional>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -51,12 +52,13 @@ struct TChartWindow {
     QWidget *otherPage = nullptr;
 };
 
-// Whether the window is painted after `change` and before a call queued right after it runs.
-bool PaintedAheadOfQueuedWork(QWidget *window, const std::function<void()> &change)
+// Whether the window is painted after `change` and before a call queued right after it runs;
+// nothing when that call did not run.
+std::optional<bool> PaintedAheadOfQueuedWork(QWidget *window, const std::function<void()> &change)
 {
     TPaintCount paints;
     paints.Watch(window);
-    bool paintedFirst = false;
+    std::optional<bool> paintedFirst;
     change();
     QMetaObject::invokeMethod(
         window, [&] { paintedFirst = paints.Of(window) > 0; }, Qt::QueuedConnection);
@@ -95,7 +97,7 @@ private slots:
         QVERIFY(quiet.WaitUntilQuiet());
 
         QWidget *coming = leaving ? w.otherPage : w.chartPage;
-        QCOMPARE(PaintedAheadOfQueuedWork(&w.window, [&] { w.tabs->setCurrentWidget(coming); }), paintedFirst);
+        QCOMPARE(PaintedAheadOfQueuedWork(&w.window, [&] { w.tabs->setCurrentWidget(coming); }), std::optional<bool>(paintedFirst));
         QVERIFY(RunQueuedWorkTurns(3));
         QCOMPARE(w.tabs->currentWidget(), coming);
     }

@@ -223,8 +223,6 @@ private slots:
         QCOMPARE(ran, expected);
     }
 
-    // A hidden window's widgets get their first sizes, and a widget its first paint, with nothing
-    // shown.
     // A text grown at the bottom of nested rows: each row's marker moves as the row above it is laid
     // out again, which Qt does a pass of its posted events per row. Settled, every marker is at
     // its place at once, and the passes Qt takes after move nothing.
@@ -260,15 +258,20 @@ private slots:
 
         grown->setText(QStringLiteral("a text grown much wider than it was"));
         SettleLayouts();
-        QList<int> settled;
-        for (QLabel *marker : markers) settled << marker->mapTo(&window, QPoint()).x();
+        const auto places = [&] {
+            QList<int> xs;
+            for (QLabel *marker : markers) xs << marker->mapTo(&window, QPoint()).x();
+            return xs;
+        };
+        const QList<int> settled = places();
         QVERIFY(RunQueuedWorkTurns(depth + 2));
-        QList<int> later;
-        for (QLabel *marker : markers) later << marker->mapTo(&window, QPoint()).x();
+        const QList<int> later = places();
         QCOMPARE(settled, later);
         QCOMPARE_GT(later.last(), grown->fontMetrics().horizontalAdvance(grown->text()));
     }
 
+    // A hidden window's widgets get their first sizes, and a widget its first paint, with nothing
+    // shown.
     void hiddenWindowIsSizedAndPaintedOffScreen()
     {
         QWidget window;
