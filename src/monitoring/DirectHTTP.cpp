@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <exception>
 
 namespace vantorel {
@@ -51,16 +52,46 @@ QString DirectLastDataText(const QDateTime &replyTime, bool english)
     return head + replyTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
+namespace {
+
+// No Content-Length, or one plain decimal length (repeated only with the same value) and no
+// Transfer-Encoding beside it. Two framings, or two lengths that differ, leave it to the reader
+// where the answer ends. The reply holds repeated fields joined with ", ".
+bool LengthToldOneWay(const QNetworkReply &reply)
+{
+    if (!reply.hasRawHeader("Content-Length")) return true;
+    if (reply.hasRawHeader("Transfer-Encoding")) return false;
+    std::optional<qulonglong> told;
+    for (const QByteArray &part : reply.rawHeader("Content-Length").split(',')) {
+        const QByteArray value = part.trimmed();
+        const bool digits = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](char c) {
+            return c >= '0' && c <= '9';
+        });
+        bool ok = false;
+        const qulonglong length = value.toULongLong(&ok);
+        if (!digits || !ok || (told && *told != length)) return false;
+        told = length;
+    }
+    return true;
+}
+
+}  // namespace
+
 void CollectBoundedBody(QNetworkReply *reply, qint64 maxBytes, const std::shared_ptr<TBoundedBody> &body)
 {
     // Qt's own buffer stays small as well: the reply reads from the socket only as this drains it.
     constexpr qint64 kReadChunk = 64 * 1024;
     reply->setReadBufferSize(kReadChunk);
     auto refuse = [reply, body] {
-        body->oversized = true;
+        body->refused = true;
         reply->abort();
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, refuse] {
+        // Qt takes the first of several lengths and reads any other text as no length at all.
+        if (!LengthToldOneWay(*reply)) {
+            refuse();
+            return;
+        }
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
         if (announced.isValid() && announced.toLongLong() > maxBytes) refuse();
     });
@@ -128,8 +159,9 @@ void TDirectHelper::Finished(QNetworkReply *reply)
     reply->deleteLater();
     const TInFlight request = inFlight_.take(reply);
     if (shutdown_ || request.account == 0) return;
-    if (reply->error() != QNetworkReply::NoError || request.body->oversized) {
-        // Refused, timed out, too long, closed before the whole answer, or an error status.
+    if (reply->error() != QNetworkReply::NoError || request.body->refused) {
+        // Refused, timed out, too long, its length told two ways, closed before the whole answer,
+        // or an error status.
         ApplyDirectFailure(request);
         return;
     }

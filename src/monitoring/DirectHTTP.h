@@ -69,10 +69,10 @@ struct TDirectLimits {
 };
 
 // A reply's body, read as it arrives and never kept past a size: a reply that announces or
-// brings more is aborted and marked oversized.
+// brings more, or does not tell its length one plain way, is aborted and marked refused.
 struct TBoundedBody {
     QByteArray bytes;
-    bool oversized = false;
+    bool refused = false;
 };
 // Starts collecting `reply`'s body into `body`, bounded by `maxBytes`. Call it before the reply
 // has delivered anything (right after the request is made).

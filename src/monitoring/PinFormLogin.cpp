@@ -151,7 +151,7 @@ bool TestDirectConnection(const QString &address, const QString &port, const QSt
     if (!reply->isFinished()) loop.exec();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool transferOk = reply->error() == QNetworkReply::NoError && !body->oversized;
+    const bool transferOk = reply->error() == QNetworkReply::NoError && !body->refused;
     reply->deleteLater();
     return transferOk && PingReplyAccepted(status, body->bytes);
 }

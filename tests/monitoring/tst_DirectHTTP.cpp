@@ -234,6 +234,21 @@ private slots:
         if (connected) QCOMPARE(recorder_->lastReply.value("pad").toString().size(), size - 17);
     }
 
+    // Where an answer ends is told one way or the answer is not taken: lengths that disagree,
+    // or a length beside another framing, leave the choice of the end to the reader.
+    void replyLengths_data() { vantorel::test::AddReplyLengthRows(); }
+    void replyLengths()
+    {
+        QFETCH(QByteArray, lengthLines);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, taken);
+        controller_->SetReply(200, body);
+        controller_->SetLengthLines(lengthLines);
+        SendAndWait(1, QStringLiteral("live"));
+        QCOMPARE(recorder_->results, (QVector<QPair<int, bool>>{{1, taken}}));
+        QCOMPARE(recorder_->decoded.size(), taken ? 1 : 0);
+    }
+
     // The answer's time limit, 3 s, counts once from the request: a controller that sends its
     // 60-byte answer a byte at a time, every gap far inside the limit, is cut off all the same
     // when the limit has passed, and its account is free for the next poll. An answer that is

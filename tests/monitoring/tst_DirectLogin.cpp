@@ -91,6 +91,18 @@ private slots:
         QVERIFY2(controller_->BytesSent() < 32 * 1024 * 1024, qPrintable(QString::number(controller_->BytesSent())));
     }
 
+    // A ping answer is taken only when it tells its length one plain way.
+    void pingReplyLengths_data() { vantorel::test::AddReplyLengthRows(); }
+    void pingReplyLengths()
+    {
+        QFETCH(QByteArray, lengthLines);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, taken);
+        controller_->SetReply(200, body);
+        controller_->SetLengthLines(lengthLines);
+        QCOMPARE(TestDirectConnection(QStringLiteral("127.0.0.1"), Port(), QStringLiteral("pw")), taken);
+    }
+
     // The size bound itself is a controller's answer; one byte more is not.
     void pingSizeBound_data()
     {

@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QTest>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -14,6 +15,33 @@ QByteArray JsonAnswerOfSize(qint64 size)
     const QByteArray head = R"({"ok":1,"pad":")";
     const QByteArray tail = R"("})";
     return head + QByteArray(size - head.size() - tail.size(), 'x') + tail;
+}
+
+void AddReplyLengthRows()
+{
+    QTest::addColumn<QByteArray>("lengthLines");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("taken");
+    // Trailing blanks: a JSON object whether cut at 8 bytes or read to its 11th.
+    const QByteArray body = R"({"ok":1}   )";
+    QTest::newRow("one length") << QByteArray("Content-Length: 11\r\n") << body << true;
+    QTest::newRow("no length, ended by closing") << QByteArray("") << body << true;
+    QTest::newRow("the same length twice") << QByteArray("Content-Length: 11\r\nContent-Length: 11\r\n") << body
+                                           << true;
+    QTest::newRow("the same length twice in one field") << QByteArray("Content-Length: 11, 011\r\n") << body << true;
+    QTest::newRow("two lengths, the shorter first") << QByteArray("Content-Length: 8\r\nContent-Length: 11\r\n")
+                                                    << body << false;
+    QTest::newRow("two lengths, the longer first") << QByteArray("Content-Length: 11\r\nContent-Length: 8\r\n")
+                                                   << body << false;
+    QTest::newRow("two lengths in one field") << QByteArray("Content-Length: 11, 8\r\n") << body << false;
+    QTest::newRow("a length and an empty one") << QByteArray("Content-Length: 11\r\nContent-Length:\r\n") << body
+                                               << false;
+    QTest::newRow("a word for a length") << QByteArray("Content-Length: eleven\r\n") << body << false;
+    QTest::newRow("a negative length") << QByteArray("Content-Length: -1\r\n") << body << false;
+    QTest::newRow("a length with a sign") << QByteArray("Content-Length: +11\r\n") << body << false;
+    QTest::newRow("a length past the body") << QByteArray("Content-Length: 20\r\n") << body << false;
+    QTest::newRow("a length beside chunks") << QByteArray("Content-Length: 11\r\nTransfer-Encoding: chunked\r\n")
+                                            << QByteArray("b\r\n" + body + "\r\n0\r\n\r\n") << false;
 }
 
 FakeControllerHttp::FakeControllerHttp(QObject *parent) : QObject(parent)
@@ -72,6 +100,12 @@ void FakeControllerHttp::SetLengthAnnounced(bool on)
     lengthAnnounced_ = on;
 }
 
+void FakeControllerHttp::SetLengthLines(const QByteArray &lines)
+{
+    QMutexLocker lock(&mutex_);
+    lengthLines_ = lines;
+}
+
 void FakeControllerHttp::SetTrickleMs(int ms)
 {
     QMutexLocker lock(&mutex_);
@@ -83,7 +117,7 @@ void FakeControllerHttp::AnswerHeld()
     TAnswer answer;
     {
         QMutexLocker lock(&mutex_);
-        answer = {status_, body_, false, lengthAnnounced_, trickleMs_};
+        answer = {status_, body_, false, lengthAnnounced_, trickleMs_, lengthLines_};
     }
     for (const QPointer<QTcpSocket> &socket : std::exchange(held_, {}))
         if (socket) Answer(socket, answer);
@@ -126,7 +160,7 @@ void FakeControllerHttp::Serve(QTcpSocket *socket)
     {
         QMutexLocker lock(&mutex_);
         requestLines_ << QString::fromLatin1(request.left(request.indexOf("\r\n")));
-        answer = {status_, body_, closeMidBody_, lengthAnnounced_, trickleMs_};
+        answer = {status_, body_, closeMidBody_, lengthAnnounced_, trickleMs_, lengthLines_};
         delay = delayMs_;
         endless = endless_;
     }
@@ -146,7 +180,8 @@ void FakeControllerHttp::Answer(QTcpSocket *socket, const TAnswer &answer)
 {
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
     head += "Content-Type: application/json\r\nConnection: close\r\n";
-    if (answer.lengthAnnounced) head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    if (!answer.lengthLines.isNull()) head += answer.lengthLines;
+    else if (answer.lengthAnnounced) head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     head += "\r\n";
     const QByteArray body = answer.closeMidBody ? answer.body.left(answer.body.size() / 2) : answer.body;
     socket->setProperty("replied", true);

@@ -15,6 +15,12 @@ namespace vantorel::test {
 // A JSON answer of exactly `size` bytes (at least 17): {"ok":1,"pad":"xx...x"}.
 QByteArray JsonAnswerOfSize(qint64 size);
 
+// Rows for a `_data` table with the columns "lengthLines" and "body" (QByteArray, for
+// SetLengthLines and SetReply) and "taken" (bool): the ways an answer of {"ok":1} can tell its
+// length. Only a length told one plain way is taken; wherever the lengths disagree, some length
+// would still give a whole answer, so a reader that picks one of them takes it.
+void AddReplyLengthRows();
+
 class FakeControllerHttp : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +43,9 @@ public:
     void SetEndless(bool on);
     // Send the answer without a Content-Length: its end is the end of the connection.
     void SetLengthAnnounced(bool on);
+    // Send these header lines (each ending in CR LF) where the body's Content-Length would go: a
+    // length repeated or told otherwise, or another framing. A null text goes back to the length.
+    void SetLengthLines(const QByteArray &lines);
     // Send the headers at once and the body one byte at a time, `ms` apart (0: at once).
     void SetTrickleMs(int ms);
     // Bytes the client's side has taken from this controller so far.
@@ -56,6 +65,7 @@ private:
         bool closeMidBody = false;
         bool lengthAnnounced = true;
         int trickleMs = 0;
+        QByteArray lengthLines;
     };
     void Answer(QTcpSocket *socket, const TAnswer &answer);
     void StartEndless(QTcpSocket *socket);
@@ -69,6 +79,7 @@ private:
     bool endless_ = false;
     bool lengthAnnounced_ = true;
     int trickleMs_ = 0;
+    QByteArray lengthLines_;
     qint64 bytesSent_ = 0;
     int dropped_ = 0;
     QStringList requestLines_;
