@@ -3,8 +3,8 @@
 // own page, with or without the run's token in front. Only a complete head within the limit,
 // from the server's own page, is answered with anything but a refusal; a head with a bare line
 // end is refused as soon as it shows, never waited on; only a "/select" with the token, two plain
-// numbers and a name and time zone within their bounds hands a point over, and only while a
-// window waits for one.
+// numbers, a name within its bound that shows as written and a time zone name in the zone
+// database's form hands a point over, and only while a window waits for one.
 #include "charts/LocationMap.h"
 #include "FuzzInput.h"
 
@@ -24,6 +24,18 @@ bool BareLineEnd(QByteArrayView bytes)
         if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] != '\n') return true;
     }
     return false;
+}
+
+// Embeddings, overrides, isolates and the three directional marks.
+bool ReordersText(QChar c)
+{
+    switch (c.direction()) {
+    case QChar::DirLRE: case QChar::DirRLE: case QChar::DirLRO: case QChar::DirRLO: case QChar::DirPDF:
+    case QChar::DirLRI: case QChar::DirRLI: case QChar::DirFSI: case QChar::DirPDI:
+        return true;
+    default:
+        return c.unicode() == 0x200E || c.unicode() == 0x200F || c.unicode() == 0x061C;
+    }
 }
 
 }  // namespace
@@ -69,6 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(s.Name.size() <= MapNameLimit && s.Timezone.size() <= MapTimezoneLimit);
         for (const QString &text : {s.Name, s.Timezone}) {
             for (QChar c : text) FUZZ_CHECK(c.category() != QChar::Other_Control && c != QChar::LineSeparator);
+            FUZZ_CHECK(text.isValidUtf16());
+        }
+        // The name shows in the order it was written; the zone is a zone database name.
+        for (QChar c : s.Name) FUZZ_CHECK(!ReordersText(c));
+        for (const QString &part : s.Timezone.split(QLatin1Char('/'))) {
+            if (s.Timezone.isEmpty()) break;
+            FUZZ_CHECK(!part.isEmpty() && part.at(0).isLetter() && part.at(0).unicode() < 128);
+            for (QChar c : part) FUZZ_CHECK(c.unicode() < 128 && (c.isLetterOrNumber() || QStringLiteral("._+-").contains(c)));
         }
         // The point goes into the page's address and the page reads it back the same.
         const QUrlQuery page(MapPageUrl(Port, token, s.Latitude, s.Longitude, s.Timezone, s.Name));

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTcpSocket>
 #include <algorithm>
 #include <array>
@@ -62,15 +63,44 @@ bool SameToken(QByteArrayView given, QByteArrayView token)
     return difference == 0;
 }
 
-// A text a label can show on one line: within its bound, without line breaks or control characters.
-bool IsShortLine(const QString &text, qsizetype limit)
+// The controls that reorder the text around them: embeddings, overrides, isolates and the
+// three marks. A name holding one shows in another order than it was written.
+bool IsBidiControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// A text a label shows on one line and in the order it was written: within its bound, without
+// line breaks, control characters or bidirectional controls.
+bool IsShownAsWritten(const QString &text, qsizetype limit)
 {
     if (text.size() > limit) return false;
     return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
         const QChar::Category category = c.category();
         return category == QChar::Other_Control || category == QChar::Separator_Line ||
-               category == QChar::Separator_Paragraph;
+               category == QChar::Separator_Paragraph || IsBidiControl(c);
     });
+}
+
+// A time zone name as the zone database writes them: "UTC", "Europe/Warsaw", "Etc/GMT+1", or the
+// page's "auto" (the planner finds the zone itself).
+bool IsZoneName(const QString &text)
+{
+    static const QRegularExpression zone(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z][A-Za-z0-9._+-]*(/[A-Za-z][A-Za-z0-9._+-]*)*")));
+    return zone.match(text).hasMatch();
+}
+
+// A query value as the page's UTF-8 spells it; nullopt for bytes that are not UTF-8, which would
+// otherwise be taken as U+FFFD unnoticed.
+std::optional<QString> QueryText(const QUrlQuery &query, const QString &key)
+{
+    const QByteArray bytes = QByteArray::fromPercentEncoding(query.queryItemValue(key, QUrl::FullyEncoded).toLatin1());
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) return std::nullopt;
+    return text;
 }
 
 std::optional<double> PlainDecimal(const QString &text)
@@ -227,13 +257,12 @@ std::optional<TMapSelection> ParseMapSelection(const QUrlQuery &query)
 {
     const auto lat = PlainDecimal(query.queryItemValue(QStringLiteral("lat"), QUrl::FullyDecoded));
     const auto lon = PlainDecimal(query.queryItemValue(QStringLiteral("lon"), QUrl::FullyDecoded));
-    if (!lat || !lon) return std::nullopt;
-    TMapSelection selection{*lat, *lon, query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded),
-                            query.queryItemValue(QStringLiteral("tz"), QUrl::FullyDecoded)};
-    if (!IsShortLine(selection.Name, MapNameLimit) || !IsShortLine(selection.Timezone, MapTimezoneLimit)) {
-        return std::nullopt;
-    }
-    return selection;
+    const std::optional<QString> name = QueryText(query, QStringLiteral("name"));
+    const std::optional<QString> timezone = QueryText(query, QStringLiteral("tz"));
+    if (!lat || !lon || !name || !timezone) return std::nullopt;
+    if (!IsShownAsWritten(*name, MapNameLimit)) return std::nullopt;
+    if (timezone->size() > MapTimezoneLimit || (!timezone->isEmpty() && !IsZoneName(*timezone))) return std::nullopt;
+    return TMapSelection{*lat, *lon, *name, *timezone};
 }
 
 QUrl MapPageUrl(quint16 port, const QByteArray &token, double latitude, double longitude, const QString &timezone,

@@ -37,8 +37,9 @@ inline constexpr qsizetype MapNameLimit = 200;
 inline constexpr qsizetype MapTimezoneLimit = 64;
 
 // "/select" query keys; nullopt unless lat and lon are plain decimals with "." (no "nan",
-// "inf", exponent or ",") and name and tz keep to their bounds without a line break or another
-// control character.
+// "inf", exponent or ","), name and tz are UTF-8 within their bounds, the name without a line
+// break, another control character or a bidirectional control, and tz empty or a zone name in the
+// zone database's form (ASCII letters, digits, ".", "_", "+", "-" in parts joined by "/").
 std::optional<TMapSelection> ParseMapSelection(const QUrlQuery &query);
 
 // The page's address with the run's token and the point to show first.

@@ -191,6 +191,39 @@ private slots:
         QTest::newRow("name with a line separator") << "lat=1&lon=2&name=Krak%E2%80%A8ow" << false;
         QTest::newRow("zone with a tab") << "lat=1&lon=2&tz=Europe%09Warsaw" << false;
         QTest::newRow("name that looks like markup") << "lat=1&lon=2&name=%3Cimg%20width%3D30000%3E" << true;
+        // A name is shown in the order it was written: no control that reorders the text around it.
+        for (const char16_t control : {0x061C, 0x200E, 0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066, 0x2067,
+                                       0x2068, 0x2069}) {
+            const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(QString(QChar(control))));
+            QTest::addRow("name with U+%04X", unsigned(control)) << "lat=1&lon=2&name=Krak" + encoded + "ow" << false;
+        }
+        QTest::newRow("name in a right-to-left script") << "lat=1&lon=2&name=%D7%AA%D7%9C%20%D7%90%D7%91%D7%99%D7%91" << true;
+        QTest::newRow("name with a zero-width non-joiner") << "lat=1&lon=2&name=Kh%D9%88%E2%80%8C%D8%B2" << true;
+        // Text that is not UTF-8 is refused, not taken as U+FFFD; a U+FFFD sent as such is text.
+        QTest::newRow("name with a stray byte") << "lat=1&lon=2&name=Krak%FFow" << false;
+        QTest::newRow("name with a cut sequence") << "lat=1&lon=2&name=Krak%C3" << false;
+        QTest::newRow("name with an overlong slash") << "lat=1&lon=2&name=a%C0%AFb" << false;
+        QTest::newRow("name with a surrogate") << "lat=1&lon=2&name=a%ED%A0%80b" << false;
+        QTest::newRow("name with U+FFFD as such") << "lat=1&lon=2&name=a%EF%BF%BDb" << true;
+        QTest::newRow("zone with a stray byte") << "lat=1&lon=2&tz=Europe%2FWarsaw%FF" << false;
+        // A time zone in the zone database's form, or the page's "auto"; nothing else.
+        for (const char *zoneName : {"UTC", "Europe/Warsaw", "Etc/GMT+1", "Etc/GMT-14", "America/Argentina/Buenos_Aires",
+                                     "America/Port-au-Prince", "EST5EDT", "auto"}) {
+            const QByteArray encoded = QUrl::toPercentEncoding(QString::fromLatin1(zoneName));
+            QTest::addRow("zone %s", zoneName) << "lat=1&lon=2&tz=" + QString::fromLatin1(encoded) << true;
+        }
+        const QStringList refusedZones = {QStringLiteral("Europe/Warsaw "), QStringLiteral(" UTC"),
+                                          QStringLiteral("Europe//Warsaw"), QStringLiteral("/Europe"),
+                                          QStringLiteral("Europe/"), QStringLiteral("../etc/passwd"),
+                                          QStringLiteral("Etc/.hidden"), QStringLiteral("1Europe"),
+                                          QStringLiteral("Europe Warsaw"), QStringLiteral("Europe/Warsaw\n"),
+                                          QStringLiteral("Europe\\Warsaw"), QStringLiteral("Europe/\u202EWarsaw"),
+                                          QStringLiteral("Asia/\u00DCr\u00FCmqi"), QStringLiteral("Europe/Warsaw?x=1"),
+                                          QStringLiteral("UTC;x")};
+        for (const QString &zoneName : refusedZones) {
+            const QByteArray encoded = QUrl::toPercentEncoding(zoneName);
+            QTest::addRow("zone %s", encoded.constData()) << "lat=1&lon=2&tz=" + QString::fromLatin1(encoded) << false;
+        }
     }
     void selection()
     {
@@ -198,6 +231,10 @@ private slots:
         QFETCH(bool, accepted);
         const auto s = ParseMapSelection(QUrlQuery(query));
         QCOMPARE(s.has_value(), accepted);
+        if (accepted) {
+            QCOMPARE(s->Name, QUrlQuery(query).queryItemValue("name", QUrl::FullyDecoded));
+            QCOMPARE(s->Timezone, QUrlQuery(query).queryItemValue("tz", QUrl::FullyDecoded));
+        }
         if (accepted && query.contains("Krakow")) {
             QCOMPARE(s->Latitude, 50.06);
             QCOMPARE(s->Timezone, QStringLiteral("Europe/Warsaw"));
@@ -272,6 +309,22 @@ private slots:
         QTest::newRow("chunked body") << QByteArray("/confirm") << QByteArray("Transfer-Encoding: chunked") << 413
                                       << refused;
         QTest::newRow("empty body") << QByteArray("/confirm") << QByteArray("Content-Length: 0") << 200 << ok;
+        // A body's length told two ways: refused whichever the server would take.
+        QTest::newRow("two lengths, one of a body") << QByteArray("/confirm")
+                                                    << QByteArray("Content-Length: 0\r\nContent-Length: 5") << 413
+                                                    << refused;
+        QTest::newRow("two lengths in one field") << QByteArray("/confirm") << QByteArray("Content-Length: 0, 5") << 400
+                                                  << refused;
+        QTest::newRow("a length beside chunks") << QByteArray("/confirm")
+                                                << QByteArray("Content-Length: 0\r\nTransfer-Encoding: chunked") << 413
+                                                << refused;
+        // A point whose name would show reversed is not taken.
+        QTest::newRow("select with a right-to-left override")
+            << QByteArray("/select?token=%T&lat=50.06&lon=19.94&name=Krak%E2%80%AEow&tz=Europe%2FWarsaw") << QByteArray()
+            << 400 << refused;
+        QTest::newRow("select with a zone not in zone form")
+            << QByteArray("/select?token=%T&lat=50.06&lon=19.94&name=Krakow&tz=Europe%20Warsaw") << QByteArray() << 400
+            << refused;
         QTest::newRow("oversized head") << QByteArray("/confirm")
                                         << "X-Fill: " + QByteArray(MapRequestHeadLimit, 'a') << 431 << refused;
         QTest::newRow("head at the limit") << QByteArray("/confirm")
