@@ -4,6 +4,7 @@
 #include "common/DebugLog.h"
 #include "common/LanguageTables.h"
 #include "common/NumFmt.h"
+#include "common/TypedText.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/DbConnection.h"
 #include "monitoring/DirectHTTP.h"
@@ -51,6 +52,19 @@ bool HasEqualLogins(const std::array<QString, 3> &logins)
         }
     }
     return false;
+}
+
+std::optional<QString> BrokenAccountText(const std::array<QString, 3> &logins, const std::array<QString, 3> &passwords,
+                                         bool direct)
+{
+    for (int i = 0; i < 3; ++i) {
+        const QString n = QString::number(i + 1);
+        const TBiText login = direct ? TBiText::Same(QStringLiteral("IP ") + n) : TBiText::Same(QStringLiteral("Login ") + n);
+        std::optional<TBiText> refusal = BrokenTextRefusal(logins[i], login);
+        if (!refusal) refusal = BrokenTextRefusal(passwords[i], {QStringLiteral("Hasło ") + n, QStringLiteral("Password ") + n});
+        if (refusal) return L(*refusal);
+    }
+    return std::nullopt;
 }
 
 TServerLoginResult CheckServerLogin(const TServerLoginInput &in, KeptConnection &connection, Clock &clock)

@@ -16,6 +16,12 @@ class KeptConnection;
 // Two of the three trimmed logins equal and not empty, whatever the switches.
 bool HasEqualLogins(const std::array<QString, 3> &logins);
 
+// The refusal of the first of the six texts (each account's login, or address in direct mode,
+// and password, whatever the switches: all are stored) that is not whole Unicode; nullopt when
+// every one is.
+std::optional<QString> BrokenAccountText(const std::array<QString, 3> &logins, const std::array<QString, 3> &passwords,
+                                         bool direct);
+
 struct TServerLoginInput {
     std::array<QString, 3> logins;     // trimmed
     std::array<QString, 3> passwords;  // as typed

@@ -1,5 +1,7 @@
 #include "setup/RegistrationRules.h"
 
+#include "common/TypedText.h"
+
 namespace vantorel {
 
 bool LengthInRange(const QString &text, int minimum, int maximum)
@@ -67,6 +69,20 @@ bool ValidateRegistrationInput(const QString &login, const QString &password,
                                const QString &inverterModel, const QString &bmsModel,
                                TBiText &message)
 {
+    // First: a broken text's length and letters say nothing about what was typed.
+    const std::pair<QString, TBiText> typed[] = {
+        {login, {QStringLiteral("Login"), QStringLiteral("Login")}},
+        {password, {QStringLiteral("Haslo"), QStringLiteral("Password")}},
+        {email, {QStringLiteral("E-mail"), QStringLiteral("Email")}},
+        {inverterModel, {QStringLiteral("Model falownika"), QStringLiteral("Inverter model")}},
+        {bmsModel, {QStringLiteral("Model BMS"), QStringLiteral("BMS model")}},
+    };
+    for (const auto &[text, field] : typed) {
+        if (const std::optional<TBiText> refusal = BrokenTextRefusal(text, field)) {
+            message = *refusal;
+            return false;
+        }
+    }
     if (!CheckFieldLength(login, QStringLiteral("Login"), QStringLiteral("Login"), 8, 20,
                           message))
         return false;

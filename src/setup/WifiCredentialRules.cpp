@@ -1,5 +1,7 @@
 #include "setup/WifiCredentialRules.h"
 
+#include "common/TypedText.h"
+
 namespace vantorel {
 
 namespace {
@@ -19,6 +21,13 @@ bool FirmwareRefuses(const QString &text)
 
 std::optional<TBiText> WifiCredentialRefusal(const QString &ssid, const QString &password)
 {
+    // First: the byte counts of a broken text are those of what it would become.
+    if (std::optional<TBiText> refusal =
+            BrokenTextRefusal(ssid, {QStringLiteral("Nazwa sieci"), QStringLiteral("Network name")}))
+        return refusal;
+    if (std::optional<TBiText> refusal =
+            BrokenTextRefusal(password, {QStringLiteral("Haslo Wi-Fi"), QStringLiteral("Wi-Fi password")}))
+        return refusal;
     const qsizetype ssidBytes = ssid.toUtf8().size();
     if (ssidBytes < 1 || ssidBytes > kWifiTextMaxBytes)
         return TBiText{QStringLiteral("Nazwa sieci musi miec 1-29 bajtow UTF-8. Polskie litery "

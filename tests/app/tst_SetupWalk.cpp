@@ -487,6 +487,42 @@ private slots:
         QCOMPARE(programEnds_, 1);
     }
 
+    // Half of a character pair in any typed field would be stored as "?", so the account would
+    // not be the one typed: refused with the field named, nothing written, the entries kept.
+    void registrationRefusesBrokenText_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("login") << "EditLogin" << "Login";
+        QTest::newRow("password") << "EditPassword" << "Haslo";
+        QTest::newRow("e-mail") << "Editemail" << "E-mail";
+        QTest::newRow("inverter model") << "EditINV_model" << "Model falownika";
+        QTest::newRow("BMS model") << "EditBMS_Model" << "Model BMS";
+    }
+    void registrationRefusesBrokenText()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, field);
+        Start(QString());
+        TFormRegistering *reg = windows_->FormRegistering;
+        windows_->FormLogin->Button4->click();  // Register
+        reg->SetDeviceIdentity(4242, 7);
+        FillRegistration(QStringLiteral("owner0001"));
+        auto *typed = reg->findChild<QLineEdit *>(edit);
+        QVERIFY(typed);
+        const QString broken = typed->text() + QChar(0xD83D);
+        typed->setText(broken);
+        if (edit == QLatin1String("EditPassword")) reg->EditRepeatPassword->setText(broken);
+        TakeMessages();
+        reg->ButtonRegister->click();
+        QCOMPARE(TakeMessages(), QStringList{field + ": tekst zawiera niepełny znak Unicode. Wpisz go ponownie."});
+        QCOMPARE(typed->text(), broken);
+        QVERIFY(reg->ButtonRegister->isEnabled());
+        QSqlQuery q(db_.db());
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM vt_customers")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+
     // The link breaks once the registration's commit went out and the server cannot be asked:
     // the window says the account may exist and keeps the entries; the same entries again find
     // the account, which is then made.

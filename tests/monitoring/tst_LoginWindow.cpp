@@ -229,6 +229,51 @@ private slots:
         }
     }
 
+    // Half of a character pair in a typed login, address or password would reach the server, the
+    // controller and the settings as "?": refused before anything is checked or stored.
+    void brokenTextIsRefused_data()
+    {
+        QTest::addColumn<bool>("direct");
+        QTest::addColumn<int>("edit");  // 0, 1: login and password of account 1; 2, 3: of account 2
+        QTest::addColumn<QString>("message");
+        const QString end = QStringLiteral(": tekst zawiera niepełny znak Unicode. Wpisz go ponownie.");
+        QTest::newRow("server, login 1") << false << 0 << "Login 1" + end;
+        QTest::newRow("server, password 1") << false << 1 << "Hasło 1" + end;
+        QTest::newRow("server, login 2") << false << 2 << "Login 2" + end;
+        QTest::newRow("server, password 2") << false << 3 << "Hasło 2" + end;
+        QTest::newRow("direct, address 1") << true << 0 << "IP 1" + end;
+        QTest::newRow("direct, password 1") << true << 1 << "Hasło 1" + end;
+    }
+    void brokenTextIsRefused()
+    {
+        QFETCH(bool, direct);
+        QFETCH(int, edit);
+        QFETCH(QString, message);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        if (direct) {
+            SwitchToDirect();
+            Login()->EditDirectPort[0]->setText(QString::number(closed.serverPort()));
+        }
+        QStringList typed = {direct ? QStringLiteral("127.0.0.1") : QStringLiteral("Anna"), QStringLiteral("pw1"),
+                             QStringLiteral("anna"), QStringLiteral("pw2")};
+        typed[edit] += QChar(edit % 2 ? 0xDC00 : 0xD800);
+        Type(typed[0], typed[1], true, typed[2], typed[3]);
+        const auto stored = [this] {
+            QStringList values;
+            for (const char *name : {"RLogin", "RLogin2", "DirectIP1", "DirectIP2", "Server_EN"})
+                values << windows_->Store().ReadString(QString::fromLatin1(name)).value_or(QStringLiteral("(none)"));
+            return values;
+        };
+        const QStringList before = stored();
+        QVERIFY(ClickLogin());
+        QCOMPARE(messages_, QStringList{message});
+        QVERIFY(!Main()->isVisible());
+        QVERIFY(Login()->Button1->isEnabled());
+        QCOMPARE(Login()->Label1->text(), QStringLiteral("Vantorel – logowanie użytkownika"));
+        QCOMPARE(stored(), before);
+    }
+
     // Enter in any of the window's edits logs in, as "Login" is the window's default button.
     void enterLogsIn_data()
     {

@@ -197,6 +197,13 @@ private slots:
         QTest::newRow("password of three blanks") << "HomeNet" << "   " << QByteArray() << QByteArray() << passwordRule;
         QTest::newRow("blanks around the texts, sent as typed")
             << " Home Net " << "  secret  " << QByteArray(" Home Net ") << QByteArray("  secret  ") << "";
+        // Half of a character pair would go out as "?": refused on every path, not changed.
+        QTest::newRow("lone surrogate in the network name")
+            << QStringLiteral("Home") + QChar(0xD83D) + QStringLiteral("Net") << "secret123" << QByteArray() << QByteArray()
+            << "Network name: the text holds an incomplete Unicode character. Please type it again.";
+        QTest::newRow("lone surrogate in the password")
+            << "HomeNet" << QStringLiteral("secret") + QChar(0xDE00) + QStringLiteral("123") << QByteArray() << QByteArray()
+            << "Wi-Fi password: the text holds an incomplete Unicode character. Please type it again.";
     }
     void bothPathsSendTheSameBytes()
     {

@@ -1,6 +1,6 @@
 // ctest-labels: unit
-// Registration field rules: lengths, matching passwords, control characters in the e-mail,
-// Polish letters and white space.
+// Registration field rules: whole Unicode, lengths, matching passwords, control characters in the
+// e-mail, Polish letters and white space.
 #include "setup/RegistrationRules.h"
 
 #include <QtTest>
@@ -96,6 +96,26 @@ private slots:
                                                    "(takze na poczatku i koncu)."
                                                 << "Password cannot contain Polish characters or "
                                                    "whitespace, including at the beginning or end.";
+        // Half of a character pair is stored as "?": refused in every field before its other rules.
+        const QString end = QStringLiteral(": tekst zawiera niepełny znak Unicode. Wpisz go ponownie.");
+        const QString endEn = QStringLiteral(": the text holds an incomplete Unicode character. Please type it again.");
+        const QString high(QChar(0xD83D)), low(QChar(0xDE00));
+        QTest::newRow("login with a lone high surrogate") << "user123" + high << pw << pw << "a@b.pl" << "Deye" << "JK"
+                                                          << "Login" + end << "Login" + endEn;
+        QTest::newRow("short login with a lone surrogate") << "u" + low << pw << pw << "a@b.pl" << "Deye" << "JK"
+                                                           << "Login" + end << "Login" + endEn;
+        QTest::newRow("password with a lone low surrogate") << "user1234" << "secret1" + low << "secret1" + low
+                                                            << "a@b.pl" << "Deye" << "JK" << "Haslo" + end
+                                                            << "Password" + endEn;
+        QTest::newRow("surrogates in the wrong order") << "user1234" << pw << pw << "a@b" + low + high + ".pl" << "Deye"
+                                                       << "JK" << "E-mail" + end << "Email" + endEn;
+        QTest::newRow("inverter model with a lone surrogate") << "user1234" << pw << pw << "a@b.pl" << "Deye " + high
+                                                              << "JK" << "Model falownika" + end
+                                                              << "Inverter model" + endEn;
+        QTest::newRow("BMS model with a lone surrogate") << "user1234" << pw << pw << "a@b.pl" << "Deye" << low + "JK"
+                                                         << "Model BMS" + end << "BMS model" + endEn;
+        QTest::newRow("whole pair in a model") << "user1234" << pw << pw << "a@b.pl" << "Deye " + high + low << "JK"
+                                               << "" << "";
         QTest::newRow("length before letters") << QStringLiteral("ż") << pw << pw << "a@b.pl"
                                                << "Deye" << "JK"
                                                << "Login: wymagana dlugosc 8-20 znakow."

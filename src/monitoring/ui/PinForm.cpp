@@ -486,6 +486,12 @@ void TFormLogin::Login_ServerMode()
     in.account3On = CheckBoxVantore3->isChecked();
     SetBilingualCaption(Label1, {QStringLiteral("Łączenie... Proszę czekać..."), QStringLiteral("Connecting... Please wait...")});
 
+    if (const std::optional<QString> refused = BrokenAccountText(in.logins, in.passwords, false)) {
+        ShowMessage(*refused);
+        RestoreTitle();
+        EndLogin();
+        return;
+    }
     if (HasEqualLogins(in.logins)) {
         ShowMessage(L(QStringLiteral("Loginy nie mogą być takie same. Użyj różnych loginów."),
                       QStringLiteral("Logins cannot be the same. Please use different logins.")));
@@ -564,6 +570,13 @@ void TFormLogin::Login_DirectMode()
     const bool on3 = CheckBoxVantore3->isChecked();
     SetBilingualCaption(Label1, {QStringLiteral("Łączenie lokalne... Proszę czekać..."),
                       QStringLiteral("Direct connection... Please wait...")});
+    // Refused before the texts are stored: stored, a broken one would come back changed.
+    if (const std::optional<QString> refused = BrokenAccountText(logins, passwords, true)) {
+        ShowMessage(*refused);
+        RestoreTitle();
+        EndLogin();
+        return;
+    }
     FD1 = logins[0], FDP1 = passwords[0], FD2 = logins[1], FDP2 = passwords[1], FD3 = logins[2];
     FDP3 = passwords[2];
     WriteDirectLogin(Host().Store(), {logins, passwords}, on2, on3, ports);
