@@ -181,9 +181,9 @@ QString ProposedChartDataName(int year)
     return QStringLiteral("ChartData_%1.vtrl").arg(year);
 }
 
-QString ProposedOneDayName(int year, int weekDay)
+QString ProposedOneDayName(const QDate &day)
 {
-    return QStringLiteral("OneDay_%1_Day%2.vtday").arg(year).arg(weekDay);
+    return QStringLiteral("OneDay_%1.vtday").arg(day.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
 QString WithDefaultExtension(const QString &path, const QString &extension)

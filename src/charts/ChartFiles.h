@@ -5,6 +5,7 @@
 #include "common/BiText.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QVector>
 #include <array>
@@ -66,7 +67,8 @@ inline const QString OneDayExtension = QStringLiteral("vtday");
 }  // namespace ChartFileDialogs
 
 QString ProposedChartDataName(int year);
-QString ProposedOneDayName(int year, int weekDay);
+// "OneDay_2026-07-14.vtday": the date of the day the file holds.
+QString ProposedOneDayName(const QDate &day);
 // The chosen path with "." + extension appended when its file name has no extension.
 QString WithDefaultExtension(const QString &path, const QString &extension);
 

@@ -183,7 +183,7 @@ private slots:
         QFETCH(QString, saved);
         QCOMPARE(WithDefaultExtension(chosen, "vtrl"), saved);
         QCOMPARE(ProposedChartDataName(2026), QStringLiteral("ChartData_2026.vtrl"));
-        QCOMPARE(ProposedOneDayName(2026, 3), QStringLiteral("OneDay_2026_Day3.vtday"));
+        QCOMPARE(ProposedOneDayName(QDate(2026, 7, 14)), QStringLiteral("OneDay_2026-07-14.vtday"));
     }
 };
 

@@ -656,7 +656,7 @@ private slots:
         QTest::addColumn<QString>("proposed");  // empty for the open dialogs
         QTest::newRow("save days and months") << "ButtonSaveVtrlClick" << "ChartData_2026.vtrl";
         QTest::newRow("load days and months") << "ButtonLoadVtrlClick" << "";
-        QTest::newRow("save one day") << "ButtonSaveOneDayChartClick" << "OneDay_2026_Day6.vtday";
+        QTest::newRow("save one day") << "ButtonSaveOneDayChartClick" << "OneDay_2026-12-12.vtday";
         QTest::newRow("load one day") << "ButtonLoadOneDayChartClick" << "";
     }
     void fileDialogsStartInTheDocumentsFolder()
@@ -682,6 +682,54 @@ private slots:
             QTRY_VERIFY(QFileInfo::exists(dir_->filePath(proposed)));
             QCOMPARE(host_->messages.size(), 1);
         }
+        QTRY_VERIFY(!tab_->findChild<QFileDialog *>());
+    }
+
+    // A name typed over the proposal replaces it and keeps the extension, so the load dialog's
+    // filter lists the saved file; the one-day proposal names the date the chart holds.
+    void typedNameKeepsTheExtension_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("daysBack");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("one day") << "ButtonSaveOneDayChartClick" << 0 << "OneDay_2026-12-12.vtday" << "dzien14"
+                                 << "dzien14.vtday";
+        QTest::newRow("one day, two days back") << "ButtonSaveOneDayChartClick" << 2 << "OneDay_2026-12-10.vtday"
+                                                << "czwartek" << "czwartek.vtday";
+        QTest::newRow("one day, a dotted name") << "ButtonSaveOneDayChartClick" << 0 << "OneDay_2026-12-12.vtday"
+                                                << "dzien.14" << "dzien.14.vtday";
+        QTest::newRow("days and months") << "ButtonSaveVtrlClick" << 0 << "ChartData_2026.vtrl" << "rok"
+                                         << "rok.vtrl";
+    }
+    void typedNameKeepsTheExtension()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, daysBack);
+        QFETCH(QString, proposed);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        for (int i = 0; i < daysBack; ++i) {
+            const TDayPosition p = DayBack({tab_->Days_Move_On_Chart, tab_->WeekDayToShow});
+            tab_->Days_Move_On_Chart = p.Offset;
+            tab_->WeekDayToShow = p.WeekDay;
+        }
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = tab_->findChild<QFileDialog *>();
+            auto *name = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+            if (!name) return;
+            shown = name->text();
+            QTest::keyClicks(name, typed);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        tab_->findChild<QPushButton *>(button)->click();
+        QTRY_VERIFY(!shown.isEmpty());
+        QCOMPARE(shown, proposed);
+        QTRY_COMPARE(host_->messages.size(), 1);
+        const QString filter = saved.section(QLatin1Char('.'), -1).prepend(QStringLiteral("*."));
+        QCOMPARE(QDir(dir_->path()).entryList({filter}, QDir::Files), QStringList{saved});
         QTRY_VERIFY(!tab_->findChild<QFileDialog *>());
     }
 

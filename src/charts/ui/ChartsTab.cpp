@@ -19,11 +19,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegendMarker>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScrollArea>
@@ -771,24 +773,41 @@ TBiText TChartsTab::LoadOneDayChart(const QString &path)
     }
 }
 
-QFileDialog *TChartsTab::OpenFileDialog(const QString &title, const QString &filter, bool save)
+QFileDialog *TChartsTab::OpenFileDialog(const QString &title, const QString &filter, const QString &proposed)
 {
     // Over the window and in the user's documents: the program's own folder is usually not
     // writable once installed.
     auto *dialog = new QFileDialog(this, title, TAppConfig::Current().documentsDir, DialogFilter(filter));
     dialog->setObjectName(QStringLiteral("ChartFileDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const bool save = !proposed.isEmpty();
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save) {
+        const QString extension = QFileInfo(proposed).suffix();
+        dialog->setDefaultSuffix(extension);
+        dialog->selectFile(proposed);
+        // A name typed over the proposal keeps the extension, as in the system's own dialogs: the
+        // name before it is selected, rather than the cursor left after the extension.
+        if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setSelection(0, int(proposed.size() - extension.size() - 1));
+    }
     dialog->open();
     return dialog;
+}
+
+QDate TChartsTab::OneDayChartDate() const
+{
+    const QDate titled = Model.ChartDayReference;
+    if (titled.isValid() && titled.dayOfWeek() == WeekDayToShow) return titled;
+    return host_->Today().addDays(Days_Move_On_Chart);
 }
 
 void TChartsTab::SaveDialog(bool oneDay)
 {
     using namespace ChartFileDialogs;
-    QFileDialog *dialog = OpenFileDialog(oneDay ? SaveOneDayTitle : SaveDataTitle, oneDay ? OneDayFilter : DataFilter, true);
-    dialog->selectFile(oneDay ? ProposedOneDayName(YearForChart, WeekDayToShow) : ProposedChartDataName(YearForChart));
+    QFileDialog *dialog = OpenFileDialog(oneDay ? SaveOneDayTitle : SaveDataTitle, oneDay ? OneDayFilter : DataFilter,
+                                         oneDay ? ProposedOneDayName(OneDayChartDate()) : ProposedChartDataName(YearForChart));
     connect(dialog, &QFileDialog::fileSelected, this, [this, oneDay](const QString &chosen) {
         if (chosen.isEmpty()) return;
         const QString path = WithDefaultExtension(chosen, oneDay ? OneDayExtension : DataExtension);
@@ -803,7 +822,7 @@ void TChartsTab::SaveDialog(bool oneDay)
 void TChartsTab::LoadDialog(bool oneDay)
 {
     using namespace ChartFileDialogs;
-    QFileDialog *dialog = OpenFileDialog(oneDay ? LoadOneDayTitle : LoadDataTitle, oneDay ? OneDayFilter : DataFilter, false);
+    QFileDialog *dialog = OpenFileDialog(oneDay ? LoadOneDayTitle : LoadDataTitle, oneDay ? OneDayFilter : DataFilter);
     connect(dialog, &QFileDialog::fileSelected, this, [this, oneDay](const QString &chosen) {
         if (chosen.isEmpty()) return;
         const TBiText message = oneDay ? LoadOneDayChart(chosen) : LoadChartData(chosen);

@@ -147,8 +147,11 @@ private:
     void ChartCheckBoxChange();
     void ChartCheckBoxMouseUp(int account, bool checked);
     void ComboChartClosePopup();
-    // A file dialog of the chart files, open without waiting; it frees itself when closed.
-    QFileDialog *OpenFileDialog(const QString &title, const QString &filter, bool save);
+    // A file dialog of the chart files, open without waiting; it frees itself when closed. A save
+    // dialog when `proposed` names a file, an open dialog otherwise.
+    QFileDialog *OpenFileDialog(const QString &title, const QString &filter, const QString &proposed = QString());
+    // The day the day chart holds: the date its title names, else the day its position points at.
+    QDate OneDayChartDate() const;
     void SaveDialog(bool oneDay);
     void LoadDialog(bool oneDay);
     std::array<bool, 3> CheckBoxStates() const;
