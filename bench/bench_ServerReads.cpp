@@ -86,7 +86,7 @@ BENCHMARK(BM_LaterPollTick)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The floor: the same statements, one after another, on a connection already open.
 void BM_SameStatementsOnOpenConnection(benchmark::State &state)
 {
-    KeptConnection connection(QStringLiteral("floor"));
+    KeptConnection connection;
     TReadGuard guard;
     for (auto _ : state) {
         for (int n = 1; n <= 3; ++n) {

@@ -1282,7 +1282,7 @@ TLink MeasureLink(const TDatabaseConfig &database)
 {
     std::vector<double> connects;
     for (int round = 0; round < 5; ++round) {
-        KeptConnection connection(QStringLiteral("measure-connect"));
+        KeptConnection connection;
         const qint64 t = NowNs();
         if (connection.Open(database)) connects.push_back(MsBetween(t, NowNs()));
     }

@@ -1,5 +1,6 @@
 #include "monitoring/DbConnection.h"
 
+#include "monitoring/ServerLink.h"
 #include "platform/ChildProcess.h"
 
 #include <QAtomicInteger>
@@ -71,7 +72,9 @@ QString NewConnectionName(const QString &purpose)
 
 ScopedConnection::ScopedConnection(const TDatabaseConfig &config, const QString &purpose,
                                    int timeoutSeconds)
-    : name_(NewConnectionName(purpose)), lockSessionIdleSeconds_(config.lockSessionIdleSeconds)
+    : name_(NewConnectionName(purpose)),
+      lockSessionIdleSeconds_(config.lockSessionIdleSeconds),
+      refusedOptions_(RefusedOptions(config.options))
 {
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name_);
     ConfigureConnection(db_, config, timeoutSeconds);
@@ -86,6 +89,10 @@ ScopedConnection::~ScopedConnection()
 
 bool ScopedConnection::open()
 {
+    if (!refusedOptions_.isEmpty()) {
+        setUpError_ = QSqlError(QStringLiteral("Refused connect options"), refusedOptions_, QSqlError::ConnectionError);
+        return false;
+    }
     return db_.isOpen() || OpenKeptFromChildren(db_);
 }
 
@@ -766,10 +773,7 @@ quint64 ScopedConnection::SessionId()
     return mysql ? quint64(mysql_thread_id(mysql)) : 0;
 }
 
-KeptConnection::KeptConnection(const QString &purpose, int timeoutSeconds)
-    : purpose_(purpose), timeoutSeconds_(timeoutSeconds)
-{
-}
+KeptConnection::KeptConnection(int timeoutSeconds) : timeoutSeconds_(timeoutSeconds) {}
 
 KeptConnection::~KeptConnection()
 {
@@ -785,29 +789,19 @@ bool KeptConnection::Open(const TDatabaseConfig &config)
     config_.idleCloseSeconds = config.idleCloseSeconds;
     if (same && IsOpen()) return true;
     Drop();
-    name_ = NewConnectionName(purpose_);
     config_ = config;
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name_);
-    ConfigureConnection(db_, config, timeoutSeconds_);
     fresh_ = true;
-    if (OpenKeptFromChildren(db_)) {
-        // Opened ahead of its first statement, it is closed as an unused one would be.
-        idleDeadline_ = QDeadlineTimer(std::chrono::seconds(config.idleCloseSeconds));
-        return true;
-    }
-    openError_ = db_.lastError();
-    Drop();
-    return false;
+    link_ = TServerLink::Open(config, timeoutSeconds_, openError_);
+    if (!link_) return false;
+    // Opened ahead of its first statement, it is closed as an unused one would be.
+    idleDeadline_ = QDeadlineTimer(std::chrono::seconds(config.idleCloseSeconds));
+    return true;
 }
 
 void KeptConnection::Drop()
 {
     statements_.reset();  // before the connection they belong to
-    if (name_.isEmpty()) return;
-    if (db_.isOpen()) db_.close();
-    db_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name_);
-    name_.clear();
+    link_.reset();
 }
 
 std::optional<TSqlRows> KeptConnection::Run(const TDatabaseConfig &config, const QString &sql,
@@ -819,12 +813,7 @@ std::optional<TSqlRows> KeptConnection::Run(const TDatabaseConfig &config, const
             failure = openError_;
             break;
         }
-        if (!Statements()) {
-            failure = ClientError(QStringLiteral("No client handle for the connection"));
-            Drop();
-            break;
-        }
-        std::optional<TSqlRows> rows = statements_->Run(sql, values, failure);
+        std::optional<TSqlRows> rows = Statements().Run(sql, values, failure);
         idleDeadline_ = QDeadlineTimer(std::chrono::seconds(config_.idleCloseSeconds));
         if (rows) return rows;
         if (!LeavesConnectionUnusable(failure)) break;
@@ -865,14 +854,10 @@ void KeptConnection::CloseIfIdle()
     if (IsOpen() && idleDeadline_.hasExpired()) Drop();
 }
 
-TStatementCache *KeptConnection::Statements()
+TStatementCache &KeptConnection::Statements()
 {
-    if (!statements_) {
-        MYSQL *mysql = ClientHandle(db_);
-        if (!mysql) return nullptr;
-        statements_ = std::make_unique<TStatementCache>(mysql);
-    }
-    return statements_.get();
+    if (!statements_) statements_ = std::make_unique<TStatementCache>(link_->Handle());
+    return *statements_;
 }
 
 }  // namespace vantorel

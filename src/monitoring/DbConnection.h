@@ -49,6 +49,7 @@ private:
     QString name_;
     QSqlDatabase db_;
     int lockSessionIdleSeconds_;
+    QString refusedOptions_;
     QSqlError setUpError_;
 };
 
@@ -62,6 +63,7 @@ struct TSqlRows {
     qint64 affected = 0;
 };
 
+class TServerLink;
 class TStatementCache;
 
 // A connection one thread keeps from read to read: opened on first use, again after an error
@@ -70,7 +72,7 @@ class TStatementCache;
 // it.
 class KeptConnection {
 public:
-    explicit KeptConnection(const QString &purpose, int timeoutSeconds = 5);
+    explicit KeptConnection(int timeoutSeconds = 5);
     ~KeptConnection();
     KeptConnection(const KeptConnection &) = delete;
     KeptConnection &operator=(const KeptConnection &) = delete;
@@ -83,7 +85,7 @@ public:
     bool Fresh() const { return fresh_; }
     // Why the last Open that failed could not connect.
     const QSqlError &OpenError() const { return openError_; }
-    bool IsOpen() const { return !name_.isEmpty() && db_.isOpen(); }
+    bool IsOpen() const { return link_ != nullptr; }
 
     // Runs one reading statement, its values bound, opening the connection first when needed.
     // Every run costs one round trip: a statement prepared on this connection is executed, any
@@ -111,12 +113,10 @@ public:
     void CloseIfIdle();
 
 private:
-    TStatementCache *Statements();
+    TStatementCache &Statements();
 
-    QString purpose_;
     int timeoutSeconds_;
-    QString name_;
-    QSqlDatabase db_;
+    std::unique_ptr<TServerLink> link_;
     TDatabaseConfig config_;
     bool fresh_ = false;
     QSqlError openError_;

@@ -72,14 +72,14 @@ struct TWorkers : std::enable_shared_from_this<TWorkers> {
         } else if (threads < DbWorkerLimit) {
             ++threads;
             ++threadsLeft;
-            std::thread([self = shared_from_this(), number = threads] { self->Work(number); }).detach();
+            std::thread([self = shared_from_this()] { self->Work(); }).detach();
         }  // else a busy worker takes it next
     }
 
-    void Work(int number)
+    void Work()
     {
         {
-            KeptConnection connection(QStringLiteral("db-worker-%1").arg(number));
+            KeptConnection connection;
             workerConnection = &connection;
             TIdle self;
             QMutexLocker lock(&mutex);

@@ -30,14 +30,14 @@ std::uint64_t Tick(Clock &clock)
 
 TReadOutcome ReadLiveReading(const TLiveReadInputs &in, TReadGuard &guard, Clock &clock, TThreadReading &out)
 {
-    KeptConnection connection(QStringLiteral("reader"));
+    KeptConnection connection;
     return ReadLiveReading(in, connection, guard, clock, out);
 }
 
 TReadOutcome ReadLastDataTime(int account, const QString &login, const TDatabaseConfig &database,
                               TReadGuard &guard, Clock &clock, TLastTimeResult &out)
 {
-    KeptConnection connection(QStringLiteral("last-time"));
+    KeptConnection connection;
     return ReadLastDataTime(account, login, database, connection, guard, clock, out);
 }
 
@@ -121,9 +121,9 @@ struct TReaderWorker {
     bool preparing = false;         // a statement of the last reads, on the server's time
     bool stop = false;
 
-    void Run(int account)
+    void Run()
     {
-        KeptConnection connection(QStringLiteral("reader-%1").arg(account));
+        KeptConnection connection;
         QMutexLocker lock(&mutex);
         for (;;) {
             // Between reads the statements of the last ones are prepared, so that the next tick
@@ -169,8 +169,8 @@ TServerReaders::TServerReaders(TReadGuard &guard, Clock &clock, QObject *parent)
         auto worker = std::make_shared<TReaderWorker>();
         workers_[std::size_t(n)] = worker;
         ++threadsLeft;
-        threads_[std::size_t(n)] = QThread::create([worker, account = n + 1] {
-            worker->Run(account);
+        threads_[std::size_t(n)] = QThread::create([worker] {
+            worker->Run();
             --threadsLeft;
         });
         threads_[std::size_t(n)]->start();

@@ -32,13 +32,6 @@ namespace {
 constexpr int kRequestMs = 30000;
 
 // Connections the database workers keep.
-int WorkerConnections()
-{
-    int n = 0;
-    for (const QString &name : QSqlDatabase::connectionNames()) n += name.startsWith(QLatin1String("db-worker-"));
-    return n;
-}
-
 // Runs a text read to its end, its worker idle again; its value.
 QString ReadBms(const TDatabaseConfig &config, QObject *receiver)
 {
@@ -270,8 +263,8 @@ private slots:
         QCOMPARE(proxy.Accepted(), 1);
     }
 
-    // Once connected, a login costs one round trip: the accounts are checked in one statement,
-    // sent as text with its values escaped.
+    // A login costs one round trip beside the connect, which asks nothing: the accounts are
+    // checked in one statement, sent as text with its values escaped.
     void loginCostsOneRoundTrip()
     {
         QVERIFY(db_.Exec("INSERT INTO vt_customers (EID, E_login, E_pass, VTR_Mod) VALUES "
@@ -280,24 +273,17 @@ private slots:
         QVERIFY(proxy.Start());
         TDatabaseConfig proxied = db_.config();
         proxied.port = proxy.Port();
-        {
-            ScopedConnection plain(proxied, QStringLiteral("plain"));
-            QVERIFY(plain.open());
-        }
-        // What the client library and Qt's driver ask the server while connecting.
-        const qsizetype connecting = StatementProxy::RoundTrips(proxy.Commands());
-
         TServerLoginInput login;
         login.logins = {"Anna", "Ben", "Cecil"};
         login.passwords = {"secret", "O'Neil\\", "wrong"};
         login.account2On = login.account3On = true;
         login.database = proxied;
-        KeptConnection connection(QStringLiteral("login-test"));
+        KeptConnection connection;
         const TServerLoginResult result = CheckServerLogin(login, connection, Clock::System());
         QCOMPARE(int(result.outcome), int(TServerLoginResult::Outcome::Checked));
         QCOMPARE(result.found, (std::array<bool, 3>{true, true, false}));
         QCOMPARE(result.model, 7);
-        QCOMPARE(StatementProxy::RoundTrips(proxy.Commands()) - connecting, connecting + 1);
+        QCOMPARE(proxy.Commands(), QList<quint8>{StatementProxy::ComQuery});
     }
 
     // Tasks running at once on several workers each read on their own worker's connection, also
@@ -413,10 +399,9 @@ private slots:
         TDatabaseConfig proxied = db_.config();
         proxied.port = proxy.Port();
         QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
-        QVERIFY(WorkerConnections() >= 1);
+        QVERIFY(!proxy.Commands().contains(StatementProxy::ComQuit));
         EndDbWorkers();
         QCOMPARE(DbWorkerThreads(), 0);
-        QCOMPARE(WorkerConnections(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(proxy.Commands().last(), quint8(StatementProxy::ComQuit), 20000);
         QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
         QCOMPARE(proxy.Accepted(), 2);

@@ -104,9 +104,9 @@ private slots:
             q.bindValue(":path", "qt");
             q.bindValue(":v", value);
             QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-            KeptConnection text(QStringLiteral("text"));
+            KeptConnection text;
             QVERIFY(text.Run(config, insert, {{":path", "text"}, {":v", value}}));
-            KeptConnection prepared(QStringLiteral("prepared"));
+            KeptConnection prepared;
             QVERIFY(Prime(prepared, config, insert, {{":path", "priming"}, {":v", value}}));
             QVERIFY(prepared.Run(config, insert, {{":path", "prepared"}, {":v", value}}));
             // Stored alike, bit for bit.
@@ -129,9 +129,9 @@ private slots:
         QVERIFY(qtPrepared.prepare(select));
         qtPrepared.bindValue(":path", "qt");
         QVERIFY(qtPrepared.exec() && qtPrepared.next());
-        KeptConnection text(QStringLiteral("text"));
+        KeptConnection text;
         const QVariant ourText = FirstValue(text.Run(config, select, {{":path", "qt"}}));
-        KeptConnection prepared(QStringLiteral("prepared"));
+        KeptConnection prepared;
         QVERIFY(Prime(prepared, config, select, {{":path", "qt"}}));
         const QVariant ourPrepared = FirstValue(prepared.Run(config, select, {{":path", "qt"}}));
         QCOMPARE(Describe(ourText), Describe(qtText.value(0)));
@@ -153,7 +153,7 @@ private slots:
     {
         QFETCH(QString, mode);
         QVERIFY(db_.Exec("CREATE TABLE said (v TEXT)"));
-        KeptConnection connection(QStringLiteral("mode"));
+        KeptConnection connection;
         QVERIFY(connection.Run(db_.config(), QStringLiteral("SET SESSION sql_mode = :mode"), {{":mode", mode}}));
         const QString text = QStringLiteral("O'Brien \\' \\\\ \" ; -- ż");
         QVERIFY(connection.Run(db_.config(), QStringLiteral("INSERT INTO said (v) VALUES (:v)"), {{":v", text}}));
@@ -168,7 +168,7 @@ private slots:
     {
         const QString sql = QStringLiteral("SELECT CONCAT(@@character_set_client, ' ', @@character_set_connection, ' ', "
                                            "@@character_set_results), :probe");
-        KeptConnection connection(QStringLiteral("charset"));
+        KeptConnection connection;
         const TSqlValues probe{{":probe", QStringLiteral("ż🔋")}};
         const std::optional<TSqlRows> asText = connection.Run(db_.config(), sql, probe);
         QVERIFY(Prime(connection, db_.config(), sql, probe));
@@ -198,7 +198,7 @@ private slots:
     {
         QFETCH(QString, sql);
         QVERIFY(db_.Exec("CREATE PROCEDURE two_results(IN x INT) BEGIN SELECT x AS first; SELECT 2 AS second; END"));
-        KeptConnection connection(QStringLiteral("results"));
+        KeptConnection connection;
         const QString session = QStringLiteral("SELECT CONNECTION_ID()");
         const QVariant id = FirstValue(connection.Run(db_.config(), session));
         for (int run = 0; run < 3; ++run) {
@@ -242,7 +242,7 @@ private slots:
         TDatabaseConfig config = db_.config();
         config.port = proxy.Port();
         const QString sql = QStringLiteral("SELECT d.* FROM shape d WHERE d.id = :id");
-        KeptConnection connection(QStringLiteral("shape"));
+        KeptConnection connection;
         QVERIFY(Prime(connection, config, sql, {{":id", 1}}));
         for (const QString &statement : alter.split(QStringLiteral("; "))) QVERIFY2(db_.Exec(statement), qPrintable(statement));
         for (int run = 0; run < 3; ++run) {
@@ -260,6 +260,65 @@ private slots:
         QCOMPARE(proxy.Accepted(), 1);
     }
 
+    // A connect is the server's greeting and the authentication: the character set and the
+    // database travel in the handshake, and nothing is asked after it. The first statement is the
+    // first command the server hears.
+    void connectAsksNothingAfterTheHandshake()
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig config = db_.config();
+        config.port = proxy.Port();
+        KeptConnection connection;
+        QVERIFY(connection.Open(config));
+        QCOMPARE(proxy.Commands(), QList<quint8>());
+        const std::optional<TSqlRows> rows = connection.Run(
+            config, QStringLiteral("SELECT DATABASE(), CONCAT(@@character_set_client, ' ', @@character_set_connection, ' ', "
+                                   "@@character_set_results)"));
+        QCOMPARE(proxy.Commands(), QList<quint8>{StatementProxy::ComQuery});
+        QVERIFY(rows && rows->rows.size() == 1);
+        QCOMPARE(rows->rows.first().value(0).toString(), config.name);
+        QCOMPARE(rows->rows.first().value(1).toString(), QStringLiteral("utf8mb4 utf8mb4 utf8mb4"));
+    }
+
+    // Connect options of the configuration that would break what the program assumes of a
+    // connection are refused before anything goes to the server, by every kind of connection,
+    // with a message that names the option; the client library's reconnect above all (a killed
+    // session would go on as a new one in autocommit).
+    void optionsThatBreakTheRulesRefused_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("refused");  // the option named in the message; empty: accepted
+        QTest::newRow("reconnect on") << "MYSQL_OPT_RECONNECT=1" << "MYSQL_OPT_RECONNECT=1";
+        QTest::newRow("reconnect as a switch") << "MYSQL_OPT_RECONNECT" << "MYSQL_OPT_RECONNECT";
+        QTest::newRow("reconnect TRUE among others") << "CLIENT_COMPRESS; MYSQL_OPT_RECONNECT=TRUE"
+                                                     << "MYSQL_OPT_RECONNECT=TRUE";
+        QTest::newRow("an option the program does not know") << "MYSQL_OPT_LOCAL_INFILE=1" << "MYSQL_OPT_LOCAL_INFILE=1";
+        QTest::newRow("reconnect off") << "MYSQL_OPT_RECONNECT=0" << "";
+        QTest::newRow("time-outs and a switch") << "MYSQL_OPT_READ_TIMEOUT=7; CLIENT_FOUND_ROWS" << "";
+    }
+    void optionsThatBreakTheRulesRefused()
+    {
+        QFETCH(QString, options);
+        QFETCH(QString, refused);
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig config = db_.config();
+        config.port = proxy.Port();
+        config.options = options;
+        KeptConnection kept;
+        ScopedConnection scoped(config, QStringLiteral("options"));
+        const QList<std::pair<const char *, std::pair<bool, QString>>> kinds{
+            {"kept", {kept.Open(config), kept.OpenError().text()}},
+            {"scoped", {scoped.open(), scoped.errorText()}},
+        };
+        for (const auto &[kind, opened] : kinds) {
+            QVERIFY2(opened.first == refused.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(kind, opened.second)));
+            if (!refused.isEmpty()) QVERIFY2(opened.second.contains(refused), qPrintable(opened.second));
+        }
+        QCOMPARE(proxy.Accepted(), refused.isEmpty() ? 2 : 0);
+    }
+
     // Each connection keeps a few statements prepared, the most recently run; the others go as
     // text, each still one round trip.
     void keptStatementsAreBounded()
@@ -268,7 +327,7 @@ private slots:
         QVERIFY(proxy.Start());
         TDatabaseConfig config = db_.config();
         config.port = proxy.Port();
-        KeptConnection connection(QStringLiteral("bounded"));
+        KeptConnection connection;
         QStringList statements;
         for (int n = 0; n < KeptStatementLimit + 5; ++n) {
             statements << QStringLiteral("SELECT %1 + :x").arg(n);

@@ -38,7 +38,7 @@ private slots:
         QFETCH(QStringList, expected);
         TPriceRow row;
         QStringList lines;
-        KeptConnection connection("price-test");
+        KeptConnection connection;
         QCOMPARE(ReadPriceRow(connection, db_.config(), current, day, row, [&](const QString &l) { lines << l; }), prLoaded);
         QCOMPARE((QStringList{row.EPrice, row.Average, row.Fixing1, row.Fixing2}), expected);
         QCOMPARE(lines, QStringList{"attempt=1 result=1"});
@@ -49,7 +49,7 @@ private slots:
         TPriceRow row;
         row.Average = "stale";
         QStringList lines;
-        KeptConnection connection("price-test");
+        KeptConnection connection;
         QCOMPARE(ReadPriceRow(connection, db_.config(), false, QDateTime(QDate(2026, 6, 16), QTime(0, 0)), row,
                               [&](const QString &l) { lines << l; }),
                  prNoData);
@@ -63,7 +63,7 @@ private slots:
         closed.port = ClosedLoopbackPort();
         TPriceRow row;
         QStringList lines;
-        KeptConnection connection("price-test");
+        KeptConnection connection;
         QCOMPARE(ReadPriceRow(connection, closed, true, QDateTime(), row, [&](const QString &l) { lines << l; }), prFailed);
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines[0].startsWith("attempt=1 QSqlError: "), qPrintable(lines[0]));

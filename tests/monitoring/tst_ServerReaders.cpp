@@ -375,26 +375,21 @@ private slots:
         QCOMPARE(proxy.Accepted(), 1);
     }
 
-    // A reader's first read on a fresh connection costs one round trip once connected.
+    // A reader's first read on a fresh connection costs one round trip beside the connect, which
+    // asks nothing.
     void firstReadCostsOneRoundTrip()
     {
         StatementProxy proxy(quint16(db_.config().port));
         QVERIFY(proxy.Start());
         TLiveReadInputs in = Inputs();
         in.database.port = proxy.Port();
-        {
-            ScopedConnection plain(in.database, QStringLiteral("plain"));
-            QVERIFY(plain.open());
-        }
-        // What the client library and Qt's driver ask the server while connecting.
-        const qsizetype connecting = StatementProxy::RoundTrips(proxy.Commands());
-        KeptConnection connection(QStringLiteral("first-read"));
+        KeptConnection connection;
         TReadGuard guard;
         FakeClock clock;
         TThreadReading reading;
         QCOMPARE(ReadLiveReading(in, connection, guard, clock, reading), TReadOutcome::Read);
         QCOMPARE(reading.data.ADATA, kStatus);
-        QCOMPARE(StatementProxy::RoundTrips(proxy.Commands()) - connecting, connecting + 1);
+        QCOMPARE(proxy.Commands(), QList<quint8>{StatementProxy::ComQuery});
     }
 
     // A reader connected ahead, while the login is checked, sends nothing of its own: its first
@@ -414,30 +409,21 @@ private slots:
         TLiveReadInputs in = Inputs();
         in.database.port = proxy.Port();
         in.database.idleCloseSeconds = read ? 60 : 1;
-        {
-            ScopedConnection plain(in.database, QStringLiteral("plain"));
-            QVERIFY(plain.open());
-        }
-        QTRY_VERIFY(proxy.Commands().contains(StatementProxy::ComQuit));
-        const QList<quint8> connecting = proxy.Commands();
         TReadGuard guard;
         TServerReaders readers(guard, Clock::System());
         int readings = 0;
         connect(&readers, &TServerReaders::ReadingReady, this, [&] { ++readings; });
         readers.Connect(in.account, in.database);
-        // Connected: what the client library and Qt's driver ask, and nothing else.
-        QTRY_COMPARE(proxy.Commands().size(), 2 * connecting.size() - 1);
-        QCOMPARE(proxy.Commands().mid(connecting.size()), connecting.first(connecting.size() - 1));
+        QTRY_COMPARE(proxy.Accepted(), 1);
         if (!read) {
-            QTRY_VERIFY_WITH_TIMEOUT(proxy.Commands().count(StatementProxy::ComQuit) == 2, 20000);
-            QCOMPARE(proxy.Accepted(), 2);
+            QTRY_COMPARE_WITH_TIMEOUT(proxy.Commands(), QList<quint8>{StatementProxy::ComQuit}, 20000);
+            QCOMPARE(proxy.Accepted(), 1);
             return;
         }
-        const qsizetype before = proxy.Commands().size();
         readers.StartLiveReading(in);
         QTRY_COMPARE(readings, 1);
-        QCOMPARE(proxy.Commands().mid(before).first(1), QList<quint8>{StatementProxy::ComQuery});
-        QCOMPARE(proxy.Accepted(), 2);
+        QCOMPARE(proxy.Commands().first(1), QList<quint8>{StatementProxy::ComQuery});
+        QCOMPARE(proxy.Accepted(), 1);
     }
 
     // The table changes under the poll (a server upgrade): the next tick reads it as it is now, on
@@ -464,7 +450,7 @@ private slots:
         QVERIFY(proxy.Start());
         TLiveReadInputs in = Inputs();
         in.database.port = proxy.Port();
-        KeptConnection connection(QStringLiteral("poll"));
+        KeptConnection connection;
         TReadGuard guard;
         FakeClock clock;
         auto tick = [&] {

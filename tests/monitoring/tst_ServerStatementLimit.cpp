@@ -48,7 +48,7 @@ private slots:
         const qlonglong held = Global(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Prepared_stmt_count'")).toLongLong();
         QVERIFY(db_.Exec(QStringLiteral("SET GLOBAL max_prepared_stmt_count = %1").arg(held)));
 
-        KeptConnection connection(QStringLiteral("at-the-limit"));
+        KeptConnection connection;
         QStringList statements;
         for (int series = 0; series < 5; ++series)
             statements << QStringLiteral("SELECT %1 AS series, INV_Parameters FROM vt_parameters WHERE BINARY e_login = :login")

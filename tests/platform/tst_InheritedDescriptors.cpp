@@ -87,7 +87,7 @@ class TestInheritedDescriptors : public QObject {
     {
         const TDatabaseConfig config = db_.config();
         if (kind == "kept connection") {
-            auto kept = std::make_shared<KeptConnection>(QStringLiteral("kept"));
+            auto kept = std::make_shared<KeptConnection>();
             if (!kept->Run(config, QStringLiteral("SELECT 1"))) return {};
             return kept;
         }
