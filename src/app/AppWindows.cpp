@@ -19,6 +19,7 @@
 #include "monitoring/UsbLink.h"
 #include "platform/WiFiSsid.h"
 #include "widgets/Styles.h"
+#include "widgets/WheelGuard.h"
 #include "widgets/WindowSetup.h"
 
 #include <QLineEdit>
@@ -44,6 +45,8 @@ TAppWindows::TAppWindows(std::optional<TSettingsStore> store)
     ISetupHost::SetCurrent(this);
     SetMainWindowSource([this] { return MainForm(); });
     endProgram_ = [] { QCoreApplication::quit(); };
+    // Before any window exists, so each control is seen when it is first polished.
+    KeepWheelOffValues(this);
 }
 
 TAppWindows::~TAppWindows()

@@ -23,7 +23,6 @@
 #include "widgets/SettingsBinding.h"
 #include "widgets/SteadyTabWidget.h"
 #include "widgets/Styles.h"
-#include "widgets/WheelGuard.h"
 #include "widgets/WindowSetup.h"
 #include "platform/DeviceThread.h"
 #include "platform/SerialPort.h"
@@ -226,7 +225,6 @@ void TForm1::BuildFrame()
     PageLayout(TabItemReku)->addWidget(Recuperator);
     ShowTab(TabItemFox, false);
     layout->addWidget(TabControl1, 1);
-    TakeWheelOnlyWithFocus(TabControl1);
     dataTab_ = new TDataTab(TabItemData, this, *this,
                             [this] { return TabControl1 && TabControl1->currentWidget() == TabItemData; });
     // The cards first: the data tab then puts the current account's output power on its card.

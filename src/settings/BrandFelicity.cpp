@@ -2,7 +2,6 @@
 #include "settings/BrandOptionBlocks.h"
 
 #include "common/DeviceTextFields.h"
-#include "common/NumFmt.h"
 #include "settings/BrandBlockParts.h"
 
 #include <algorithm>
@@ -70,8 +69,8 @@ TBrandView ReadFelicityOptions(QStringView data, const TBrandReadContext &ctx, T
     view.chargingCurrent = TChoiceList::Picking(currents, ShortTenthsText(w[7]));
     view.utilityCurrent = TChoiceList::Picking(currents, ShortTenthsText(w[8]));
 
-    const qint64 ifbat = std::clamp<qint64>(IntOr(ctx.ifbatCurrentText, 1), 1, 99);
-    view.ifbatCurrent = TChoiceList::Of(IntRangeTexts(1, 99), int(ifbat - 1));
+    // The IFBAT current comes from the common fields: it stays as read, also outside 1..99.
+    view.ifbatCurrent = TChoiceList::Keeping(IntRangeTexts(1, 99), ctx.ifbatCurrentText.trimmed());
     return view;
 }
 

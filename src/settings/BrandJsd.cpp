@@ -2,7 +2,6 @@
 #include "settings/BrandOptionBlocks.h"
 
 #include "common/DeviceTextFields.h"
-#include "common/NumFmt.h"
 #include "settings/BrandBlockParts.h"
 
 #include <algorithm>
@@ -41,15 +40,6 @@ std::optional<QVector<quint16>> JsdBlock(QStringView data)
     auto w = RangedMarkerWords(data, u"_JS3", JsdValid);
     if (!w || ((*w)[0] & 1) == 0) return std::nullopt;
     return w;
-}
-
-// The remembered text of a list that is refilled, selected again when it is still an item.
-TChoiceList RefillKeeping(const QStringList &items, const QString &keep, int fallback)
-{
-    TChoiceList list = TChoiceList::Of(items);
-    const int at = int(items.indexOf(keep));
-    list.index = at >= 0 ? at : fallback;
-    return list;
 }
 
 bool IsTensOrTwo(qint64 v, int maxTens)
@@ -93,12 +83,13 @@ TBrandView ReadJsdOptions(QStringView data, const TBrandReadContext &ctx, TBrand
 
     QStringList ifbat{QStringLiteral("2")};
     ifbat << IntRangeTexts(10, 90, 10);
-    const qint64 ifbatKeep = IntOr(ctx.ifbatCurrentText, 2);
-    view.ifbatCurrent = RefillKeeping(ifbat, NumFmt::FormatInt(ifbatKeep), 0);
+    // The IFBAT and tariff currents come from the common fields: they stay as read, also where
+    // JSD's items lack them (the save then names the JSD limits instead of sending another).
+    view.ifbatCurrent = TChoiceList::Keeping(ifbat, ctx.ifbatCurrentText.trimmed());
 
     const QStringList tariff = IntRangeTexts(2, 120);
-    view.tariff1Current = RefillKeeping(tariff, ctx.tariff1CurrentText, 0);
-    view.tariff2Current = RefillKeeping(tariff, ctx.tariff2CurrentText, 0);
+    view.tariff1Current = TChoiceList::Keeping(tariff, ctx.tariff1CurrentText.trimmed());
+    view.tariff2Current = TChoiceList::Keeping(tariff, ctx.tariff2CurrentText.trimmed());
     return view;
 }
 

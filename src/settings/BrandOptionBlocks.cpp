@@ -58,6 +58,20 @@ bool BrandBlockRequired(const TBrandState &s, const TBrandTabValues &v)
     }
 }
 
+bool BrandBlockReady(const TBrandState &s, int protocolIndex)
+{
+    switch (protocolIndex) {
+    case BrandProtocol::DeyeHv: return s.FDeyeHvReady;
+    case BrandProtocol::Felicity: return s.FFelicityReady;
+    case BrandProtocol::Jsd: return s.FJsdReady;
+    case BrandProtocol::FoxH3: return s.FFoxConfigReady;
+    case BrandProtocol::SolaxX3:
+    case BrandProtocol::SolaxX1: return s.FNeoReady && s.FNeoProtocol == protocolIndex;
+    case BrandProtocol::Hoymiles: return s.FHoymConfigReady;
+    default: return false;
+    }
+}
+
 QString BrandEmptyMarker(int protocolIndex)
 {
     switch (protocolIndex) {

@@ -189,5 +189,8 @@ TBiText HoymSaveMessage();
 bool BrandBlockRequired(const TBrandState &state, const TBrandTabValues &values);
 // The marker written when no block is required; empty for protocols without one.
 QString BrandEmptyMarker(int protocolIndex);
+// The protocol's brand block was read and its values stand in the tab; false for a protocol
+// without a brand block.
+bool BrandBlockReady(const TBrandState &state, int protocolIndex);
 
 }  // namespace vantorel

@@ -23,6 +23,11 @@ TChoiceList TChoiceList::Picking(const QStringList &texts, const QString &text)
     return l;
 }
 
+TChoiceList TChoiceList::Keeping(const QStringList &texts, const QString &kept)
+{
+    return kept.isEmpty() ? Of(texts) : Picking(texts, kept);
+}
+
 QStringList TChoiceList::Texts() const
 {
     QStringList out;

@@ -28,6 +28,10 @@ struct TChoiceList {
                                  int index = -1);
     // Items without codes with `text` selected, appended first when it is missing.
     static TChoiceList Picking(const QStringList &texts, const QString &text);
+    // A list refilled with `texts` that keeps the value it showed: `kept` selected, appended
+    // first when it is missing; nothing selected when it showed none. A value the new items lack
+    // stays in view rather than giving way to another one that a save would send.
+    static TChoiceList Keeping(const QStringList &texts, const QString &kept);
 
     QStringList Texts() const;
     bool HasSelection() const { return index >= 0 && index < items.size(); }

@@ -58,33 +58,16 @@ bool AnyPresent(const QJsonObject &o, std::initializer_list<const char *> names)
     return std::any_of(names.begin(), names.end(), [&o](const char *name) { return Has(o, name); });
 }
 
-void SelectClamped(TChoiceList &list, int index)
+// An hour list "00".."23": the hour's item, none for a value that is no hour.
+int HourItem(int hour)
 {
-    list.SelectIndex(list.items.isEmpty() ? -1 : std::clamp(index, 0, int(list.items.size()) - 1));
+    return hour >= 0 && hour <= 23 ? hour : -1;
 }
 
-// The item showing `text`; item 0 when there is none.
-void SelectComboText(TChoiceList &list, const QString &text)
+// The SOC list "10%".."100%": the value's item, none when it shows no such item.
+int SocItem(int percent)
 {
-    if (!list.SelectText(text) && !list.items.isEmpty()) list.SelectIndex(0);
-}
-
-// An hour list "00".."23" limited to its items.
-int HourClamped(int hour)
-{
-    return std::clamp(hour, 0, 23);
-}
-
-// An hour list "00".."23" selecting the hour's item, item 0 when it shows no such hour.
-int HourPick(int hour)
-{
-    return hour >= 0 && hour <= 23 ? hour : 0;
-}
-
-// The SOC list "10%".."100%" selecting the value's item, item 0 when it shows no such item.
-int SocPick(int percent)
-{
-    return percent >= 10 && percent <= 100 && percent % 10 == 0 ? percent / 10 - 1 : 0;
+    return percent >= 10 && percent <= 100 && percent % 10 == 0 ? percent / 10 - 1 : -1;
 }
 
 // A voltage list: the sent value with "," selected; a value the list lacks is added when it is
@@ -104,7 +87,7 @@ void PickVoltage(TChoiceList &list, const QString &sent)
     else list.SelectIndex(-1);
 }
 
-// A current list: the value's text selected, added when missing and above 0; item 0 when the
+// A current list: the sent value's text selected, added when missing; nothing selected when the
 // reply carries none of the members.
 void PickCurrent(const QJsonObject &o, const char *hexName, const char *intName, const char *oldName,
                  TChoiceList &list)
@@ -113,13 +96,8 @@ void PickCurrent(const QJsonObject &o, const char *hexName, const char *intName,
     if (Has(o, hexName)) value = Hex(o, hexName);
     else if (Has(o, intName)) value = Int(o, intName);
     else if (Has(o, oldName)) value = Int(o, oldName);
-    if (!value) {
-        list.SelectIndex(0);
-        return;
-    }
-    const QString text = QString::number(*value);
-    if (list.SelectText(text)) return;
-    if (*value > 0) list.SelectOrAdd(text);
+    if (value) list.SelectOrAdd(QString::number(*value));
+    else list.SelectIndex(-1);
 }
 
 QStringList FixedUtilityItems()
@@ -138,16 +116,16 @@ void ReadTariffBlock(const QJsonObject &o, TInverterSettings &s)
         const char *const *n = names[k];
         TTariffSettings &t = s.tariff[std::size_t(k)];
         const int buy = Hex(o, n[0]);
-        t.chargeStart = HourPick((buy >> 8) & 0xFF);
-        t.chargeEnd = HourPick(buy & 0xFF);
+        t.chargeStart = HourItem((buy >> 8) & 0xFF);
+        t.chargeEnd = HourItem(buy & 0xFF);
         t.utilityCurrent.SelectOrAdd(QString::number(Hex(o, n[1])));
-        t.buySoc = SocPick(Hex(o, n[2]));
+        t.buySoc = SocItem(Hex(o, n[2]));
         t.buyPrice = QString::number(Hex(o, n[3]));
         const int sell = Hex(o, n[4]);
-        t.sellFrom = HourPick((sell >> 8) & 0xFF);
-        t.sellTo = HourPick(sell & 0xFF);
+        t.sellFrom = HourItem((sell >> 8) & 0xFF);
+        t.sellTo = HourItem(sell & 0xFF);
         t.sellCurrent.SelectOrAdd(QString::number(Hex(o, n[5])));
-        t.sellSoc = SocPick(Hex(o, n[6]));
+        t.sellSoc = SocItem(Hex(o, n[6]));
         t.sellPrice = QString::number(Hex(o, n[7]));
     }
 }
@@ -222,9 +200,9 @@ TDirectInverterRead DecodeDirectInverterParameters(const QJsonObject &o, const T
     for (int k = 0; k < 2; ++k) {
         TTariffSettings &t = s.tariff[std::size_t(k)];
         t.chargeOn = Int(o, tariffNames[k][0]) == 1;
-        t.chargeStart = HourClamped(Int(o, tariffNames[k][1]));
-        t.chargeEnd = HourClamped(Int(o, tariffNames[k][2]));
-        SelectComboText(t.utilityCurrent, QString::number(Int(o, tariffNames[k][3])));
+        t.chargeStart = HourItem(Int(o, tariffNames[k][1]));
+        t.chargeEnd = HourItem(Int(o, tariffNames[k][2]));
+        if (Has(o, tariffNames[k][3])) t.utilityCurrent.SelectOrAdd(QString::number(Int(o, tariffNames[k][3])));
     }
 
     const int protocol = Hex(o, "invproto", 1);
@@ -243,8 +221,8 @@ TDirectInverterRead DecodeDirectInverterParameters(const QJsonObject &o, const T
     if (port == 0 || port == 1) s.portIndex = port;
     s.genInput = Int(o, "genenable") == 1;
 
-    SelectClamped(s.mode, Int(o, FirstPresent(o, {"invmode", "invmode80"})));
-    SelectClamped(s.priority, Int(o, FirstPresent(o, {"chgprio", "priority"})));
+    s.mode.SelectIndex(Int(o, FirstPresent(o, {"invmode", "invmode80"})));
+    s.priority.SelectIndex(Int(o, FirstPresent(o, {"chgprio", "priority"})));
     if (AnyPresent(o, {"batlowgridv", "lowreturn"}))
         PickVoltage(s.lowReturn, Text(o, FirstPresent(o, {"batlowgridv", "lowreturn"}), QStringLiteral("0")));
     if (AnyPresent(o, {"batfullchgv", "fullreturn"}))
@@ -259,7 +237,10 @@ TDirectInverterRead DecodeDirectInverterParameters(const QJsonObject &o, const T
         ReadTariffBlock(o, s);
         r.read.tariffBlock = true;
     } else {
-        for (TTariffSettings &t : s.tariff) t.utilityCurrent.SelectOrAdd(QStringLiteral("2"));
+        // The controller reports no tariffs: "2" stands where it sent no current either.
+        for (TTariffSettings &t : s.tariff) {
+            if (!t.utilityCurrent.HasSelection()) t.utilityCurrent.SelectOrAdd(QStringLiteral("2"));
+        }
     }
 
     const QString brand = BrandMember(code);

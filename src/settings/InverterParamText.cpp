@@ -83,16 +83,16 @@ int SocItem(int percent)
     return (percent >= 10 && percent <= 100 && percent % 10 == 0) ? percent / 10 - 1 : -1;
 }
 
-// Sought; added when missing and 0 < value < limit; the found or added item, else item 0.
-void SelectOrAddBounded(TChoiceList &list, int value, qsizetype limit)
+// A current as read: its item selected, appended first when the list lacks it; nothing selected
+// when the field holds no number. Any other item would go out as the controller's value.
+void SelectReadCurrent(TChoiceList &list, QStringView field, bool hex = false)
 {
-    const QString text = QString::number(value);
-    if (list.SelectText(text)) return;
-    if (value > 0 && value < limit) {
-        list.SelectOrAdd(text);
-    } else {
-        list.SelectIndex(0);
-    }
+    int dec = 0;
+    quint32 hexValue = 0;
+    if (hex ? ParseHexStrict(field, hexValue) : ParseDecStrict(field, dec))
+        list.SelectOrAdd(QString::number(hex ? int(hexValue) : dec));
+    else
+        list.SelectIndex(-1);
 }
 
 void ApplyDefaults(TInverterSettings &s)
@@ -189,15 +189,14 @@ void ReadCurrents(QStringView t, int V, int protocolIndex, TInverterSettings &s)
     if (!util.isEmpty() && util[0] == QLatin1Char('_')) util.remove(0, 1);
     const bool hex = (protocolIndex == IP::DEYE || protocolIndex == IP::DEYS) &&
                      t.contains(QLatin1String("~H"));
-    const int utilValue = hex ? HexOr(util, 0) : DecOr(util, 0);
-    SelectOrAddBounded(s.utilityChargingCurrent, utilValue, len - 5);
+    SelectReadCurrent(s.utilityChargingCurrent, util, hex);
 
     qsizetype i = u1 + 2;
     while (i < len - 5 && CharAt(t, i) != QLatin1Char('_')) ++i;
     while (CharAt(t, i + 1) == QLatin1Char('_')) ++i;
     QString maxText = FieldAt(t, int(i + 1), 3).toString();
     if (maxText.size() == 3 && !maxText[2].isDigit()) maxText.chop(1);
-    SelectOrAddBounded(s.maxChargingCurrent, DecOr(maxText, 0), len - 5);
+    SelectReadCurrent(s.maxChargingCurrent, maxText);
 }
 
 void ReadProtocolBlock(QStringView t, int P, TInverterReadResult &r)

@@ -140,10 +140,9 @@ TNrgReadResult ReadNrgParamText(const QString &login, QStringView t, int priceSo
     s.out010MaxCurrent = (b5 >> 8) & 1u;
     s.out010MinVoltage = (b5 >> 9) & 1u;
     s.out010MaxGridVoltage = (b5 >> 10) & 1u;
-    // Two items only: a stored value above 1 shows the first, and the rest of the text still
-    // applies (refusing it would invite a save of the defaults over the controller's settings).
-    const int source010 = b5 & 0xFF;
-    s.out010DataFrom = source010 <= 1 ? source010 : 0;
+    // A stored source beyond the two the tab names is kept as stored: shown as its code and
+    // written back unchanged, never as another source.
+    s.out010DataFrom = b5 & 0xFF;
     s.out010MaxCurrentValue = QString::number(qint16(Word(t, BPos(6))));
     s.out010MinVoltageValue = Tenths(Word(t, BPos(7)));
     const quint16 b8 = Word(t, BPos(8));

@@ -38,7 +38,7 @@ struct TNrgSettings {
     bool out010MaxCurrent = false;
     bool out010MinVoltage = false;
     bool out010MaxGridVoltage = false;
-    int out010DataFrom = 0;  // 0 Inverter, 1 BMS; -1 nothing selected
+    int out010DataFrom = 0;  // 0 Inverter, 1 BMS, another source by its code; -1 nothing selected
     QString out010MaxCurrentValue;
     QString out010MinVoltageValue;
     QString out010MaxGridVoltageValue;

@@ -123,12 +123,16 @@ void Enabling(const TOptionsTabInput &in, TLookBuilder &b)
                   "ComboT2SellCurrent"},
                  false);
     }
-    for (const char *n : {"ComboCharge1ON", "ComboCharge1OFF", "ComboT1BuySOC", "ComboT1SellFrom", "ComboT1SellTo",
-                          "ComboT1SellCurrent", "ComboT1SellSOC", "ComboCharge2ON", "ComboCharge2OFF",
-                          "ComboT2BuySOC", "ComboT2SellFrom", "ComboT2SellTo", "ComboT2SellCurrent",
-                          "ComboT2SellSOC", "ComboMaxUtilityChargingCurrentTaryfa1",
-                          "ComboMaxUtilityChargingCurrentTaryfa2"})
-        b.look.selectFirstIfNone << QString::fromLatin1(n);
+}
+
+// While the brand block of the shown protocol is not read, the controls it gives a meaning of its
+// own stay empty: the common fields under them hold another quantity (amperes where the brand
+// shows watts or percent) or a choice of another list.
+void BrandBlockValues(const TOptionsTabInput &in, TLookBuilder &b)
+{
+    if (BrandBlockReady(in.brand, in.protocolIndex)) return;
+    b.look.emptied = BrandBlockControls(in.protocolIndex);
+    for (const QString &name : b.look.emptied) b.look.enabled[name] = false;
 }
 
 void TariffControls(TLookBuilder &b)
@@ -181,9 +185,6 @@ void FoxUpdate(const TOptionsTabInput &in, TLookBuilder &b)
     const bool priority = a && (s.FFoxConfig[2] == 1 || s.FFoxConfig[2] == 2);
     b.Enable({"ComboPriority", "ComboMaxChargingCurrent", "ComboMaxUtilityChargingCurrent", "EditChargeVoltage"},
              priority);
-    // The manual duration comes from the FoxESS settings read; without one it is not known, and
-    // the charge voltage the edit held before is not a duration.
-    if (!s.FFoxConfigReady) b.look.texts[QStringLiteral("EditChargeVoltage")] = QString();
     b.Enable({"EditFloatVoltage", "EditCutOFF", "ComboLowReturn", "ComboFullReturn", "EditIFBAT",
               "ComboMaxChargingCurrentIFBAT"},
              false);
@@ -313,6 +314,7 @@ TOptionsLook ComputeOptionsLook(const TOptionsTabInput &in)
     FelicityUpdate(in, b);
     NeoUpdate(in, b);
     TariffControls(b);
+    BrandBlockValues(in, b);
     return b.look;
 }
 
@@ -350,16 +352,68 @@ QStringList CurrentListItems(int p, int invVoltageItem, bool ifbatList)
     return QStringList{QStringLiteral("2"), QStringLiteral("10")} + Numbers(20, 200, 20);
 }
 
-bool KeepCurrentText(int p, int invVoltageItem, bool ifbatList, const QString &text)
+QString ControlQuantity(int p, const QString &control)
 {
-    const qint64 whole = NumFmt::ParseInt(text).value_or(0);
-    if (p == IP::DEYE && invVoltageItem == 3 && whole > 50) return false;
-    if (p != IP::FELI && whole >= 1) return true;
-    const std::optional<double> number = NumFmt::Parse(text);
-    if (p == IP::HOYM && number && *number >= 0 && *number <= 100) return true;
-    if (p == IP::FELI && !ifbatList && number && *number >= 1 && *number <= 200) return true;
-    const std::optional<qint64> integer = NumFmt::ParseInt(text);
-    return p == IP::FELI && ifbatList && integer && *integer >= 1 && *integer <= 99;
+    const bool fox = p == IP::FOXH, hoym = p == IP::HOYM, feli = p == IP::FELI;
+    const bool solax = p == IP::SOLX || p == IP::SLX1, x1 = p == IP::SLX1;
+    auto is = [&control](const char *name) { return control == QLatin1String(name); };
+    const char *q = nullptr;
+    if (is("ComboMaxChargingCurrent")) {
+        q = fox ? "manual power W" : hoym ? "charge power %" : "charging current A";
+    } else if (is("ComboMaxUtilityChargingCurrent")) {
+        q = fox ? "SOC limit %" : hoym ? "buy power %" : (feli || solax) ? "discharge current A" : "utility current A";
+    } else if (is("EditChargeVoltage")) {
+        q = fox ? "manual duration min" : hoym ? "BMS charge limit V" : solax ? "charge cut-off V" : "charge voltage V";
+    } else if (is("EditCutOFF")) {
+        q = hoym ? "BMS discharge limit V" : feli ? "off-grid cut-off V" : solax ? "battery cut-off V" : "cut-off V";
+    } else if (is("ComboLowReturn")) {
+        q = hoym ? "BMS charge current A" : feli ? "on-grid cut-off V" : x1 ? "float V" : "low return V";
+    } else if (is("ComboFullReturn")) {
+        q = hoym ? "BMS discharge current A" : feli ? "off-grid restart V" : x1 ? "minimum SOC %" : "full return V";
+    } else if (is("ComboMaxChargingCurrentIFBAT") || is("ComboMaxUtilityChargingCurrentTaryfa1")
+               || is("ComboMaxUtilityChargingCurrentTaryfa2") || is("ComboT1SellCurrent") || is("ComboT2SellCurrent")) {
+        q = hoym ? "%" : "A";
+    }
+    return q ? QString::fromLatin1(q) : QString();
+}
+
+QStringList ControlsChangingQuantity(int fromProtocol, int toProtocol)
+{
+    QStringList out;
+    for (const char *name : {"ComboMaxChargingCurrent", "ComboMaxUtilityChargingCurrent", "EditChargeVoltage",
+                             "EditCutOFF", "ComboLowReturn", "ComboFullReturn", "ComboMaxChargingCurrentIFBAT",
+                             "ComboMaxUtilityChargingCurrentTaryfa1", "ComboMaxUtilityChargingCurrentTaryfa2",
+                             "ComboT1SellCurrent", "ComboT2SellCurrent"}) {
+        const QString control = QString::fromLatin1(name);
+        if (ControlQuantity(fromProtocol, control) != ControlQuantity(toProtocol, control)) out << control;
+    }
+    return out;
+}
+
+QStringList BrandBlockControls(int p)
+{
+    QStringList names;
+    auto add = [&names](std::initializer_list<const char *> list) {
+        for (const char *n : list) names << QString::fromLatin1(n);
+    };
+    switch (p) {
+    case IP::FOXH:
+        add({"ComboMode", "ComboPriority", "ComboMaxChargingCurrent", "ComboMaxUtilityChargingCurrent",
+             "EditChargeVoltage"});
+        break;
+    case IP::HOYM: add({"ComboMode", "ComboPriority", "ComboMaxChargingCurrent", "ComboMaxUtilityChargingCurrent"}); break;
+    case IP::SOLX: add({"ComboMode", "ComboPriority", "ComboMaxUtilityChargingCurrent", "EditChargeVoltage", "EditCutOFF"}); break;
+    case IP::SLX1:
+        add({"ComboMode", "ComboPriority", "ComboMaxUtilityChargingCurrent", "EditChargeVoltage", "EditCutOFF",
+             "ComboLowReturn", "ComboFullReturn"});
+        break;
+    case IP::FELI:
+        add({"ComboMode", "ComboPriority", "ComboMaxUtilityChargingCurrent", "EditCutOFF", "ComboLowReturn",
+             "ComboFullReturn"});
+        break;
+    default: break;
+    }
+    return names;
 }
 
 std::optional<std::pair<QStringList, QStringList>> ReturnVoltageLists(int invVoltageItem)

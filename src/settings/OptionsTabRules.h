@@ -37,7 +37,9 @@ struct TOptionsLook {
     QHash<QString, bool> checked;  // only unchecking is ever asked for
     QHash<QString, QString> captions;
     QHash<QString, QString> texts;    // edits given a fixed text
-    QStringList selectFirstIfNone;    // lists that select item 0 when nothing is selected
+    // Lists that show no selection and edits that show no text: the value they would hold is
+    // not known for the shown protocol.
+    QStringList emptied;
     bool foxTabVisible = false;
 };
 
@@ -63,10 +65,22 @@ const std::array<TTariffWindowNames, 4> &TariffWindows();
 const std::array<const char *, 7> &CurrentListNames();
 // Which lists a rebuild touches: none for JSD Solar, only the two tariff lists for SOLAX.
 QStringList RebuiltCurrentLists(int protocolIndex);
-// Items of a current list for the protocol and battery voltage.
+// Items of a current list for the protocol and battery voltage. A rebuilt list keeps the value
+// it showed (TChoiceList::Keeping), whether or not the protocol's own items hold it: a value
+// the protocol cannot take is refused by the save with its message, never replaced.
 QStringList CurrentListItems(int protocolIndex, int invVoltageItem, bool ifbatList);
-// Whether a text that is not an item is kept (appended) when the list is rebuilt.
-bool KeepCurrentText(int protocolIndex, int invVoltageItem, bool ifbatList, const QString &text);
+
+// What a value control of the inverter group holds under a protocol: the brands give some of
+// them another quantity or unit ("FoxEss H3" shows its manual power in W where the others show
+// a charging current in A). Empty for controls whose meaning no protocol changes.
+QString ControlQuantity(int protocolIndex, const QString &control);
+// The value controls whose quantity differs between the two protocols: their values mean
+// nothing under the other one.
+QStringList ControlsChangingQuantity(int fromProtocol, int toProtocol);
+// The controls to which the protocol's brand block gives a meaning of its own (another quantity,
+// another list of choices): only that block fills them. None for the other protocols, whose
+// brand blocks keep the meanings of the common fields.
+QStringList BrandBlockControls(int protocolIndex);
 
 // Low- and full-return lists of a battery voltage; none for "HV" (the lists stay).
 std::optional<std::pair<QStringList, QStringList>> ReturnVoltageLists(int invVoltageItem);

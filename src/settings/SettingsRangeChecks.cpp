@@ -224,6 +224,50 @@ TBiText BmsValueErrorMessage(TBmsEdit edit)
     return BmsRow(edit).notANumber;
 }
 
+TCheckResult CheckInverterListValues(const TInverterSettings &s)
+{
+    namespace IP = InverterProtocol;
+    if (InverterWritesZeroBody(s)) return {};
+    auto choose = [](const char *pl, const char *en) {
+        return TCheckResult{false, {QStringLiteral("Wybierz wartosc: %1").arg(QString::fromUtf8(pl)),
+                                    QStringLiteral("Choose a value: %1").arg(QLatin1String(en))}};
+    };
+    auto range = [](const char *pl, const char *en, qint64 max) {
+        return TCheckResult{false, {QStringLiteral("%1 musi byc z zakresu 0 - %2").arg(QString::fromUtf8(pl)).arg(max),
+                                    QStringLiteral("%1 Must be Between 0 - %2").arg(QLatin1String(en)).arg(max)}};
+    };
+    struct TListRow {
+        const TChoiceList &list;
+        const char *pl;
+        const char *en;
+        qint64 maxCurrent;  // 0: not a current
+    };
+    const int p = s.protocolIndex;
+    const qint64 utilityMax = (p == IP::SRNE && s.srneReady) ? 360 : 250;
+    QVector<TListRow> rows{
+        {s.mode, "Tryb Pracy", "Mode", 0},
+        {s.priority, "Priorytet Ładowania", "Charge Priority", 0},
+        {s.maxChargingCurrent, "Max łaczny prąd ładowania", "Max Total Charging Current", 999},
+        {s.utilityChargingCurrent, "Max prąd ładowania z sieci", "Max Utility Charging Current", utilityMax},
+        {s.lowReturn, "Bateria Slaba Powrot ladowania", "Battery Low return Charging", 0},
+        {s.fullReturn, "Bateria Powrot Rozladowywania", "Battery Full return discharge", 0},
+    };
+    if (p != IP::HOYM && p != IP::FOXH) rows.append({s.ifbatCurrent, "Prąd IFBAT", "IFBAT Current", 999});
+    for (const TListRow &row : rows) {
+        if (!row.list.HasSelection()) return choose(row.pl, row.en);
+        if (row.maxCurrent == 0) continue;
+        const std::optional<qint64> v = NumFmt::ParseInt(row.list.SelectedText());
+        if (!v || *v < 0 || *v > row.maxCurrent) return range(row.pl, row.en, row.maxCurrent);
+    }
+    for (int k = 0; k < 2; ++k) {
+        const TTariffSettings &t = s.tariff[size_t(k)];
+        if (t.buySocOn && t.buySoc < 0) return choose(k == 0 ? "SOC zakupu T1" : "SOC zakupu T2", k == 0 ? "T1 Buy SOC" : "T2 Buy SOC");
+        if (t.sellSocOn && t.sellSoc < 0)
+            return choose(k == 0 ? "SOC sprzedazy T1" : "SOC sprzedazy T2", k == 0 ? "T1 Sell SOC" : "T2 Sell SOC");
+    }
+    return {};
+}
+
 TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings, bool brandBlockWritten)
 {
     TInverterSaveCheck c;

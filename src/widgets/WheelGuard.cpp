@@ -4,7 +4,6 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QChildEvent>
 #include <QComboBox>
 #include <QWheelEvent>
 #include <QWidget>
@@ -20,33 +19,24 @@ bool TakesWheelForValue(const QObject *o)
            || (qobject_cast<const QAbstractSlider *>(o) && !o->inherits("QScrollBar"));
 }
 
-class TWheelGuard : public QObject {
+// Sees every event of the application; a wheel turn over a value control goes to the scroll
+// area that holds the control. A list whose popup is open gets no turn here: Qt gives it to the
+// popup, which scrolls its items.
+class TWheelGuard final : public QObject {
 public:
-    explicit TWheelGuard(QObject *parent) : QObject(parent) {}
-
-    void Guard(QWidget *w)
-    {
-        if (TakesWheelForValue(w)) {
-            // Wheel focus would hand the control focus with the very turn we want to pass on.
-            if (w->focusPolicy() == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
-            w->removeEventFilter(this);
-            w->installEventFilter(this);
-        }
-    }
+    using QObject::QObject;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::ChildPolished) {
-            // Pages built or filled later are guarded too, once complete (polished before shown).
-            if (auto *w = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child())) GuardTree(w);
+        if (event->type() == QEvent::Polish && TakesWheelForValue(watched)) {
+            // Wheel focus would hand the control the keys with the very turn it does not take.
+            auto *w = static_cast<QWidget *>(watched);
+            if (w->focusPolicy() == Qt::WheelFocus) w->setFocusPolicy(Qt::StrongFocus);
             return false;
         }
         if (event->type() != QEvent::Wheel || !TakesWheelForValue(watched)) return false;
-        auto *control = static_cast<QWidget *>(watched);
-        if (control->hasFocus()) return false;
-        // The turn goes to the scroll area that holds the page.
-        for (QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
+        for (QWidget *w = static_cast<QWidget *>(watched)->parentWidget(); w; w = w->parentWidget()) {
             if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
                 QApplication::sendEvent(area->viewport(), event);
                 break;
@@ -54,27 +44,13 @@ protected:
         }
         return true;
     }
-
-public:
-    void GuardTree(QWidget *root)
-    {
-        root->removeEventFilter(this);
-        root->installEventFilter(this);
-        Guard(root);
-        for (QWidget *w : root->findChildren<QWidget *>()) {
-            w->removeEventFilter(this);
-            w->installEventFilter(this);
-            Guard(w);
-        }
-    }
 };
 
 }  // namespace
 
-void TakeWheelOnlyWithFocus(QWidget *page)
+void KeepWheelOffValues(QObject *owner)
 {
-    auto *guard = new TWheelGuard(page);
-    guard->GuardTree(page);
+    qApp->installEventFilter(new TWheelGuard(owner));
 }
 
 }  // namespace vantorel

@@ -1,11 +1,12 @@
 #pragma once
-// Lists, spin boxes and sliders inside a scrolling page take the mouse wheel only when they have
-// focus; otherwise the wheel scrolls the page, so scrolling past them never changes a value.
-class QWidget;
+// The mouse wheel never changes a value: over a list, spin box or slider it scrolls the page that
+// holds the control, focused or not (and does nothing where no page scrolls). A value changes
+// only through an open list, typing or the keys.
+class QObject;
 
 namespace vantorel {
 
-// Guards every list, spin box and slider below page, now and whenever one is added later.
-void TakeWheelOnlyWithFocus(QWidget *page);
+// Guards every window of the application for as long as `owner` lives.
+void KeepWheelOffValues(QObject *owner);
 
 }  // namespace vantorel

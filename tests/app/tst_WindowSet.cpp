@@ -21,6 +21,10 @@
 #include "support/WindowsUnderTest.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -62,6 +66,24 @@ public:
 private:
     TForm1 &form_;
 };
+
+// The value a list, spin box or slider shows; none for other controls.
+std::optional<QVariant> ValueOf(const QWidget *w)
+{
+    if (auto *box = qobject_cast<const QComboBox *>(w)) return box->currentIndex();
+    if (auto *spin = qobject_cast<const QAbstractSpinBox *>(w)) return spin->text();
+    if (auto *slider = qobject_cast<const QAbstractSlider *>(w); slider && !w->inherits("QScrollBar"))
+        return slider->value();
+    return std::nullopt;
+}
+
+void Turn(QWidget *w, int dy)
+{
+    const QPointF at = w->rect().center();
+    QWheelEvent turn(at, w->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &turn);
+}
 
 QList<QMessageBox *> ShownBoxes()
 {
@@ -239,6 +261,52 @@ private slots:
         QVERIFY(tabs->isTabEnabled(tabs->indexOf(f->TabItemFox)));
         emit f->OptionsTab()->FoxTabVisibilityChanged(false);
         QVERIFY(!tabs->isTabEnabled(tabs->indexOf(f->TabItemFox)));
+    }
+
+    // Over a list, spin box or slider of any page or window the wheel never changes the value,
+    // focused or not: it scrolls the page that holds the control.
+    void wheelNeverChangesAValue_data()
+    {
+        QTest::addColumn<QString>("page");
+        for (const char *page : {"TabItem4", "TabItem5", "TabItemRDN", "TabItemData", "TabItem1", "FormWizzard"})
+            QTest::newRow(page) << QString::fromLatin1(page);
+    }
+    void wheelNeverChangesAValue()
+    {
+        QFETCH(QString, page);
+        TForm1 *f = windows_->Form1;
+        windows_->FormLogin->show();
+        f->show();
+        QWidget *root = f->findChild<QWidget *>(page);
+        if (root) {
+            f->TabControl1->setTabVisible(f->TabControl1->indexOf(root), true);
+            f->TabControl1->setCurrentWidget(root);
+        } else {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == page) root = w;
+            }
+            QVERIFY(root);
+            root->show();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(root->window()));
+        QCoreApplication::processEvents();
+        int turned = 0;
+        bool scrolled = false;
+        QAbstractScrollArea *area = nullptr;
+        for (QWidget *w : root->findChildren<QWidget *>()) {
+            const std::optional<QVariant> before = ValueOf(w);
+            if (!before || !w->isEnabled() || !w->isVisibleTo(root)) continue;
+            for (QWidget *up = w->parentWidget(); up && !area; up = up->parentWidget())
+                area = qobject_cast<QAbstractScrollArea *>(up);
+            const int scrolledFrom = area ? area->verticalScrollBar()->value() : 0;
+            w->setFocus();
+            for (int dy : {-120, -120, 120}) Turn(w, dy);
+            QVERIFY2(ValueOf(w) == before, qPrintable(w->objectName()));
+            if (area && area->verticalScrollBar()->value() != scrolledFrom) scrolled = true;
+            ++turned;
+        }
+        QVERIFY2(turned > 0, "no list, spin box or slider on the page");
+        if (area && area->verticalScrollBar()->maximum() > 0) QVERIFY(scrolled);
     }
 
     // The options ask for the FoxESS tab's visibility with every read they apply: asked as it

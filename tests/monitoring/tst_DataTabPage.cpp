@@ -853,7 +853,7 @@ private slots:
         QCOMPARE(test::ScrollAreaCount(Tab()), 1);
     }
 
-    void wheelScrollsThePageUntilAListHasFocus()
+    void wheelScrollsThePageAndKeysChooseTheList()
     {
         Form()->show();
         Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
@@ -872,9 +872,12 @@ private slots:
         QCOMPARE(bms->currentIndex(), 0);
         QVERIFY(scroll->verticalScrollBar()->value() > 0);
 
+        // A list that kept the focus after a click takes no turn either; its keys still choose.
         bms->setFocus();
         QTRY_VERIFY(bms->hasFocus());
         turn();
+        QCOMPARE(bms->currentIndex(), 0);
+        QTest::keyClick(bms, Qt::Key_Down);
         QCOMPARE(bms->currentIndex(), 1);
     }
 

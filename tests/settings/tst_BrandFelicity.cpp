@@ -136,15 +136,17 @@ private slots:
         QCOMPARE(view.ifbatCurrent->SelectedText(), QString("12"));
     }
 
-    void readClampsIfbatCurrent_data()
+    void readKeepsIfbatCurrent_data()
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("above the list") << "150" << "99";
-        QTest::newRow("zero") << "0" << "1";
-        QTest::newRow("not a number") << "5,5" << "1";
+        // The value read stays, also where the list lacks it: the save names the range.
+        QTest::newRow("above the list") << "150" << "150";
+        QTest::newRow("zero") << "0" << "0";
+        QTest::newRow("not a number") << "5,5" << "5,5";
+        QTest::newRow("none") << "" << "";
     }
-    void readClampsIfbatCurrent()
+    void readKeepsIfbatCurrent()
     {
         QFETCH(QString, before);
         QFETCH(QString, after);

@@ -162,7 +162,7 @@ private slots:
                  QStringList({"2", "10", "20", "30", "40", "50", "60", "70", "80", "90"}));
         QCOMPARE(view.ifbatCurrent->SelectedText(), QString("40"));
         QCOMPARE(view.tariff1Current->SelectedText(), QString("50"));
-        QCOMPARE(view.tariff2Current->index, 0);  // "121" is no longer an item
+        QCOMPARE(view.tariff2Current->SelectedText(), QString("121"));  // kept, though no JSD item
         QVERIFY(!view.memo);
     }
 
@@ -181,8 +181,8 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::newRow("still an item") << "90" << "90";
-        QTest::newRow("not an item") << "35" << "2";
-        QTest::newRow("not a number") << "abc" << "2";
+        QTest::newRow("not an item, kept") << "35" << "35";
+        QTest::newRow("none") << "" << "";
     }
     void readRemembersIfbatCurrent()
     {

@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(r.read.outcome, TInverterReadOutcome::Full);
         QVERIFY(r.read.listsFilled);
         QCOMPARE(s.mode.Texts().size(), 6);
-        QCOMPARE(s.mode.index, 5);  // 9 limited to the last item
+        QCOMPARE(s.mode.index, -1);  // 9 names no item: nothing, not another mode
         QCOMPARE(s.priority.SelectedText(), QStringLiteral("IMP AC"));
         QStringList charging(15, QStringLiteral("0"));
         charging[0] = "10";
@@ -169,11 +169,11 @@ private slots:
         QCOMPARE(s.utilityChargingCurrent.SelectedText(), QStringLiteral("35"));
         QVERIFY(s.tariff[0].chargeOn);
         QVERIFY(!s.tariff[1].chargeOn);
-        QCOMPARE(s.tariff[0].chargeStart, 23);
-        QCOMPARE(s.tariff[0].chargeEnd, 0);
-        // No tariff block: "2" is selected in both tariff lists.
-        QCOMPARE(s.tariff[0].utilityCurrent.SelectedText(), QStringLiteral("2"));
-        QCOMPARE(s.tariff[1].utilityCurrent.SelectedText(), QStringLiteral("2"));
+        QCOMPARE(s.tariff[0].chargeStart, -1);  // 30 and -1 are no hours: nothing selected
+        QCOMPARE(s.tariff[0].chargeEnd, -1);
+        // No tariff block: the currents sent stay ("33" added), not "2".
+        QCOMPARE(s.tariff[0].utilityCurrent.SelectedText(), QStringLiteral("40"));
+        QCOMPARE(s.tariff[1].utilityCurrent.SelectedText(), QStringLiteral("33"));
         QVERIFY(!r.read.tariffBlock);
         QVERIFY(s.pua);
         QCOMPARE(s.inverterAddress, QStringLiteral("255"));
@@ -200,18 +200,18 @@ private slots:
         QCOMPARE(t1.buySoc, 4);                                               // "50%"
         QCOMPARE(t1.buyPrice, QStringLiteral("100"));
         QCOMPARE(t1.sellFrom, 21);
-        QCOMPARE(t1.sellTo, 0);  // 0x18 = 24 is no hour: item 0
+        QCOMPARE(t1.sellTo, -1);  // 0x18 = 24 is no hour: nothing selected
         QCOMPARE(t1.sellCurrent.SelectedText(), QStringLiteral("10"));
-        QCOMPARE(t1.sellSoc, 0);  // "05%" is no item: item 0
+        QCOMPARE(t1.sellSoc, -1);  // "05%" is no item: nothing selected
         QCOMPARE(s.tariff[1].chargeStart, 23);
         QCOMPARE(s.tariff[1].buySoc, 9);  // "100%"
     }
 
     void unknownCodeKeepsLists()
     {
-        // The lists stay; an index past their end selects the last item, never beyond.
+        // The lists stay; an index past their end selects nothing rather than another item.
         const TDirectInverterRead r = Decode(R"({"ok":1,"protocol":"HOYM","invmode":5,"chgprio":0})");
-        QCOMPARE(r.read.settings.mode, TChoiceList::Of({"A", "B"}, 1));
+        QCOMPARE(r.read.settings.mode, TChoiceList::Of({"A", "B"}, -1));
         QCOMPARE(r.read.settings.priority.index, 0);
         QVERIFY(!r.brandData);  // no brand reader runs over a Hoymiles reply
     }

@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(s.ifOption14, QString("30"));
         QCOMPARE(s.ifOption15, QString("52,6"));
         QVERIFY(s.out010MaxCurrent && s.out010MinVoltage && s.out010MaxGridVoltage);
-        QCOMPARE(s.out010DataFrom, 0);  // low byte 2 is no item: the first one
+        QCOMPARE(s.out010DataFrom, 2);  // low byte 2: a source the tab has no name for, kept
         QCOMPARE(s.out010MaxCurrentValue, QString("-2"));
         QCOMPARE(s.out010MinVoltageValue, QString("53,0"));
         QCOMPARE(s.out010MaxGridVoltageValue, QString("0"));  // 601 is above 600
@@ -150,9 +150,10 @@ private slots:
         const TNrgReadResult r = ReadNrgParamText("user", Text, 0);
         const TNrgWriteResult w = BuildNrgWriteText(r.settings, 5, 55);
         QVERIFY(w.error.IsEmpty());
+        // The 0..10 V source 2, which the tab has no name for, goes back as it came (0702).
         QCOMPARE(w.text,
                  QString("8001_0002_0004_0008_0010_0020_0040_0080_0100_0200_0400_7FFF_0070_FFFF_FFFF_FFFF_000A_F830_"
-                         "0200_02BC_00F2_00F1_001E_001E_0064_0BB8_FFEC_00FA_2_03E8_0FFF_0064_001E_020E_0700_FFFE_"
+                         "0200_02BC_00F2_00F1_001E_001E_0064_0BB8_FFEC_00FA_2_03E8_0FFF_0064_001E_020E_0702_FFFE_"
                          "0212_00FD_0064_0BB8_00FE_T1_0528_0168_01E5_01E5_0001_0000_"));
         // Values outside the writer's ranges were replaced by their fallbacks.
         QCOMPARE(w.settings.ifOption1, QString("10"));

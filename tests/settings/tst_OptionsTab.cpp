@@ -350,8 +350,9 @@ private slots:
                                         << "A";
         QTest::newRow("SOFAR 1PH") << 6 << 2 << true << QStringList{"EditChargeVoltage"}
                                    << QStringList{"ComboMode", "ComboPriority"} << QStringList{} << "A";
-        QTest::newRow("Hoymiles") << 14 << 2 << true << QStringList{"ComboMode", "ComboPriority"}
-                                  << QStringList{"EditChargeVoltage", "ComboLowReturn"}
+        // Until its block is read, what Hoymiles shows in its mode and SOC lists is nobody's value.
+        QTest::newRow("Hoymiles not read") << 14 << 2 << true << QStringList{"CheckBoxTaryfa1"}
+                                  << QStringList{"ComboMode", "ComboPriority", "EditChargeVoltage", "ComboLowReturn"}
                                   << QStringList{"CheckBoxIFBAT", "EditIFBAT", "Label96"} << "%";
         QTest::newRow("FoxESS H3 not read") << 18 << 2 << true << QStringList{}
                                             << QStringList{"ComboMode", "ComboPriority", "CheckBoxTaryfa1", "EditCutOFF"}

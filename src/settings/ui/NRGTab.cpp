@@ -240,7 +240,8 @@ void TNRGTab::BuildPage()
     outGrid->addWidget(edit(Edit010MaxGridVoltage, "Edit010MaxGridVoltage"), 2, 1);
     ComboBox010DataFrom = new QComboBox(out010);
     ComboBox010DataFrom->setObjectName(QStringLiteral("ComboBox010DataFrom"));
-    ComboBox010DataFrom->addItems({QStringLiteral("Inverter"), QStringLiteral("BMS")});
+    ComboBox010DataFrom->addItem(QStringLiteral("Inverter"), 0);
+    ComboBox010DataFrom->addItem(QStringLiteral("BMS"), 1);
     outGrid->addWidget(label("Label29", QStringLiteral("Volt - Amp z:")), 3, 0);
     outGrid->addWidget(ComboBox010DataFrom, 3, 1);
     LabelProgressSSV = label("LabelProgressSSV", SsvMinText(1500));
@@ -470,9 +471,17 @@ void TNRGTab::ShowNrgSettings(const TNrgSettings &s)
     CheckBox010MaxCurrent->setChecked(s.out010MaxCurrent);
     CheckBox010MinVoltage->setChecked(s.out010MinVoltage);
     CheckBox010MaxGridVoltage->setChecked(s.out010MaxGridVoltage);
-    ComboBox010DataFrom->setCurrentIndex(s.out010DataFrom);
+    ShowOut010Source(s.out010DataFrom);
     LabelProgressSSV->setText(SsvMinText(s.ssvMin));
     TrackBar1->setValue(s.ssvMin);
+}
+
+void TNRGTab::ShowOut010Source(int source)
+{
+    // The items beyond "Inverter" and "BMS" name a source the controller reported.
+    while (ComboBox010DataFrom->count() > 2) ComboBox010DataFrom->removeItem(2);
+    if (source >= 2) ComboBox010DataFrom->addItem(QStringLiteral("Code %1").arg(source), source);
+    ComboBox010DataFrom->setCurrentIndex(ComboBox010DataFrom->findData(source));
 }
 
 TNrgSettings TNRGTab::CollectNrgSettings() const
@@ -500,7 +509,7 @@ TNrgSettings TNRGTab::CollectNrgSettings() const
     s.out010MaxCurrent = CheckBox010MaxCurrent->isChecked();
     s.out010MinVoltage = CheckBox010MinVoltage->isChecked();
     s.out010MaxGridVoltage = CheckBox010MaxGridVoltage->isChecked();
-    s.out010DataFrom = ComboBox010DataFrom->currentIndex();
+    s.out010DataFrom = ComboBox010DataFrom->currentIndex() < 0 ? -1 : ComboBox010DataFrom->currentData().toInt();
     s.ssvMin = TrackBar1->value();
     return s;
 }

@@ -155,6 +155,7 @@ private:
     int CheckedPriceSource() const;
     std::array<QPushButton *, 3> DirectionButtons() const;
     void SetPriceRadios(int source);
+    void ShowOut010Source(int source);
 
     INrgHost *host_;
     Clock *clock_ = nullptr;

@@ -35,6 +35,8 @@ void TOptionsSave::Button5Click()
     const TInverterSaveCheck check = CheckInverterSave(settings, BrandBlockRequired(page.Brand, tab));
     page.ShowInverterSettings(check.settings);
     if (!check.result.ok) return refuse(check.result.message);
+    const TCheckResult lists = CheckInverterListValues(check.settings);
+    if (!lists.ok) return refuse(lists.message);
 
     TSettingsWriteJob job;
     job.kind = TWriteKind::Inverter;

@@ -80,6 +80,13 @@ void SetText(QLineEdit *edit, const QString &text)
     edit->setText(text);
 }
 
+// A list without a selection, an edit without text.
+void ShowNoValue(QWidget *control)
+{
+    if (auto *c = qobject_cast<QComboBox *>(control)) SetIndex(c, -1);
+    else if (auto *e = qobject_cast<QLineEdit *>(control)) SetText(e, QString());
+}
+
 QStringList HourItems()
 {
     QStringList l;
@@ -425,6 +432,11 @@ void TOptionsTab::ShowHeatSink(const QString &text)
 
 void TOptionsTab::ComboINVProtocolChange()
 {
+    // The values shown were read or chosen under the previous protocol: those it measured in
+    // another quantity are not the new protocol's and are not carried over.
+    const int protocol = CurrentProtocol();
+    for (const QString &name : ControlsChangingQuantity(valuesProtocol_, protocol)) ShowNoValue(Control(name));
+    valuesProtocol_ = protocol;
     Update_INV_SBU_Combo();
     UpdateInverterCurrentCombos();
     updateEnableCheckboxes();
@@ -485,10 +497,7 @@ void TOptionsTab::ApplyLook(const TOptionsLook &look)
     for (auto it = look.texts.begin(); it != look.texts.end(); ++it) {
         if (auto *e = qobject_cast<QLineEdit *>(find(it.key()))) SetText(e, *it);
     }
-    for (const QString &name : look.selectFirstIfNone) {
-        auto *c = qobject_cast<QComboBox *>(find(name));
-        if (c && c->currentIndex() < 0 && c->count() > 0) SetIndex(c, 0);
-    }
+    for (const QString &name : look.emptied) ShowNoValue(find(name));
     emit FoxTabVisibilityChanged(look.foxTabVisible);
 }
 
@@ -539,11 +548,7 @@ void TOptionsTab::UpdateInverterCurrentCombos()
     for (const QString &name : RebuiltCurrentLists(p)) {
         auto *box = qobject_cast<QComboBox *>(Control(name));
         const bool ifbat = box == ComboMaxChargingCurrentIFBAT;
-        const QString kept = box->currentText().trimmed();
-        QStringList items = CurrentListItems(p, volt, ifbat);
-        if (!items.contains(kept) && KeepCurrentText(p, volt, ifbat, kept)) items << kept;
-        const int at = items.indexOf(kept);
-        SetList(box, TChoiceList::Of(items, at >= 0 ? at : 0));
+        SetList(box, TChoiceList::Keeping(CurrentListItems(p, volt, ifbat), box->currentText().trimmed()));
     }
 }
 
@@ -648,6 +653,7 @@ void TOptionsTab::ShowInverterSettings(const TInverterSettings &s)
 {
     // The protocol list is set without blocking: the plan tab follows every change of it.
     if (s.protocolIndex != ComboINVProtocol->currentIndex()) ComboINVProtocol->setCurrentIndex(s.protocolIndex);
+    valuesProtocol_ = s.protocolIndex;
     SetIndex(Combo_INV_Voltage, s.batteryVoltageIndex);
     SetList(ComboMode, s.mode);
     SetList(ComboPriority, s.priority);
@@ -1054,6 +1060,7 @@ bool TOptionsTab::RestoreInverterOptions(const QByteArray &document, const QStri
             auto *box = qobject_cast<QComboBox *>(Control(c.name));
             if (box == ComboINVProtocol) {
                 SetIndex(box, c.index);
+                valuesProtocol_ = box->currentIndex();
                 emit InverterProtocolShown(box->currentIndex());
                 break;
             }

@@ -246,6 +246,8 @@ private:
     std::array<QByteArray, 3> FInvAccountStates;
     QByteArray FInvDefaultState;
     bool showsDefault_ = false;
+    // The protocol under which the inverter values shown were read, restored or chosen.
+    int valuesProtocol_ = -1;
 };
 
 }  // namespace vantorel

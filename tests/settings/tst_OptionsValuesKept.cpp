@@ -1,0 +1,404 @@
+// ctest-labels: gui
+// A value the controller reported stays on the options tab as it was read: through every list
+// that is refilled after the read (for the protocol, the battery voltage, a brand block), in
+// server and direct mode; where the list cannot hold it, it shows nothing rather than another
+// value. A field holds a value of the shown account and protocol, or nothing: never a value in
+// another quantity (amperes under watts) or of another account.
+#include "common/JsonMembers.h"
+#include "monitoring/Accounts.h"
+#include "settings/DirectSettingsJson.h"
+#include "settings/SettingsRangeChecks.h"
+#include "settings/ui/OptionsTab.h"
+#include "support/FakeOptionsHost.h"
+#include "support/RequiredControl.h"
+#include "BrandTestBlocks.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vantorel;
+using namespace vantorel::test;
+
+namespace {
+
+// The demo controller's inverter text ("GROWATT 5x"): second "." at 14 (V = 14), Q = 110,
+// protocol code at P = 120, tariff block at P+70.
+//          1         2         3         4         5         6         7         8         9         0
+// 1234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890
+const QString kGrowatt = QStringLiteral(
+    "010_020_040_..0000_0000_0000_0000_0000_0000_0000_0000_000048.0_44.0_56.4_54.0__060__100_0000000002_1"
+    "000000000_54.0_0000GROW_1_050_020_0000000000000000000000000_3_00000001_3_2_1_1_0A_1_1_03_T_08ED_1606"
+    "_3C_50_FF38_0A0E_19_14_01F4_0607_02_64_0000_1817_0A_05_8000_1_");
+
+// Places in the text above (1-based).
+constexpr int LowReturnAt = 59, CutOffAt = 64, ChargeAt = 69, FloatAt = 74, UtilityAt = 80, MaxAt = 85,
+              FullReturnAt = 111, CodeAt = 120, IfbatCurrentAt = 131, Protocol41At = 161, Protocol67At = 187,
+              Window1At = 197, Tariff1CurrentAt = 202, Tariff1SocAt = 205, Sell1CurrentAt = 218;
+
+struct TField {
+    int at;
+    QString text;
+};
+
+// The text for protocol `index` with the fields replaced and a brand block appended.
+QString Text(int index, const QVector<TField> &fields = {}, const QString &block = {})
+{
+    static const char *const codes[] = {"PI30", "MODB", "GROW", "VOLT", "PI18", "DEYE", "SOF1", "DEYS", "MODS",
+                                        "GRO6", "GOOD", "GROV", "SRNE", "PI3_", "HOYM", "SAND", "SOF3", "FOXT",
+                                        "FOXH", "SOLS", "SOLX", "JSDS", "HINE", "POWM", "FELI", "SLX1"};
+    QString t = kGrowatt;
+    t.replace(CodeAt - 1, 4, QLatin1String(codes[index]));
+    t.replace(Protocol41At - 1, 1, index + 1 < 16 ? QString::number(index + 1, 16).toUpper() : QStringLiteral("0"));
+    t.replace(Protocol67At - 1, 2, QStringLiteral("%1").arg(index + 1, 2, 16, QLatin1Char('0')).toUpper());
+    for (const TField &f : fields) t.replace(f.at - 1, f.text.size(), f.text);
+    return t + block;
+}
+
+// Brand blocks whose address (10) and port (RS-485) match the text above.
+QString DeyeHvBlock(int charging = 25)
+{
+    return Block("_DH1_", {0, 5760, 5700, 4500, 4800, 5200, charging, 20, 0, 0, 10, 1});
+}
+QString JsdBlock()
+{
+    return Block("_JS3", {3, 0, 0, 0, 20, 2, 4, 0, 450, 550, 540, 470, 520, 10, 1});
+}
+QString FelicityBlock()
+{
+    return Block("_FL1", {1, 0, 560, 540, 480, 460, 520, 500, 300, 0, 0, 10, 1});
+}
+QString FoxBlock()
+{
+    return Block("_FX1", {1, 0x12, 2, 0, 1, 1000, 50, 10, 10, 1});
+}
+QString SolaxX3Block()
+{
+    return Block("_SN1", {1, 160, 500, 400, 576, 440, 480, 520, 160, 10, 1, 0, 0});
+}
+QString HoymilesBlock()
+{
+    return Block("_HY1", {0, 0, 0, 80, 500, 0, 0, 1000, 0, 0, 0});
+}
+
+constexpr int HvVoltage = 3;
+
+}  // namespace
+
+class TestOptionsValuesKept : public QObject {
+    Q_OBJECT
+
+    TFakeOptionsHost host_;
+    std::unique_ptr<QTemporaryDir> docs_;
+    std::unique_ptr<TOptionsTab> tab_;
+
+    void SetAccounts(int current, TConnectionMode mode = TConnectionMode::Server)
+    {
+        TAccountsSnapshot s;
+        s.mode = mode;
+        s.accounts[0] = {QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")};
+        s.accounts[1] = {QStringLiteral("demo0002"), QStringLiteral("VantorelDemo2")};
+        s.accounts[1].enabled = true;
+        s.available = {true, true, false};
+        s.current = current;
+        TAccounts::Instance().Set(s);
+    }
+
+    template <typename T>
+    T *C(const QString &name) const
+    {
+        return RequiredControl<T>(tab_.get(), name.toLatin1().constData());
+    }
+
+    // What a value control shows: a list's selected text (empty without a selection), an edit's text.
+    QString Shown(const QString &name) const
+    {
+        if (auto *box = tab_->findChild<QComboBox *>(name)) return box->currentIndex() < 0 ? QString() : box->currentText();
+        return C<QLineEdit>(name)->text();
+    }
+
+    // A server text, or a direct-mode "ipar" reply (a JSON object), of the current account, applied
+    // as the main window applies it.
+    void Apply(const QString &source)
+    {
+        const int account = TAccounts::Instance().snapshot().current;
+        if (!source.startsWith(QLatin1Char('{'))) {
+            tab_->ApplyInverterParameters(account, source);
+            return;
+        }
+        QVERIFY(tab_->BeginInverterApply(account));
+        const std::optional<QJsonObject> reply = ParseJsonObject(source);
+        QVERIFY(reply);
+        const TDirectInverterRead read =
+            DecodeDirectInverterParameters(*reply, tab_->CollectInverterSettings(), {&JsdDataValid, &FelicityDataValid});
+        QCOMPARE(read.read.outcome, TInverterReadOutcome::Full);
+        tab_->ApplyInverterRead(read.read, read.brandData);
+    }
+
+    // The user's choice in a list of the tab, as a click makes it.
+    void Pick(const char *list, int index)
+    {
+        auto *box = C<QComboBox>(QLatin1String(list));
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+
+private slots:
+    void init()
+    {
+        docs_ = std::make_unique<QTemporaryDir>();
+        SetAccounts(1);
+        tab_ = std::make_unique<TOptionsTab>(&host_);
+        tab_->SetDocumentsDir(docs_->path());
+    }
+
+    void cleanup()
+    {
+        if (tab_) tab_->WaitForSnapshotWrites();
+        tab_.reset();
+        TAccounts::Instance().Set(TAccountsSnapshot{});
+    }
+
+    // Every list a read value goes into, in both modes and for every brand block, after the
+    // refills the read brings (the protocol's current lists, the brand's own lists) and after the
+    // user's choice of another protocol or battery voltage that measures the value alike.
+    void readValueStaysAsRead_data()
+    {
+        QTest::addColumn<int>("voltage");  // Combo_INV_Voltage before the read
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("pickProtocol");  // the user's choice after the read, "" none
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("shown");
+
+        const QString deyeHv = Text(5, {{IfbatCurrentAt, "060"}, {Tariff1CurrentAt, "50"}, {Sell1CurrentAt, "3C"}},
+                                    DeyeHvBlock(60));
+        QTest::newRow("server Deye HV, charging current 60 A of its block")
+            << HvVoltage << deyeHv << "" << "ComboMaxChargingCurrent" << "60";
+        QTest::newRow("server Deye HV, IFBAT current 60 A")
+            << HvVoltage << deyeHv << "" << "ComboMaxChargingCurrentIFBAT" << "60";
+        QTest::newRow("server Deye HV, tariff 1 current 80 A")
+            << HvVoltage << deyeHv << "" << "ComboMaxUtilityChargingCurrentTaryfa1" << "80";
+        QTest::newRow("server Deye HV, sell 1 current 60 A")
+            << HvVoltage << deyeHv << "" << "ComboT1SellCurrent" << "60";
+        QTest::newRow("server Growatt, utility current 300 A")
+            << 2 << Text(2, {{UtilityAt, "300"}}) << "" << "ComboMaxUtilityChargingCurrent" << "300";
+        QTest::newRow("server Growatt, utility current 0 A")
+            << 2 << Text(2, {{UtilityAt, "000"}}) << "" << "ComboMaxUtilityChargingCurrent" << "0";
+        QTest::newRow("server Growatt, utility current no number")
+            << 2 << Text(2, {{UtilityAt, "0x0"}}) << "" << "ComboMaxUtilityChargingCurrent" << "";
+        QTest::newRow("server Growatt, then the user picks DEYE 3F with HV: 100 A")
+            << HvVoltage << Text(2) << "5" << "ComboMaxChargingCurrent" << "100";
+        QTest::newRow("server Growatt, then the user picks GoodWE: 100 A")
+            << 2 << Text(2) << "10" << "ComboMaxChargingCurrent" << "100";
+        QTest::newRow("server Growatt, then the user picks SOLAX X3: tariff 1 current 0 A")
+            << 2 << Text(2, {{Tariff1CurrentAt, "00"}}) << "20" << "ComboMaxUtilityChargingCurrentTaryfa1" << "0";
+        QTest::newRow("server SOLAX X3, tariff 1 current 0 A")
+            << 2 << Text(20, {{Tariff1CurrentAt, "00"}}, SolaxX3Block()) << "" << "ComboMaxUtilityChargingCurrentTaryfa1"
+            << "0";
+        QTest::newRow("server SOLAX X3, charge current 50,0 A of its block")
+            << 2 << Text(20, {}, SolaxX3Block()) << "" << "ComboMaxChargingCurrent" << "50,0";
+        QTest::newRow("server JSD, IFBAT current 5 A")
+            << 2 << Text(21, {{IfbatCurrentAt, "005"}}, JsdBlock()) << "" << "ComboMaxChargingCurrentIFBAT" << "5";
+        QTest::newRow("server JSD, tariff 1 current 200 A")
+            << 2 << Text(21, {{Tariff1CurrentAt, "C8"}}, JsdBlock()) << "" << "ComboMaxUtilityChargingCurrentTaryfa1"
+            << "200";
+        QTest::newRow("server Felicity, IFBAT current 150 A")
+            << 2 << Text(24, {{IfbatCurrentAt, "150"}}, FelicityBlock()) << "" << "ComboMaxChargingCurrentIFBAT"
+            << "150";
+        QTest::newRow("server Felicity, discharge current 30 A of its block")
+            << 2 << Text(24, {}, FelicityBlock()) << "" << "ComboMaxUtilityChargingCurrent" << "30";
+        QTest::newRow("server FoxEss H3, manual power 1000 W of its block")
+            << 2 << Text(18, {}, FoxBlock()) << "" << "ComboMaxChargingCurrent" << "1000";
+        QTest::newRow("server Hoymiles, buy power 50 % of its block")
+            << 2 << Text(14, {}, HoymilesBlock()) << "" << "ComboMaxUtilityChargingCurrent" << "50";
+        QTest::newRow("server SRNE, charging current 305 A of its block")
+            << 2 << Text(12, {}, "_SR2_000000020BEA07D0_") << "" << "ComboMaxChargingCurrent" << "305";
+        // Lists written as the item's place: a value they have no item for shows nothing.
+        QTest::newRow("server, buy SOC 55 %")
+            << 2 << Text(2, {{Tariff1SocAt, "37"}}) << "" << "ComboT1BuySOC" << "";
+        QTest::newRow("server, charge window from hour 30")
+            << 2 << Text(2, {{Window1At, "1E06"}}) << "" << "ComboCharge1ON" << "";
+
+        const QString direct = QStringLiteral(
+            R"({"ok":1,"protocol":"DEYE","invproto":"6","modbusadr":"A","rsmode":1,"invenable":1,)"
+            R"("maxchg01":"1","maxchg02":"2","maxchg03":"A","maxchg04":"14","maxchg05":"32",)");
+        QTest::newRow("direct Deye HV, maxtotalchg 60 A")
+            << HvVoltage << direct + R"("maxtotalchg":60})" << "" << "ComboMaxChargingCurrent" << "60";
+        QTest::newRow("direct Deye HV, maxutilchg 0 A")
+            << HvVoltage << direct + R"("maxutilchg":0})" << "" << "ComboMaxUtilityChargingCurrent" << "0";
+        QTest::newRow("direct Deye HV, tar1_amp 25 A")
+            << HvVoltage << direct + R"("tar1_amp":25})" << "" << "ComboMaxUtilityChargingCurrentTaryfa1" << "25";
+        QTest::newRow("direct, no tariffs and no tar1_amp: 2 A")
+            << 2 << direct + R"("maxtotalchg":20})" << "" << "ComboMaxUtilityChargingCurrentTaryfa1" << "2";
+        QTest::newRow("direct Deye HV, t1buycur 90 A")
+            << HvVoltage << direct + R"("tarflags":"1","t1buycur":"5A"})" << "" << "ComboMaxUtilityChargingCurrentTaryfa1"
+            << "90";
+        QTest::newRow("direct, t1buysoc 55 %")
+            << 2 << direct + R"("tarflags":"1","t1buysoc":"37"})" << "" << "ComboT1BuySOC" << "";
+        QTest::newRow("direct, tar1_from hour 30")
+            << 2 << direct + R"("tar1_from":30})" << "" << "ComboCharge1ON" << "";
+        QTest::newRow("direct, invmode 7 of three modes") << 2 << direct + R"("invmode":7})" << "" << "ComboMode" << "";
+        QTest::newRow("direct Deye HV, ifbatamp 70 A")
+            << HvVoltage << direct + R"("ifbatamp":70})" << "" << "ComboMaxChargingCurrentIFBAT" << "70";
+    }
+    void readValueStaysAsRead()
+    {
+        QFETCH(int, voltage);
+        QFETCH(QString, source);
+        QFETCH(QString, pickProtocol);
+        QFETCH(QString, control);
+        QFETCH(QString, shown);
+        tab_->Combo_INV_Voltage->setCurrentIndex(voltage);
+        tab_->inv_volt_Change();
+        Apply(source);
+        if (!pickProtocol.isEmpty()) Pick("ComboINVProtocol", pickProtocol.toInt());
+        QCOMPARE(Shown(control), shown);
+    }
+
+    // A field holds what was read for the shown protocol, or nothing: a brand that gives a
+    // control a meaning of its own shows nothing there until its block is read, and the user's
+    // choice of a protocol that measures a control otherwise empties it.
+    void fieldHoldsOnlyThisProtocolsValue_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("pickProtocol");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("shown");
+
+        // The text a controller reports after "FoxEss H3" was saved to it: the code, no block.
+        const QString foxUnread = Text(18);
+        for (const char *control : {"ComboMaxChargingCurrent", "ComboMaxUtilityChargingCurrent", "EditChargeVoltage",
+                                    "ComboMode", "ComboPriority"})
+            QTest::addRow("server FoxEss H3 without its block: %s", control) << foxUnread << "" << control << "";
+        QTest::newRow("server FoxEss H3 without its block: float voltage as read")
+            << foxUnread << "" << "EditFloatVoltage" << "54,0";
+        QTest::newRow("direct FoxEss H3: maxtotalchg 100 A is no manual power")
+            << QStringLiteral(R"({"ok":1,"protocol":"FOXH","invproto":"13","maxtotalchg":100,"maxutilchg":60})") << ""
+            << "ComboMaxChargingCurrent" << "";
+        QTest::newRow("direct FoxEss H3: maxutilchg 60 A is no SOC limit")
+            << QStringLiteral(R"({"ok":1,"protocol":"FOXH","invproto":"13","maxtotalchg":100,"maxutilchg":60})") << ""
+            << "ComboMaxUtilityChargingCurrent" << "";
+        for (const char *control : {"ComboMaxChargingCurrent", "ComboMaxUtilityChargingCurrent", "ComboPriority"})
+            QTest::addRow("server Hoymiles without its block: %s", control) << Text(14) << "" << control << "";
+
+        const QString deyeHv = Text(5, {}, DeyeHvBlock());
+        for (const char *control : {"ComboMaxChargingCurrent", "ComboMaxUtilityChargingCurrent", "EditChargeVoltage"})
+            QTest::addRow("Deye HV, the user picks FoxEss H3: %s", control) << deyeHv << "18" << control << "";
+        for (const char *control : {"ComboMaxChargingCurrent", "ComboMaxChargingCurrentIFBAT",
+                                    "ComboMaxUtilityChargingCurrentTaryfa1", "ComboT1SellCurrent"})
+            QTest::addRow("Growatt, the user picks Hoymiles: %s", control) << Text(2) << "14" << control << "";
+        const QString fox = Text(18, {}, FoxBlock());
+        for (const char *control : {"ComboMaxChargingCurrent", "ComboMaxUtilityChargingCurrent", "EditChargeVoltage"})
+            QTest::addRow("FoxEss H3 read, the user picks DEYE 3F: %s", control) << fox << "5" << control << "";
+        const QString hoymiles = Text(14, {}, HoymilesBlock());
+        for (const char *control : {"ComboMaxChargingCurrent", "ComboMaxUtilityChargingCurrent"})
+            QTest::addRow("Hoymiles read, the user picks GROWATT 5x: %s", control) << hoymiles << "2" << control << "";
+        QTest::newRow("Growatt, the user picks Felicity: utility is no discharge current")
+            << Text(2) << "24" << "ComboMaxUtilityChargingCurrent" << "";
+        QTest::newRow("Growatt, the user picks Felicity: cut-off is no off-grid cut-off")
+            << Text(2) << "24" << "EditCutOFF" << "";
+        QTest::newRow("Growatt, the user picks SOLAX X3: utility is no discharge current")
+            << Text(2) << "20" << "ComboMaxUtilityChargingCurrent" << "";
+        QTest::newRow("Growatt, the user picks SOLAX X1: full return is no minimum SOC")
+            << Text(2) << "25" << "ComboFullReturn" << "";
+        // Alike quantities stay.
+        QTest::newRow("Growatt, the user picks Felicity: charging current 100 A stays")
+            << Text(2) << "24" << "ComboMaxChargingCurrent" << "100";
+        QTest::newRow("Growatt, the user picks DEYE 3F: charge voltage stays")
+            << Text(2) << "5" << "EditChargeVoltage" << "56,4";
+    }
+    void fieldHoldsOnlyThisProtocolsValue()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, pickProtocol);
+        QFETCH(QString, control);
+        QFETCH(QString, shown);
+        tab_->Combo_INV_Voltage->setCurrentIndex(2);
+        tab_->inv_volt_Change();
+        Apply(source);
+        if (!pickProtocol.isEmpty()) Pick("ComboINVProtocol", pickProtocol.toInt());
+        QCOMPARE(Shown(control), shown);
+    }
+
+    // Account 1 (Deye HV) is switched to "FoxEss H3" and saved; account 2 (Growatt, values of its
+    // own) is looked at; back on account 1 its controller reports "FoxEss H3" without a block.
+    // Every field shows account 1's value, or nothing where FoxESS measures otherwise; choosing
+    // "DEYE 3F" again brings none of account 2's values either.
+    void accountChangeKeepsEachAccountsValues_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("shownOnFox");
+        QTest::addColumn<QString>("shownOnDeye");
+        QTest::newRow("charging current") << "ComboMaxChargingCurrent" << "" << "";
+        QTest::newRow("utility current") << "ComboMaxUtilityChargingCurrent" << "" << "";
+        QTest::newRow("charge voltage") << "EditChargeVoltage" << "" << "";
+        QTest::newRow("float voltage") << "EditFloatVoltage" << "54,0" << "54,0";
+        QTest::newRow("cut-off voltage") << "EditCutOFF" << "44,0" << "44,0";
+        QTest::newRow("low return") << "ComboLowReturn" << "48.0" << "48.0";
+        QTest::newRow("full return") << "ComboFullReturn" << "54.0" << "54.0";
+        QTest::newRow("IFBAT current") << "ComboMaxChargingCurrentIFBAT" << "20" << "20";
+        QTest::newRow("tariff 1 current") << "ComboMaxUtilityChargingCurrentTaryfa1" << "60" << "60";
+    }
+    void accountChangeKeepsEachAccountsValues()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, shownOnFox);
+        QFETCH(QString, shownOnDeye);
+        tab_->Combo_INV_Voltage->setCurrentIndex(HvVoltage);
+        tab_->inv_volt_Change();
+        Apply(Text(5, {}, DeyeHvBlock()));
+        Pick("ComboINVProtocol", 18);
+        tab_->RememberInverterOptions();  // the save remembers the tab first
+
+        SetAccounts(2);
+        Apply(Text(2, {{LowReturnAt, "47.0"}, {CutOffAt, "43.0"}, {ChargeAt, "55.2"}, {FloatAt, "53.6"},
+                       {UtilityAt, "080"}, {MaxAt, "120"}, {FullReturnAt, "53.0"}, {IfbatCurrentAt, "040"},
+                       {Tariff1CurrentAt, "50"}}));
+        QCOMPARE(Shown(QStringLiteral("ComboMaxChargingCurrent")), QStringLiteral("120"));
+
+        SetAccounts(1);
+        tab_->ResetInverterAccountOptions();
+        Apply(Text(18));
+        QCOMPARE(tab_->ComboINVProtocol->currentIndex(), 18);
+        QCOMPARE(Shown(control), shownOnFox);
+
+        Pick("ComboINVProtocol", 5);
+        QCOMPARE(Shown(control), shownOnDeye);
+    }
+
+    // A list left empty, or a current the text cannot carry, stops the save with the field's
+    // name: no other value goes out in its place.
+    void saveRefusesWhatTheListsCannotCarry_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("pickProtocol");
+        QTest::addColumn<QString>("messageEn");
+        QTest::newRow("as read") << Text(2) << "" << "";
+        QTest::newRow("utility current 300 A")
+            << Text(2, {{UtilityAt, "300"}}) << "" << "Max Utility Charging Current Must be Between 0 - 250";
+        QTest::newRow("utility current not read")
+            << Text(2, {{UtilityAt, "0x0"}}) << "" << "Choose a value: Max Utility Charging Current";
+        QTest::newRow("FoxEss H3 read, the user picks GROWATT 5x")
+            << Text(18, {}, FoxBlock()) << "2" << "Choose a value: Max Total Charging Current";
+        QTest::newRow("mode digit beyond the list")
+            << Text(2, {{FullReturnAt - 13, "9"}}) << "" << "Choose a value: Mode";
+    }
+    void saveRefusesWhatTheListsCannotCarry()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, pickProtocol);
+        QFETCH(QString, messageEn);
+        tab_->Combo_INV_Voltage->setCurrentIndex(2);
+        tab_->inv_volt_Change();
+        Apply(source);
+        if (!pickProtocol.isEmpty()) Pick("ComboINVProtocol", pickProtocol.toInt());
+        const TCheckResult check = CheckInverterListValues(tab_->CollectInverterSettings());
+        QCOMPARE(check.ok, messageEn.isEmpty());
+        QCOMPARE(check.message.en, messageEn);
+        if (!messageEn.isEmpty()) QVERIFY(!check.message.pl.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestOptionsValuesKept)
+#include "tst_OptionsValuesKept.moc"
