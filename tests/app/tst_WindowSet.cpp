@@ -300,8 +300,11 @@ private slots:
                 area = qobject_cast<QAbstractScrollArea *>(up);
             const int scrolledFrom = area ? area->verticalScrollBar()->value() : 0;
             w->setFocus();
-            for (int dy : {-120, -120, 120}) Turn(w, dy);
-            QVERIFY2(ValueOf(w) == before, qPrintable(w->objectName()));
+            // Each turn is checked: down and back up would end on the value it started from.
+            for (int dy : {-120, -120, 120}) {
+                Turn(w, dy);
+                QVERIFY2(ValueOf(w) == before, qPrintable(w->objectName()));
+            }
             if (area && area->verticalScrollBar()->value() != scrolledFrom) scrolled = true;
             ++turned;
         }
