@@ -70,7 +70,7 @@ TBrandView ReadFelicityOptions(QStringView data, const TBrandReadContext &ctx, T
     view.utilityCurrent = TChoiceList::Picking(currents, ShortTenthsText(w[8]));
 
     // The IFBAT current comes from the common fields: it stays as read, also outside 1..99.
-    view.ifbatCurrent = TChoiceList::Keeping(IntRangeTexts(1, 99), ctx.ifbatCurrentText.trimmed());
+    view.ifbatCurrent = TChoiceList::Picking(IntRangeTexts(1, 99), ctx.ifbatCurrentText.trimmed());
     return view;
 }
 

@@ -85,11 +85,11 @@ TBrandView ReadJsdOptions(QStringView data, const TBrandReadContext &ctx, TBrand
     ifbat << IntRangeTexts(10, 90, 10);
     // The IFBAT and tariff currents come from the common fields: they stay as read, also where
     // JSD's items lack them (the save then names the JSD limits instead of sending another).
-    view.ifbatCurrent = TChoiceList::Keeping(ifbat, ctx.ifbatCurrentText.trimmed());
+    view.ifbatCurrent = TChoiceList::Picking(ifbat, ctx.ifbatCurrentText.trimmed());
 
     const QStringList tariff = IntRangeTexts(2, 120);
-    view.tariff1Current = TChoiceList::Keeping(tariff, ctx.tariff1CurrentText.trimmed());
-    view.tariff2Current = TChoiceList::Keeping(tariff, ctx.tariff2CurrentText.trimmed());
+    view.tariff1Current = TChoiceList::Picking(tariff, ctx.tariff1CurrentText.trimmed());
+    view.tariff2Current = TChoiceList::Picking(tariff, ctx.tariff2CurrentText.trimmed());
     return view;
 }
 

@@ -19,13 +19,8 @@ TChoiceList TChoiceList::WithCodes(const QStringList &texts, const QVector<int> 
 TChoiceList TChoiceList::Picking(const QStringList &texts, const QString &text)
 {
     TChoiceList l = Of(texts);
-    l.SelectOrAdd(text);
+    if (!text.isEmpty()) l.SelectOrAdd(text);
     return l;
-}
-
-TChoiceList TChoiceList::Keeping(const QStringList &texts, const QString &kept)
-{
-    return kept.isEmpty() ? Of(texts) : Picking(texts, kept);
 }
 
 QStringList TChoiceList::Texts() const

@@ -26,12 +26,10 @@ struct TChoiceList {
     // Items with the codes in order; items past the end of `codes` have none.
     static TChoiceList WithCodes(const QStringList &texts, const QVector<int> &codes,
                                  int index = -1);
-    // Items without codes with `text` selected, appended first when it is missing.
+    // Items without codes with `text` selected, appended first when it is missing; nothing
+    // selected for an empty text. A list refilled this way keeps the value it showed: one the
+    // new items lack stays in view rather than giving way to another that a save would send.
     static TChoiceList Picking(const QStringList &texts, const QString &text);
-    // A list refilled with `texts` that keeps the value it showed: `kept` selected, appended
-    // first when it is missing; nothing selected when it showed none. A value the new items lack
-    // stays in view rather than giving way to another one that a save would send.
-    static TChoiceList Keeping(const QStringList &texts, const QString &kept);
 
     QStringList Texts() const;
     bool HasSelection() const { return index >= 0 && index < items.size(); }

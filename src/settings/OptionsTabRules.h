@@ -66,7 +66,7 @@ const std::array<const char *, 7> &CurrentListNames();
 // Which lists a rebuild touches: none for JSD Solar, only the two tariff lists for SOLAX.
 QStringList RebuiltCurrentLists(int protocolIndex);
 // Items of a current list for the protocol and battery voltage. A rebuilt list keeps the value
-// it showed (TChoiceList::Keeping), whether or not the protocol's own items hold it: a value
+// it showed (TChoiceList::Picking), whether or not the protocol's own items hold it: a value
 // the protocol cannot take is refused by the save with its message, never replaced.
 QStringList CurrentListItems(int protocolIndex, int invVoltageItem, bool ifbatList);
 

@@ -548,7 +548,7 @@ void TOptionsTab::UpdateInverterCurrentCombos()
     for (const QString &name : RebuiltCurrentLists(p)) {
         auto *box = qobject_cast<QComboBox *>(Control(name));
         const bool ifbat = box == ComboMaxChargingCurrentIFBAT;
-        SetList(box, TChoiceList::Keeping(CurrentListItems(p, volt, ifbat), box->currentText().trimmed()));
+        SetList(box, TChoiceList::Picking(CurrentListItems(p, volt, ifbat), box->currentText().trimmed()));
     }
 }
 
