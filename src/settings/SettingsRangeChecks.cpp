@@ -227,43 +227,52 @@ TBiText BmsValueErrorMessage(TBmsEdit edit)
 TCheckResult CheckInverterListValues(const TInverterSettings &s)
 {
     namespace IP = InverterProtocol;
-    if (InverterWritesZeroBody(s)) return {};
-    auto choose = [](const char *pl, const char *en) {
-        return TCheckResult{false, {QStringLiteral("Wybierz wartosc: %1").arg(QString::fromUtf8(pl)),
-                                    QStringLiteral("Choose a value: %1").arg(QLatin1String(en))}};
+    auto choose = [](const QString &pl, const QString &en) {
+        return TCheckResult{false, {QStringLiteral("Wybierz wartosc: %1").arg(pl), QStringLiteral("Choose a value: %1").arg(en)}};
     };
-    auto range = [](const char *pl, const char *en, qint64 max) {
-        return TCheckResult{false, {QStringLiteral("%1 musi byc z zakresu 0 - %2").arg(QString::fromUtf8(pl)).arg(max),
-                                    QStringLiteral("%1 Must be Between 0 - %2").arg(QLatin1String(en)).arg(max)}};
+    auto range = [](const QString &pl, const QString &en, qint64 max) {
+        return TCheckResult{false, {QStringLiteral("%1 musi byc z zakresu 0 - %2").arg(pl).arg(max),
+                                    QStringLiteral("%1 Must be Between 0 - %2").arg(en).arg(max)}};
     };
     struct TListRow {
-        const TChoiceList &list;
-        const char *pl;
-        const char *en;
+        const TChoiceList *list;
+        QString pl;
+        QString en;
         qint64 maxCurrent;  // 0: not a current
     };
     const int p = s.protocolIndex;
-    const qint64 utilityMax = (p == IP::SRNE && s.srneReady) ? 360 : 250;
-    QVector<TListRow> rows{
-        {s.mode, "Tryb Pracy", "Mode", 0},
-        {s.priority, "Priorytet Ładowania", "Charge Priority", 0},
-        {s.maxChargingCurrent, "Max łaczny prąd ładowania", "Max Total Charging Current", 999},
-        {s.utilityChargingCurrent, "Max prąd ładowania z sieci", "Max Utility Charging Current", utilityMax},
-        {s.lowReturn, "Bateria Slaba Powrot ladowania", "Battery Low return Charging", 0},
-        {s.fullReturn, "Bateria Powrot Rozladowywania", "Battery Full return discharge", 0},
-    };
-    if (p != IP::HOYM && p != IP::FOXH) rows.append({s.ifbatCurrent, "Prąd IFBAT", "IFBAT Current", 999});
+    QVector<TListRow> rows;
+    if (!InverterWritesZeroBody(s)) {
+        const qint64 utilityMax = (p == IP::SRNE && s.srneReady) ? 360 : 250;
+        rows = {
+            {&s.mode, QStringLiteral("Tryb Pracy"), QStringLiteral("Mode"), 0},
+            {&s.priority, QStringLiteral("Priorytet Ładowania"), QStringLiteral("Charge Priority"), 0},
+            {&s.maxChargingCurrent, QStringLiteral("Max łaczny prąd ładowania"), QStringLiteral("Max Total Charging Current"), 999},
+            {&s.utilityChargingCurrent, QStringLiteral("Max prąd ładowania z sieci"),
+             QStringLiteral("Max Utility Charging Current"), utilityMax},
+            {&s.lowReturn, QStringLiteral("Bateria Slaba Powrot ladowania"), QStringLiteral("Battery Low return Charging"), 0},
+            {&s.fullReturn, QStringLiteral("Bateria Powrot Rozladowywania"), QStringLiteral("Battery Full return discharge"), 0},
+        };
+    }
+    if (p != IP::HOYM && p != IP::FOXH) rows.append({&s.ifbatCurrent, QStringLiteral("Prąd IFBAT"), QStringLiteral("IFBAT Current"), 999});
     for (const TListRow &row : rows) {
-        if (!row.list.HasSelection()) return choose(row.pl, row.en);
+        if (!row.list->HasSelection()) return choose(row.pl, row.en);
         if (row.maxCurrent == 0) continue;
-        const std::optional<qint64> v = NumFmt::ParseInt(row.list.SelectedText());
+        const std::optional<qint64> v = NumFmt::ParseInt(row.list->SelectedText());
         if (!v || *v < 0 || *v > row.maxCurrent) return range(row.pl, row.en, row.maxCurrent);
     }
+    // A tariff window that is on goes out with its own current and SOC, never with a list's
+    // first item in place of one nobody chose.
     for (int k = 0; k < 2; ++k) {
         const TTariffSettings &t = s.tariff[size_t(k)];
-        if (t.buySocOn && t.buySoc < 0) return choose(k == 0 ? "SOC zakupu T1" : "SOC zakupu T2", k == 0 ? "T1 Buy SOC" : "T2 Buy SOC");
+        const QString n = QString::number(k + 1);
+        if (t.chargeOn && !t.utilityCurrent.HasSelection())
+            return choose(QStringLiteral("Prąd ładowania T%1").arg(n), QStringLiteral("T%1 Charge Current").arg(n));
+        if (t.buySocOn && t.buySoc < 0) return choose(QStringLiteral("SOC zakupu T%1").arg(n), QStringLiteral("T%1 Buy SOC").arg(n));
+        if (t.sellOn && !t.sellCurrent.HasSelection())
+            return choose(QStringLiteral("Prąd rozładowania T%1").arg(n), QStringLiteral("T%1 Discharge Current").arg(n));
         if (t.sellSocOn && t.sellSoc < 0)
-            return choose(k == 0 ? "SOC sprzedazy T1" : "SOC sprzedazy T2", k == 0 ? "T1 Sell SOC" : "T2 Sell SOC");
+            return choose(QStringLiteral("SOC sprzedazy T%1").arg(n), QStringLiteral("T%1 Sell SOC").arg(n));
     }
     return {};
 }
@@ -273,9 +282,6 @@ TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings, bool bra
     TInverterSaveCheck c;
     c.settings = settings;
     TInverterSettings &s = c.settings;
-    for (TTariffSettings &t : s.tariff) {
-        if (!t.utilityCurrent.HasSelection()) t.utilityCurrent.SelectIndex(0);
-    }
     for (int k = 0; k < 2; ++k) {
         TTariffSettings &t = s.tariff[size_t(k)];
         const bool selected = t.chargeStart >= 0 && t.chargeStart <= 23 && t.chargeEnd >= 0 && t.chargeEnd <= 23;
@@ -286,6 +292,11 @@ TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings, bool bra
             t.chargeStart = 1 + 2 * k;
             t.chargeEnd = 2 + 2 * k;
         }
+    }
+    for (TTariffSettings &t : s.tariff) {
+        // A window that is off goes out with the list's first item; one that charges needs the
+        // current chosen for it, which the list check asks for.
+        if (!t.chargeOn && !t.utilityCurrent.HasSelection()) t.utilityCurrent.SelectIndex(0);
     }
 
     namespace IP = InverterProtocol;

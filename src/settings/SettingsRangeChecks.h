@@ -37,10 +37,11 @@ struct TCheckResult {
 
 TCheckResult ValidateTariffWindows(const TInverterSettings &settings);
 
-// The lists whose choice the common fields of the inverter text carry hold one, and the
-// currents are numbers the text can carry: a list a read or a protocol change left empty, or a
-// current beyond what its field takes, is refused with the field's name instead of another
-// value going out. Protocols whose common fields are written as zeros are not checked here.
+// The lists whose choice the inverter text carries hold one, and the currents are numbers the
+// text can carry: a list a read or a protocol change left empty, or a current beyond what its
+// field takes, is refused with the field's name instead of another value going out. The common
+// fields are not checked for protocols that write them as zeros; a tariff window's current and
+// SOC only while the window is on.
 TCheckResult CheckInverterListValues(const TInverterSettings &settings);
 
 enum class TInverterVoltageEdit { Charge, Float, CutOff };

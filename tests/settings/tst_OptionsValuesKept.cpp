@@ -35,7 +35,7 @@ const QString kGrowatt = QStringLiteral(
 // Places in the text above (1-based).
 constexpr int LowReturnAt = 59, CutOffAt = 64, ChargeAt = 69, FloatAt = 74, UtilityAt = 80, MaxAt = 85,
               FullReturnAt = 111, CodeAt = 120, IfbatCurrentAt = 131, Protocol41At = 161, Protocol67At = 187,
-              Window1At = 197, Tariff1CurrentAt = 202, Tariff1SocAt = 205, Sell1CurrentAt = 218;
+              TariffBlockAt = 190, Window1At = 197, Tariff1CurrentAt = 202, Tariff1SocAt = 205, Sell1CurrentAt = 218;
 
 struct TField {
     int at;
@@ -119,21 +119,33 @@ class TestOptionsValuesKept : public QObject {
     }
 
     // A server text, or a direct-mode "ipar" reply (a JSON object), of the current account, applied
-    // as the main window applies it.
+    // as the main window applies it; several, one a line, are applied in turn.
     void Apply(const QString &source)
     {
         const int account = TAccounts::Instance().snapshot().current;
-        if (!source.startsWith(QLatin1Char('{'))) {
-            tab_->ApplyInverterParameters(account, source);
-            return;
+        for (const QString &one : source.split(QLatin1Char('\n'))) {
+            if (!one.startsWith(QLatin1Char('{'))) {
+                tab_->ApplyInverterParameters(account, one);
+                continue;
+            }
+            QVERIFY(tab_->BeginInverterApply(account));
+            const std::optional<QJsonObject> reply = ParseJsonObject(one);
+            QVERIFY(reply);
+            const TDirectInverterRead read = DecodeDirectInverterParameters(*reply, tab_->CollectInverterSettings(),
+                                                                            {&JsdDataValid, &FelicityDataValid});
+            QCOMPARE(read.read.outcome, TInverterReadOutcome::Full);
+            tab_->ApplyInverterRead(read.read, read.brandData);
         }
-        QVERIFY(tab_->BeginInverterApply(account));
-        const std::optional<QJsonObject> reply = ParseJsonObject(source);
-        QVERIFY(reply);
-        const TDirectInverterRead read =
-            DecodeDirectInverterParameters(*reply, tab_->CollectInverterSettings(), {&JsdDataValid, &FelicityDataValid});
-        QCOMPARE(read.read.outcome, TInverterReadOutcome::Full);
-        tab_->ApplyInverterRead(read.read, read.brandData);
+    }
+
+    // The battery voltage item chosen, the source read, then the user's choice of the protocol
+    // ("" none).
+    void ReadThenPick(int voltage, const QString &source, const QString &pickProtocol)
+    {
+        tab_->Combo_INV_Voltage->setCurrentIndex(voltage);
+        tab_->inv_volt_Change();
+        Apply(source);
+        if (!pickProtocol.isEmpty()) Pick("ComboINVProtocol", pickProtocol.toInt());
     }
 
     // The user's choice in a list of the tab, as a click makes it.
@@ -214,6 +226,12 @@ private slots:
             << 2 << Text(14, {}, HoymilesBlock()) << "" << "ComboMaxUtilityChargingCurrent" << "50";
         QTest::newRow("server SRNE, charging current 305 A of its block")
             << 2 << Text(12, {}, "_SR2_000000020BEA07D0_") << "" << "ComboMaxChargingCurrent" << "305";
+        // A value the list does not take: not the one an earlier read left selected.
+        QTest::newRow("server, full return 150 V after 54.0 V")
+            << 2 << Text(2) + '\n' + Text(2, {{FullReturnAt, "150."}}) << "" << "ComboFullReturn" << "";
+        QTest::newRow("server, a later text without the tariff block: tariff 1 current not read")
+            << 2 << Text(2) + '\n' + Text(2, {{TariffBlockAt, "X"}}) << "" << "ComboMaxUtilityChargingCurrentTaryfa1"
+            << "";
         // Lists written as the item's place: a value they have no item for shows nothing.
         QTest::newRow("server, buy SOC 55 %")
             << 2 << Text(2, {{Tariff1SocAt, "37"}}) << "" << "ComboT1BuySOC" << "";
@@ -249,10 +267,7 @@ private slots:
         QFETCH(QString, pickProtocol);
         QFETCH(QString, control);
         QFETCH(QString, shown);
-        tab_->Combo_INV_Voltage->setCurrentIndex(voltage);
-        tab_->inv_volt_Change();
-        Apply(source);
-        if (!pickProtocol.isEmpty()) Pick("ComboINVProtocol", pickProtocol.toInt());
+        ReadThenPick(voltage, source, pickProtocol);
         QCOMPARE(Shown(control), shown);
     }
 
@@ -314,10 +329,7 @@ private slots:
         QFETCH(QString, pickProtocol);
         QFETCH(QString, control);
         QFETCH(QString, shown);
-        tab_->Combo_INV_Voltage->setCurrentIndex(2);
-        tab_->inv_volt_Change();
-        Apply(source);
-        if (!pickProtocol.isEmpty()) Pick("ComboINVProtocol", pickProtocol.toInt());
+        ReadThenPick(2, source, pickProtocol);
         QCOMPARE(Shown(control), shown);
     }
 
@@ -379,21 +391,26 @@ private slots:
             << Text(2, {{UtilityAt, "300"}}) << "" << "Max Utility Charging Current Must be Between 0 - 250";
         QTest::newRow("utility current not read")
             << Text(2, {{UtilityAt, "0x0"}}) << "" << "Choose a value: Max Utility Charging Current";
+        // FoxESS's manual duration is no charge voltage: the first emptied field stops the save.
         QTest::newRow("FoxEss H3 read, the user picks GROWATT 5x")
-            << Text(18, {}, FoxBlock()) << "2" << "Choose a value: Max Total Charging Current";
+            << Text(18, {}, FoxBlock()) << "2" << "Charge Voltage Value ERROR";
         QTest::newRow("mode digit beyond the list")
             << Text(2, {{FullReturnAt - 13, "9"}}) << "" << "Choose a value: Mode";
+        QTest::newRow("full return 150 V after 54.0 V")
+            << Text(2) + '\n' + Text(2, {{FullReturnAt, "150."}}) << "" << "Choose a value: Battery Full return discharge";
+        // The charge window of tariff 1 stays on from the first text; the second carries no current.
+        QTest::newRow("tariff 1 charging, its current not read")
+            << Text(2) + '\n' + Text(2, {{TariffBlockAt, "X"}}) << "" << "Choose a value: T1 Charge Current";
     }
     void saveRefusesWhatTheListsCannotCarry()
     {
         QFETCH(QString, source);
         QFETCH(QString, pickProtocol);
         QFETCH(QString, messageEn);
-        tab_->Combo_INV_Voltage->setCurrentIndex(2);
-        tab_->inv_volt_Change();
-        Apply(source);
-        if (!pickProtocol.isEmpty()) Pick("ComboINVProtocol", pickProtocol.toInt());
-        const TCheckResult check = CheckInverterListValues(tab_->CollectInverterSettings());
+        ReadThenPick(2, source, pickProtocol);
+        // In the save's order: its replacements first, then the lists.
+        const TInverterSaveCheck save = CheckInverterSave(tab_->CollectInverterSettings(), false);
+        const TCheckResult check = save.result.ok ? CheckInverterListValues(save.settings) : save.result;
         QCOMPARE(check.ok, messageEn.isEmpty());
         QCOMPARE(check.message.en, messageEn);
         if (!messageEn.isEmpty()) QVERIFY(!check.message.pl.isEmpty());
