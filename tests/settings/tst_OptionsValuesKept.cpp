@@ -322,6 +322,15 @@ private slots:
             << Text(2) << "24" << "ComboMaxChargingCurrent" << "100";
         QTest::newRow("Growatt, the user picks DEYE 3F: charge voltage stays")
             << Text(2) << "5" << "EditChargeVoltage" << "56,4";
+        // A mode or priority is the place of its item in the protocol's own list.
+        QTest::newRow("Growatt, the user picks DEYE 3F: UTI is no DEYE mode")
+            << Text(2) << "5" << "ComboMode" << "";
+        QTest::newRow("Growatt, the user picks DEYE 3F: SNU is no DEYE priority")
+            << Text(2) << "5" << "ComboPriority" << "";
+        QTest::newRow("Growatt, the user picks GROWATT 6x: the same modes, UTI stays")
+            << Text(2) << "9" << "ComboMode" << "UTI";
+        QTest::newRow("Growatt, the user picks GROWATT 6x: the same priorities, SNU stays")
+            << Text(2) << "9" << "ComboPriority" << "SNU";
     }
     void fieldHoldsOnlyThisProtocolsValue()
     {

@@ -447,12 +447,15 @@ void TOptionsTab::Update_INV_SBU_Combo()
     Brand.ClearAllReady();
     const int p = CurrentProtocol();
     if (std::optional<TModePriorityLists> lists = ReadTextModeLists(InverterProtocolCode(p), p)) {
-        SetList(ComboMode, lists->mode);
-        SetList(ComboPriority, lists->priority);
+        // A mode or priority is read as the place of its item: under other items that place is
+        // no choice of this controller, and it is not put in for one either.
+        for (auto [box, list] : {std::pair{ComboMode, lists->mode}, std::pair{ComboPriority, lists->priority}}) {
+            const TChoiceList shown = ListOf(box);
+            if (list.Texts() == shown.Texts()) list.SelectIndex(shown.index);
+            SetList(box, list);
+        }
     }
     if (p == IP::GOOD) ComboPriority->setEnabled(CheckBoxInverter->isChecked());
-    SetIndex(ComboMode, 0);
-    SetIndex(ComboPriority, 0);
     UpdateInverterModeLabels();
 }
 
