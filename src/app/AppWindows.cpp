@@ -18,6 +18,7 @@
 #include "setup/ui/Wizzard.h"
 #include "monitoring/UsbLink.h"
 #include "platform/WiFiSsid.h"
+#include "widgets/Language.h"
 #include "widgets/Styles.h"
 #include "widgets/WheelGuard.h"
 #include "widgets/WindowSetup.h"
@@ -125,6 +126,8 @@ void TAppWindows::CreateLoginWindow()
 {
     // Styled before any window exists: each widget is polished once, with the sheet it keeps.
     ApplyStoredStyleQuietly(DefaultStylesFolder(), ReadLoginCreatedSettings(store_).name);
+    // Qt's own texts too speak the language of the start until the main window picks the stored one.
+    ApplyQtLanguage();
     Create(FormLogin);
     mainForm_ = FormLogin;
 }

@@ -78,14 +78,20 @@ TBiText FirmwareChoiceText(const QString &what)
                 QStringLiteral(" Are you sure you want to download and install the firmware?")};
 }
 
-TEspChoice EspChoice(const QString &cell, const QString &wifiFirmwareVersion)
+TBiText WiFiModuleCellText(const QString &espVer)
+{
+    if (!WiFiModuleRowOffered(espVer)) return {};
+    return {QStringLiteral("Wersja modułu Wi-Fi: ") + espVer, QStringLiteral("Wi-Fi module version: ") + espVer};
+}
+
+TEspChoice EspChoice(const TBiText &cell, const QString &wifiFirmwareVersion)
 {
     const QString invalid = QStringLiteral("0.0.0");
     if (wifiFirmwareVersion == invalid)
         return {false,
                 {QStringLiteral("Firmware ") + wifiFirmwareVersion + QStringLiteral(" nieprawidlowy !!! Zaktualizuj recznie."),
                  QStringLiteral("Firmware ") + wifiFirmwareVersion + QStringLiteral(" Incerrect !!! Update manual.")}};
-    if (cell.size() > 1) return {true, FirmwareChoiceText(cell)};
+    if (cell.pl.size() > 1) return {true, {FirmwareChoiceText(cell.pl).pl, FirmwareChoiceText(cell.en).en}};
     return {};
 }
 

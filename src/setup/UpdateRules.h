@@ -25,6 +25,8 @@ inline bool GridVersionKnown(const QString &digits) { return digits.size() >= 2;
 bool FirmwareRowOffered(const QString &digits, const QString &file);
 // The Wi-Fi module: a version longer than one character.
 inline bool WiFiModuleRowOffered(const QString &espVer) { return espVer.size() > 1; }
+// The first cell of the Wi-Fi module row in both languages; empty when the row is not offered.
+TBiText WiFiModuleCellText(const QString &espVer);
 
 // Whether the server's firmware list may be used for the controller's firmware, and why not.
 struct TFirmwareAvailability {
@@ -55,7 +57,7 @@ struct TEspChoice {
     bool enable = false;
     TBiText text;
 };
-TEspChoice EspChoice(const QString &cell, const QString &wifiFirmwareVersion);
+TEspChoice EspChoice(const TBiText &cell, const QString &wifiFirmwareVersion);
 
 // The expansion BMS update: available for a server login of account 1 on firmware 7 or newer.
 bool ExpansionUpdateAvailable(bool loginOK, bool serverMode, const QString &login,

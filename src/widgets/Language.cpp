@@ -1,5 +1,6 @@
 #include "widgets/Language.h"
 
+#include "common/DebugLog.h"
 #include "widgets/ControlLookup.h"
 
 #include <QAbstractButton>
@@ -8,8 +9,10 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMetaProperty>
 #include <QTabWidget>
+#include <QTranslator>
 #include <optional>
 
 namespace vantorel {
@@ -120,6 +123,21 @@ void ApplyWindowLanguageWith(QWidget *window, TLazyControls &controls)
     ApplyKeptPairs(window);
 }
 
+// Qt's Polish texts, read from Qt's translations folder the first time Polish is chosen.
+struct TQtPolish {
+    QTranslator translator;
+    bool tried = false;
+    bool loaded = false;
+    bool installed = false;
+    std::optional<bool> english;  // the language last applied
+};
+
+TQtPolish &QtPolish()
+{
+    static TQtPolish polish;
+    return polish;
+}
+
 }  // namespace
 
 void SetControlCaption(QWidget *control, const QString &text)
@@ -196,6 +214,34 @@ void ApplyWindowLanguage(QWidget *window)
     ApplyWindowLanguageWith(window, controls);
 }
 
+void ApplyQtLanguage()
+{
+    TQtPolish &polish = QtPolish();
+    const bool english = IsEN();
+    if (polish.english == english)
+        return;
+    polish.english = english;
+    if (!english && !polish.tried) {
+        polish.tried = true;
+        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        polish.loaded = polish.translator.load(QStringLiteral("qtbase_pl"), folder);
+        if (!polish.loaded)
+            qCDebug(lcVantorel) << "Qt's Polish texts not found in" << folder;
+    }
+    const bool install = !english && polish.loaded;
+    if (install == polish.installed) {
+        // Qt tells its widgets of the change when its translation changes; without one, the
+        // windows that name texts in the language chosen hear of it the same way.
+        QCoreApplication::postEvent(qApp, new QEvent(QEvent::LanguageChange));
+        return;
+    }
+    polish.installed = install;
+    if (install)
+        QCoreApplication::installTranslator(&polish.translator);
+    else
+        QCoreApplication::removeTranslator(&polish.translator);
+}
+
 TLanguageSwitcher::TLanguageSwitcher(QWidget *mainWindow, QObject *parent)
     : QObject(parent), m_main(mainWindow)
 {
@@ -254,6 +300,7 @@ void TLanguageSwitcher::ApplyToMainWindow(const TControlIndex &controls)
 {
     if (!m_main)
         return;
+    ApplyQtLanguage();
     TLazyControls mainControls(controls);
     ApplyWindowLanguageWith(m_main, mainControls);
     ApplyBilingualTexts();

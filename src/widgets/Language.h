@@ -36,6 +36,10 @@ TBiText BilingualCaption(const QWidget *control);
 // A window's fixed captions of WindowCaptionTable (matched by the window's object name) and
 // every kept pair under it, in the language of L.
 void ApplyWindowLanguage(QWidget *window);
+// Qt's own texts (the buttons of message boxes, the file dialogs, the edit menus) in the
+// language of L: Qt's Polish translation while Polish is chosen, Qt's English otherwise.
+// Qt retranslates the dialogs already open.
+void ApplyQtLanguage();
 
 class TLanguageSwitcher : public QObject {
     Q_OBJECT

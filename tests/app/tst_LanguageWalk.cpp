@@ -19,13 +19,22 @@
 #include "setup/ui/PINCode.h"
 #include "setup/ui/RegisterVT.h"
 #include "setup/ui/Update_checkVT.h"
+#include "setup/ui/WifiSetupGroup.h"
+#include "setup/ui/Wizzard.h"
 #include "widgets/ControlLookup.h"
 #include "widgets/Language.h"
+#include "widgets/WindowSetup.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -57,6 +66,34 @@ QString Caption(QWidget *control)
         return group->title();
     return control->property("text").toString();
 }
+
+// The message box open now with the text, or the text of one that is open.
+QString OpenMessageText(const QString &wanted)
+{
+    QString any;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible()) {
+            if (box->text() == wanted)
+                return wanted;
+            any = box->text();
+        }
+    }
+    return any;
+}
+
+// A text a window shows whose rules give it in both languages.
+struct TShownText {
+    QString what;
+    std::function<QString()> shown;
+    TBiText text;
+
+    QString Wrong(bool english) const
+    {
+        const QString expected = english ? text.en : text.pl;
+        const QString now = shown();
+        return now == expected ? QString() : QStringLiteral("%1: \"%2\" instead of \"%3\"").arg(what, now, expected);
+    }
+};
 
 // What one walk in one language found. A control the tables name shows the table's text; a
 // control whose caption a later rule of its window sets (the inverter mode labels of the chosen
@@ -200,6 +237,119 @@ class TestLanguageWalk : public QObject {
         QCOMPARE(windows_->MainForm(), static_cast<QWidget *>(Main()));
     }
 
+    // Opens the window the way the user does and gives the texts it shows that its own rules
+    // give in both languages (the language tables are walked apart); nothing when it did not open.
+    std::vector<TShownText> Open(const QString &name)
+    {
+        TForm1 *main = Main();
+        if (name == QLatin1String("FormLogin")) {
+            // A login refused before anything is sent: its message and the title it puts back.
+            TFormLogin *login = windows_->FormLogin;
+            login->show();
+            if (!QTest::qWaitFor([login] { return !login->WaitingForSecrets(); }))
+                return {};
+            login->RadioModeDirect->setChecked(true);
+            login->EditULogin[0]->clear();
+            login->Button1Click();
+            const TBiText refusal{QStringLiteral("Wpisz adres IP urządzenia Vantorel."),
+                                  QStringLiteral("Please enter Vantorel device IP address.")};
+            return {{QStringLiteral("message"), [refusal] { return OpenMessageText(L(refusal)); }, refusal},
+                    {QStringLiteral("Label1"), [login] { return login->Label1->text(); },
+                     {QStringLiteral("Vantorel – logowanie użytkownika"), QStringLiteral("Vantorel Account User Login")}}};
+        }
+        if (name == QLatin1String("Form1")) {
+            // The instruction shown after a Wi-Fi set-up over USB.
+            TWifiSetupGroup *wifi = main->WifiGroup;
+            wifi->layConfigInfo->show();
+            auto lines = [](bool english) { return LabelConeText(english).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+            return {{QStringLiteral("LabelCone"), [wifi] { return wifi->LabelCone->text(); }, {lines(false), lines(true)}},
+                    {QStringLiteral("Button13"), [wifi] { return wifi->Button13->text(); },
+                     {QStringLiteral("Pokaż"), QStringLiteral("Show")}}};
+        }
+        if (name == QLatin1String("FormRegistering")) {
+            TFormRegistering *registering = windows_->FormRegistering;
+            registering->show();
+            return {{QStringLiteral("Label7"), [registering] { return registering->Labels[6]->text(); },
+                     {QStringLiteral("Utwórz konto Vantorel"), QStringLiteral("Create your Vantorel account")}},
+                    {QStringLiteral("ButtonRegister"), [registering] { return registering->ButtonRegister->text(); },
+                     {QStringLiteral("Rejestruj"), QStringLiteral("Register")}}};
+        }
+        if (name == QLatin1String("FormUpdate")) {
+            // The server's Wi-Fi module row, as the update check left it, chosen.
+            TFormUpdate *update = windows_->FormUpdate;
+            main->WiFiFirmwareVersion = QStringLiteral("1.2.3");
+            TUpdateCheckResult checked;
+            checked.tableRead = true;
+            checked.info.ESP_ver = QStringLiteral("1.2.4");
+            update->ApplyUpdateCheckUI(checked);
+            update->show();
+            update->StringGrid2SelectCell(0);
+            return {{QStringLiteral("StringGrid2"),
+                     [update] {
+                         const QTableWidgetItem *cell = update->StringGrid2->item(0, 0);
+                         return cell ? cell->text() : QString();
+                     },
+                     {QStringLiteral("Wersja modułu Wi-Fi: 1.2.4"), QStringLiteral("Wi-Fi module version: 1.2.4")}},
+                    {QStringLiteral("LabelESPFirmware"), [update] { return update->LabelESPFirmware->text(); },
+                     {QStringLiteral("Wybrano Wersja modułu Wi-Fi: 1.2.4 Czy napewno pobrac i wgrac Firmware ?"),
+                      QStringLiteral("Selected Wi-Fi module version: 1.2.4 Are you sure you want to download and install the firmware?")}},
+                    {QStringLiteral("Label4"), [update] { return update->Label4->text(); },
+                     {QStringLiteral("Nazwa pliku:"), QStringLiteral("File name:")}}};
+        }
+        if (name == QLatin1String("FormNetworks")) {
+            TFormNetworks *networks = windows_->FormNetworks;
+            networks->show();
+            main->Connecting_in_Progress = true;
+            networks->ButtonScanClick();
+            main->Connecting_in_Progress = false;
+            return {{QStringLiteral("LabelNet"), [networks] { return networks->LabelNet->text(); },
+                     {QStringLiteral("Trwa komunikacja z urządzeniem. Spróbuj ponownie."),
+                      QStringLiteral("Device communication in progress. Please retry.")}}};
+        }
+        if (name == QLatin1String("FormWizzard")) {
+            // The wizard takes the main window's language when it opens; its list names the
+            // languages in Polish.
+            TFormWizzard *wizard = windows_->FormWizzard;
+            wizard->show();
+            return {{QStringLiteral("LabelWiz"), [wizard] { return wizard->LabelWiz->text().section(QLatin1Char('\n'), 0, 0).trimmed(); },
+                     {QStringLiteral("Kreator konfiguracji i rejestracji Vantorel."),
+                      QStringLiteral("Vantorel setup and registration wizard.")}},
+                    {QStringLiteral("Button1"), [wizard] { return wizard->Button1->text(); },
+                     {QStringLiteral("Anuluj"), QStringLiteral("Cancel")}},
+                    {QStringLiteral("Button2"), [wizard] { return wizard->Button2->text(); },
+                     {QStringLiteral("Dalej >>>"), QStringLiteral("Next >>>")}},
+                    {QStringLiteral("ComboLang"), [wizard] { return wizard->ComboLang->currentText(); },
+                     {QStringLiteral("Polski"), QStringLiteral("Angielski")}}};
+        }
+        if (name == QLatin1String("QMessageBox")) {
+            // Qt's own buttons of the program's message boxes.
+            QPointer<QMessageBox> box = OpenMessageBox(main, QMessageBox::Question, QStringLiteral("Vantorel"),
+                                                       QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No);
+            auto button = [box](QMessageBox::StandardButton which) {
+                return [box, which] { return box ? box->button(which)->text() : QString(); };
+            };
+            return {{QStringLiteral("Yes"), button(QMessageBox::Yes), {QStringLiteral("&Tak"), QStringLiteral("&Yes")}},
+                    {QStringLiteral("No"), button(QMessageBox::No), {QStringLiteral("&Nie"), QStringLiteral("&No")}}};
+        }
+        if (name == QLatin1String("QFileDialog")) {
+            // Qt's own file dialog, as the update window opens it for a firmware file.
+            TFormUpdate *update = windows_->FormUpdate;
+            update->show();
+            update->Button3Click();
+            QPointer<QFileDialog> dialog = update->findChild<QFileDialog *>();
+            if (!dialog)
+                return {};
+            return {{QStringLiteral("Cancel"),
+                     [dialog] {
+                         const QDialogButtonBox *buttons = dialog ? dialog->findChild<QDialogButtonBox *>() : nullptr;
+                         const QAbstractButton *cancel = buttons ? buttons->button(QDialogButtonBox::Cancel) : nullptr;
+                         return cancel ? cancel->text() : QString();
+                     },
+                     {QStringLiteral("Anuluj"), QStringLiteral("Cancel")}}};
+        }
+        return {};
+    }
+
 private slots:
     void init()
     {
@@ -250,6 +400,67 @@ private slots:
                  QStringLiteral("Device communication in progress. Please retry."));
         QCOMPARE(windows_->FormUpdate->GroupBox1->title(), QStringLiteral("New functions."));
         QCOMPARE(windows_->FormRegistering->ButtonRegister->text(), QStringLiteral("Register"));
+    }
+
+    // Each window, opened in the language chosen or open while it is chosen, shows the texts
+    // its rules give in both languages in that language; texts given in one language only stay.
+    void eachWindowInTheChosenLanguage_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("english");
+        QTest::addColumn<bool>("openBeforeTheChoice");
+        // The login window is gone once the main window shows, and the wizard is modal: the
+        // language cannot change while either is open.
+        const QStringList whileOpen{QStringLiteral("Form1"), QStringLiteral("FormRegistering"), QStringLiteral("FormUpdate"),
+                                    QStringLiteral("FormNetworks"), QStringLiteral("QMessageBox"), QStringLiteral("QFileDialog")};
+        for (const QString &window : whileOpen + QStringList{QStringLiteral("FormLogin"), QStringLiteral("FormWizzard")}) {
+            for (const bool english : {false, true}) {
+                const char *language = english ? "English" : "Polish";
+                QTest::addRow("%s %s", qPrintable(window), language) << window << english << false;
+                if (whileOpen.contains(window))
+                    QTest::addRow("%s open, then %s", qPrintable(window), language) << window << english << true;
+            }
+        }
+    }
+
+    void eachWindowInTheChosenLanguage()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, english);
+        QFETCH(bool, openBeforeTheChoice);
+        ShowMainWindow();
+        Choose(english == openBeforeTheChoice ? 0 : 1);
+        const std::vector<TShownText> shown = Open(window);
+        QVERIFY2(!shown.empty(), qPrintable(window + QStringLiteral(" did not open")));
+        if (openBeforeTheChoice)
+            Choose(english ? 1 : 0);
+        auto wrong = [&shown, english] {
+            QStringList faults;
+            for (const TShownText &text : shown) {
+                if (const QString fault = text.Wrong(english); !fault.isEmpty())
+                    faults << fault;
+            }
+            return faults;
+        };
+        // Some texts follow Qt's own news of the change, which comes in a later turn.
+        QTRY_VERIFY2(wrong().isEmpty(), qPrintable(wrong().join(QLatin1Char('\n'))));
+    }
+
+    // A new start speaks Polish until the main window picks the stored language, Qt's own texts
+    // too, whatever this process chose before.
+    void qtTextsPolishAtTheStart()
+    {
+        ShowMainWindow();
+        Choose(1);
+        windows_.reset();
+        LanguageState().SetIndex(0);
+        windows_ = std::make_unique<TAppWindows>(TSettingsStore(std::make_shared<TMemorySecretStore>(), dir_->path()));
+        windows_->SetEndProgram([] {});
+        windows_->CreateAll();
+        windows_->FormLogin->show();
+        QMessageBox *box = OpenMessageBox(windows_->FormLogin, QMessageBox::Question, QStringLiteral("Vantorel"),
+                                          QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("&Tak"));
     }
 
     // The login and registration windows reuse names of the main window's table (Label1 is

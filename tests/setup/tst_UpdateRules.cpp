@@ -286,11 +286,16 @@ private slots:
 
     void espChoice()
     {
-        QCOMPARE(EspChoice("Wi-Fi module version: 1.2.4", "1.2.3").enable, true);
-        QCOMPARE(EspChoice("Wi-Fi module version: 1.2.4", "1.2.3").text.pl,
-                 QStringLiteral("Wybrano Wi-Fi module version: 1.2.4 Czy napewno pobrac i wgrac Firmware ?"));
-        QCOMPARE(EspChoice("x", "1.2.3").enable, false);
-        const TEspChoice invalid = EspChoice("Wi-Fi module version: 1.2.4", "0.0.0");
+        const TBiText cell = WiFiModuleCellText("1.2.4");
+        QCOMPARE(EspChoice(cell, "1.2.3").enable, true);
+        // Each language names the row as its own cell does.
+        QCOMPARE(EspChoice(cell, "1.2.3").text.pl,
+                 QStringLiteral("Wybrano Wersja modułu Wi-Fi: 1.2.4 Czy napewno pobrac i wgrac Firmware ?"));
+        QCOMPARE(EspChoice(cell, "1.2.3").text.en,
+                 QStringLiteral("Selected Wi-Fi module version: 1.2.4 Are you sure you want to download and install the firmware?"));
+        QCOMPARE(EspChoice(TBiText::Same("x"), "1.2.3").enable, false);
+        QVERIFY(WiFiModuleCellText("x").IsEmpty());
+        const TEspChoice invalid = EspChoice(cell, "0.0.0");
         QCOMPARE(invalid.enable, false);
         QCOMPARE(invalid.text.en, QStringLiteral("Firmware 0.0.0 Incerrect !!! Update manual."));
     }

@@ -32,7 +32,8 @@ TFormRegistering::TFormRegistering(QWidget *parent) : QWidget(parent)
 void TFormRegistering::BuildControls()
 {
     auto *layout = new QVBoxLayout(this);
-    Labels[6] = NewLabel(QStringLiteral("Label7"), QStringLiteral("Utwórz konto Vantorel / Create your Vantorel account"), this);
+    Labels[6] = NewLabel(QStringLiteral("Label7"), QString(), this);
+    SetBilingualCaption(Labels[6], {QStringLiteral("Utwórz konto Vantorel"), QStringLiteral("Create your Vantorel account")});
     layout->addWidget(Labels[6]);
     LabelEID = NewLabel(QStringLiteral("LabelEID"), QStringLiteral("EID: "), this);
     QFont big = LabelEID->font();

@@ -339,13 +339,16 @@ void TFormUpdate::FillFirmwareGrid()
 
 void TFormUpdate::FillWiFiModuleGrid(const TUpdateInfo &info)
 {
-    const bool offered = WiFiModuleRowOffered(info.ESP_ver);
-    const QString version =
-        offered ? L(QStringLiteral("Wersja modułu Wi-Fi: "), QStringLiteral("Wi-Fi module version: ")) + info.ESP_ver
-                : QString();
-    if (version != Cell(StringGrid2, 0, 0)) DropWiFiModuleChoice();
-    SetCell(StringGrid2, 0, 0, version);
-    SetCell(StringGrid2, 0, 1, offered ? info.ESP_details : QString());
+    const TBiText cell = WiFiModuleCellText(info.ESP_ver);
+    if (cell != wifiModuleCell_) DropWiFiModuleChoice();
+    wifiModuleCell_ = cell;
+    ShowWiFiModuleCell();
+    SetCell(StringGrid2, 0, 1, cell.IsEmpty() ? QString() : info.ESP_details);
+}
+
+void TFormUpdate::ShowWiFiModuleCell()
+{
+    SetCell(StringGrid2, 0, 0, L(wifiModuleCell_));
 }
 
 void TFormUpdate::DropFirmwareChoice()
@@ -390,6 +393,12 @@ void TFormUpdate::hideEvent(QHideEvent *event)
     if (host_) host_->SetPollTimerEnabled(true);
 }
 
+void TFormUpdate::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) ShowWiFiModuleCell();
+}
+
 void TFormUpdate::FormShow()
 {
     const TUpdateHostState s = HostState();
@@ -412,6 +421,7 @@ void TFormUpdate::FormShow()
     if (store_) ApplyFData(LoadFData(*store_), s.loginOK, s.liveFirmwareVer, view_);
     Label2->setText(view_.newFunctions);
     FillFirmwareGrid();
+    ShowWiFiModuleCell();
     ApplyWindowLanguage(this);
 
     const TFirmwareAvailability availability = FirmwareAvailability(view_.firmwareVer);
@@ -649,7 +659,7 @@ void TFormUpdate::Button_ConfigOFFClick()
 
 void TFormUpdate::StringGrid2SelectCell(int row)
 {
-    const TEspChoice choice = EspChoice(Cell(StringGrid2, row, 0), view_.wifiFirmwareVersion);
+    const TEspChoice choice = EspChoice(row == 0 ? wifiModuleCell_ : TBiText(), view_.wifiFirmwareVersion);
     if (choice.enable) ButtonEF->setEnabled(true);
     if (!choice.text.IsEmpty()) SetBilingualCaption(LabelESPFirmware, choice.text);
 }

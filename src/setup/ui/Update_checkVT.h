@@ -100,6 +100,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void FormCreate();
@@ -108,6 +109,8 @@ private:
     // The server's lists; a choice of a row whose cells change goes.
     void FillFirmwareGrid();
     void FillWiFiModuleGrid(const TUpdateInfo &info);
+    // The Wi-Fi module row's first cell in the language chosen.
+    void ShowWiFiModuleCell();
     // No firmware (row or file) chosen, and no Wi-Fi module update offered.
     void DropFirmwareChoice();
     void DropWiFiModuleChoice();
@@ -121,6 +124,7 @@ private:
     Clock *clock_ = nullptr;
     TUploadTimings timings_;
     TCachedUpdateView view_;
+    TBiText wifiModuleCell_;
     std::shared_ptr<std::atomic<bool>> FProgrammingUncertain;
     std::function<void(const QString &)> presenter_;
     TFtpLimits downloadLimits_ = kInstallerDownloadLimits;
