@@ -572,17 +572,12 @@ TFloor StatementsFloor(const QList<TLogged> &statements, const TDatabaseConfig &
     }
     std::vector<double> connect, run;
     for (int round = 0; round < 5; ++round) {
-        ScopedConnection connection(database, QStringLiteral("floor"));
+        ScopedConnection connection(database);
         qint64 t = NowNs();
-        if (!connection.open()) break;
+        if (!connection.Open()) break;
         connect.push_back(MsBetween(t, NowNs()));
         t = NowNs();
-        for (const TLogged &s : reads) {
-            QSqlQuery q(connection.db());
-            q.exec(s.text);
-            while (q.next()) {
-            }
-        }
+        for (const TLogged &s : reads) connection.Run(s.text);
         run.push_back(MsBetween(t, NowNs()));
     }
     return {Median(connect), Median(run)};
@@ -594,8 +589,7 @@ double RoundTripMs(ScopedConnection &connection)
     std::vector<double> times;
     for (int round = 0; round < 5; ++round) {
         const qint64 t = NowNs();
-        QSqlQuery q(connection.db());
-        q.exec(QStringLiteral("SELECT 1"));
+        connection.Run(QStringLiteral("SELECT 1"));
         times.push_back(MsBetween(t, NowNs()));
     }
     return Median(times);
@@ -1286,8 +1280,8 @@ TLink MeasureLink(const TDatabaseConfig &database)
         const qint64 t = NowNs();
         if (connection.Open(database)) connects.push_back(MsBetween(t, NowNs()));
     }
-    ScopedConnection probe(database, QStringLiteral("round-trip"));
-    probe.open();
+    ScopedConnection probe(database);
+    probe.Open();
     return {Median(connects), RoundTripMs(probe)};
 }
 

@@ -5,9 +5,7 @@
 #include "monitoring/LostSave.h"
 #include "settings/CommandFlags.h"
 
-#include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 #include <cmath>
 
@@ -124,23 +122,22 @@ std::optional<QString> RaiseChartCommandFlag(const QString &command)
 
 namespace {
 
-void BindAccount(QSqlQuery &q, const TChartWriteRequest &request)
+TSqlValues AccountValues(const TChartWriteRequest &request)
 {
-    q.bindValue(QStringLiteral(":login"), request.Login);
-    q.bindValue(QStringLiteral(":eid"), request.EID);
+    return {{QStringLiteral(":login"), request.Login}, {QStringLiteral(":eid"), request.EID}};
 }
 
 // Whether the account's chart row holds the texts the write sent.
-std::optional<bool> ChartTextsOnServer(QSqlDatabase &db, const TChartWriteRequest &request)
+std::optional<bool> ChartTextsOnServer(ScopedConnection &check, const TChartWriteRequest &request)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT %1 FROM vt_chart WHERE BINARY e_login=:login AND EID=:eid")
-                  .arg(request.Columns.join(QStringLiteral(", "))));
-    BindAccount(q, request);
-    if (!q.exec()) return std::nullopt;
-    if (!q.next()) return false;
+    const std::optional<TSqlRows> rows =
+        check.Run(QStringLiteral("SELECT %1 FROM vt_chart WHERE BINARY e_login=:login AND EID=:eid")
+                      .arg(request.Columns.join(QStringLiteral(", "))),
+                  AccountValues(request));
+    if (!rows) return std::nullopt;
+    if (rows->rows.isEmpty()) return false;
     for (int i = 0; i < request.Texts.size(); ++i) {
-        if (q.value(i).toString() != request.Texts[i]) return false;
+        if (rows->rows.first().value(i).toString() != request.Texts[i]) return false;
     }
     return true;
 }
@@ -154,11 +151,6 @@ TChartWriteOutcome WriteChartBack(const TDatabaseConfig &config, ScopedConnectio
         if (error) *error = QStringLiteral("EChartWrite: Invalid chart data");
         return cwFailed;
     }
-    auto fail = [&](const QSqlQuery &q) {
-        if (error) *error = SqlErrorText(q.lastError());
-        return cwFailed;
-    };
-    QSqlDatabase &db = connection.db();
 
     // The chart texts and the raised flag in one statement: they land both or neither, and no
     // row lock outlives it. The flag is raised on the server's own value, so a change another
@@ -167,31 +159,37 @@ TChartWriteOutcome WriteChartBack(const TDatabaseConfig &config, ScopedConnectio
     QStringList sets;
     for (int i = 0; i < request.Columns.size(); ++i) sets << QStringLiteral("c.%1=:v%2").arg(request.Columns[i]).arg(i);
     const int at = CommandFlagPosition(TCommandJob::ChartWriteBack);
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE vt_chart c, vt_parameters p SET %1, p.e_command=INSERT(p.e_command,%2,1,'1') "
-                             "WHERE BINARY c.e_login=:login AND c.EID=:eid AND BINARY p.e_login=:login2 AND p.EID=:eid2 "
-                             "AND p.e_command<>'' AND LEFT(p.e_command,4)<>'____' AND CHAR_LENGTH(p.e_command)>=%2")
-                  .arg(sets.join(QStringLiteral(", ")))
-                  .arg(at));
-    for (int i = 0; i < request.Texts.size(); ++i) q.bindValue(QStringLiteral(":v%1").arg(i), request.Texts[i]);
-    BindAccount(q, request);
-    q.bindValue(QStringLiteral(":login2"), request.Login);
-    q.bindValue(QStringLiteral(":eid2"), request.EID);
-    if (!q.exec()) {
-        const QSqlError failure = q.lastError();
+    TSqlValues values = AccountValues(request);
+    for (int i = 0; i < request.Texts.size(); ++i) values.append({QStringLiteral(":v%1").arg(i), request.Texts[i]});
+    values.append({QStringLiteral(":login2"), request.Login});
+    values.append({QStringLiteral(":eid2"), request.EID});
+    QSqlError failure;
+    const std::optional<TSqlRows> written = connection.Run(
+        QStringLiteral("UPDATE vt_chart c, vt_parameters p SET %1, p.e_command=INSERT(p.e_command,%2,1,'1') "
+                       "WHERE BINARY c.e_login=:login AND c.EID=:eid AND BINARY p.e_login=:login2 AND p.EID=:eid2 "
+                       "AND p.e_command<>'' AND LEFT(p.e_command,4)<>'____' AND CHAR_LENGTH(p.e_command)>=%2")
+            .arg(sets.join(QStringLiteral(", ")))
+            .arg(at),
+        values, &failure);
+    if (!written) {
         if (error) *error = SqlErrorText(failure);
-        const TSaveFate fate = FateOfFailedWrite(config, connection, failure, [&](QSqlDatabase &check) {
+        const TSaveFate fate = FateOfFailedWrite(config, connection, failure, [&](ScopedConnection &check) {
             return ChartTextsOnServer(check, request);
         });
         return fate == TSaveFate::NotSaved ? cwFailed : cwSentUnconfirmed;
     }
-    if (q.numRowsAffected() > 0) return cwWritten;  // matched rows: every connection has CLIENT_FOUND_ROWS
+    if (written->affected > 0) return cwWritten;  // matched rows: every connection has CLIENT_FOUND_ROWS
 
     // Nothing written: tell a flag string this job may not raise from a missing row.
-    q.prepare(QStringLiteral("SELECT e_command FROM vt_parameters WHERE BINARY e_login=:login AND EID=:eid"));
-    BindAccount(q, request);
-    if (!q.exec()) return fail(q);
-    if (!RaiseChartCommandFlag(q.next() ? q.value(0).toString() : QString())) return cwFlagRefused;
+    const std::optional<TSqlRows> flags = connection.Run(
+        QStringLiteral("SELECT e_command FROM vt_parameters WHERE BINARY e_login=:login AND EID=:eid"),
+        AccountValues(request), &failure);
+    if (!flags) {
+        if (error) *error = SqlErrorText(failure);
+        return cwFailed;
+    }
+    if (!RaiseChartCommandFlag(flags->rows.isEmpty() ? QString() : flags->rows.first().value(0).toString()))
+        return cwFlagRefused;
     return cwRowMissing;
 }
 
@@ -202,7 +200,7 @@ TRequestRef BeginChartWriteBack(const TDatabaseConfig &source, QObject *receiver
     RunSaveTask(source, receiver, ref, [source, request, completed](ScopedConnection &connection) {
         QString error;
         TChartWriteOutcome outcome = cwFailed;
-        if (!connection.OpenForLocks()) {
+        if (!connection.OpenForWrites()) {
             error = SqlErrorText(connection.OpenError());
         } else {
             outcome = WriteChartBack(source, connection, request, &error);

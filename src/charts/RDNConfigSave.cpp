@@ -8,10 +8,7 @@
 #include "monitoring/LostSave.h"
 #include "settings/CommandFlags.h"
 
-#include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <memory>
 
 namespace vantorel {
 
@@ -25,10 +22,20 @@ struct SaveError {
     bool sentUnconfirmed = false;  // the commit went to the server; the link broke before its answer
 };
 
-[[noreturn]] void Fail(const QSqlQuery &q)
+[[noreturn]] void Fail(const QSqlError &error)
 {
-    throw SaveError{SqlErrorText(q.lastError())};
+    throw SaveError{SqlErrorText(error)};
 }
+
+TSqlRows Run(ScopedConnection &connection, const QString &sql, const TSqlValues &values)
+{
+    QSqlError error;
+    std::optional<TSqlRows> rows = connection.Run(sql, values, &error);
+    if (!rows) Fail(error);
+    return std::move(*rows);
+}
+
+const QString SqlStoredConfig = QStringLiteral("SELECT RDN_Data_Config FROM vt_parameters WHERE BINARY e_login=:login");
 
 QString UpdateStatement(bool withPriceSource)
 {
@@ -41,29 +48,28 @@ QString UpdateStatement(bool withPriceSource)
              withPriceSource ? QStringLiteral(", Energy_Price_Source=:price_source") : QString());
 }
 
-// A statement that failed to prepare leaves its query unusable, so each try has its own.
-std::unique_ptr<QSqlQuery> ExecUpdate(QSqlDatabase &db, bool withPriceSource, const TRDNSaveInput &input,
-                                      const QString &packet, const QString &expected)
+// The update with the price source, or without it on a server whose table has no such column.
+TSqlRows Update(ScopedConnection &connection, const TRDNSaveInput &input, const QString &packet, const QString &expected)
 {
-    auto q = std::make_unique<QSqlQuery>(db);
-    q->prepare(UpdateStatement(withPriceSource));
-    q->bindValue(QStringLiteral(":config"), packet);
-    if (withPriceSource) q->bindValue(QStringLiteral(":price_source"), input.PriceSource);
-    q->bindValue(QStringLiteral(":login"), input.Login);
-    q->bindValue(QStringLiteral(":expected"), expected);
-    q->bindValue(QStringLiteral(":expected_empty"), expected);
-    q->exec();
-    return q;
+    TSqlValues values{{QStringLiteral(":config"), packet},
+                      {QStringLiteral(":login"), input.Login},
+                      {QStringLiteral(":expected"), expected},
+                      {QStringLiteral(":expected_empty"), expected}};
+    QSqlError error;
+    std::optional<TSqlRows> rows = connection.Run(UpdateStatement(true),
+                                                  values + TSqlValues{{QStringLiteral(":price_source"), input.PriceSource}},
+                                                  &error);
+    if (rows) return std::move(*rows);
+    if (error.nativeErrorCode() != UnknownColumn) Fail(error);
+    return Run(connection, UpdateStatement(false), values);
 }
 
 // Whether the row holds the packet the save wrote.
-std::optional<bool> PacketOnServer(QSqlDatabase &db, const QString &login, const QString &packet)
+std::optional<bool> PacketOnServer(ScopedConnection &check, const QString &login, const QString &packet)
 {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT RDN_Data_Config FROM vt_parameters WHERE BINARY e_login=:login"));
-    q.bindValue(QStringLiteral(":login"), login);
-    if (!q.exec()) return std::nullopt;
-    return q.next() && q.value(0).toString() == packet;
+    const std::optional<TSqlRows> rows = check.Run(SqlStoredConfig, {{QStringLiteral(":login"), login}});
+    if (!rows) return std::nullopt;
+    return !rows->rows.isEmpty() && rows->rows.first().value(0).toString() == packet;
 }
 
 QString Save(const TDatabaseConfig &config, ScopedConnection &connection, const TRDNSaveInput &input,
@@ -71,45 +77,35 @@ QString Save(const TDatabaseConfig &config, ScopedConnection &connection, const 
 {
     // The transaction below holds the row's lock and the queue's: a network that drops inside
     // it must not keep them for the server's hours.
-    if (!connection.OpenForLocks()) throw SaveError{QStringLiteral("brak połączenia z bazą")};
-    QSqlDatabase &db = connection.db();
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT RDN_Data_Config FROM vt_parameters WHERE BINARY e_login=:login"));
-    q.bindValue(QStringLiteral(":login"), input.Login);
-    if (!q.exec()) Fail(q);
-    if (!q.next()) throw SaveError{QStringLiteral("brak rekordu użytkownika")};
+    if (!connection.OpenForWrites()) throw SaveError{QStringLiteral("brak połączenia z bazą")};
+    const TSqlRows stored = Run(connection, SqlStoredConfig, {{QStringLiteral(":login"), input.Login}});
+    if (stored.rows.isEmpty()) throw SaveError{QStringLiteral("brak rekordu użytkownika")};
     // NULL reads as empty; a null QString would be bound as NULL, which matches nothing.
-    QString expected = q.value(0).toString();
+    QString expected = stored.rows.first().value(0).toString();
     if (expected.isNull()) expected = QStringLiteral("");
-    q.finish();
 
     const QString payload = BuildConfigPayload(StoredConfigPayload(expected), input.Controls);
     const QString packet = BuildPacket(PacketType::Config, payload, clock);
     if (packet.isEmpty()) throw SaveError{QStringLiteral("nieprawidłowa długość pakietu 01")};
 
-    if (!db.transaction()) throw SaveError{SqlErrorText(db.lastError())};
+    Run(connection, QStringLiteral("START TRANSACTION"), {});
     try {
-        auto update = ExecUpdate(db, true, input, packet, expected);
-        if (update->lastError().isValid()) {
-            if (update->lastError().nativeErrorCode() != UnknownColumn) Fail(*update);
-            update = ExecUpdate(db, false, input, packet, expected);
-            if (update->lastError().isValid()) Fail(*update);
-        }
-        if (update->numRowsAffected() != 1) throw SaveError{QStringLiteral("konfiguracja nie została zaktualizowana")};
-        q.prepare(QStringLiteral("INSERT INTO vt_forecast_queue (e_login, request_id, ready_at) "
-                                 "VALUES (:login, UUID(), NOW(6)) "
-                                 "ON DUPLICATE KEY UPDATE request_id=UUID(), ready_at=LEAST(ready_at,NOW(6))"));
-        q.bindValue(QStringLiteral(":login"), input.Login);
-        if (!q.exec()) Fail(q);
-        if (!db.commit()) {
-            const QSqlError failure = db.lastError();
-            const TSaveFate fate = FateOfFailedWrite(config, connection, failure, [&](QSqlDatabase &check) {
+        if (Update(connection, input, packet, expected).affected != 1)
+            throw SaveError{QStringLiteral("konfiguracja nie została zaktualizowana")};
+        Run(connection,
+            QStringLiteral("INSERT INTO vt_forecast_queue (e_login, request_id, ready_at) "
+                           "VALUES (:login, UUID(), NOW(6)) "
+                           "ON DUPLICATE KEY UPDATE request_id=UUID(), ready_at=LEAST(ready_at,NOW(6))"),
+            {{QStringLiteral(":login"), input.Login}});
+        QSqlError failure;
+        if (!connection.Run(QStringLiteral("COMMIT"), {}, &failure)) {
+            const TSaveFate fate = FateOfFailedWrite(config, connection, failure, [&](ScopedConnection &check) {
                 return PacketOnServer(check, input.Login, packet);
             });
             throw SaveError{SqlErrorText(failure), fate != TSaveFate::NotSaved};
         }
     } catch (...) {
-        db.rollback();
+        connection.Run(QStringLiteral("ROLLBACK"));
         throw;
     }
     return packet;

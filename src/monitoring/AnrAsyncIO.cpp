@@ -6,9 +6,7 @@
 #include "monitoring/DbConnection.h"
 #include "monitoring/DbWorkers.h"
 
-#include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThreadPool>
 #include <stdexcept>
@@ -22,15 +20,20 @@ struct TaskError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void Open(QSqlDatabase &db)
+void OpenForWrites(ScopedConnection &connection)
 {
-    if (!db.open()) throw TaskError(SqlErrorText(db.lastError()).toStdString());
+    if (!connection.OpenForWrites()) throw TaskError(SqlErrorText(connection.OpenError()).toStdString());
 }
 
-void Exec(QSqlQuery &q)
+TSqlRows Run(ScopedConnection &connection, const QString &sql, const TSqlValues &values)
 {
-    if (!q.exec()) throw TaskError(SqlErrorText(q.lastError()).toStdString());
+    QSqlError error;
+    std::optional<TSqlRows> rows = connection.Run(sql, values, &error);
+    if (!rows) throw TaskError(SqlErrorText(error).toStdString());
+    return std::move(*rows);
 }
+
+const QString SqlHostCommand = QStringLiteral("SELECT R_command FROM re_parameters WHERE BINARY R_login=:login");
 
 QString ErrorText(const std::exception &e)
 {
@@ -91,7 +94,7 @@ void RunSaveTask(const TDatabaseConfig &config, QObject *receiver, const TReques
     QThreadPool::globalInstance()->start([save = BeginSave(), config, target, request, work = std::move(work)] {
         std::function<void()> deliver;
         {
-            ScopedConnection connection(config, QStringLiteral("save"), 5);
+            ScopedConnection connection(config);
             deliver = work(connection);
         }  // the connection is gone before anything is delivered
         if (!deliver) return;
@@ -141,26 +144,21 @@ TRequestRef BeginHostWrite(const TDatabaseConfig &source, QObject *receiver, con
     auto request = std::make_shared<TRequest>();
     Clock *useClock = clock ? clock : &Clock::System();
     RunSaveTask(source, receiver, request, [account, parameters, completed, useClock](ScopedConnection &connection) {
-        QSqlDatabase &db = connection.db();
         QString error;
         try {
-            Open(db);
-            QSqlQuery q(db);
+            OpenForWrites(connection);
+            const TSqlValues login{{QStringLiteral(":login"), account}};
             auto readCommand = [&] {
-                q.prepare(QStringLiteral("SELECT R_command FROM re_parameters WHERE BINARY R_login=:login"));
-                q.bindValue(QStringLiteral(":login"), account);
-                Exec(q);
-                if (!q.next()) throw TaskError("EHostWrite: Host account not found");
-                return q.value(0).toString();
+                const TSqlRows rows = Run(connection, SqlHostCommand, login);
+                if (rows.rows.isEmpty()) throw TaskError("EHostWrite: Host account not found");
+                return rows.rows.first().value(0).toString();
             };
             QString command = readCommand();
             if (command.isEmpty() || command.startsWith(QLatin1String("____"))) command = QStringLiteral("00000000");
             command[0] = QLatin1Char('1');
-            q.prepare(QStringLiteral("UPDATE re_parameters SET Write_Param=:payload, R_command=:command WHERE BINARY R_login=:login"));
-            q.bindValue(QStringLiteral(":payload"), parameters);
-            q.bindValue(QStringLiteral(":command"), command);
-            q.bindValue(QStringLiteral(":login"), account);
-            Exec(q);
+            Run(connection,
+                QStringLiteral("UPDATE re_parameters SET Write_Param=:payload, R_command=:command WHERE BINARY R_login=:login"),
+                {{QStringLiteral(":payload"), parameters}, {QStringLiteral(":command"), command}, login.first()});
             const qint64 written = useClock->MonotonicMs();
             while (!readCommand().startsWith(QLatin1Char('0'))) {
                 if (useClock->MonotonicMs() - written >= 10000) {
@@ -182,28 +180,23 @@ TRequestRef BeginFilterReset(const TDatabaseConfig &source, QObject *receiver, c
     auto request = std::make_shared<TRequest>();
     Clock *useClock = clock ? clock : &Clock::System();
     RunSaveTask(source, receiver, request, [account, completed, useClock](ScopedConnection &connection) {
-        QSqlDatabase &db = connection.db();
         const QString none = QStringLiteral("00000000");
+        const TSqlValues login{{QStringLiteral(":login"), account}};
         QString error;
         auto readCommand = [&]() -> QString {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT R_command FROM re_parameters WHERE BINARY R_login=:login"));
-            q.bindValue(QStringLiteral(":login"), account);
-            if (!q.exec() || !q.next()) return none;
-            return q.value(0).toString();
+            const std::optional<TSqlRows> rows = connection.Run(SqlHostCommand, login);
+            if (!rows || rows->rows.isEmpty()) return none;
+            return rows->rows.first().value(0).toString();
         };
         try {
-            Open(db);
+            OpenForWrites(connection);
             QString command = readCommand();
             if (command.isEmpty() || command.startsWith(QLatin1String("____"))) command = none;
             while (command.size() < 3) command += QLatin1Char('0');
             command[2] = QLatin1Char('1');
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("UPDATE re_parameters SET R_command=:command WHERE BINARY R_login=:login"));
-            q.bindValue(QStringLiteral(":command"), command);
-            q.bindValue(QStringLiteral(":login"), account);
-            Exec(q);
-            if (q.numRowsAffected() < 1) throw TaskError("EHostWrite: Host account not found");
+            const TSqlRows updated = Run(connection, QStringLiteral("UPDATE re_parameters SET R_command=:command WHERE BINARY R_login=:login"),
+                                         {{QStringLiteral(":command"), command}, login.first()});
+            if (updated.affected < 1) throw TaskError("EHostWrite: Host account not found");
             int read = 0;
             while (readCommand() == command) {
                 if (++read >= 21) throw TaskError("EHostWrite: Device confirmation timeout");

@@ -1,15 +1,11 @@
 #include "monitoring/DbConnection.h"
 
 #include "monitoring/ServerLink.h"
-#include "platform/ChildProcess.h"
 
-#include <QAtomicInteger>
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
-#include <QSqlDriver>
 #include <QSqlField>
-#include <QSqlQuery>
 #include <QTime>
 
 #include <errmsg.h>
@@ -22,106 +18,6 @@
 #include <vector>
 
 namespace vantorel {
-
-namespace {
-
-MYSQL *ClientHandle(QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    // Registered as MYSQL* or, by the name of the struct behind it, as st_mysql*.
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
-        return nullptr;
-    return *static_cast<MYSQL *const *>(handle.constData());
-}
-
-// Opens the connection and keeps its socket from the programs this one starts: the client
-// library does not mark it.
-bool OpenKeptFromChildren(QSqlDatabase &db)
-{
-    if (!db.open()) return false;
-    if (MYSQL *mysql = ClientHandle(db)) KeepFromChildren(qintptr(mysql_get_socket(mysql)));
-    return true;
-}
-
-}  // namespace
-
-void ConfigureConnection(QSqlDatabase &db, const TDatabaseConfig &config, int timeoutSeconds)
-{
-    db.setHostName(config.host);
-    db.setPort(config.port);
-    db.setDatabaseName(config.name);
-    db.setUserName(config.user);
-    db.setPassword(config.password);
-    QStringList options = {
-        QStringLiteral("CLIENT_FOUND_ROWS"),
-        QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(timeoutSeconds),
-        QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(timeoutSeconds),
-        QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(timeoutSeconds),
-    };
-    const QString extra = config.options.trimmed();
-    if (!extra.isEmpty()) options << extra;
-    db.setConnectOptions(options.join(QLatin1Char(';')));
-}
-
-QString NewConnectionName(const QString &purpose)
-{
-    static QAtomicInteger<quint64> counter;
-    return QStringLiteral("%1-%2").arg(purpose).arg(counter.fetchAndAddRelaxed(1) + 1);
-}
-
-ScopedConnection::ScopedConnection(const TDatabaseConfig &config, const QString &purpose,
-                                   int timeoutSeconds)
-    : name_(NewConnectionName(purpose)),
-      lockSessionIdleSeconds_(config.lockSessionIdleSeconds),
-      refusedOptions_(RefusedOptions(config.options))
-{
-    db_ = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name_);
-    ConfigureConnection(db_, config, timeoutSeconds);
-}
-
-ScopedConnection::~ScopedConnection()
-{
-    if (db_.isOpen()) db_.close();
-    db_ = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name_);
-}
-
-bool ScopedConnection::open()
-{
-    if (!refusedOptions_.isEmpty()) {
-        setUpError_ = QSqlError(QStringLiteral("Refused connect options"), refusedOptions_, QSqlError::ConnectionError);
-        return false;
-    }
-    return db_.isOpen() || OpenKeptFromChildren(db_);
-}
-
-bool ScopedConnection::OpenForLocks()
-{
-    setUpError_ = QSqlError();
-    if (!open()) return false;
-    {
-        // MySQL and MariaDB both know the session's wait_timeout: the server ends a session whose
-        // client sent nothing for that long, and with it every lock and open transaction it held.
-        QSqlQuery q(db_);
-        q.prepare(QStringLiteral("SET SESSION wait_timeout = :seconds"));
-        q.bindValue(QStringLiteral(":seconds"), lockSessionIdleSeconds_);
-        if (q.exec()) return true;
-        setUpError_ = q.lastError();
-    }
-    db_.close();
-    return false;
-}
-
-QSqlError ScopedConnection::OpenError() const
-{
-    return setUpError_.isValid() ? setUpError_ : db_.lastError();
-}
-
-QString ScopedConnection::errorText() const
-{
-    return OpenError().text();
-}
 
 bool ConnectionLost(const QSqlError &error)
 {
@@ -550,6 +446,65 @@ bool ReadPreparedRows(MYSQL_STMT *stmt, MYSQL_RES *meta, const QStringList &name
     return true;
 }
 
+// Every row of a result the server sent as text.
+void ReadTextRows(MYSQL_RES *res, TSqlRows &result)
+{
+    const unsigned columns = mysql_num_fields(res);
+    const MYSQL_FIELD *fields = mysql_fetch_fields(res);
+    std::vector<QMetaType> types;
+    const QSqlRecord shape = Shape(fields, ColumnNames(fields, columns), types);
+    while (MYSQL_ROW data = mysql_fetch_row(res)) {
+        const unsigned long *lengths = mysql_fetch_lengths(res);
+        QSqlRecord row = shape;
+        for (unsigned c = 0; c < columns; ++c) {
+            row.setValue(int(c), data[c] ? TextValue(types[c], data[c], lengths[c]) : QVariant(types[c]));
+        }
+        result.rows << row;
+    }
+}
+
+// Runs `sql` as text, its values escaped by the client library for the session's character set
+// and mode: one round trip. A statement of several results gives its first; the others are read
+// and dropped (`severalResults` tells), so the session goes on in step with the server.
+std::optional<TSqlRows> RunAsText(MYSQL *mysql, const QString &sql, const TSqlValues &values, QSqlError &error,
+                                  bool *severalResults = nullptr)
+{
+    const TStatementText text = ParseStatement(sql);
+    QByteArray query = text.pieces.first();
+    for (qsizetype i = 0; i < text.names.size(); ++i) {
+        const QVariant *value = BoundValue(values, text.names.at(i));
+        if (!value) {
+            error = ClientError(QStringLiteral("No value bound for ") + text.names.at(i));
+            return std::nullopt;
+        }
+        query += Literal(mysql, *value) + text.pieces.at(i + 1);
+    }
+    if (mysql_real_query(mysql, query.constData(), static_cast<unsigned long>(query.size())) != 0) {
+        error = QueryError(mysql, QStringLiteral("Unable to execute statement"));
+        return std::nullopt;
+    }
+    TSqlRows result;
+    if (MYSQL_RES *res = mysql_store_result(mysql)) {
+        ReadTextRows(res, result);
+        mysql_free_result(res);
+    } else if (mysql_field_count(mysql) > 0) {
+        error = QueryError(mysql, QStringLiteral("Unable to read the result"));
+        return std::nullopt;
+    }
+    result.affected = qint64(mysql_affected_rows(mysql));
+    while (mysql_more_results(mysql)) {
+        const int next = mysql_next_result(mysql);
+        if (next > 0) {
+            error = QueryError(mysql, QStringLiteral("Unable to read a further result"));
+            return std::nullopt;
+        }
+        if (next < 0) break;
+        if (severalResults) *severalResults = true;
+        if (MYSQL_RES *res = mysql_store_result(mysql)) mysql_free_result(res);
+    }
+    return result;
+}
+
 }  // namespace
 
 // The statements of one connection: those it keeps prepared, the most recently run first, and
@@ -656,68 +611,14 @@ private:
 
     std::optional<TSqlRows> RunText(const QString &sql, const TSqlValues &values, QSqlError &error)
     {
-        const TStatementText text = ParseStatement(sql);
-        QByteArray query = text.pieces.first();
-        for (qsizetype i = 0; i < text.names.size(); ++i) {
-            const QVariant *value = BoundValue(values, text.names.at(i));
-            if (!value) {
-                error = ClientError(QStringLiteral("No value bound for ") + text.names.at(i));
-                return std::nullopt;
-            }
-            query += Literal(mysql_, *value) + text.pieces.at(i + 1);
-        }
-        if (mysql_real_query(mysql_, query.constData(), static_cast<unsigned long>(query.size())) != 0) {
-            error = QueryError(mysql_, QStringLiteral("Unable to execute statement"));
-            return std::nullopt;
-        }
-        TSqlRows result;
-        if (MYSQL_RES *res = mysql_store_result(mysql_)) {
-            ReadTextRows(res, result);
-            mysql_free_result(res);
-        } else if (mysql_field_count(mysql_) > 0) {
-            error = QueryError(mysql_, QStringLiteral("Unable to read the result"));
-            return std::nullopt;
-        }
-        result.affected = qint64(mysql_affected_rows(mysql_));
-        bool more = false;
-        if (!DrainTextResults(error, more)) return std::nullopt;
+        bool severalResults = false;
+        std::optional<TSqlRows> result = RunAsText(mysql_, sql, values, error, &severalResults);
+        if (!result) return result;
         // A statement of more than one result (a CALL) is never prepared: it keeps going as text,
         // its later results drained each time.
-        if (more) textOnly_.insert(sql);
+        if (severalResults) textOnly_.insert(sql);
         NoteUsed(sql);
         return result;
-    }
-
-    static void ReadTextRows(MYSQL_RES *res, TSqlRows &result)
-    {
-        const unsigned columns = mysql_num_fields(res);
-        const MYSQL_FIELD *fields = mysql_fetch_fields(res);
-        std::vector<QMetaType> types;
-        const QSqlRecord shape = Shape(fields, ColumnNames(fields, columns), types);
-        while (MYSQL_ROW data = mysql_fetch_row(res)) {
-            const unsigned long *lengths = mysql_fetch_lengths(res);
-            QSqlRecord row = shape;
-            for (unsigned c = 0; c < columns; ++c) {
-                row.setValue(int(c), data[c] ? TextValue(types[c], data[c], lengths[c]) : QVariant(types[c]));
-            }
-            result.rows << row;
-        }
-    }
-
-    // Reads and drops the results after the first; false with `error` when one of them failed.
-    bool DrainTextResults(QSqlError &error, bool &more)
-    {
-        while (mysql_more_results(mysql_)) {
-            const int next = mysql_next_result(mysql_);
-            if (next > 0) {
-                error = QueryError(mysql_, QStringLiteral("Unable to read a further result"));
-                return false;
-            }
-            if (next < 0) break;
-            more = true;
-            if (MYSQL_RES *res = mysql_store_result(mysql_)) mysql_free_result(res);
-        }
-        return true;
     }
 
     std::optional<TSqlRows> Execute(TPrepared &p, const TSqlValues &values, QSqlError &error, bool &forget)
@@ -767,10 +668,40 @@ private:
     bool serverFull_ = false;   // the server's statement limit was reached
 };
 
-quint64 ScopedConnection::SessionId()
+ScopedConnection::ScopedConnection(const TDatabaseConfig &config, int timeoutSeconds)
+    : config_(config), timeoutSeconds_(timeoutSeconds)
 {
-    MYSQL *mysql = ClientHandle(db_);
-    return mysql ? quint64(mysql_thread_id(mysql)) : 0;
+}
+
+ScopedConnection::~ScopedConnection() = default;
+
+bool ScopedConnection::Open()
+{
+    return OpenAs(TOpenFor::Reads);
+}
+
+bool ScopedConnection::OpenForWrites()
+{
+    return OpenAs(TOpenFor::Writes);
+}
+
+bool ScopedConnection::OpenAs(TOpenFor use)
+{
+    link_ = TServerLink::Open(config_, use, timeoutSeconds_, openError_);
+    if (!link_) return false;
+    sessionId_ = link_->SessionId();
+    return true;
+}
+
+std::optional<TSqlRows> ScopedConnection::Run(const QString &sql, const TSqlValues &values, QSqlError *error)
+{
+    QSqlError failure;
+    std::optional<TSqlRows> rows;
+    if (!link_) failure = ClientError(QStringLiteral("The connection is not open"));
+    else rows = RunAsText(link_->Handle(), sql, values, failure);
+    if (!rows && link_ && LeavesConnectionUnusable(failure)) link_.reset();
+    if (!rows && error) *error = failure;
+    return rows;
 }
 
 KeptConnection::KeptConnection(int timeoutSeconds) : timeoutSeconds_(timeoutSeconds) {}
@@ -791,7 +722,7 @@ bool KeptConnection::Open(const TDatabaseConfig &config)
     Drop();
     config_ = config;
     fresh_ = true;
-    link_ = TServerLink::Open(config, timeoutSeconds_, openError_);
+    link_ = TServerLink::Open(config, TOpenFor::Reads, timeoutSeconds_, openError_);
     if (!link_) return false;
     // Opened ahead of its first statement, it is closed as an unused one would be.
     idleDeadline_ = QDeadlineTimer(std::chrono::seconds(config.idleCloseSeconds));

@@ -1,11 +1,11 @@
 #pragma once
-// Server database connections. Qt ties a connection to the thread that opened it, so every
-// thread opens its own, all with the same settings.
+// Server database connections, every one opened by the one opener (ServerLink.h). A thread
+// keeps its own; two threads never share one.
 #include "common/AppConfig.h"
+#include "monitoring/ServerLink.h"
 
 #include <QDeadlineTimer>
 #include <QList>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QString>
@@ -15,43 +15,6 @@
 #include <utility>
 
 namespace vantorel {
-
-// Applies host, database, account and options to a QMYSQL connection. Every connection gets
-// CLIENT_FOUND_ROWS, so "rows affected" counts the rows an UPDATE matched, and the given
-// connect, read and write time-outs in seconds.
-void ConfigureConnection(QSqlDatabase &db, const TDatabaseConfig &config, int timeoutSeconds);
-
-// A unique connection name for one thread's use.
-QString NewConnectionName(const QString &purpose);
-
-// Adds a uniquely named connection and removes it again when the holder goes out of scope.
-class ScopedConnection {
-public:
-    ScopedConnection(const TDatabaseConfig &config, const QString &purpose, int timeoutSeconds = 5);
-    ~ScopedConnection();
-    ScopedConnection(const ScopedConnection &) = delete;
-    ScopedConnection &operator=(const ScopedConnection &) = delete;
-
-    QSqlDatabase &db() { return db_; }
-    bool open();
-    // Opens a connection that will take locks or run a transaction: its session ends on the
-    // server once the client has said nothing for the configured lock session idle time.
-    bool OpenForLocks();
-    // Why the last open or OpenForLocks failed. A failed session set-up closes the connection,
-    // which leaves no error on it: its reason is kept from before the close.
-    QSqlError OpenError() const;
-    QString errorText() const;
-    // The server's id of this connection's session, 0 when it is not open. Still known after
-    // the link broke, so that another connection can end the session.
-    quint64 SessionId();
-
-private:
-    QString name_;
-    QSqlDatabase db_;
-    int lockSessionIdleSeconds_;
-    QString refusedOptions_;
-    QSqlError setUpError_;
-};
 
 // Values bound to a statement's ":name" placeholders, by name.
 using TSqlValues = QList<std::pair<QString, QVariant>>;
@@ -63,8 +26,44 @@ struct TSqlRows {
     qint64 affected = 0;
 };
 
-class TServerLink;
 class TStatementCache;
+
+// A connection one task opens for its own statements and closes when it ends: every save, and
+// the reads that run once. Its statements go as text, one round trip each, and it never runs one
+// again: a statement whose answer was lost may have run on the server, and only the save that
+// sent it can tell what to do (LostSave.h).
+class ScopedConnection {
+public:
+    explicit ScopedConnection(const TDatabaseConfig &config, int timeoutSeconds = 5);
+    ~ScopedConnection();
+    ScopedConnection(const ScopedConnection &) = delete;
+    ScopedConnection &operator=(const ScopedConnection &) = delete;
+
+    // For reads: the handshake is all.
+    bool Open();
+    // For a save: its session is bounded on the server by the lock session idle time as well.
+    bool OpenForWrites();
+    bool IsOpen() const { return link_ != nullptr; }
+    // Why the last open failed.
+    const QSqlError &OpenError() const { return openError_; }
+
+    // Runs one statement, its values bound; nothing on error, with the error in `error`. An error
+    // that ended the session closes the connection.
+    std::optional<TSqlRows> Run(const QString &sql, const TSqlValues &values = {}, QSqlError *error = nullptr);
+
+    // The server's id of the session, 0 before an open. Still known after the link broke, so that
+    // another connection can end the session.
+    quint64 SessionId() const { return sessionId_; }
+
+private:
+    bool OpenAs(TOpenFor use);
+
+    TDatabaseConfig config_;
+    int timeoutSeconds_;
+    std::unique_ptr<TServerLink> link_;
+    QSqlError openError_;
+    quint64 sessionId_ = 0;
+};
 
 // A connection one thread keeps from read to read: opened on first use, again after an error
 // that ended it or when the settings change, and closed once it has been unused for the

@@ -3,7 +3,6 @@
 #include "monitoring/DbConnection.h"
 
 #include <QDeadlineTimer>
-#include <QSqlQuery>
 #include <QThread>
 
 namespace vantorel {
@@ -29,22 +28,17 @@ bool OutcomeUnknown(const QSqlError &error)
 
 // Ends the session on the server and waits until the server no longer lists it: from then on
 // nothing of it can change a row.
-bool EndSession(QSqlDatabase &db, quint64 session)
+bool EndSession(ScopedConnection &check, quint64 session)
 {
-    {
-        QSqlQuery kill(db);
-        kill.prepare(QStringLiteral("KILL :session"));
-        kill.bindValue(QStringLiteral(":session"), session);
-        // Refused as unknown: it is gone already. Any other refusal: the wait below tells.
-        kill.exec();
-    }
-    QSqlQuery listed(db);
-    listed.prepare(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :session"));
+    const TSqlValues id{{QStringLiteral(":session"), session}};
+    // Refused as unknown: it is gone already. Any other refusal: the wait below tells.
+    check.Run(QStringLiteral("KILL :session"), id);
     const QDeadlineTimer deadline(kSessionGoneWithinMs);
     for (;;) {
-        listed.bindValue(QStringLiteral(":session"), session);
-        if (!listed.exec() || !listed.next()) return false;
-        if (listed.value(0).toLongLong() == 0) return true;
+        const std::optional<TSqlRows> listed =
+            check.Run(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :session"), id);
+        if (!listed || listed->rows.isEmpty()) return false;
+        if (listed->rows.first().value(0).toLongLong() == 0) return true;
         if (deadline.hasExpired()) return false;
         QThread::msleep(kSessionGonePollMs);
     }
@@ -58,9 +52,9 @@ TSaveFate FateOfFailedWrite(const TDatabaseConfig &config, ScopedConnection &con
     if (!OutcomeUnknown(error)) return TSaveFate::NotSaved;
     const quint64 session = connection.SessionId();
     if (session == 0) return TSaveFate::Unknown;
-    ScopedConnection check(config, QStringLiteral("save-check"), kCheckTimeoutSeconds);
-    if (!check.open() || !EndSession(check.db(), session)) return TSaveFate::Unknown;
-    const std::optional<bool> saved = isSaved(check.db());
+    ScopedConnection check(config, kCheckTimeoutSeconds);
+    if (!check.Open() || !EndSession(check, session)) return TSaveFate::Unknown;
+    const std::optional<bool> saved = isSaved(check);
     if (!saved) return TSaveFate::Unknown;
     return *saved ? TSaveFate::Saved : TSaveFate::NotSaved;
 }

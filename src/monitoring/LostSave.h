@@ -9,8 +9,6 @@
 #include <functional>
 #include <optional>
 
-class QSqlDatabase;
-
 namespace vantorel {
 
 class ScopedConnection;
@@ -21,9 +19,9 @@ enum class TSaveFate {
     Unknown,   // nothing tells whether the server holds it
 };
 
-// Whether the values the save wrote are on the server, read on `db`; nothing when it cannot
+// Whether the values the save wrote are on the server, read on `check`; nothing when it cannot
 // tell.
-using TSavedProbe = std::function<std::optional<bool>(QSqlDatabase &db)>;
+using TSavedProbe = std::function<std::optional<bool>(ScopedConnection &check)>;
 
 // The writing statement (or the commit) of a save on `connection` failed with `error`. An error
 // of the server's own saved nothing. Otherwise, on a connection of its own to `config`: the

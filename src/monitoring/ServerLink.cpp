@@ -119,10 +119,10 @@ QString ParseOptions(const QString &text, TOptions &out)
     return {};
 }
 
-QSqlError LinkError(MYSQL *mysql)
+QSqlError LinkError(MYSQL *mysql, const QString &what)
 {
-    return QSqlError(QStringLiteral("QMYSQL: Unable to connect"), QString::fromUtf8(mysql_error(mysql)),
-                     QSqlError::ConnectionError, QString::number(mysql_errno(mysql)));
+    return QSqlError(what, QString::fromUtf8(mysql_error(mysql)), QSqlError::ConnectionError,
+                     QString::number(mysql_errno(mysql)));
 }
 
 void InitClientLibraryOnce()
@@ -140,7 +140,8 @@ QString RefusedOptions(const QString &options)
     return ParseOptions(options, parsed);
 }
 
-std::unique_ptr<TServerLink> TServerLink::Open(const TDatabaseConfig &config, int timeoutSeconds, QSqlError &error)
+std::unique_ptr<TServerLink> TServerLink::Open(const TDatabaseConfig &config, TOpenFor use, int timeoutSeconds,
+                                               QSqlError &error)
 {
     TOptions options;
     if (const QString refusal = ParseOptions(config.options, options); !refusal.isEmpty()) {
@@ -173,12 +174,21 @@ std::unique_ptr<TServerLink> TServerLink::Open(const TDatabaseConfig &config, in
     if (!mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(),
                             database.isEmpty() ? nullptr : database.constData(), unsigned(config.port),
                             options.unixSocket.isEmpty() ? nullptr : options.unixSocket.constData(), flags)) {
-        error = LinkError(mysql);
+        error = LinkError(mysql, QStringLiteral("QMYSQL: Unable to connect"));
         return nullptr;
     }
     // The client library does not mark its socket; a child started between the connect and this
     // line is kept from it by the way children are started.
     KeepFromChildren(qintptr(mysql_get_socket(mysql)));
+    if (use == TOpenFor::Writes) {
+        // MySQL and MariaDB both know the session's wait_timeout: the server ends a session whose
+        // client sent nothing for that long, and with it every lock and open transaction it held.
+        const QByteArray bound = "SET SESSION wait_timeout = " + QByteArray::number(config.lockSessionIdleSeconds);
+        if (mysql_real_query(mysql, bound.constData(), static_cast<unsigned long>(bound.size())) != 0) {
+            error = LinkError(mysql, QStringLiteral("QMYSQL: Unable to set up the session"));
+            return nullptr;
+        }
+    }
     return link;
 }
 

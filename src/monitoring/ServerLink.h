@@ -10,6 +10,10 @@
 // - it never connects again by itself: a session the server ended stays ended, so a connection's
 //   session id, locks, transaction and statements always belong to the one session it opened
 //   (the configuration may not turn the client library's reconnect on).
+// A connection that writes (a save) asks the server one thing more, in one round trip right after
+// the handshake: to end its session once its client has said nothing for the configured lock
+// session idle time, so a network that drops never leaves a lock or a transaction held for the
+// server's hours.
 #include "common/AppConfig.h"
 
 #include <QSqlError>
@@ -20,6 +24,11 @@ struct st_mysql;
 
 namespace vantorel {
 
+enum class TOpenFor {
+    Reads,   // the handshake is all
+    Writes,  // and the session's idle bound
+};
+
 class TServerLink {
 public:
     ~TServerLink();
@@ -28,7 +37,8 @@ public:
 
     // A session to `config`'s server, or nothing with `error` (the server not reached, the
     // account refused, or options the program cannot keep its rules with).
-    static std::unique_ptr<TServerLink> Open(const TDatabaseConfig &config, int timeoutSeconds, QSqlError &error);
+    static std::unique_ptr<TServerLink> Open(const TDatabaseConfig &config, TOpenFor use, int timeoutSeconds,
+                                             QSqlError &error);
 
     // The client library's handle of the session: only this link's owner talks through it.
     st_mysql *Handle() const { return mysql_; }

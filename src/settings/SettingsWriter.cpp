@@ -11,9 +11,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QThreadPool>
 
 namespace vantorel {
@@ -175,21 +173,14 @@ private:
         return WriteStop{SqlErrorText(error), boxPrefix, {}, ConnectionLost(error)};
     }
 
-    void Exec(QSqlQuery &q, const QString &boxPrefix = {})
-    {
-        if (!q.exec()) throw Stop(q.lastError(), boxPrefix);
-    }
-
     // The row's flags; a vanished row is a failure, not an answer.
-    QString ReadFlags(QSqlDatabase &db, const QString &sql, const QString &boxPrefix = {})
+    QString ReadFlags(ScopedConnection &connection, const QString &sql, const QString &boxPrefix = {})
     {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.prepare(sql);
-        q.bindValue(QStringLiteral(":login"), job_.login);
-        Exec(q, boxPrefix);
-        if (!q.next()) throw WriteStop{NoRow(), boxPrefix, {}};
-        return q.value(QStringLiteral("e_command")).toString();
+        QSqlError error;
+        const std::optional<TSqlRows> rows = connection.Run(sql, {{QStringLiteral(":login"), job_.login}}, &error);
+        if (!rows) throw Stop(error, boxPrefix);
+        if (rows->rows.isEmpty()) throw WriteStop{NoRow(), boxPrefix, {}};
+        return rows->rows.first().value(QStringLiteral("e_command")).toString();
     }
 
     QString NoRow() const
@@ -199,17 +190,17 @@ private:
     }
 
     // Whether the row holds what the write sent, read on another connection.
-    std::optional<bool> Landed(QSqlDatabase &db, const QString &text, bool withPrice) const
+    std::optional<bool> Landed(ScopedConnection &check, const QString &text, bool withPrice) const
     {
-        QSqlQuery q(db);
-        q.prepare(job_.kind == TWriteKind::Inverter ? SqlWrittenInverter
-                  : job_.kind == TWriteKind::Bms    ? SqlWrittenBms
-                  : withPrice                       ? SqlWrittenNrg
-                                                    : SqlWrittenNrgOnly);
-        q.bindValue(QStringLiteral(":login"), job_.login);
-        if (!q.exec()) return std::nullopt;
-        if (!q.next()) return false;
-        return q.value(0).toString() == text && (!withPrice || q.value(1).toInt() == job_.priceSource);
+        const std::optional<TSqlRows> rows = check.Run(job_.kind == TWriteKind::Inverter ? SqlWrittenInverter
+                                                       : job_.kind == TWriteKind::Bms    ? SqlWrittenBms
+                                                       : withPrice                       ? SqlWrittenNrg
+                                                                                         : SqlWrittenNrgOnly,
+                                                       {{QStringLiteral(":login"), job_.login}});
+        if (!rows) return std::nullopt;
+        if (rows->rows.isEmpty()) return false;
+        const QSqlRecord &row = rows->rows.first();
+        return row.value(0).toString() == text && (!withPrice || row.value(1).toInt() == job_.priceSource);
     }
 
     // The text and the raised flag in one UPDATE of the row; an error of the statement that left
@@ -217,16 +208,15 @@ private:
     std::optional<QSqlError> Update(ScopedConnection &connection, const QString &sql, const QString &text,
                                     bool withPrice)
     {
-        QSqlQuery q(connection.db());
-        if (!q.prepare(sql)) return q.lastError();  // the server never had it to run
-        q.bindValue(QStringLiteral(":ADA"), text);
-        if (withPrice) q.bindValue(QStringLiteral(":PriceSource"), job_.priceSource);
-        q.bindValue(QStringLiteral(":len"), CommandFlagPosition(Job()));
-        q.bindValue(QStringLiteral(":pos"), CommandFlagPosition(Job()));
-        q.bindValue(QStringLiteral(":login"), job_.login);
-        if (!q.exec()) {
-            const QSqlError error = q.lastError();
-            const TSaveFate fate = FateOfFailedWrite(config_, connection, error, [&](QSqlDatabase &check) {
+        TSqlValues values{{QStringLiteral(":ADA"), text},
+                          {QStringLiteral(":len"), CommandFlagPosition(Job())},
+                          {QStringLiteral(":pos"), CommandFlagPosition(Job())},
+                          {QStringLiteral(":login"), job_.login}};
+        if (withPrice) values.append({QStringLiteral(":PriceSource"), job_.priceSource});
+        QSqlError error;
+        const std::optional<TSqlRows> rows = connection.Run(sql, values, &error);
+        if (!rows) {
+            const TSaveFate fate = FateOfFailedWrite(config_, connection, error, [&](ScopedConnection &check) {
                 return Landed(check, text, withPrice);
             });
             if (fate == TSaveFate::NotSaved) return error;
@@ -234,7 +224,7 @@ private:
             throw WriteStop{SqlErrorText(error), {}, {}, true};
         }
         sent_ = true;
-        if (q.numRowsAffected() <= 0) throw WriteStop{NoRow(), {}, {}};
+        if (rows->affected <= 0) throw WriteStop{NoRow(), {}, {}};
         return std::nullopt;
     }
 
@@ -269,10 +259,9 @@ private:
 
     TWriteResult Write(ScopedConnection &connection)
     {
-        QSqlDatabase &db = connection.db();
-        if (!db.open()) throw WriteStop{SqlErrorText(db.lastError()), {}, {}};
+        if (!connection.OpenForWrites()) throw WriteStop{SqlErrorText(connection.OpenError()), {}, {}};
         if (job_.login.isEmpty()) throw WriteStop{};
-        ReadFlags(db, SqlReadFlags);
+        ReadFlags(connection, SqlReadFlags);
 
         const TPreparedText prepared = Prepare();
         if (prepared.refused) {
@@ -291,7 +280,7 @@ private:
         WriteTextAndFlag(connection, prepared.text);
 
         if (job_.kind != TWriteKind::Nrg) {
-            const QChar own = CommandFlagAt(ReadFlags(db, SqlPollFlags), Job());
+            const QChar own = CommandFlagAt(ReadFlags(connection, SqlPollFlags), Job());
             const bool reached = own == QLatin1Char('1') || (job_.kind == TWriteKind::Inverter && own == QLatin1Char('2'));
             if (!reached) {
                 if (job_.kind == TWriteKind::Inverter) throw WriteStop{{}, {}, InverterReadBackWrong};
@@ -303,7 +292,7 @@ private:
         QChar own = QLatin1Char('1');
         int secondsShown = -1;
         for (int reads = 0; own == QLatin1Char('1') && reads < WriterPollCount;) {
-            own = CommandFlagAt(ReadFlags(db, SqlPollFlags, pollError), Job());
+            own = CommandFlagAt(ReadFlags(connection, SqlPollFlags, pollError), Job());
             ++reads;
             if (own != QLatin1Char('1')) break;
             // The wait is long: the status line counts down what is left of it.
@@ -427,7 +416,7 @@ bool Send_MYSQL_ParametersAndCommand(const TDatabaseConfig &config, TBusyFlag bu
     QThreadPool::globalInstance()->start([save = BeginSave(), config, busy, job, target, hooks, useClock]() mutable {
         TWriteResult result;
         {
-            ScopedConnection connection(config, QStringLiteral("settings-write"), 5);
+            ScopedConnection connection(config);
             WriteTask task(config, job, target, hooks, useClock);
             result = task.Run(connection);
         }

@@ -7,8 +7,6 @@
 
 #include <QString>
 
-class QSqlDatabase;
-
 namespace vantorel {
 
 // rrSentUnconfirmed: the link broke once the commit had gone to the server, and the server does
@@ -31,9 +29,6 @@ TBiText RegistrationSentUnconfirmedText();
 // Named server lock that serialises registrations across every client of the server.
 inline constexpr char kRegistrationLock[] = "Vantorel.registration";
 inline constexpr int kRegistrationLockWaitSeconds = 5;
-
-// On an open connection.
-bool DeviceExists(QSqlDatabase &db, qint32 eid);
 
 // On a connection of their own to `config`, opened and closed here. An account of the device
 // with exactly this login and password counts as made: a registration repeated after its answer

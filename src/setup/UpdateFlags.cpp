@@ -6,7 +6,6 @@
 #include "setup/UpdateRules.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
 #include <cmath>
 
 namespace vantorel {
@@ -19,30 +18,29 @@ const QString kNormalisedFlags = QStringLiteral(
     "CASE WHEN TRIM(COALESCE(e_command,'')) LIKE '\\_\\_\\_\\_%' THEN '0000000000000000' "
     "ELSE RPAD(TRIM(COALESCE(e_command,'')),16,'0') END");
 
-// Runs the statement on a connection of this thread; on an error once more on a new one.
-template <typename Bind>
-bool ExecWithRetry(const TDatabaseConfig &config, const QString &sql, const Bind &bind,
-                   const std::function<void(QSqlQuery &)> &done, QString &error)
+// Runs the statement on a connection of its own; on an error once more on a new one.
+std::optional<TSqlRows> RunWithRetry(const TDatabaseConfig &config, TOpenFor use, const QString &sql,
+                                     const TSqlValues &values, QString &error)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        ScopedConnection connection(config, QStringLiteral("update flags"));
-        if (!connection.open()) {
-            error = connection.errorText();
+        ScopedConnection connection(config);
+        if (!(use == TOpenFor::Writes ? connection.OpenForWrites() : connection.Open())) {
+            error = connection.OpenError().text();
             continue;
         }
-        QSqlQuery q(connection.db());
-        q.prepare(sql);
-        bind(q);
-        if (!q.exec()) {
-            error = q.lastError().text();
+        QSqlError failure;
+        std::optional<TSqlRows> rows = connection.Run(sql, values, &failure);
+        if (!rows) {
+            error = failure.text();
             continue;
         }
         error.clear();
-        done(q);
-        return true;
+        return rows;
     }
-    return false;
+    return std::nullopt;
 }
+
+const QString SqlFlags = QStringLiteral("SELECT e_command FROM vt_parameters WHERE BINARY e_login = :login");
 
 }  // namespace
 
@@ -50,30 +48,22 @@ TFlagResult SetCommandFlag(const TDatabaseConfig &config, const QString &login, 
                            QChar digit)
 {
     TFlagResult r;
-    ExecWithRetry(
-        config,
+    const std::optional<TSqlRows> rows = RunWithRetry(
+        config, TOpenFor::Writes,
         QStringLiteral("UPDATE vt_parameters SET e_command = INSERT(") + kNormalisedFlags +
             QStringLiteral(", :position, 1, :digit) WHERE BINARY e_login = :login"),
-        [&](QSqlQuery &q) {
-            q.bindValue(QStringLiteral(":position"), position);
-            q.bindValue(QStringLiteral(":digit"), QString(digit));
-            q.bindValue(QStringLiteral(":login"), login);
-        },
-        [&](QSqlQuery &q) { r.matched = q.numRowsAffected() > 0; }, r.error);
+        {{QStringLiteral(":position"), position}, {QStringLiteral(":digit"), QString(digit)}, {QStringLiteral(":login"), login}},
+        r.error);
+    r.matched = rows && rows->affected > 0;
     return r;
 }
 
 TFlagResult ReadCommandFlags(const TDatabaseConfig &config, const QString &login)
 {
     TFlagResult r;
-    ExecWithRetry(
-        config, QStringLiteral("SELECT e_command FROM vt_parameters WHERE BINARY e_login = :login"),
-        [&](QSqlQuery &q) { q.bindValue(QStringLiteral(":login"), login); },
-        [&](QSqlQuery &q) {
-            r.matched = q.next();
-            if (r.matched) r.flags = q.value(0).toString();
-        },
-        r.error);
+    const std::optional<TSqlRows> rows = RunWithRetry(config, TOpenFor::Reads, SqlFlags, {{QStringLiteral(":login"), login}}, r.error);
+    r.matched = rows && !rows->rows.isEmpty();
+    if (r.matched) r.flags = rows->rows.first().value(0).toString();
     return r;
 }
 
@@ -81,19 +71,19 @@ TExpansionRequest RequestExpansionUpdate(const TDatabaseConfig &config, const QS
 {
     TExpansionRequest r;
     QString error;
-    const bool ran = ExecWithRetry(
-        config,
+    const std::optional<TSqlRows> rows = RunWithRetry(
+        config, TOpenFor::Writes,
         QStringLiteral(
             "UPDATE vt_parameters SET e_command=INSERT(RPAD(TRIM(COALESCE(e_command,'')),16,'0'),14,1,'1') "
             "WHERE BINARY e_login=:login AND TRIM(COALESCE(e_command,'')) REGEXP '^[0-9]{0,16}$' "
             "AND SUBSTRING(RPAD(TRIM(COALESCE(e_command,'')),16,'0'),14,1) IN ('0','2','3') "
             "AND SUBSTRING(RPAD(TRIM(COALESCE(e_command,'')),16,'0'),10,1)='0'"),
-        [&](QSqlQuery &q) { q.bindValue(QStringLiteral(":login"), login); },
-        [&](QSqlQuery &q) { r.ordered = q.numRowsAffected() == 1; }, error);
-    if (!ran) {
+        {{QStringLiteral(":login"), login}}, error);
+    if (!rows) {
         r.message = error;
         return r;
     }
+    r.ordered = rows->affected == 1;
     if (r.ordered) {
         r.message = ExpansionRequestMessage(login, true, true, {});
         return r;
@@ -119,7 +109,7 @@ TWiFiUpdateEnd RunWiFiModuleUpdate(const TDatabaseConfig &config, const QString 
     }
     error.clear();
     // One connection for the whole wait: a read each second must not pay a connect.
-    ScopedConnection connection(config, QStringLiteral("wifi module update"));
+    ScopedConnection connection(config);
     const qint64 start = clock.MonotonicMs();
     for (;;) {
         const qint64 elapsed = clock.MonotonicMs() - start;
@@ -127,12 +117,9 @@ TWiFiUpdateEnd RunWiFiModuleUpdate(const TDatabaseConfig &config, const QString 
         if (countdown) countdown(int(180 - std::lrint(double(elapsed) / 1000.0)));
         clock.SleepMs(1000);
         QString flags;  // a failed read counts as still running
-        if (connection.open()) {
-            QSqlQuery q(connection.db());
-            q.prepare(QStringLiteral("SELECT e_command FROM vt_parameters WHERE BINARY e_login = :login"));
-            q.bindValue(QStringLiteral(":login"), login);
-            if (q.exec() && q.next()) flags = q.value(0).toString();
-            else if (q.lastError().isValid()) connection.db().close();
+        if (connection.IsOpen() || connection.Open()) {
+            const std::optional<TSqlRows> rows = connection.Run(SqlFlags, {{QStringLiteral(":login"), login}});
+            if (rows && !rows->rows.isEmpty()) flags = rows->rows.first().value(0).toString();
         }
         switch (WiFiUpdateState(flags)) {
         case TWiFiUpdateState::Done: return TWiFiUpdateEnd::Done;

@@ -5,6 +5,7 @@
 #include "monitoring/DbConnection.h"
 #include "support/DemoDatabase.h"
 #include "support/MariaDbFixture.h"
+#include "support/QtConnection.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -52,7 +53,7 @@ private slots:
     void startedThreeTimesHoldsOneRowPerLogin()
     {
         for (int run = 0; run < 3; ++run) QVERIFY(BuildDemoDatabase(db_.config()));
-        ScopedConnection c(db_.config(), QStringLiteral("demo-check"));
+        QtConnection c(db_.config());
         QVERIFY2(c.open(), qPrintable(c.errorText()));
         for (const char *table : {"vt_customers", "vt_data", "vt_parameters", "vt_chart"}) {
             const QString login = QLatin1String(table) == QLatin1String("vt_customers") ? "E_login" : "e_login";
@@ -89,7 +90,7 @@ private slots:
         const QDateTime after = LocalNow();
         const QList<QDateTime> builtAt{before, after};
 
-        ScopedConnection c(db_.config(), QStringLiteral("demo-day"));
+        QtConnection c(db_.config());
         QVERIFY2(c.open(), qPrintable(c.errorText()));
         QSqlQuery price(c.db());
         QVERIFY(price.exec(QStringLiteral("SELECT Price_Date FROM vt_price WHERE EP = 1")) && price.next());

@@ -9,6 +9,7 @@
 #include "support/DemoDatabase.h"
 #include "support/MariaDbFixture.h"
 #include "support/ProgramReads.h"
+#include "support/QtConnection.h"
 #include "support/StatementProxy.h"
 #include "support/TcpProxy.h"
 
@@ -145,7 +146,7 @@ private slots:
         const TDatabaseConfig config = db_.config();
         QThread *holder = QThread::create([&] {
             {
-                ScopedConnection connection(config, QStringLiteral("holder"));
+                QtConnection connection(config);
                 if (!connection.open()) return;
                 QSqlQuery hold(connection.db());
                 if (!hold.exec("BEGIN")

@@ -180,8 +180,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(wizard()->Step(), TWizardStep::wsRegistration, 10000);
         QTRY_VERIFY(!wizard()->Busy());
         FillWizardRegistration();
-        // The commit is the registration's tenth statement.
-        proxy.PartitionNextAfter(10);
+        // The commit is the registration's ninth statement.
+        proxy.PartitionNextAfter(9);
         proxy.RefuseAfterCut();
         Next();
         QTRY_VERIFY_WITH_TIMEOUT(!wizard()->Busy() && proxy.Partitioned() == 1, 20000);
@@ -531,8 +531,8 @@ private slots:
         StatementProxy proxy(quint16(db_.config().port));
         QVERIFY(proxy.Start());
         proxy.RefuseAfterCut();
-        // The commit is the registration's tenth statement.
-        const TDatabaseConfig cut = proxy.CutAfter(db_.config(), 10);
+        // The commit is the registration's ninth statement.
+        const TDatabaseConfig cut = proxy.CutAfter(db_.config(), 9);
         Start(QString(), &cut);
         TFormRegistering *reg = windows_->FormRegistering;
         windows_->FormLogin->Button4->click();  // Register

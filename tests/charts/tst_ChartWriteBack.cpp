@@ -77,8 +77,8 @@ class tst_ChartWriteBack : public QObject {
     }
     TChartWriteOutcome Write(const TChartWriteRequest &request, QString *error = nullptr)
     {
-        ScopedConnection connection(db_.config(), QStringLiteral("chart-write-test"));
-        if (!connection.open()) return cwFailed;
+        ScopedConnection connection(db_.config());
+        if (!connection.OpenForWrites()) return cwFailed;
         return WriteChartBack(db_.config(), connection, request, error);
     }
     // The write-back as "Set" starts it, to its end; `error` gets its error text.
@@ -384,8 +384,7 @@ private slots:
     {
         QTest::addColumn<int>("cutAfter");
         QTest::addColumn<bool>("landed");
-        QTest::newRow("after bounding the session") << 1 << false;
-        QTest::newRow("after the write") << 2 << true;
+        QTest::newRow("after the write") << 1 << true;
     }
     void cutAfterEachStatement()
     {

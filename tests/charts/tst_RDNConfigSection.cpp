@@ -396,9 +396,9 @@ private slots:
     {
         QTest::addColumn<int>("cutAfter");
         QTest::addColumn<bool>("landed");
-        const char *statements[] = {"bounding the session", "reading the stored packet", "starting the transaction",
-                                    "the update", "the forecast request", "the commit"};
-        for (int k = 1; k <= 6; ++k) QTest::addRow("after %s", statements[k - 1]) << k << (k == 6);
+        const char *statements[] = {"reading the stored packet", "starting the transaction", "the update",
+                                    "the forecast request", "the commit"};
+        for (int k = 1; k <= 5; ++k) QTest::addRow("after %s", statements[k - 1]) << k << (k == 5);
     }
     void cutAfterEachStatement()
     {

@@ -7,11 +7,13 @@
 #include "monitoring/InverterAsyncRead.h"
 #include "monitoring/NRGAsyncRead.h"
 #include "monitoring/PinFormLogin.h"
+#include "settings/SettingsWriter.h"
 #include "support/HandedOver.h"
 #include "support/HookClock.h"
 #include "support/LoginVariants.h"
 #include "support/MariaDbFixture.h"
 #include "support/PriceSourceRefused.h"
+#include "support/QtConnection.h"
 #include "support/StatementProxy.h"
 #include "support/TcpProxy.h"
 
@@ -31,7 +33,6 @@ namespace {
 // A request's time to its completion, connects on a loaded machine included.
 constexpr int kRequestMs = 30000;
 
-// Connections the database workers keep.
 // Runs a text read to its end, its worker idle again; its value.
 QString ReadBms(const TDatabaseConfig &config, QObject *receiver)
 {
@@ -164,7 +165,7 @@ private slots:
             // The controller confirms the write of its own row only.
             const TDatabaseConfig config = db_.config();
             clock_.onSleep = [config](int) {
-                ScopedConnection c(config, "controller");
+                QtConnection c(config);
                 QSqlQuery q(c.open() ? c.db() : QSqlDatabase());
                 q.exec(QString::fromUtf8("UPDATE re_parameters SET R_command='0000' WHERE BINARY R_login='Anią'"));
             };
@@ -419,11 +420,62 @@ private slots:
 
         TDatabaseConfig config = db_.config();
         QVERIFY(config.lockSessionIdleSeconds < kept->rows.first().value(1).toInt());
-        ScopedConnection locks(config, QStringLiteral("locks-test"));
-        QVERIFY(locks.OpenForLocks());
-        QSqlQuery q(locks.db());
-        QVERIFY(q.exec(sql) && q.next());
-        QCOMPARE(q.value(0).toInt(), config.lockSessionIdleSeconds);
+        ScopedConnection locks(config);
+        QVERIFY(locks.OpenForWrites());
+        const std::optional<TSqlRows> bounded = locks.Run(sql);
+        QVERIFY(bounded && bounded->rows.size() == 1);
+        QCOMPARE(bounded->rows.first().value(0).toInt(), config.lockSessionIdleSeconds);
+    }
+
+    // A save whose client falls silent while it waits for the controller (a network that
+    // dropped) has its session ended by the server after the lock session idle time, with all
+    // it holds: the saves that wait, as every save, open their connections with that bound.
+    void silentSavesEndOnTheServer_data()
+    {
+        QTest::addColumn<QString>("save");
+        QTest::newRow("settings save") << "settings";
+        QTest::newRow("host settings save") << "host";
+        QTest::newRow("filter reset") << "filter";
+    }
+    void silentSavesEndOnTheServer()
+    {
+        QFETCH(QString, save);
+        QVERIFY(db_.Exec("INSERT INTO re_parameters (R_login, R_command) VALUES ('Anna', '10000000')"));
+        TDatabaseConfig config = db_.config();
+        config.lockSessionIdleSeconds = 1;
+        QSqlQuery own(db_.db());
+        QVERIFY(own.exec("SELECT CONNECTION_ID()") && own.next());
+        const qlonglong fixture = own.value(0).toLongLong();
+        // On the save's thread, at its first wait: until no session but the fixture's is left on
+        // the test's database.
+        std::optional<bool> ended;
+        HookClock clock;
+        clock.onSleep = [&](int) {
+            if (ended) return;
+            QtConnection look(config);
+            ended = look.open() && QTest::qWaitFor([&] {
+                QSqlQuery q(look.db());
+                return q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = "
+                                             "DATABASE() AND ID NOT IN (CONNECTION_ID(), %1)").arg(fixture))
+                       && q.next() && q.value(0).toInt() == 0;
+            }, kRequestMs);
+        };
+        bool done = false;
+        if (save == "settings") {
+            TSettingsWriteJob job;
+            job.kind = TWriteKind::Nrg;
+            job.login = QStringLiteral("Anna");
+            job.nrg = TPreparedText{QStringLiteral("NRG"), {}, false};
+            TWriterHooks hooks;
+            hooks.finished = [&](const TWriteResult &) { done = true; };
+            QVERIFY(Send_MYSQL_ParametersAndCommand(config, TBusyFlag(), job, &receiver_, hooks, &clock));
+        } else if (save == "host") {
+            BeginHostWrite(config, &receiver_, "Anna", "P", [&](const QString &) { done = true; }, &clock);
+        } else {
+            BeginFilterReset(config, &receiver_, "Anna", [&](const QString &) { done = true; }, &clock);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(done, 2 * kRequestMs);
+        QCOMPARE(ended, std::optional<bool>(true));
     }
 
     void nrgRead_data()
@@ -486,7 +538,7 @@ private slots:
         QString seenCommand;
         const TDatabaseConfig config = db_.config();
         clock.onSleep = [&](int ms) {
-            ScopedConnection c(config, "controller");
+            QtConnection c(config);
             QVERIFY(c.open());
             QSqlQuery cq(c.db());
             QVERIFY(cq.exec("SELECT R_command FROM re_parameters"));

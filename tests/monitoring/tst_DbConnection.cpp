@@ -2,6 +2,7 @@
 #include "monitoring/DbConnection.h"
 #include "support/MariaDbFixture.h"
 #include "support/StatementProxy.h"
+#include "support/TcpProxy.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -178,12 +179,12 @@ private slots:
             QCOMPARE(rows->rows.first().value(0).toString(), QStringLiteral("utf8mb4 utf8mb4 utf8mb4"));
             QCOMPARE(rows->rows.first().value(1).toString(), QStringLiteral("ż🔋"));
         }
-        ScopedConnection scoped(db_.config(), QStringLiteral("scoped-charset"));
-        QVERIFY(scoped.open());
-        QSqlQuery q(scoped.db());
-        QVERIFY(q.exec("SELECT CONCAT(@@character_set_client, ' ', @@character_set_connection, ' ', "
-                       "@@character_set_results)") && q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("utf8mb4 utf8mb4 utf8mb4"));
+        ScopedConnection scoped(db_.config());
+        QVERIFY(scoped.OpenForWrites());
+        const std::optional<TSqlRows> onScoped = scoped.Run(sql, probe);
+        QVERIFY(onScoped && onScoped->rows.size() == 1);
+        QCOMPARE(onScoped->rows.first().value(0).toString(), QStringLiteral("utf8mb4 utf8mb4 utf8mb4"));
+        QCOMPARE(onScoped->rows.first().value(1).toString(), QStringLiteral("ż🔋"));
     }
 
     // A statement with more than one result gives its first; the rest is read and dropped, so the
@@ -295,28 +296,29 @@ private slots:
                                                      << "MYSQL_OPT_RECONNECT=TRUE";
         QTest::newRow("an option the program does not know") << "MYSQL_OPT_LOCAL_INFILE=1" << "MYSQL_OPT_LOCAL_INFILE=1";
         QTest::newRow("reconnect off") << "MYSQL_OPT_RECONNECT=0" << "";
-        QTest::newRow("time-outs and a switch") << "MYSQL_OPT_READ_TIMEOUT=7; CLIENT_FOUND_ROWS" << "";
+        QTest::newRow("time-outs and compression") << "MYSQL_OPT_READ_TIMEOUT=7; CLIENT_COMPRESS" << "";
     }
     void optionsThatBreakTheRulesRefused()
     {
         QFETCH(QString, options);
         QFETCH(QString, refused);
-        StatementProxy proxy(quint16(db_.config().port));
+        TcpProxy proxy(db_.config().port);
         QVERIFY(proxy.Start());
         TDatabaseConfig config = db_.config();
         config.port = proxy.Port();
         config.options = options;
         KeptConnection kept;
-        ScopedConnection scoped(config, QStringLiteral("options"));
+        ScopedConnection reads(config), writes(config);
         const QList<std::pair<const char *, std::pair<bool, QString>>> kinds{
             {"kept", {kept.Open(config), kept.OpenError().text()}},
-            {"scoped", {scoped.open(), scoped.errorText()}},
+            {"scoped, for reads", {reads.Open(), reads.OpenError().text()}},
+            {"scoped, for writes", {writes.OpenForWrites(), writes.OpenError().text()}},
         };
         for (const auto &[kind, opened] : kinds) {
             QVERIFY2(opened.first == refused.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(kind, opened.second)));
             if (!refused.isEmpty()) QVERIFY2(opened.second.contains(refused), qPrintable(opened.second));
         }
-        QCOMPARE(proxy.Accepted(), refused.isEmpty() ? 2 : 0);
+        QCOMPARE(proxy.Accepted(), refused.isEmpty() ? 3 : 0);
     }
 
     // Each connection keeps a few statements prepared, the most recently run; the others go as

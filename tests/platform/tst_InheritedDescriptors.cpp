@@ -5,15 +5,18 @@
 // program has ended.
 #include "charts/LocationMap.h"
 #include "common/Clock.h"
+#include "monitoring/AnrAsyncIO.h"
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/DbConnection.h"
 #include "monitoring/DbWorkers.h"
 #include "monitoring/ServerReaders.h"
+#include "settings/SettingsWriter.h"
 #include "platform/FtpClient.h"
 #include "platform/QtSerialPortLink.h"
 #include "platform/UrlOpener.h"
 #include "platform/WiFiSsid.h"
 #include "support/FtpServerProcess.h"
+#include "support/HookClock.h"
 #include "support/MariaDbFixture.h"
 #include "support/PtySerialDevice.h"
 #include "support/UpdateFixtures.h"
@@ -92,8 +95,8 @@ class TestInheritedDescriptors : public QObject {
             return kept;
         }
         if (kind == "scoped connection" || kind == "connection that takes locks") {
-            auto scoped = std::make_shared<ScopedConnection>(config, QStringLiteral("scoped"));
-            if (!(kind == "scoped connection" ? scoped->open() : scoped->OpenForLocks())) return {};
+            auto scoped = std::make_shared<ScopedConnection>(config);
+            if (!(kind == "scoped connection" ? scoped->Open() : scoped->OpenForWrites())) return {};
             return scoped;
         }
         if (kind == "database worker") {
@@ -113,6 +116,33 @@ class TestInheritedDescriptors : public QObject {
             readers->StartLastTimeCheck(1, QStringLiteral("Anna"), config);
             if (!QTest::qWaitFor([&] { return statuses != 0; }, 20000) || statuses < 0) return {};
             return readers;
+        }
+        if (kind == "settings save" || kind == "host settings save") {
+            // Looked at while the save waits for the controller, on its connection.
+            auto clock = std::make_shared<HookClock>();
+            bool looked = false;
+            clock->onSleep = [&](int) {
+                if (!looked && during) during();
+                looked = true;
+            };
+            bool ended = false;
+            QObject receiver;
+            if (kind == "settings save") {
+                TSettingsWriteJob job;
+                job.kind = TWriteKind::Nrg;
+                job.login = QStringLiteral("Anna");
+                job.nrg = TPreparedText{QStringLiteral("NRG"), {}, false};
+                TWriterHooks hooks;
+                hooks.finished = [&](const TWriteResult &) { ended = true; };
+                if (!Send_MYSQL_ParametersAndCommand(config, TBusyFlag(), job, &receiver, hooks, clock.get())) return {};
+            } else {
+                BeginHostWrite(config, &receiver, QStringLiteral("Anna"), QStringLiteral("P"),
+                               [&](const QString &) { ended = true; }, clock.get());
+            }
+            const bool done = QTest::qWaitFor([&] { return ended; }, 20000);
+            clock->onSleep = nullptr;
+            if (!done || !looked) return {};
+            return clock;
         }
         if (kind == "FTP control connection" || kind == "FTP transfer") {
             auto client = std::make_shared<TFtpClient>(ftp_->Config(), TFtpLimits{1 << 20, 60000});
@@ -149,7 +179,7 @@ class TestInheritedDescriptors : public QObject {
     QStringList Kinds() const
     {
         return {"kept connection", "scoped connection", "connection that takes locks", "database worker",
-                "server reader", "FTP control connection", "FTP transfer", "location server", "serial port"};
+                "server reader", "settings save", "host settings save", "FTP control connection", "FTP transfer", "location server", "serial port"};
     }
 
 private slots:
@@ -166,6 +196,8 @@ private slots:
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
         QVERIFY(db_.Exec("INSERT INTO vt_data (EID, e_login, e_data, tmx) VALUES (1, 'Anna', 'x', NOW())"));
+        QVERIFY(db_.Exec("INSERT INTO vt_parameters (EID, e_login, e_command) VALUES (1, 'Anna', '0000000000000000')"));
+        QVERIFY(db_.Exec("INSERT INTO re_parameters (R_login, R_command) VALUES ('Anna', '10000000')"));
     }
 
     void cleanup() { EndDbWorkers(); }
@@ -216,7 +248,8 @@ private slots:
         QFETCH(QString, child);
         std::vector<THeld> held;
         for (const QString &kind : Kinds()) {
-            if (kind == "FTP transfer") continue;
+            // Open only while they run.
+            if (kind == "FTP transfer" || kind.endsWith(QLatin1String("save"))) continue;
             held.push_back(OpenKind(kind, {}));
             QVERIFY2(held.back(), qPrintable(kind));
         }

@@ -10,6 +10,7 @@
 #include "support/FakeOptionsHost.h"
 #include "support/HookClock.h"
 #include "support/MariaDbFixture.h"
+#include "support/QtConnection.h"
 #include "support/RequiredControl.h"
 
 #include "BrandTestBlocks.h"
@@ -90,7 +91,7 @@ class TestOptionsSave : public QObject {
         const qint64 first = clock_.MonotonicMs() + 500;
         clock_.onSleep = [config, sql, first](int ms) {
             if (ms != first) return;
-            ScopedConnection c(config, "controller");
+            QtConnection c(config);
             if (c.open()) QSqlQuery(c.db()).exec(sql);
         };
     }

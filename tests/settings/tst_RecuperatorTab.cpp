@@ -7,6 +7,7 @@
 #include "settings/RecuperatorText.h"
 #include "settings/ui/RecuperatorTab.h"
 #include "support/MariaDbFixture.h"
+#include "support/QtConnection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,7 +60,7 @@ public:
 // What the controller does on its side of re_parameters, from the task's thread.
 void ControllerSets(const TDatabaseConfig &db, const QString &command)
 {
-    ScopedConnection c(db, QStringLiteral("controller"));
+    QtConnection c(db);
     if (!c.open()) return;
     QSqlQuery q(c.db());
     q.prepare(QStringLiteral("UPDATE re_parameters SET R_command=:c WHERE R_login='halmira1'"));

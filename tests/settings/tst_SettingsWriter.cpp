@@ -7,6 +7,7 @@
 #include "support/HookClock.h"
 #include "support/LoopbackProxy.h"
 #include "support/MariaDbFixture.h"
+#include "support/QtConnection.h"
 #include "support/StatementProxy.h"
 
 #include <QMutex>
@@ -156,7 +157,7 @@ class TestSettingsWriter : public QObject {
             const int sleep = ms / WriterPollPauseMs;
             const QString sql = sleep <= script.size() ? script.at(sleep - 1) : QString();
             if (sleep != 1 && sql.isEmpty()) return;
-            ScopedConnection c(config, "controller");
+            QtConnection c(config);
             QSqlQuery q(c.open() ? c.db() : QSqlDatabase());
             if (sleep == 1) {
                 if (q.exec("SELECT e_command FROM vt_parameters WHERE e_login = 'Anna'") && q.next()) {
@@ -520,7 +521,7 @@ private slots:
         const int flag = kind == 4 ? 8 : kind;
         clock.onSleep = [config, flag](int) {
             // The controller answers on the account's row (EID 1) only.
-            ScopedConnection c(config, "controller");
+            QtConnection c(config);
             QSqlQuery cq(c.open() ? c.db() : QSqlDatabase());
             cq.exec(QStringLiteral("UPDATE vt_parameters SET e_command = INSERT(e_command, %1, 1, '0') WHERE EID = 1")
                         .arg(flag));
@@ -652,29 +653,24 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("cutAfter");
-        QTest::addColumn<bool>("atPrepare");  // cutAfter counts the statements prepared
         QTest::addColumn<bool>("sent");
         const QList<std::pair<int, const char *>> kinds{{1, "inverter"}, {2, "BMS"}, {4, "NRG"}};
         for (const auto &[kind, name] : kinds) {
-            QTest::addRow("%s, after reading the flags", name) << kind << 1 << false << false;
-            // The server has the write prepared but never ran it.
-            QTest::addRow("%s, while preparing the write", name) << kind << 2 << true << false;
-            QTest::addRow("%s, after the write", name) << kind << 2 << false << true;
-            QTest::addRow("%s, after the first read that follows", name) << kind << 3 << false << true;
+            QTest::addRow("%s, after reading the flags", name) << kind << 1 << false;
+            QTest::addRow("%s, after the write", name) << kind << 2 << true;
+            QTest::addRow("%s, after the first read that follows", name) << kind << 3 << true;
         }
     }
     void cutAfterEachStatement()
     {
         QFETCH(int, kind);
         QFETCH(int, cutAfter);
-        QFETCH(bool, atPrepare);
         QFETCH(bool, sent);
         const QString column = kind == 1 ? "INV_Param_To_Write" : kind == 2 ? "BMS_Param_To_Write" : "vt_NRG";
         const int flag = kind == 4 ? 8 : kind;
         StatementProxy proxy(quint16(db_.config().port));
         QVERIFY(proxy.Start());
-        const TDatabaseConfig cut =
-            atPrepare ? proxy.CutAfterPrepare(db_.config(), cutAfter) : proxy.CutAfter(db_.config(), cutAfter);
+        const TDatabaseConfig cut = proxy.CutAfter(db_.config(), cutAfter);
         HookClock clock;
         TRun run = Write(Job(TWriteKind(kind)), &clock, &cut);
         QVERIFY(run.finished);

@@ -210,11 +210,10 @@ private slots:
     {
         QTest::addColumn<int>("cutAfter");
         QTest::addColumn<bool>("created");
-        const char *statements[] = {"bounding the session", "checking the engines", "taking the lock",
-                                    "starting the transaction", "checking device and login", "the customer row",
-                                    "the parameters row", "the data row", "the chart row", "the commit",
-                                    "giving the lock back"};
-        for (int k = 1; k <= 11; ++k) QTest::addRow("after %s", statements[k - 1]) << k << (k >= 10);
+        const char *statements[] = {"checking the engines", "taking the lock", "starting the transaction",
+                                    "checking device and login", "the customer row", "the parameters row",
+                                    "the data row", "the chart row", "the commit", "giving the lock back"};
+        for (int k = 1; k <= 10; ++k) QTest::addRow("after %s", statements[k - 1]) << k << (k >= 9);
     }
     void cutAfterEachStatement()
     {

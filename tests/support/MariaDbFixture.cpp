@@ -1,6 +1,6 @@
 #include "MariaDbFixture.h"
 
-#include "monitoring/DbConnection.h"
+#include "support/QtConnection.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -64,7 +64,7 @@ MariaDbFixture::Outcome MariaDbFixture::Create(QString *why)
     }
     const QString name = QStringLiteral("vt_test_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     {
-        ScopedConnection admin(server, QStringLiteral("fixture-admin"));
+        QtConnection admin(server);
         if (!admin.open()) {
             *why = QStringLiteral("test database server not reachable: %1").arg(admin.errorText());
             return Outcome::NoServer;
@@ -78,11 +78,9 @@ MariaDbFixture::Outcome MariaDbFixture::Create(QString *why)
     config_ = server;
     config_.name = name;
     created_ = true;
-    connectionName_ = NewConnectionName(QStringLiteral("fixture"));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName_);
-    ConfigureConnection(db, config_, 5);
-    if (!db.open()) {
-        *why = db.lastError().text();
+    connection_ = std::make_unique<QtConnection>(config_);
+    if (!connection_->open()) {
+        *why = connection_->errorText();
         return Outcome::Failed;
     }
     const QStringList statements = SchemaStatements(why);
@@ -95,7 +93,7 @@ MariaDbFixture::Outcome MariaDbFixture::Create(QString *why)
 
 QSqlDatabase MariaDbFixture::db() const
 {
-    return QSqlDatabase::database(connectionName_, false);
+    return connection_ ? connection_->db() : QSqlDatabase();
 }
 
 bool MariaDbFixture::Exec(const QString &sql, QString *why) const
@@ -118,19 +116,12 @@ bool MariaDbFixture::Exec(const QString &sql, const QVariantMap &values, QString
 
 void MariaDbFixture::Drop()
 {
-    if (!connectionName_.isEmpty()) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-            if (db.isOpen()) db.close();
-        }
-        QSqlDatabase::removeDatabase(connectionName_);
-        connectionName_.clear();
-    }
+    connection_.reset();
     if (!created_) return;
     created_ = false;
     TDatabaseConfig server = config_;
     server.name.clear();
-    ScopedConnection admin(server, QStringLiteral("fixture-admin"));
+    QtConnection admin(server);
     if (admin.open()) {
         QSqlQuery q(admin.db());
         q.exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(config_.name));

@@ -3,11 +3,13 @@
 // and dropped again. Without a server the test is skipped, unless VANTOREL_REQUIRE_DB=1 asks
 // for it to fail instead.
 #include "common/AppConfig.h"
+#include "support/QtConnection.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QTest>
 #include <QVariantMap>
+#include <memory>
 
 namespace vantorel::test {
 
@@ -39,7 +41,7 @@ private:
     void Drop();
 
     TDatabaseConfig config_;
-    QString connectionName_;
+    std::unique_ptr<QtConnection> connection_;
     bool created_ = false;
 };
 

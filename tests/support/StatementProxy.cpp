@@ -115,15 +115,11 @@ private:
     // Whether a whole packet counts towards a cut after statements.
     static bool Counts(const TLink &link, const QByteArray &packet, quint8 command)
     {
-        if (link.countPrepares) {
-            // Qt's driver prepares "SELECT ? + ?" while connecting, to learn whether the server
-            // prepares statements at all.
-            return command == StatementProxy::ComStmtPrepare && packet.mid(5) != "SELECT ? + ?";
-        }
+        if (link.countPrepares) return command == StatementProxy::ComStmtPrepare;
         if (command != StatementProxy::ComQuery && command != StatementProxy::ComStmtExecute) return false;
-        // The character set the client library asks for right after the handshake is part of
-        // connecting, not a statement of the client's.
-        return command != StatementProxy::ComQuery || packet.mid(5, 9).toUpper() != "SET NAMES";
+        // What a save's connection asks right after the handshake is part of connecting, not a
+        // statement of the client's.
+        return command != StatementProxy::ComQuery || !packet.mid(5).startsWith("SET SESSION wait_timeout");
     }
 
     void Pair(QTcpSocket *client)
@@ -273,12 +269,6 @@ void StatementProxy::PartitionNextAfterPrepare(int prepares)
 TDatabaseConfig StatementProxy::CutAfter(const TDatabaseConfig &direct, int statements)
 {
     PartitionNextAfter(statements);
-    return Cut(direct);
-}
-
-TDatabaseConfig StatementProxy::CutAfterPrepare(const TDatabaseConfig &direct, int prepares)
-{
-    PartitionNextAfterPrepare(prepares);
     return Cut(direct);
 }
 

@@ -46,8 +46,8 @@ public:
     quint16 Port() const;
 
     // The next connection accepted is partitioned right after its `statements`-th statement (a
-    // text query or a prepared statement's execution; the character set the client library sets
-    // while connecting does not count) went to the server; later connections pass untouched.
+    // text query or a prepared statement's execution; what a save's connection asks right after
+    // the handshake does not count) went to the server; later connections pass untouched.
     void PartitionNextAfter(int statements);
     // The same, right after its `prepares`-th statement to prepare went to the server.
     void PartitionNextAfterPrepare(int prepares);
@@ -55,7 +55,6 @@ public:
     // the client gives up after two seconds without an answer, and the server ends a session that
     // holds locks after a second of silence.
     TDatabaseConfig CutAfter(const TDatabaseConfig &direct, int statements);
-    TDatabaseConfig CutAfterPrepare(const TDatabaseConfig &direct, int prepares);
     // The next connection accepted breaks once the first `bytes` bytes its client sent reached
     // the server: the client is cut off at once, while the server hears nothing more and keeps
     // the session. Whatever the client had sent beyond them never arrives.

@@ -7,7 +7,7 @@
 namespace vantorel::test {
 
 TableHold::TableHold(const TDatabaseConfig &database, const QString &table)
-    : connection_(database, QStringLiteral("table hold"), 30)
+    : connection_(database, 30)
 {
     if (!connection_.open()) {
         error_ = connection_.errorText();

@@ -4,7 +4,7 @@
 // until the lock is let go. A test starts a read, waits until the server says it waits, changes
 // what it likes meanwhile, and lets the read go on (or ends it with an error).
 #include "common/AppConfig.h"
-#include "monitoring/DbConnection.h"
+#include "support/QtConnection.h"
 
 #include <QString>
 
@@ -31,7 +31,7 @@ public:
 private:
     qint64 Waiter();
 
-    ScopedConnection connection_;
+    QtConnection connection_;
     bool held_ = false;
     QString error_;
     qint64 waiter_ = 0;

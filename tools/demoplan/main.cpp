@@ -5,11 +5,12 @@
 #include "DemoPlan.h"
 
 #include "common/AppConfig.h"
-#include "monitoring/DbConnection.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QThread>
 
 #include <atomic>
@@ -49,14 +50,23 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    ScopedConnection connection(TAppConfig::Load().database, QStringLiteral("demoplan"));
-    if (!connection.open()) {
-        std::fprintf(stderr, "vantorel_demoplan: %s\n", qPrintable(connection.errorText()));
+    // The planner is the server's side, not the program: it reaches the database through Qt's
+    // own driver.
+    const TDatabaseConfig config = TAppConfig::Load().database;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("demoplan"));
+    db.setHostName(config.host);
+    db.setPort(config.port);
+    db.setDatabaseName(config.name);
+    db.setUserName(config.user);
+    db.setPassword(config.password);
+    db.setConnectOptions(config.options);
+    if (!db.open()) {
+        std::fprintf(stderr, "vantorel_demoplan: %s\n", qPrintable(db.lastError().text()));
         return 1;
     }
     QString why;
     for (const QString &l : logins) {
-        if (!demo::WriteDemoPlan(connection.db(), l, QDateTime::currentDateTime(), 0, &why))
+        if (!demo::WriteDemoPlan(db, l, QDateTime::currentDateTime(), 0, &why))
             std::fprintf(stderr, "vantorel_demoplan: %s\n", qPrintable(why));
     }
     if (p.isSet(once)) return 0;
@@ -71,9 +81,9 @@ int main(int argc, char *argv[])
         // A demo left running past midnight gets the new day's plan.
         if (now.date() != planned) {
             planned = now.date();
-            for (const QString &l : logins) demo::WriteDemoPlan(connection.db(), l, now, variant, &why);
+            for (const QString &l : logins) demo::WriteDemoPlan(db, l, now, variant, &why);
         }
-        const QStringList answered = demo::AnswerForecastQueue(connection.db(), logins, now, variant + 1, &why);
+        const QStringList answered = demo::AnswerForecastQueue(db, logins, now, variant + 1, &why);
         if (!answered.isEmpty()) {
             ++variant;
             std::printf("{\"plan\":\"%s\"}\n", qPrintable(answered.join(QLatin1Char(','))));
