@@ -355,6 +355,27 @@ private slots:
         QVERIFY(q.value(0).toBool());
     }
 
+    // Fixed flows: whatever the time of day, the powers asked for, and the meter shows the rest.
+    void onceReportsFixedFlows()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        insertAccount("demo0001");
+        if (QTest::currentTestFailed()) return;
+        const SimRunResult run = RunSimulator(
+            SimulatorDbArgs(db_.config()) + QStringList{"--login", "demo0001", "--flows", "2400,900,520", "--once"},
+            db_.config().password);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QList<QJsonObject> lines = JsonLines(run.out);
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject w = lines.first();
+        QCOMPARE(w["pvPower"].toInt(), 2400);
+        QCOMPARE(w["outputPower"].toInt(), 900);
+        QCOMPARE(w["meterPower"].toInt(), 980);
+        // The inverter's battery values, which the program multiplies, carry the battery's power.
+        const double battery = w["batteryVoltage"].toDouble() * w["batteryCurrent"].toDouble();
+        QVERIFY2(std::abs(battery - 520) < 20, qPrintable(QString::number(battery)));
+    }
+
     void onceFailsForLoginWithoutRow()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
@@ -397,6 +418,9 @@ private slots:
         QTest::newRow("HTTP port out of range") << db + QStringList{"--login", "a", "--http-port", "65536"};
         QTest::newRow("more HTTP ports than logins")
             << db + QStringList{"--login", "a", "--http-port", "18081", "--http-port", "18082"};
+        QTest::newRow("two flows") << db + QStringList{"--login", "a", "--flows", "2400,900"};
+        QTest::newRow("flows not numbers") << db + QStringList{"--login", "a", "--flows", "sun,house,battery"};
+        QTest::newRow("negative PV") << db + QStringList{"--login", "a", "--flows", "-1,900,0"};
         QTest::newRow("device port out of range") << QStringList{"--device-port", "70000"};
         QTest::newRow("upload port not a number") << QStringList{"--upload-port", "x"};
         QTest::newRow("device EID 0") << QStringList{"--serial-pty", "--device-eid", "0"};

@@ -42,6 +42,7 @@ TSimController::TSimController(const TSimOptions &options)
         TAccount a;
         a.login = options_.logins[i];
         a.model = std::make_unique<TSimModel>(i);
+        if (options_.flows) a.model->FixFlows(*options_.flows);
         accounts_.push_back(std::move(a));
     }
 }

@@ -29,6 +29,8 @@ struct TSimOptions {
     bool once = false;
     // Direct mode: the HTTP port of each login's controller on 127.0.0.1, in --login order.
     QList<quint16> httpPorts;
+    // Every controller reports these powers, whatever the time of day (measurements).
+    std::optional<TSimFlows> flows;
 };
 
 // The jobs of the command flags this controller answers: inverter settings, BMS settings,

@@ -90,7 +90,7 @@ TSimReading TSimModel::Step(const QDateTime &now, double elapsedSeconds)
     // PV: a day arc from 6:00 to 20:00 with passing clouds.
     double sun = (h > 6 && h < 20) ? std::pow(std::sin(kPi * (h - 6) / 14), 1.3) : 0.0;
     const double clouds = 0.8 + 0.15 * Wave(t, 900, phase_) + 0.05 * Wave(t, 97, 2 * phase_);
-    const int pv = std::max(0, Round(peakPv_ * sun * clouds));
+    const int pv = flows_ ? flows_->pv : std::max(0, Round(peakPv_ * sun * clouds));
     r.pvPowerS1 = Round(pv * 0.56);
     r.pvPowerS2 = pv - r.pvPowerS1;
     if (pv > 0) {
@@ -106,7 +106,7 @@ TSimReading TSimModel::Step(const QDateTime &now, double elapsedSeconds)
                   900 * std::exp(-(h - 19) * (h - 19) / 2.0) + 120 * Wave(t, 300, phase_) +
                   60 * Wave(t, 41, phase_);
     if (Wave(t, 1800, phase_) > 0.93) load += 1800;
-    r.outputPowerTotal = std::clamp(Round(load), 150, kInverterRatedW);
+    r.outputPowerTotal = flows_ ? flows_->house : std::clamp(Round(load), 150, kInverterRatedW);
     r.outputPowerL1 = Round(r.outputPowerTotal * 0.45);
     r.outputPowerL2 = Round(r.outputPowerTotal * 0.33);
     r.outputPowerL3 = r.outputPowerTotal - r.outputPowerL1 - r.outputPowerL2;
@@ -119,7 +119,9 @@ TSimReading TSimModel::Step(const QDateTime &now, double elapsedSeconds)
     const int gridDrawW = Round(45 + 10 * index_ + 20 * Wave(t, 70, phase_));
     const int balance = surplus + gridDrawW;
     int batteryW = 0;
-    if (balance > 0 && socPercent_ < 100) {
+    if (flows_) {
+        batteryW = flows_->battery;
+    } else if (balance > 0 && socPercent_ < 100) {
         batteryW = std::min(balance, kMaxChargeW);
         if (socPercent_ > 95) batteryW = Round(batteryW * (100 - socPercent_) / 5);
     } else if (balance < 0 && socPercent_ > 10) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 namespace vantorel::sim {
 
@@ -68,10 +69,21 @@ struct TExpansionModule {
     int flags = 3;        // bit 0 charge, bit 1 discharge
 };
 
+// Powers a controller reports whatever the time of day, W (the battery's + while it charges); the
+// meter at the grid connection shows the rest, PV - house - battery. The other readings move on as
+// always.
+struct TSimFlows {
+    int pv = 0;
+    int house = 0;
+    int battery = 0;
+};
+
 class TSimModel {
 public:
     // `index` makes each simulated controller a little different.
     explicit TSimModel(int index);
+    // From now on the plant's powers are these.
+    void FixFlows(const TSimFlows &flows) { flows_ = flows; }
 
     // Moves the plant on by `elapsedSeconds` (0 for the first reading) and returns the
     // readings at local time `now`.
@@ -88,6 +100,7 @@ private:
     int capacityAh_;
     int peakPv_;
     std::array<int, kCells> cellOffsetMv_{};
+    std::optional<TSimFlows> flows_;
 };
 
 // round(a × b / divisor) with halves to even, on integers.

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -146,8 +147,13 @@ int main(int argc, char *argv[])
         QStringLiteral("device-eid"),
         QStringLiteral("Device: the EID the controller reports (default 70010, not registered in the demo)."),
         QStringLiteral("EID"));
+    const QCommandLineOption flows(
+        QStringLiteral("flows"),
+        QStringLiteral("Every controller reports these powers whatever the time of day: PV, house and battery "
+                       "(+ charging), W, e.g. 2400,900,520; the meter shows the rest."),
+        QStringLiteral("PV,HOUSE,BATTERY"));
     p.addOptions({host, port, database, user, passwordEnv, login, interval, answer, answerDelay,
-                  expansion, once, httpPort, serialPty, deviceEid});
+                  expansion, once, httpPort, serialPty, deviceEid, flows});
     for (const TPortOption &d : devicePorts) p.addOption(d.option);
     if (!p.parse(QCoreApplication::arguments())) return UsageError(p.errorText());
     if (p.isSet(QStringLiteral("help"))) {
@@ -212,6 +218,16 @@ int main(int argc, char *argv[])
         if (!ParsePositive(text, 0, value) || value > 65535)
             return UsageError(QStringLiteral("--http-port must be 0..65535"));
         o.httpPorts << quint16(value);
+    }
+
+    if (p.isSet(flows)) {
+        const QStringList watts = p.value(flows).split(QLatin1Char(','));
+        bool ok = watts.size() == 3;
+        std::array<int, 3> w{};
+        for (int i = 0; ok && i < 3; ++i) w[size_t(i)] = watts[i].trimmed().toInt(&ok);
+        if (!ok || w[0] < 0 || w[1] < 0)
+            return UsageError(QStringLiteral("--flows must be three whole numbers of watts: PV,HOUSE,BATTERY"));
+        o.flows = TSimFlows{w[0], w[1], w[2]};
     }
 
     TSimController controller(o);
