@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libxcb1-dev
   qt6-translations-l10n
   qt6-charts-dev libqt6opengl6-dev
   qt6-svg-dev

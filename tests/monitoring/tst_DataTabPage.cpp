@@ -16,6 +16,7 @@
 #include "settings/ui/NRGLiveIndicators.h"
 #include "widgets/WindowSetup.h"
 #include "support/PageFit.h"
+#include "support/ProcessCpu.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -28,9 +29,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QEventLoop>
 #include <QSignalSpy>
@@ -144,19 +143,11 @@ double CpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// The CPU time so far of the display server whose process id VANTOREL_MEASURE_DISPLAY_PID names,
-// summed over its threads to the nanosecond the scheduler counts; 0 when none is named.
+// The CPU time so far of the display server whose process id VANTOREL_MEASURE_DISPLAY_PID names;
+// 0 when none is named.
 double DisplayServerCpuSeconds()
 {
-    const int pid = qEnvironmentVariableIntValue("VANTOREL_MEASURE_DISPLAY_PID");
-    if (pid <= 0) return 0;
-    double seconds = 0;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (stat.open(QIODevice::ReadOnly)) seconds += double(stat.readAll().split(' ').value(0).toLongLong()) / 1e9;
-    }
-    return seconds;
+    return test::ProcessCpuSeconds(pid_t(qEnvironmentVariableIntValue("VANTOREL_MEASURE_DISPLAY_PID")));
 }
 
 }  // namespace
@@ -206,6 +197,37 @@ class TestDataTabPage : public QObject {
         if (!QTest::qWaitForWindowExposed(Form())) return {};
         picture->repaint();
         return picture->Pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+
+    // The part of the diagram the lines cross, as the window shows it.
+    QImage ShownDiagram()
+    {
+        const QRect area = Tab()->FlowArea->geometry();
+        const QPoint at = Tab()->RectangleDown->mapTo(Form(), area.topLeft());
+        return Form()->grab(QRect(at, area.size())).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The same part as the diagram's backdrop, its pictures each at its opacity and each line drawn
+    // alone over them make it.
+    QImage ExpectedDiagram()
+    {
+        QWidget *diagram = Tab()->RectangleDown;
+        const QRect area = Tab()->FlowArea->geometry();
+        QImage expected(area.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(diagram->palette().color(diagram->backgroundRole()));
+        QPainter p(&expected);
+        for (TFlowPicture *picture : diagram->findChildren<TFlowPicture *>()) {
+            p.setOpacity(PaintOpacity(picture));
+            p.drawPixmap(picture->pos() - area.topLeft(), picture->Pixmap());
+        }
+        p.setOpacity(1);
+        for (TFlowBox *box : {Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat}) {
+            QImage line(box->size(), QImage::Format_ARGB32_Premultiplied);
+            line.fill(Qt::transparent);
+            box->render(&line, {}, {}, QWidget::DrawChildren);
+            p.drawImage(box->pos() - area.topLeft(), line);
+        }
+        p.end();
+        return expected;
     }
 
     void Hand(int account, const TBMSData &reading)
@@ -439,30 +461,53 @@ private slots:
         Hand(1, FlowingReading());
         Form()->FAppActive = true;
         for (int i = 0; i < 7; ++i) Tab()->TimerAnimTimer();
-        QWidget *diagram = Tab()->RectangleDown;
         SetOpacity(Form()->findChild<QWidget *>(QStringLiteral("ImageInverter")), inverterOpacity);
         PaintWhatIsPending();
-        const QRect area = Tab()->FlowArea->geometry();
-        const QImage shown =
-            Form()->grab(QRect(diagram->mapTo(Form(), area.topLeft()), area.size())).toImage().convertToFormat(QImage::Format_RGB32);
+        const int largest = LargestChannelDifference(ShownDiagram(), ExpectedDiagram());
+        QVERIFY2(largest <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(largest)));
+    }
 
-        QImage expected(area.size(), QImage::Format_ARGB32_Premultiplied);
-        expected.fill(diagram->palette().color(diagram->backgroundRole()));
-        {
-            QPainter p(&expected);
-            for (TFlowPicture *picture : diagram->findChildren<TFlowPicture *>()) {
-                p.setOpacity(PaintOpacity(picture));
-                p.drawPixmap(picture->pos() - area.topLeft(), picture->Pixmap());
-            }
-            p.setOpacity(1);
-            for (TFlowBox *box : {Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat}) {
-                QImage line(box->size(), QImage::Format_ARGB32_Premultiplied);
-                line.fill(Qt::transparent);
-                box->render(&line, {}, {}, QWidget::DrawChildren);
-                p.drawImage(box->pos() - area.topLeft(), line);
-            }
-        }
-        const int largest = LargestChannelDifference(shown, expected);
+    // The pictures under the lines are composed into the diagram's backdrop once: the frames do not
+    // read them again, and a picture or a style changed after the lines moved shows with the next
+    // paint, composed once more.
+    void backdropComposedOncePerChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("composedAgain");
+        QTest::newRow("nothing") << QString() << 0;
+        QTest::newRow("the inverter dimmed") << QStringLiteral("dimmed") << 1;
+        QTest::newRow("another drawing under the lines") << QStringLiteral("inverter") << 1;
+        // The grid's picture lies above the lines' reach.
+        QTest::newRow("another grid picture") << QStringLiteral("grid") << 0;
+        QTest::newRow("another style") << QStringLiteral("style") << 1;
+    }
+    void backdropComposedOncePerChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, composedAgain);
+        QVERIFY(ApplyStyleSheetFile(StyleFile(QStringLiteral("Dark"))));
+        QVERIFY(ShowStillDataTab());
+        Hand(1, FlowingReading());
+        Form()->FAppActive = true;
+        Tab()->TimerAnimTimer();
+        PaintWhatIsPending();
+        const int composed = Tab()->FlowArea->BackdropCount();
+        for (int i = 0; i < 10; ++i) Tab()->TimerAnimTimer();
+        QCOMPARE(Tab()->FlowArea->BackdropCount(), composed);
+
+        if (change == QLatin1String("dimmed"))
+            SetOpacity(Form()->findChild<QWidget *>(QStringLiteral("ImageInverter")), 0.4);
+        else if (change == QLatin1String("inverter"))
+            Form()->findChild<TFlowPicture *>(QStringLiteral("ImageInverter"))->SetImage(QString::fromLatin1(FlowPictureBattery));
+        else if (change == QLatin1String("grid"))
+            Tab()->ImageGrid->SetImage(GridPicture(6));
+        else if (change == QLatin1String("style"))
+            QVERIFY(ApplyStyleSheetFile(StyleFile(QStringLiteral("Light"))));
+        PaintWhatIsPending();
+        for (int i = 0; i < 5; ++i) Tab()->TimerAnimTimer();
+        PaintWhatIsPending();
+        QCOMPARE(Tab()->FlowArea->BackdropCount(), composed + composedAgain);
+        const int largest = LargestChannelDifference(ShownDiagram(), ExpectedDiagram());
         QVERIFY2(largest <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(largest)));
     }
 

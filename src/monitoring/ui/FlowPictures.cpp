@@ -2,6 +2,7 @@
 
 #include "widgets/LiveIndicators.h"
 
+#include <QDynamicPropertyChangeEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -36,6 +37,16 @@ void TFlowPicture::SetImage(const QString &image)
     image_ = image;
     pixmap_ = QPixmap();
     update();
+    emit DrawingChanged();
+}
+
+bool TFlowPicture::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    const bool opacity = event->type() == QEvent::DynamicPropertyChange
+                         && static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "opacity";
+    if (opacity || event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) emit DrawingChanged();
+    return handled;
 }
 
 void TFlowPicture::Render(qreal pixelRatio)

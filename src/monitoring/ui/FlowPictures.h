@@ -1,7 +1,7 @@
 #pragma once
 // The pictures of the power-flow diagram: drawings of our own, kept as SVG in the program's
 // resources. Each is rendered once into a pixmap for its size and screen; the flow lines in
-// front of them repaint 25 times a second, and then a picture only copies its pixmap.
+// front of them move 25 times a second over a backdrop composed with the pictures once.
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -31,7 +31,12 @@ public:
     // its first paint only copies it.
     void Prepare();
 
+signals:
+    // Another drawing, opacity or visibility: what shows it composed must compose it again.
+    void DrawingChanged();
+
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     // Paints at its opacity (SetOpacity): the grid's picture is dimmed while it has no voltage.
     void initPainter(QPainter *painter) const override;

@@ -1,6 +1,7 @@
 #include "monitoring/ui/FlowWidgets.h"
 
 #include "monitoring/ui/FlowPictures.h"
+#include "widgets/DirectPixels.h"
 #include "widgets/LiveIndicators.h"
 
 #include <QPaintEvent>
@@ -246,26 +247,31 @@ const QPixmap &TFlowBox::Dots(int step)
     return layer;
 }
 
-void TFlowBox::DrawFrame(QPainter &painter, const QPoint &at)
+void TFlowBox::DrawFrame(QPainter &painter, const QPoint &at, const QRegion &within)
 {
     ++paints_;
     const qreal ratio = devicePixelRatioF();
     if (glow_.isNull() || glow_.devicePixelRatio() != ratio || glow_.deviceIndependentSize() != QSizeF(size()))
         DrawGlow(ratio);
     const int step = Step(state_.offset);
-    painter.drawPixmap(at, glow_);
-    painter.drawPixmap(at, Dashes(step));
-    if (state_.active) painter.drawPixmap(at, Dots(step));
+    const QPixmap *layers[] = {&glow_, &Dashes(step), state_.active ? &Dots(step) : nullptr};
+    // Piece by piece, each piece of each layer copied as it is: nothing to cut away while drawing.
+    for (const QRect &r : within & QRect(at, size())) {
+        const QRectF from(QPointF(r.topLeft() - at) * ratio, QSizeF(r.size()) * ratio);
+        for (const QPixmap *layer : layers) {
+            if (layer) painter.drawPixmap(QRectF(r), *layer, from);
+        }
+    }
 }
 
 void TFlowBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    DrawFrame(painter, QPoint(0, 0));
+    DrawFrame(painter, QPoint(0, 0), rect());
 }
 
 TFlowArea::TFlowArea(const QString &objectName, std::vector<TFlowBox *> lines, QWidget *diagram)
-    : QWidget(diagram), lines_(std::move(lines))
+    : QWidget(diagram), lines_(std::move(lines)), direct_(new TDirectPixels(this))
 {
     setObjectName(objectName);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -277,36 +283,82 @@ TFlowArea::TFlowArea(const QString &objectName, std::vector<TFlowBox *> lines, Q
     }
     setGeometry(covered);
     for (TFlowPicture *picture : diagram->findChildren<TFlowPicture *>(Qt::FindDirectChildrenOnly)) {
-        if (picture->geometry().intersects(covered)) pictures_.push_back(picture);
+        if (!picture->geometry().intersects(covered)) continue;
+        pictures_.push_back(picture);
+        connect(picture, &TFlowPicture::DrawingChanged, this, &TFlowArea::BackdropChanged);
     }
     raise();
 }
 
-void TFlowArea::ShowLines(const QRegion &left, bool now)
+void TFlowArea::BackdropChanged()
 {
-    if (left.isEmpty()) return;
-    if (now)
-        repaint(left.translated(-pos()));
-    else
-        update(left.translated(-pos()));
+    backdrop_ = QImage();
+    update();
 }
 
-void TFlowArea::paintEvent(QPaintEvent *event)
+void TFlowArea::changeEvent(QEvent *event)
 {
+    // The backdrop's colour is the diagram's, which a style or palette change brings here too.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) BackdropChanged();
+    QWidget::changeEvent(event);
+}
+
+void TFlowArea::ShowLines(const QRegion &left, bool now)
+{
+    const QRegion own = left.translated(-pos()) & rect();
+    if (own.isEmpty()) return;
+    if (!now) {
+        update(own);
+    } else if (direct_->Ready()) {
+        Compose(own);
+        for (const QRect &r : own) direct_->Put(surface_, r);
+        direct_->Flush();
+    } else {
+        repaint(own);
+    }
+}
+
+void TFlowArea::ComposeBackdrop(qreal ratio)
+{
+    ++backdrops_;
+    backdrop_ = QImage(size() * ratio, QImage::Format_RGB32);
+    backdrop_.setDevicePixelRatio(ratio);
     QWidget *diagram = parentWidget();
-    QPainter painter(this);
-    painter.fillRect(event->rect(), diagram->palette().brush(diagram->backgroundRole()));
-    const QRect painted = event->rect().translated(pos());
+    QPainter painter(&backdrop_);
+    painter.fillRect(rect(), diagram->palette().brush(diagram->backgroundRole()));
     for (TFlowPicture *picture : pictures_) {
-        if (picture->isHidden() || !picture->geometry().intersects(painted)) continue;
+        if (picture->isHidden()) continue;
         picture->Prepare();
         painter.setOpacity(PaintOpacity(picture));
         painter.drawPixmap(picture->pos() - pos(), picture->Pixmap());
     }
-    painter.setOpacity(1);
-    for (TFlowBox *line : lines_) {
-        if (line->geometry().intersects(painted)) line->DrawFrame(painter, line->pos() - pos());
+}
+
+void TFlowArea::Compose(QRegion region)
+{
+    const qreal ratio = devicePixelRatioF();
+    if (backdrop_.isNull() || backdrop_.devicePixelRatio() != ratio || backdrop_.size() != size() * ratio) {
+        ComposeBackdrop(ratio);
+        surface_ = QImage(backdrop_.size(), QImage::Format_RGB32);
+        surface_.setDevicePixelRatio(ratio);
+        region = rect();
     }
+    QPainter painter(&surface_);
+    for (const QRect &r : region) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QRectF(r), backdrop_, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (TFlowBox *line : lines_) {
+        const QPoint at = line->pos() - pos();
+        if (region.intersects(QRect(at, line->size()))) line->DrawFrame(painter, at, region);
+    }
+}
+
+void TFlowArea::paintEvent(QPaintEvent *event)
+{
+    Compose(event->region());
+    QPainter(this).drawImage(QPoint(0, 0), surface_);
 }
 
 TFlowBackdrop::TFlowBackdrop(const QString &objectName, QWidget *parent) : QWidget(parent)

@@ -5,11 +5,12 @@
 // the dots, the same every 15 (their spacing). A layer is drawn the first time a frame needs it,
 // so a line shown for the first time, or standing still, draws nothing it does not show, and a
 // line draws at most 24 dash and 15 dot layers however long it runs. On the diagram the lines
-// are shown by one opaque widget (TFlowArea) with what lies under them: a frame is one paint of
-// the pixels that moved (the dashes' thin band, the dots' old and new places), and only when a
-// line moved by a whole step.
+// are shown by one opaque surface (TFlowArea) with what lies under them: a frame is the pixels that
+// moved (the dashes' thin band, the dots' old and new places), and only when a line moved by a
+// whole step.
 #include "monitoring/FlowRules.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <QPen>
 #include <QPixmap>
@@ -21,6 +22,7 @@ class QPainter;
 
 namespace vantorel {
 
+class TDirectPixels;
 class TFlowPicture;
 
 class TFlowBox : public QWidget {
@@ -32,8 +34,8 @@ public:
     // the whole box for a new colour, direction or activity, what a frame changes when only the
     // phase moved by a whole step, nothing otherwise.
     QRegion SetLine(const TFlowLineState &state);
-    // Draws the line's current frame with the box's top left at `at`.
-    void DrawFrame(QPainter &painter, const QPoint &at);
+    // Draws the line's current frame with the box's top left at `at`, only within `within`.
+    void DrawFrame(QPainter &painter, const QPoint &at, const QRegion &within);
     // What a frame that moves the line repaints, in the box: the few rectangles around its
     // pieces that hold its dashes and every place of its dots.
     const QRegion &Reach();
@@ -88,25 +90,39 @@ protected:
 };
 
 // Shows the diagram's lines, which stay hidden themselves, over the part of the diagram they
-// cross, as one opaque widget: a frame is one paint of the diagram's backdrop, of the pictures
-// under the lines and of the lines, where each of them, transparent, would be a paint of its own
-// with everything under it. Nothing but the backdrop and its pictures lies under the lines.
+// cross, as one opaque surface: the diagram's backdrop with the pictures under the lines, each at
+// its opacity, composed once, and the lines drawn over it. A frame composes only the pixels the
+// lines moved and puts them on the screen directly where it can (TDirectPixels), else repaints
+// them through Qt. Nothing but the backdrop and its pictures lies under the lines, and what holds
+// the diagram is never dimmed: only the pictures' own opacities are followed.
 class TFlowArea : public QWidget {
     Q_OBJECT
 public:
     // Covers the lines, children of the diagram as the area is, and the pictures the diagram
     // holds already where they lie under them.
     TFlowArea(const QString &objectName, std::vector<TFlowBox *> lines, QWidget *diagram);
-    // Repaints what the lines left to repaint (SetLine), in the diagram's coordinates: at once,
-    // or with the window's next paint.
+    // Shows what the lines left to repaint (SetLine), in the diagram's coordinates: at once, or
+    // with the window's next paint.
     void ShowLines(const QRegion &left, bool now);
+    // Backdrops composed so far: the pictures are read once per change of theirs, not per frame.
+    int BackdropCount() const { return backdrops_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    // Brings `region` of the shown surface up to date: the backdrop there, the lines over it.
+    void Compose(QRegion region);
+    void ComposeBackdrop(qreal ratio);
+    void BackdropChanged();
+
     std::vector<TFlowBox *> lines_;
     std::vector<TFlowPicture *> pictures_;
+    QImage backdrop_;  // null: to be composed again
+    QImage surface_;   // the backdrop with the lines over it, as shown
+    TDirectPixels *direct_ = nullptr;
+    int backdrops_ = 0;
 };
 
 // The paths of a line of length 75 from its origin.

@@ -1,0 +1,142 @@
+#include "widgets/DirectPixels.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
+
+namespace vantorel {
+
+struct TDirectPixels::TDisplay {
+    xcb_connection_t *connection = nullptr;
+    xcb_gcontext_t gc = 0;
+    quint8 depth = 0;
+};
+
+namespace {
+
+xcb_connection_t *X11Connection()
+{
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Whether pixels of a drawable of this depth are 32-bit words, 0xAARRGGBB in this machine's byte
+// order, as an opaque QImage::Format_RGB32 keeps them.
+bool WordsAsQtKeepsThem(xcb_connection_t *c, quint8 depth)
+{
+    if (depth != 24 && depth != 32) return false;
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const bool littleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    if ((setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) != littleEndian) return false;
+    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f)) {
+        if (f.data->depth == depth) return f.data->bits_per_pixel == 32 && f.data->scanline_pad == 32;
+    }
+    return false;
+}
+
+}  // namespace
+
+TDirectPixels::TDirectPixels(QWidget *widget) : QObject(widget), widget_(widget) {}
+
+TDirectPixels::~TDirectPixels()
+{
+    Detach();
+}
+
+void TDirectPixels::Detach()
+{
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = nullptr;
+    // The connection is Qt's: only while it is still the one the GC was made on.
+    if (display_ && display_->gc && X11Connection() == display_->connection) xcb_free_gc(display_->connection, display_->gc);
+    delete display_;
+    display_ = nullptr;
+    drawable_ = 0;
+    usable_ = false;
+}
+
+bool TDirectPixels::Attach()
+{
+    QWidget *native = widget_ ? widget_->nativeParentWidget() : nullptr;
+    QWindow *window = native ? native->windowHandle() : nullptr;
+    const quintptr drawable = native ? quintptr(native->internalWinId()) : 0;
+    if (!window || !drawable) return false;
+    if (drawable == drawable_ && display_) return usable_;
+    Detach();
+    xcb_connection_t *c = X11Connection();
+    if (!c) return false;
+    display_ = new TDisplay;
+    display_->connection = c;
+    drawable_ = drawable;
+    // One round trip, once per window: the depth of its pixels.
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_drawable_t(drawable)), nullptr);
+    if (geometry) {
+        display_->depth = geometry->depth;
+        std::free(geometry);
+    }
+    usable_ = WordsAsQtKeepsThem(c, display_->depth);
+    if (usable_) {
+        display_->gc = xcb_generate_id(c);
+        const uint32_t noExposures = 0;
+        xcb_create_gc(c, display_->gc, xcb_drawable_t(drawable), XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    }
+    window->installEventFilter(this);
+    watchedWindow_ = window;
+    return usable_;
+}
+
+bool TDirectPixels::Ready()
+{
+    if (!widget_ || !widget_->isVisible() || widget_->devicePixelRatioF() != 1.0 || !Attach()) return false;
+    QWidget *native = widget_->nativeParentWidget();
+    return native->windowHandle()->isExposed();
+}
+
+void TDirectPixels::Put(const QImage &image, const QRect &rect)
+{
+    if (!display_ || !usable_ || !widget_) return;
+    // The part of the widget its window shows: cut by every widget that holds it.
+    QWidget *native = widget_->nativeParentWidget();
+    QRect shown = widget_->rect();
+    QPoint origin;
+    for (const QWidget *w = widget_; w != native; w = w->parentWidget()) {
+        origin += w->pos();
+        shown &= QRect(-origin, w->parentWidget()->size());
+    }
+    const QRect r = rect & shown & image.rect();
+    if (r.isEmpty()) return;
+    xcb_connection_t *c = display_->connection;
+    const int stride = r.width() * 4;
+    // A request carries at most the server's limit; taller rects go in bands of rows.
+    const qsizetype room = qsizetype(xcb_get_maximum_request_length(c)) * 4 - qsizetype(sizeof(xcb_put_image_request_t));
+    const int band = int(std::clamp<qsizetype>(room / stride, 1, r.height()));
+    for (int top = r.top(); top <= r.bottom(); top += band) {
+        const int rows = qMin(band, r.bottom() + 1 - top);
+        rows_.resize(qsizetype(stride) * rows);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(rows_.data() + qsizetype(y) * stride, image.constScanLine(top + y) + r.left() * 4, size_t(stride));
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(drawable_), display_->gc, uint16_t(r.width()),
+                      uint16_t(rows), int16_t(origin.x() + r.left()), int16_t(origin.y() + top), 0, display_->depth,
+                      uint32_t(rows_.size()), reinterpret_cast<const uint8_t *>(rows_.constData()));
+    }
+}
+
+void TDirectPixels::Flush()
+{
+    if (display_) xcb_flush(display_->connection);
+}
+
+bool TDirectPixels::eventFilter(QObject *, QEvent *event)
+{
+    // An uncovered window is shown from its paint buffer, which holds an older frame of the widget.
+    if (event->type() == QEvent::Expose && widget_) widget_->update();
+    return false;
+}
+
+}  // namespace vantorel
