@@ -29,7 +29,6 @@
 #include <QRadioButton>
 
 #include <QApplication>
-#include <QChartView>
 
 namespace vantorel {
 
@@ -102,23 +101,9 @@ void TAppWindows::OpenLoginFirst()
         CreateOthers();
         FormLogin->SetWindowsPending(false);
         emit Completed();
-        // While the user fills in the login window: the main window's layout measures every
-        // page once, its widgets get their first sizes, the charts it opens on are drawn once,
-        // its paint buffer is taken and the data tab's pictures are rendered, which their first
-        // showing would otherwise do while the user waits for it. Each in a turn of its own, so
-        // a key typed meanwhile waits for one of them only.
-        TForm1 *form = Form1;
-        std::vector<std::function<void()>> steps{
-            [form] {
-                if (QLayout *layout = form->layout()) layout->activate();
-            },
-            [form] { SendFirstResizeEvents(form); },
-        };
-        for (QChartView *view : form->ChartsTab()->findChildren<QChartView *>())
-            steps.push_back([view] { PaintOnceOffScreen(view); });
-        steps.push_back([form] { PrepareFirstPaint(form); });
-        steps.push_back([form] { form->DataTab()->PreparePictures(); });
-        RunInTurns(form, std::move(steps));
+        // While the user fills in the login window, each step in a turn of its own so a key typed
+        // meanwhile waits for one of them only.
+        RunInTurns(Form1, Form1->PreparationSteps());
     });
 }
 

@@ -40,6 +40,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChartView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -211,7 +212,9 @@ void TForm1::BuildFrame()
     // The width follows the shown tab (wide for the charts), not the pages' contents.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
 
-    TabControl1 = new TSteadyTabWidget(this);
+    auto *tabs = new TSteadyTabWidget(this);
+    connect(tabs, &TSteadyTabWidget::PageComing, this, &TForm1::FitComingPage);
+    TabControl1 = tabs;
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
     TabItem1 = AddTab(QStringLiteral("TabItem1"), QStringLiteral("POWER"));
     TabItemData = AddTab(QStringLiteral("TabItemData"), QStringLiteral("DATA"));
@@ -247,6 +250,7 @@ void TForm1::BuildFrame()
     connect(dataTab_, &TDataTab::GaugeReadingShown, RdnGauges, &TRDNLiveGauges::ShowReading);
 
     auto *statusRow = new QHBoxLayout;
+    statusRow_ = statusRow;
     Image3 = NewLabel(QStringLiteral("Image3"), QStringLiteral("Vantorel"), this);
     Info_Label = NewLabel(QStringLiteral("Info_Label"), QStringLiteral("Initialization.."), this);
     // A long status wraps onto more lines: the window keeps the width of the shown tab.
@@ -431,7 +435,6 @@ void TForm1::FormCreate()
     connect(this, &TForm1::AccountStatusApplied, this, [this] { UpdateConnectionStatusFromCurrentVTR(); });
     connect(this, &TForm1::PollErrorLogged, this,
             [](const QString &text) { WriteStartupLog(QStringLiteral("poll"), 0, text); });
-    connect(TabControl1, &QTabWidget::tabBarClicked, this, &TForm1::FitComingPage);
     connect(TabControl1, &QTabWidget::currentChanged, this, &TForm1::TabControl1Change);
     // No account is available yet: the cards and radio buttons start disabled.
     TAccounts::Instance().SetCurrent(1);
@@ -958,15 +961,16 @@ void TForm1::TabControl1Change()
     resize(WindowWidthFor(tab), height());
     // Its rows may have changed while it was hidden.
     if (tab) SettleScrollArea(tab->findChild<QScrollArea *>());
-    // A page held at its coming width (FitComingPage) follows the window again.
+    // The page is painted once, laid out, whatever paints it first: at the size it is held at
+    // (FitComingPage) until the window around it has its own, and then it follows the window again.
+    SettleLayouts();
     for (int i = 0; i < TabControl1->count(); ++i) {
         QWidget *page = TabControl1->widget(i);
-        if (page->minimumWidth() > 0 || page->maximumWidth() < QWIDGETSIZE_MAX) {
-            page->setMinimumWidth(0);
-            page->setMaximumWidth(QWIDGETSIZE_MAX);
+        if (page->minimumSize() != QSize(0, 0) || page->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)) {
+            page->setMinimumSize(0, 0);
+            page->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         }
     }
-    // The page is painted once, laid out, whatever paints it first.
     SettleLayouts();
     // Enabled, not restarted: a running poll keeps its phase however often the tabs change.
     if (ServerModeSelected()) SetPollTimerEnabled(true);
@@ -977,17 +981,59 @@ int TForm1::WindowWidthFor(const QWidget *tab) const
     return tab == TabItem1 ? 1105 : 370;
 }
 
-// Qt shows a clicked tab's page at the window's present width, and the window takes the page's
-// width after: a page of another width would be laid out twice, the charts at the wrong width
-// among them. Held at its coming width, it is laid out once; the tab change lets it go.
+int TForm1::StatusRoomFor(const QWidget *tab, int windowWidth) const
+{
+    if (tab == TabItemRDN) return 0;
+    const QMargins margins = layout()->contentsMargins();
+    const int textWidth = windowWidth - margins.left() - margins.right() - Image3->sizeHint().width() - statusRow_->spacing();
+    return qMax(Image3->sizeHint().height(), Info_Label->heightForWidth(textWidth)) + layout()->spacing();
+}
+
+QSize TForm1::PageSizeFor(const QWidget *tab) const
+{
+    const QWidget *current = TabControl1->currentWidget();
+    const int coming = WindowWidthFor(tab);
+    return {coming - (width() - current->width()),
+            current->height() + StatusRoomFor(current, width()) - StatusRoomFor(tab, coming)};
+}
+
+// Qt shows a coming tab's page in the room the window has for the tab shown now, and the window
+// takes the coming tab's width and status line after: a page of another size would be laid out
+// twice or more, the charts at the wrong size among them. Held at its coming size, it is laid out
+// once; the tab change lets it go.
 void TForm1::FitComingPage(int index)
 {
     QWidget *page = TabControl1->widget(index);
     QWidget *current = TabControl1->currentWidget();
     if (!page || !current || page == current || !TabControl1->isTabEnabled(index)) return;
-    const int coming = WindowWidthFor(page);
-    if (coming == WindowWidthFor(current)) return;
-    page->setFixedWidth(coming - (width() - current->width()));
+    page->setFixedSize(PageSizeFor(page));
+}
+
+std::vector<std::function<void()>> TForm1::PreparationSteps()
+{
+    std::vector<std::function<void()>> steps{
+        [this] {
+            resize(WindowWidthFor(TabItem1), height());
+            if (QLayout *frame = layout()) frame->activate();
+        },
+        [this] { SendFirstResizeEvents(this); },
+    };
+    for (QChartView *view : chartsTab_->findChildren<QChartView *>())
+        steps.push_back([view] { PaintOnceOffScreen(view); });
+    // The narrow tabs' pages: their texts wrapped and their controls and charts laid out at the
+    // size their tabs show them at.
+    for (QWidget *page : {TabItemData, TabItem4, TabItem5, TabItemRDN}) {
+        steps.push_back([this, page] {
+            if (page->isVisible()) return;
+            page->resize(PageSizeFor(page));
+            SendFirstResizeEvents(page);
+        });
+    }
+    for (QChartView *view : TabItemRDN->findChildren<QChartView *>())
+        steps.push_back([view] { PaintOnceOffScreen(view); });
+    steps.push_back([this] { PrepareFirstPaint(this); });
+    steps.push_back([this] { dataTab_->PreparePictures(); });
+    return steps;
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

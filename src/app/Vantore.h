@@ -29,6 +29,7 @@
 
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -284,7 +285,17 @@ public:
     void TabControl1Change();
     // The window's width on the tab.
     int WindowWidthFor(const QWidget *tab) const;
+    // The size a tab's page takes when its tab is shown: the window's width for it, and the
+    // window's height less the tab bar and the status line there.
+    QSize PageSizeFor(const QWidget *tab) const;
     void FitComingPage(int index);
+    // What the window's first show and its tabs' first visits would otherwise do while the user
+    // waits, as steps to run while the window is hidden (the user fills in the login window): the
+    // window at the charts tab's width it is shown at, laid out, its widgets sized; the charts
+    // tab's charts drawn once off screen; the narrow tabs' pages laid out at the size they are
+    // shown at, the plan tab's charts drawn once; its paint buffer taken; the data tab's pictures
+    // rendered.
+    std::vector<std::function<void()>> PreparationSteps();
     void RestoreZoomedTab();
     // Today's date of the show sequence and the server readers' time come from this clock
     // (tests give a fake one).
@@ -385,6 +396,10 @@ private:
     TDirectHelper *direct_ = nullptr;
     // What the window does not show yet waits for the first paint after each show.
     TFirstPaintGate *paintGate_ = nullptr;
+    QLayout *statusRow_ = nullptr;  // the picture and the status line below the tabs
+    // The room the status line takes below the tabs on `tab`'s tab in a window that wide: none on
+    // the plan tab, else its row as tall as its text wraps at that width, and the spacing.
+    int StatusRoomFor(const QWidget *tab, int windowWidth) const;
     // PrepareShow applied the settings for the coming show; what went wrong there, if anything.
     bool showPrepared_ = false;
     std::optional<QString> preparedFailure_;

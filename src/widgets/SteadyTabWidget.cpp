@@ -11,6 +11,10 @@ namespace vantorel {
 TSteadyTabWidget::TSteadyTabWidget(QWidget *parent)
     : QTabWidget(parent), stack_(findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly))
 {
+    // Connected before the tab widget connects its own: told ahead of the page's showing.
+    auto *bar = new QTabBar(this);
+    connect(bar, &QTabBar::currentChanged, this, &TSteadyTabWidget::PageComing);
+    setTabBar(bar);
 }
 
 bool TSteadyTabWidget::event(QEvent *event)

@@ -69,12 +69,12 @@ void RunInTurns(QObject *owner, std::vector<std::function<void()>> steps)
     });
 }
 
-void SendFirstResizeEvents(QWidget *window)
+void SendFirstResizeEvents(QWidget *widget)
 {
-    if (!window || window->isVisible())
+    if (!widget || widget->isVisible())
         return;
     QPixmap corner(1, 1);
-    window->render(&corner, QPoint(), QRegion(0, 0, 1, 1));
+    widget->render(&corner, QPoint(), QRegion(0, 0, 1, 1));
 }
 
 void PaintOnceOffScreen(QWidget *widget)

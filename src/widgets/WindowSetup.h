@@ -31,9 +31,10 @@ void RunAfterQueuedEvents(QObject *owner, std::function<void()> work);
 // Runs the steps one after another, each as RunAfterQueuedEvents does.
 void RunInTurns(QObject *owner, std::vector<std::function<void()>> steps);
 
-// For a hidden window: the first resize and move events of every widget in it, which Qt otherwise
-// sends as the window shows, are sent now (rendering the window's corner, a pixel, does it).
-void SendFirstResizeEvents(QWidget *window);
+// For a hidden window, or a hidden page of a window: the first resize and move events of every
+// widget in it, which Qt otherwise sends as it shows, are sent now (rendering its corner, a pixel,
+// does it).
+void SendFirstResizeEvents(QWidget *widget);
 // Renders the widget once into a picture that is thrown away, so what its first paint works out
 // (its polish, layouts and texts; a chart's axes and legend) is done now and not as it shows.
 void PaintOnceOffScreen(QWidget *widget);

@@ -5,6 +5,7 @@
 #include "app/Vantore.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/ServerReaders.h"
+#include "monitoring/ui/FlowPictures.h"
 #include "monitoring/ui/PinForm.h"
 #include "settings/InverterProtocols.h"
 #include "settings/ui/OptionsTab.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
@@ -210,24 +212,40 @@ private slots:
         QCOMPARE(ScrollAreaCount(shown), scrollAreas);
     }
 
-    // A click on a tab of another width lays its page out at the width the window takes for it,
-    // and at no other on the way; after it, the page fills the window and follows it again.
-    void clickedPageLaidOutAtItsWidthOnly_data()
+    // A tab change lays the coming page out at the size the window gives it on its tab (the width
+    // of the tab, the height the status line leaves it there) and at no other on the way, whether
+    // a click, a key or the program changes the tab; after it, the page fills the window and follows
+    // it again.
+    void comingPageLaidOutAtItsSizeOnly_data()
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("how");
         QTest::addColumn<int>("width");
-        QTest::newRow("charts to data") << "TabItem1" << "TabItemData" << 370;
-        QTest::newRow("data to charts") << "TabItemData" << "TabItem1" << 1105;
-        QTest::newRow("options to charts") << "TabItem4" << "TabItem1" << 1105;
-        QTest::newRow("data to options") << "TabItemData" << "TabItem4" << 370;
+        for (const char *how : {"click", "program"}) {
+            const QByteArray by = QByteArray(" by ") + how;
+            QTest::newRow("charts to data" + by) << "TabItem1" << "TabItemData" << how << 370;
+            QTest::newRow("data to charts" + by) << "TabItemData" << "TabItem1" << how << 1105;
+            QTest::newRow("options to charts" + by) << "TabItem4" << "TabItem1" << how << 1105;
+            QTest::newRow("data to options" + by) << "TabItemData" << "TabItem4" << how << 370;
+            // The plan tab shows no status line.
+            QTest::newRow("NRG to plan" + by) << "TabItem5" << "TabItemRDN" << how << 370;
+            QTest::newRow("plan to charts" + by) << "TabItemRDN" << "TabItem1" << how << 1105;
+            QTest::newRow("charts to plan" + by) << "TabItem1" << "TabItemRDN" << how << 370;
+        }
+        // The next tab with Ctrl+Tab.
+        QTest::newRow("charts to data by key") << "TabItem1" << "TabItemData" << "key" << 370;
+        QTest::newRow("plan to charts by key") << "TabItemRDN" << "TabItem1" << "key" << 1105;
     }
-    void clickedPageLaidOutAtItsWidthOnly()
+    void comingPageLaidOutAtItsSizeOnly()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
+        QFETCH(QString, how);
         QFETCH(int, width);
         ShowMain(1, QStringLiteral("Dark"));
+        // A status text that takes more lines in the narrow window than in the wide one.
+        Main()->Info_Label->setText(QStringLiteral("Nie odczytano wykresow. Ponow odczyt. Charts could not be loaded."));
         QTabWidget *tabs = Main()->TabControl1;
         QWidget *page = Main()->findChild<QWidget *>(to);
         // Come to the first page as the user does, from another tab.
@@ -235,27 +253,73 @@ private slots:
         tabs->setCurrentWidget(first == Main()->TabItem5 ? Main()->TabItemData : Main()->TabItem5);
         tabs->setCurrentWidget(first);
         QTRY_COMPARE(Main()->width(), first == Main()->TabItem1 ? 1105 : 370);
+        QVERIFY(RunQueuedWork());
 
-        struct TWidths : QObject {
-            QList<int> seen;
+        struct TSizes : QObject {
+            QList<QSize> seen;
             bool eventFilter(QObject *, QEvent *event) override
             {
-                if (event->type() == QEvent::Resize) seen << static_cast<QResizeEvent *>(event)->size().width();
+                if (event->type() == QEvent::Resize) seen << static_cast<QResizeEvent *>(event)->size();
                 return false;
             }
-        } widths;
-        page->installEventFilter(&widths);
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(page)).center());
+        } sizes;
+        page->installEventFilter(&sizes);
+        if (how == QLatin1String("click"))
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(page)).center());
+        else if (how == QLatin1String("key"))
+            QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
+        else
+            tabs->setCurrentWidget(page);
         QCOMPARE(tabs->currentWidget(), page);
         QTRY_COMPARE(Main()->width(), width);
-        QCoreApplication::processEvents();
-        const int fills = tabs->currentWidget()->parentWidget()->width();  // the pages' stack
-        QCOMPARE(page->width(), fills);
-        for (int seen : widths.seen) QCOMPARE(seen, fills);
+        QVERIFY(RunQueuedWork());
+        const QSize fills = tabs->currentWidget()->parentWidget()->size();  // the pages' stack
+        QCOMPARE(page->size(), fills);
+        for (const QSize &seen : sizes.seen) QCOMPARE(seen, fills);
 
         // Let go: a wider window widens the page.
         Main()->resize(width + 40, Main()->height());
-        QTRY_COMPARE(page->width(), fills + 40);
+        QTRY_COMPARE(page->width(), fills.width() + 40);
+    }
+
+    // While the user fills in the login window, the narrow tabs' pages are laid out at the size
+    // their tabs show them at: at a page's first visit nothing in it is laid out again, the plan
+    // tab's texts and charts included.
+    void narrowPagesLaidOutBeforeTheirFirstVisit_data()
+    {
+        QTest::addColumn<QString>("page");
+        for (const char *page : {"TabItemData", "TabItem4", "TabItem5", "TabItemRDN"}) QTest::newRow(page) << page;
+    }
+    void narrowPagesLaidOutBeforeTheirFirstVisit()
+    {
+        QFETCH(QString, page);
+        program_.reset();
+        program_ = std::make_unique<TWindowsUnderTest>(TWindowsUnderTest::TOpen::LoginFirst);
+        QTRY_VERIFY(program_->windows->Complete());
+        // The last of the steps taken meanwhile renders the data tab's pictures.
+        auto *house = Main()->findChild<TFlowPicture *>(QStringLiteral("ImageHouse"));
+        QTRY_VERIFY(!house->Pixmap().isNull());
+        Main()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Main()));
+        QVERIFY(RunQueuedWorkTurns(3));
+
+        QWidget *shown = Main()->findChild<QWidget *>(page);
+        struct TResized : QObject {
+            QStringList widgets;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Resize && static_cast<QResizeEvent *>(event)->oldSize().isValid())
+                    widgets << watched->objectName() + QLatin1Char(' ') + QLatin1String(watched->metaObject()->className());
+                return false;
+            }
+        } resized;
+        shown->installEventFilter(&resized);
+        for (QWidget *w : shown->findChildren<QWidget *>()) w->installEventFilter(&resized);
+        QTabWidget *tabs = Main()->TabControl1;
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(shown)).center());
+        QCOMPARE(tabs->currentWidget(), shown);
+        QVERIFY(RunQueuedWorkTurns(3));
+        QVERIFY2(resized.widgets.isEmpty(), qPrintable(resized.widgets.join(QStringLiteral(", "))));
     }
 
     // Rows shown on a page while it is hidden (as readings show a battery's cells): the page comes
