@@ -24,7 +24,10 @@
 #include "common/MainThread.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/ui/DataTab.h"
+#include "monitoring/ui/FlowWidgets.h"
 #include "monitoring/ui/PinForm.h"
+#include "support/ProcessCpu.h"
 #include "support/TcpProxy.h"
 
 #include <QAbstractBarSeries>
@@ -36,8 +39,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
@@ -163,20 +164,11 @@ pid_t DisplayServerPid()
     return pid_t(qEnvironmentVariableIntValue("VANTOREL_MEASURE_DISPLAY_PID"));
 }
 
-// The CPU time the display server's threads used so far, to the nanosecond the scheduler counts
-// (its clock-tick counters are too coarse for a few milliseconds a second); 0 when none is
-// watched.
+// The CPU time the display server used so far, read from its own process (in clock ticks of
+// 10 ms: the figures are taken over tens of seconds); 0 when none is watched.
 double DisplayServerCpuMs()
 {
-    const pid_t pid = DisplayServerPid();
-    if (pid <= 0) return 0;
-    double ms = 0;
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (stat.open(QIODevice::ReadOnly)) ms += double(stat.readAll().split(' ').value(0).toLongLong()) / 1e6;
-    }
-    return ms;
+    return ProcessCpuSeconds(DisplayServerPid()) * 1e3;
 }
 
 double Median(std::vector<double> values)
@@ -636,6 +628,23 @@ private:
     bool seen_ = false;
 };
 
+// Counts the events of a type an object receives while it exists.
+class TEventCount : public QObject {
+public:
+    TEventCount(QObject *watched, QEvent::Type type) : type_(type) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == type_) ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+};
+
 // The window's thread's painting: the CPU it spends on the updates of its windows (paint and
 // flush), and the region of one window that their paints covered, while `on`.
 struct TPaintClock {
@@ -857,6 +866,9 @@ struct TVisit {
     TRun run;
     bool changed = true;  // the page showed something new
     QString status;       // the status text the read left
+    // The window thread's CPU from the click to the page's first paint on the screen: the tab
+    // change's own work; -1 when the page was not painted.
+    double paintedCpuMs = -1;
 };
 
 // What a status line shows when a read ended: any text, or (when others write there meanwhile)
@@ -867,10 +879,16 @@ using TStatusEnd = std::function<bool(const QString &text)>;
 // `status`, when given, no longer shows the text the click left in it (and shows what `ended`
 // accepts), else until `page` (with its labels, or only its inputs and charts) and the status line
 // have settled.
-TVisit Visit(TProgram &p, const QString &name, const std::function<void()> &action, QLabel *status, QWidget *page,
+TVisit Visit(TProgram &p, const QString &name, const std::function<void()> &clickAction, QLabel *status, QWidget *page,
              bool withLabels, int quietMs, const TStatusEnd &ended = {})
 {
     TVisit visit{name, {}, true, {}};
+    double clickedCpu = 0;
+    TFirstPaint painted(page, [&] { visit.paintedCpuMs = ThreadCpuMs() - clickedCpu; });
+    const auto action = [&] {
+        clickedCpu = ThreadCpuMs();
+        clickAction();
+    };
     if (status) {
         QString loading;
         visit.run = RunUntil(
@@ -1037,7 +1055,7 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
     ConnectWatch().port.store(0);
 
     // The AI plan loaded again: the data tab, then the plan tab, three times.
-    std::vector<double> planCpu, planPause, planLoadCpu, planRestCpu;
+    std::vector<double> planCpu, planPause, planLoadCpu, planRestCpu, planPainted;
     QWidget *planPage = p.Page("TabItemRDN");
     auto *planStatus = Control<QLabel>(p.main, "AIDataStatus");
     admin.Mark(QStringLiteral("plan"));
@@ -1046,6 +1064,7 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
         if (planSpan) planSpan->Reset();
         const TVisit v = Visit(p, QStringLiteral("plan"), [&] { ClickTab(p.tabs, planPage); }, planStatus, planPage, false, 0);
         planCpu.push_back(v.run.cpuMs);
+        if (v.paintedCpuMs >= 0) planPainted.push_back(v.paintedCpuMs);
         if (planSpan && planSpan->LoadCpuMs() >= 0) {
             planLoadCpu.push_back(planSpan->LoadCpuMs());
             planRestCpu.push_back(v.run.cpuMs - planSpan->LoadCpuMs());
@@ -1142,6 +1161,24 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
         visitNotes << QStringLiteral("%1 %2 (longest pause %3)")
                           .arg(v.name, v.changed ? Ms(v.run.Ms()) : QStringLiteral("nothing new shown"), Ms(v.run.longestPauseMs));
     Note(QStringLiteral("tab visits, click -> read on the window: ") + visitNotes.join(QStringLiteral(", ")));
+    for (const TVisit &v : visits) PrintPieces(QStringLiteral("the visit of the %1 tab in the tour").arg(v.name), v.run);
+    // Each tab change's own work: from the click to its page on the screen. What the page reads
+    // comes after, in pieces of its own.
+    const auto tabChange = [](const QString &what, double workMs) {
+        Figure(QStringLiteral("Tab change to %1: click -> page painted, the window thread's work").arg(what),
+               workMs >= 0 ? Ms(workMs) : QStringLiteral("not painted"), QStringLiteral("a frame: 16.7 ms"),
+               workMs > 0 ? workMs / 16.7 : 0, QStringLiteral("within two frames (33 ms)"));
+    };
+    if (dataFirst.done) tabChange(QStringLiteral("the data tab, first visit"), dataFirst.cpuMs);
+    if (dataSecond.done) tabChange(QStringLiteral("the data tab, second visit"), dataSecond.cpuMs);
+    for (const TVisit &v : visits) {
+        const bool charts = v.name == p.tabs->tabText(p.tabs->indexOf(p.Page("TabItem1")));
+        const QString what = charts ? QStringLiteral("the %1 tab, back to the wide window (370 -> 1105 px)").arg(v.name)
+                                    : QStringLiteral("the %1 tab, first visit").arg(v.name);
+        if (v.name != p.tabs->tabText(p.tabs->indexOf(p.Page("TabItemData")))) tabChange(what, v.paintedCpuMs);
+    }
+    if (!planPainted.empty())
+        tabChange(QStringLiteral("the AI plan tab, later visits (median of %1)").arg(planPainted.size()), Median(planPainted));
 
     QList<TLogged> planStatements;
     for (const TLogged &l : admin.Between(QStringLiteral("plan"), QStringLiteral("plan-end"))) {
@@ -1168,10 +1205,11 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
     Note(QStringLiteral("the window thread's longest pause in a plan load: first %1, then %2")
              .arg(Ms(planFirst.run.longestPauseMs), Ms(Median(planPause))));
 
-    // The animation: the data tab shown with it and with its timer stopped, in turns, the display
-    // server's CPU counted with the program's; and whether it runs on the other tabs.
+    // The animation with every line moving (the simulator's fixed flows): the data tab shown, in
+    // turns with the charts tab under the same polling; the program's CPU and the display server's,
+    // each read from its own process; and whether it runs on the other tabs.
     const int seconds = qEnvironmentVariableIsSet("VANTOREL_MEASURE_CPU_SECONDS")
-                            ? qEnvironmentVariableIntValue("VANTOREL_MEASURE_CPU_SECONDS") : 5;
+                            ? qEnvironmentVariableIntValue("VANTOREL_MEASURE_CPU_SECONDS") : 20;
     struct TCpu {
         double program = 0;  // ms per second
         double display = 0;
@@ -1183,42 +1221,67 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
         return TCpu{(ProcessCpuMs() - program) / seconds, (DisplayServerCpuMs() - display) / seconds};
     };
     QTimer *anim = windows.DM ? windows.DM->findChild<QTimer *>(QStringLiteral("TimerAnim")) : nullptr;
-    if (dataPage && anim) {
-        Visit(p, QStringLiteral("data"), [&] { ClickTab(p.tabs, dataPage); }, nullptr, dataPage, false, 1000);
-        const int animInterval = anim->interval();
-        std::vector<double> running, stopped, programCost, displayCost;
+    QWidget *chartsPage = p.Page("TabItem1");
+    TDataTab *dataTab = p.main->DataTab();
+    if (dataPage && chartsPage && anim) {
+        const std::array<TFlowBox *, 4> lines{dataTab->SkFlowPV, dataTab->SkFlowOut, dataTab->SkFlowGrid, dataTab->SkFlowBat};
+        std::vector<TCpu> data, charts;
+        std::vector<double> frames, qtPaints;
+        int dataWidth = 0;
+        QStringList still;
+        // The window shown again above ends its show sequence on the charts tab first, and is
+        // the active one again as the user finds it (the lines move only in the active program).
+        Idle(2000);
+        p.main->activateWindow();
+        WaitFor([&] { return p.main->isActiveWindow(); }, 5000);
         for (int round = 0; round < 3; ++round) {
-            anim->start();
-            Idle(300);
-            const TCpu on = cpuPerSecond();
-            anim->stop();
-            Idle(300);
-            const TCpu off = cpuPerSecond();
-            running.push_back(on.Both());
-            stopped.push_back(off.Both());
-            programCost.push_back(on.program - off.program);
-            displayCost.push_back(on.display - off.display);
+            ShowPage(p, dataPage);
+            Idle(1000);
+            if (!anim->isActive()) Note(QStringLiteral("the animation does not run on the data tab"));
+            dataWidth = p.main->width();
+            const int painted = lines[0]->PaintCount();
+            TEventCount areaPaints(dataTab->FlowArea, QEvent::Paint);
+            data.push_back(cpuPerSecond());
+            frames.push_back((lines[0]->PaintCount() - painted) / double(seconds));
+            qtPaints.push_back(areaPaints.count / double(seconds));
+            for (TFlowBox *line : lines) {
+                if (!line->Line().active && !still.contains(line->objectName())) still << line->objectName();
+            }
+            ShowPage(p, chartsPage);
+            Idle(1000);
+            charts.push_back(cpuPerSecond());
         }
-        std::vector<double> cost;
-        for (size_t i = 0; i < running.size(); ++i) cost.push_back(running[i] - stopped[i]);
+        auto median = [](const std::vector<TCpu> &cpu, double TCpu::*part) {
+            std::vector<double> values;
+            for (const TCpu &c : cpu) values.push_back(part ? c.*part : c.Both());
+            return Median(values);
+        };
+        const double dataBoth = median(data, nullptr), chartsBoth = median(charts, nullptr);
         const bool display = DisplayServerPid() > 0;
-        Figure(QStringLiteral("Data tab shown, whole program styled: the animation's CPU%1 (median of 3)")
-                   .arg(display ? QStringLiteral(", program and display server") : QString()),
-               QStringLiteral("%1 % of a core").arg(Median(cost) / 10, 0, 'f', 2),
-               QStringLiteral("the same with its timer stopped: %1 CPU per second (with it: %2)")
-                   .arg(Ms(Median(stopped)), Ms(Median(running))),
-               0, QStringLiteral("below 1 % of a core"));
-        const QString share = display ? QStringLiteral("of it the program %1 %, the display server %2 %")
-                                            .arg(Median(programCost) / 10, 0, 'f', 2)
-                                            .arg(Median(displayCost) / 10, 0, 'f', 2)
-                                      : QStringLiteral("the program alone, no display server watched");
-        // The demo's readings move few lines, slowly: the timer then ticks seldom.
-        Note(QStringLiteral("%1; window %2x%3; the animation timer at %4 ms with the demo's readings (every "
-                            "line moving: scripts/measure-cpu.sh below)")
-                 .arg(share)
-                 .arg(p.main->width())
-                 .arg(p.main->height())
-                 .arg(animInterval));
+        Figure(QStringLiteral("Data tab shown, every line moving, whole program styled: CPU of the program%1 (median of 3 x %2 s)")
+                   .arg(display ? QStringLiteral(" and the display server") : QString())
+                   .arg(seconds),
+               QStringLiteral("%1 % of a core").arg(dataBoth / 10, 0, 'f', 2),
+               QStringLiteral("the charts tab, the same polling: %1 %").arg(chartsBoth / 10, 0, 'f', 2),
+               chartsBoth > 0 ? dataBoth / chartsBoth : 0, QStringLiteral("below 1 % of a core"));
+        Note(QStringLiteral("the data tab: the program %1 %, the display server %2 %; the charts tab: the program %3 %, the "
+                            "display server %4 %%5; the PV line's frames a second %6 (the timer at %7 ms), of them painted "
+                            "through Qt %8; window %9x%10 on the data tab; %11")
+                 .arg(median(data, &TCpu::program) / 10, 0, 'f', 2)
+                 .arg(median(data, &TCpu::display) / 10, 0, 'f', 2)
+                 .arg(median(charts, &TCpu::program) / 10, 0, 'f', 2)
+                 .arg(median(charts, &TCpu::display) / 10, 0, 'f', 2)
+                 .arg(display ? QString() : QStringLiteral(" (no display server watched)"))
+                 .arg(Median(frames), 0, 'f', 1)
+                 .arg(anim->interval())
+                 .arg(Median(qtPaints), 0, 'f', 1)
+                 .arg(dataWidth)
+                 .arg(dataPage->window()->height())
+                 .arg(still.isEmpty() ? QStringLiteral("every line moving")
+                                      : QStringLiteral("NOT every line moving: %1 stood still").arg(still.join(QStringLiteral(", ")))));
+        ShowPage(p, dataPage);
+        Idle(500);
+        anim->stop();
 
         // A poll tick's painting on the data tab, the animation stopped: what the three readings
         // repaint. Floor: the same area painted again with nothing changed.

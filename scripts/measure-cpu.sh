@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # CPU time the program uses per second with the data tab shown at the window's width for it, in its
-# default style, with the power-flow lines moving and, in the same run right after, with them
-# stopped, and with an empty timer at the animation's rate in their place (what the machine charges
-# for waking up alone), on the offscreen platform or (--xvfb) a virtual X display of its own, whose
-# CPU is then counted with the program's. Three runs; the medians are reported side by side with the
-# animation's own cost, as a share of one core.
+# default style, with every power-flow line moving (a fixed reading: PV, house, grid and battery) and,
+# in the same run right after, with them stopped, and with an empty timer at the animation's rate in
+# their place (what the machine charges for waking up alone), on the offscreen platform or (--xvfb)
+# a virtual X display of its own, whose CPU (read from its own process) is then counted with the
+# program's. Three runs; the medians are reported as a share of one core: the data tab with every
+# line moving, and of it the animation's own cost.
 #   scripts/measure-cpu.sh [--xvfb] [SECONDS]   (default 10; each half of a run takes that long)
 # VANTOREL_MEASURE_POWERS "PV OUT" (W): only the PV and output lines move, at those powers (default:
 # every line, PV 2400 W, house 900 W).
@@ -47,6 +48,7 @@ awk -v r="$(median "${running[@]}")" -v s="$(median "${stopped[@]}")" -v e="$(me
   -v p="$(median "${program[@]}")" -v d="$(median "${display[@]}")" -v x="$xvfb" 'BEGIN {
   printf "median of 3, CPU per second%s: animation running %.1f ms, stopped %.1f ms, empty timer %.1f ms\n", \
     x ? " (program and display server)" : "", r, s, e
-  printf "the animation costs %.2f %% of a core (goal: below 1 %%)%s; an empty timer at its rate %.2f %%\n", (r - s) / 10, \
-    x ? sprintf(": the program %.2f %%, the display server %.2f %%", p / 10, d / 10) : "", (e - s) / 10
+  printf "every line moving: %.2f %% of a core%s (goal: below 1 %%); of it the animation %.2f %%%s; an empty timer at its rate %.2f %%\n", \
+    r / 10, x ? ", program and display server" : "", (r - s) / 10, \
+    x ? sprintf(" (the program %.2f %%, the display server %.2f %%)", p / 10, d / 10) : "", (e - s) / 10
 }'

@@ -3,9 +3,12 @@
 # its goal: start -> login window painted (beside a plain window of the same binary); a login of
 # the three demo accounts -> their live values, with the window thread's longest pause (beside the
 # same statements on one open connection, and a frame); the data tab's first visit; the server's
-# Connections over that login and a visit of every tab (beside the threads that ran reads); the AI
-# plan load's work on the window's thread; the data tab animation's CPU, with the display server's
-# under --xvfb, and the animation timers left running on other tabs; a poll tick's painting; on a
+# Connections over that login and a visit of every tab (beside the threads that ran reads); each
+# tab change's work on the window's thread (beside a frame); the AI plan load's work on the window's
+# thread; the CPU of the program and of the display server (--xvfb, read from its own process) with
+# the data tab shown and every line of its diagram moving (the controllers report fixed powers,
+# whatever the time of day), beside the charts tab under the same polling, and the animation timers
+# left running on other tabs; a poll tick's painting; on a
 # link with latency each way from the program's start (a loopback proxy), the login, each tab's
 # first read right after it (beside one round trip per statement it needs) and a poll tick
 # (beside one round trip); direct mode, Vantorel 1 against a simulated controller's HTTP port
@@ -17,7 +20,7 @@
 # its style stored as a user's is, on the offscreen platform or (--xvfb) a virtual X display.
 #   scripts/measure-program.sh [--xvfb]     (about ten minutes)
 # VANTOREL_MEASURE_STYLE (Dark; Air, Light), VANTOREL_MEASURE_LATENCIES ("50 300": milliseconds each
-# way), VANTOREL_MEASURE_CPU_SECONDS (5: each half of a CPU measurement), VANTOREL_MEASURE_LOAD (0:
+# way), VANTOREL_MEASURE_CPU_SECONDS (20: each half of a CPU measurement), VANTOREL_MEASURE_LOAD (0:
 # that many busy loops run beside the program the whole time, a background load),
 # VANTOREL_MEASURE_HELD_SECONDS (300: on the data tab before the connections held are counted),
 # VANTOREL_MEASURE_PARTS ("start server latency direct cpu held": which parts run, for a quicker look),
@@ -28,7 +31,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${VANTOREL_BUILD_DIR:-$root/build}"
 style="${VANTOREL_MEASURE_STYLE:-Dark}"
 latencies="${VANTOREL_MEASURE_LATENCIES:-50 300}"
-cpu_seconds="${VANTOREL_MEASURE_CPU_SECONDS:-5}"
+cpu_seconds="${VANTOREL_MEASURE_CPU_SECONDS:-20}"
 load="${VANTOREL_MEASURE_LOAD:-0}"
 parts=" ${VANTOREL_MEASURE_PARTS:-start server latency direct cpu held} "
 wanted() { [[ "$parts" == *" $1 "* ]]; }
@@ -76,7 +79,8 @@ print(" ".join(str(x.getsockname()[1]) for x in s))')
 "${with_this_script[@]}" "$build/tools/sim/vantorel_sim" --host "$VANTOREL_TEST_DB_HOST" --port "$VANTOREL_TEST_DB_PORT" \
   --database vantorel_demo --user "$VANTOREL_TEST_DB_USER" --password-env VANTOREL_TEST_DB_PASSWORD \
   --login demo0001 --login demo0002 --login demo0003 --expansion-login demo0001 \
-  --http-port "${http_ports[0]}" --http-port "${http_ports[1]}" --http-port "${http_ports[2]}" >"$work/sim.log" 2>&1 &
+  --http-port "${http_ports[0]}" --http-port "${http_ports[1]}" --http-port "${http_ports[2]}" \
+  --flows 2400,900,520 >"$work/sim.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do grep -q '"eData"' "$work/sim.log" 2>/dev/null && break; sleep 0.1; done
 
@@ -138,8 +142,11 @@ if wanted server; then part server; fi
 if wanted latency; then for latency in $latencies; do part latency "$latency"; done; fi
 if wanted direct; then part direct "${http_ports[0]}"; fi
 if wanted cpu; then
-  echo "scripts/measure-cpu.sh $cpu_seconds (the data tab page alone):"
-  VANTOREL_BUILD_DIR="$build" bash "$root/scripts/measure-cpu.sh" "$cpu_seconds" | tail -n 2 | sed 's/^/    /'
+  # On a virtual X display of its own when the program ran on one.
+  on_display=()
+  [ "$xvfb" = 1 ] && on_display=(--xvfb)
+  echo "scripts/measure-cpu.sh ${on_display[*]} $cpu_seconds (the data tab page alone):"
+  VANTOREL_BUILD_DIR="$build" bash "$root/scripts/measure-cpu.sh" "${on_display[@]}" "$cpu_seconds" | tail -n 2 | sed 's/^/    /'
 fi
 if wanted held; then part held; fi
 echo "measured in $((SECONDS - started)) s; load average at the end: $(loadavg)"
