@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <list>
 #include <vector>
 
@@ -37,7 +38,8 @@ bool ServerUnreachable(const QSqlError &error)
 // values escaped by the client library for the connection's character set; the thread prepares
 // it once it has nothing else to do, and later runs only execute it (Qt's driver would reset a
 // prepared statement before every execution, a round trip more). Values bind and results come
-// back as Qt's driver binds and returns them, on both ways.
+// back as Qt's driver binds and returns them bound, and the same on both ways: the server stores
+// the same thing, and a statement reads the same values, whichever way it ran.
 
 namespace {
 
@@ -145,6 +147,24 @@ bool IsNullValue(const QVariant &value)
     case QMetaType::QTime: return !static_cast<const QTime *>(value.constData())->isValid();
     default: return false;
     }
+}
+
+// A double that is no number (NaN, an infinity) is sent neither as text nor bound: SQL has no
+// literal for it, and bound the server refuses it or stores something else (0 in an integer column,
+// the largest double for an infinity, NULL), by its mode and the column. Refused with the code the
+// server gives it bound in a number column, as a statement error: nothing was sent, the session
+// goes on.
+std::optional<QSqlError> RefusedValue(const QStringList &names, const TSqlValues &values)
+{
+    for (const QString &name : names) {
+        const QVariant *value = BoundValue(values, name);
+        if (!value || (value->typeId() != QMetaType::Double && value->typeId() != QMetaType::Float)) continue;
+        if (std::isfinite(value->toDouble())) continue;
+        return QSqlError(QStringLiteral("Unable to bind values"),
+                         QStringLiteral("%1 is no number (%2); nothing was sent").arg(name, value->toString()),
+                         QSqlError::StatementError, QString::number(ER_WARN_DATA_OUT_OF_RANGE));
+    }
+    return std::nullopt;
 }
 
 // The value as a literal of the statement's text, of the type Qt's driver binds it as.
@@ -344,12 +364,20 @@ QVariant TextValue(const QMetaType &type, const char *data, unsigned long length
         return ok ? QVariant(value) : QVariant();
     }
     case QMetaType::QDate: return text.isEmpty() ? QDate() : QDate::fromString(text, Qt::ISODate);
-    case QMetaType::QDateTime:
+    case QMetaType::QDateTime: {
         if (text.isEmpty()) return QDateTime();
         // A TIMESTAMP may come as "yyyyMMddhhmmss".
         if (text.size() == 14)
             text.insert(4, QLatin1Char('-')).insert(7, QLatin1Char('-')).insert(10, QLatin1Char('T')).insert(13, QLatin1Char(':')).insert(16, QLatin1Char(':'));
-        return QDateTime::fromString(text, Qt::ISODate);
+        // The fraction is cut to the millisecond, as it comes bound (DateValue): Qt's parser
+        // rounds it, and 23:59:59.9995 would become the next day.
+        const qsizetype point = text.indexOf(QLatin1Char('.'));
+        const QDateTime whole = QDateTime::fromString(point < 0 ? text : text.left(point), Qt::ISODate);
+        if (point < 0 || !whole.isValid()) return whole;
+        const int ms = (text.mid(point + 1) + QStringLiteral("00")).left(3).toInt();
+        const QTime at = whole.time();
+        return QDateTime(whole.date(), QTime(at.hour(), at.minute(), at.second(), ms));
+    }
     default: return text;
     }
 }
@@ -470,6 +498,10 @@ std::optional<TSqlRows> RunAsText(MYSQL *mysql, const QString &sql, const TSqlVa
                                   bool *severalResults = nullptr)
 {
     const TStatementText text = ParseStatement(sql);
+    if (const std::optional<QSqlError> refused = RefusedValue(text.names, values)) {
+        error = *refused;
+        return std::nullopt;
+    }
     QByteArray query = text.pieces.first();
     for (qsizetype i = 0; i < text.names.size(); ++i) {
         const QVariant *value = BoundValue(values, text.names.at(i));
@@ -523,6 +555,11 @@ public:
     {
         auto found = Find(sql);
         if (found == prepared_.end()) return RunText(sql, values, error);
+        // Before the execution, whose failure would drop the statement.
+        if (const std::optional<QSqlError> refused = RefusedValue(found->params, values)) {
+            error = *refused;
+            return std::nullopt;
+        }
         prepared_.splice(prepared_.begin(), prepared_, found);
         bool forget = false;
         std::optional<TSqlRows> rows = Execute(prepared_.front(), values, error, forget);

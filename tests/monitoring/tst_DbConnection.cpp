@@ -9,6 +9,8 @@
 #include <QSqlRecord>
 #include <QTest>
 
+#include <limits>
+
 using namespace vantorel;
 using namespace vantorel::test;
 
@@ -54,51 +56,104 @@ private slots:
     void init() { VANTOREL_CREATE_TEST_DATABASE(db_); }
 
     // Every value the program binds reaches the server as Qt's driver sends it, as text on a
-    // statement's first run and bound on a prepared one; what comes back is what Qt's driver gives
-    // for the same protocol.
+    // statement's first run and bound on a prepared one, and is stored alike both ways; what comes
+    // back is the same both ways, as Qt's driver gives it bound. A double that is no number is
+    // sent neither way: the server would refuse it, or store something else (0 in an integer
+    // column, the largest double for an infinity, NULL), depending on its mode and the column.
     void valuesAsQtsDriver_data()
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("literal");  // stored by this text instead, when the value cannot hold it
+        QTest::addColumn<bool>("refused");
         const QDateTime withMs(QDate(2026, 3, 4), QTime(5, 6, 7, 891));
-        QTest::newRow("Polish letters") << "VARCHAR(64)" << QVariant(QStringLiteral("Zażółć gęślą jaźń")) << "";
-        QTest::newRow("emoji") << "TEXT" << QVariant(QStringLiteral("🔋⚡ bateria 100%")) << "";
-        QTest::newRow("binary collation") << "VARCHAR(64) COLLATE utf8mb4_bin" << QVariant(QStringLiteral("Łódź ✓")) << "";
-        QTest::newRow("quotes and backslashes") << "TEXT" << QVariant(QStringLiteral("O'Brien \\ \"x\" ; -- \\'")) << "";
-        QTest::newRow("empty text") << "VARCHAR(64)" << QVariant(QString(QLatin1String(""))) << "";
-        QTest::newRow("null text") << "VARCHAR(64)" << QVariant(QString()) << "";
-        QTest::newRow("bytes") << "BLOB" << QVariant(QByteArray("\x00\xff'\\\x80", 5)) << "";
-        QTest::newRow("empty bytes") << "BLOB" << QVariant(QByteArray("")) << "";
-        QTest::newRow("null bytes") << "BLOB" << QVariant(QByteArray()) << "";
-        QTest::newRow("date-time with milliseconds") << "DATETIME(6)" << QVariant(withMs) << "";
-        QTest::newRow("date-time in UTC") << "DATETIME(3)" << QVariant(withMs.toUTC()) << "";
-        QTest::newRow("date-time to whole seconds") << "DATETIME" << QVariant(withMs) << "";
-        QTest::newRow("invalid date-time") << "DATETIME" << QVariant(QDateTime()) << "";
-        QTest::newRow("date") << "DATE" << QVariant(QDate(2028, 2, 29)) << "";
-        QTest::newRow("invalid date") << "DATE" << QVariant(QDate()) << "";
-        QTest::newRow("time") << "TIME(3)" << QVariant(QTime(23, 59, 58, 7)) << "";
-        QTest::newRow("integer") << "INT" << QVariant(-42) << "";
-        QTest::newRow("unsigned") << "INT UNSIGNED" << QVariant(4000000000u) << "";
-        QTest::newRow("64-bit") << "BIGINT" << QVariant(qint64(-9007199254740993)) << "";
-        QTest::newRow("switch") << "INT" << QVariant(true) << "";
-        QTest::newRow("null integer") << "INT" << QVariant(QMetaType::fromType<int>()) << "";
-        QTest::newRow("double") << "DOUBLE" << QVariant(0.1) << "";
-        QTest::newRow("double into text") << "VARCHAR(64)" << QVariant(1.0 / 3) << "";
-        QTest::newRow("number as text into a number") << "INT" << QVariant(QStringLiteral("17")) << "";
-        QTest::newRow("microseconds") << "DATETIME(6)" << QVariant() << "'2026-01-02 03:04:05.123999'";
-        QTest::newRow("decimal") << "DECIMAL(8,3)" << QVariant() << "'12345.678'";
-        QTest::newRow("time beyond a day") << "TIME" << QVariant() << "'100:00:01'";
+        const QDateTime yearsLastMs(QDate(2026, 12, 31), QTime(23, 59, 59, 999));
+        const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b'\\0\" \\") + QChar(0);
+        const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("Polish letters") << "VARCHAR(64)" << QVariant(QStringLiteral("Zażółć gęślą jaźń")) << "" << false;
+        QTest::newRow("emoji") << "TEXT" << QVariant(QStringLiteral("🔋⚡ bateria 100%")) << "" << false;
+        QTest::newRow("binary collation") << "VARCHAR(64) COLLATE utf8mb4_bin" << QVariant(QStringLiteral("Łódź ✓")) << "" << false;
+        QTest::newRow("quotes and backslashes") << "TEXT" << QVariant(QStringLiteral("O'Brien \\ \"x\" ; -- \\'")) << "" << false;
+        QTest::newRow("empty text") << "VARCHAR(64)" << QVariant(QString(QLatin1String(""))) << "" << false;
+        QTest::newRow("null text") << "VARCHAR(64)" << QVariant(QString()) << "" << false;
+        QTest::newRow("bytes") << "BLOB" << QVariant(QByteArray("\x00\xff'\\\x80", 5)) << "" << false;
+        QTest::newRow("empty bytes") << "BLOB" << QVariant(QByteArray("")) << "" << false;
+        QTest::newRow("null bytes") << "BLOB" << QVariant(QByteArray()) << "" << false;
+        QTest::newRow("date-time with milliseconds") << "DATETIME(6)" << QVariant(withMs) << "" << false;
+        QTest::newRow("date-time in UTC") << "DATETIME(3)" << QVariant(withMs.toUTC()) << "" << false;
+        QTest::newRow("date-time to whole seconds") << "DATETIME" << QVariant(withMs) << "" << false;
+        QTest::newRow("invalid date-time") << "DATETIME" << QVariant(QDateTime()) << "" << false;
+        QTest::newRow("date") << "DATE" << QVariant(QDate(2028, 2, 29)) << "" << false;
+        QTest::newRow("invalid date") << "DATE" << QVariant(QDate()) << "" << false;
+        QTest::newRow("time") << "TIME(3)" << QVariant(QTime(23, 59, 58, 7)) << "" << false;
+        QTest::newRow("integer") << "INT" << QVariant(-42) << "" << false;
+        QTest::newRow("unsigned") << "INT UNSIGNED" << QVariant(4000000000u) << "" << false;
+        QTest::newRow("64-bit") << "BIGINT" << QVariant(qint64(-9007199254740993)) << "" << false;
+        QTest::newRow("switch") << "INT" << QVariant(true) << "" << false;
+        QTest::newRow("null integer") << "INT" << QVariant(QMetaType::fromType<int>()) << "" << false;
+        QTest::newRow("double") << "DOUBLE" << QVariant(0.1) << "" << false;
+        QTest::newRow("double into text") << "VARCHAR(64)" << QVariant(1.0 / 3) << "" << false;
+        QTest::newRow("number as text into a number") << "INT" << QVariant(QStringLiteral("17")) << "" << false;
+        QTest::newRow("microseconds") << "DATETIME(6)" << QVariant() << "'2026-01-02 03:04:05.123999'" << false;
+        QTest::newRow("decimal") << "DECIMAL(8,3)" << QVariant() << "'12345.678'" << false;
+        QTest::newRow("time beyond a day") << "TIME" << QVariant() << "'100:00:01'" << false;
+        QTest::newRow("half a millisecond") << "DATETIME(6)" << QVariant() << "'2026-01-02 03:04:05.000500'" << false;
+        QTest::newRow("a microsecond before the next second") << "DATETIME(6)" << QVariant()
+                                                              << "'2026-12-31 23:59:59.999999'" << false;
+        QTest::newRow("half a millisecond before the next second") << "DATETIME(6)" << QVariant()
+                                                                   << "'2026-12-31 23:59:59.999500'" << false;
+        QTest::newRow("last millisecond into hundredths") << "DATETIME(2)" << QVariant(yearsLastMs) << "" << false;
+        QTest::newRow("last millisecond into whole seconds") << "DATETIME" << QVariant(yearsLastMs) << "" << false;
+        QTest::newRow("smallest int") << "INT" << QVariant(std::numeric_limits<int>::min()) << "" << false;
+        QTest::newRow("largest int") << "INT" << QVariant(std::numeric_limits<int>::max()) << "" << false;
+        QTest::newRow("largest unsigned") << "INT UNSIGNED" << QVariant(std::numeric_limits<uint>::max()) << "" << false;
+        QTest::newRow("smallest 64-bit") << "BIGINT" << QVariant(std::numeric_limits<qint64>::min()) << "" << false;
+        QTest::newRow("largest 64-bit") << "BIGINT" << QVariant(std::numeric_limits<qint64>::max()) << "" << false;
+        QTest::newRow("largest unsigned 64-bit") << "BIGINT UNSIGNED" << QVariant(std::numeric_limits<quint64>::max())
+                                                 << "" << false;
+        QTest::newRow("largest double") << "DOUBLE" << QVariant(std::numeric_limits<double>::max()) << "" << false;
+        QTest::newRow("smallest double") << "DOUBLE" << QVariant(std::numeric_limits<double>::denorm_min()) << "" << false;
+        QTest::newRow("negative zero") << "DOUBLE" << QVariant(-0.0) << "" << false;
+        QTest::newRow("NUL, quotes and backslashes") << "TEXT" << QVariant(withNul) << "" << false;
+        QTest::newRow("NaN") << "DOUBLE" << QVariant(nan) << "" << true;
+        QTest::newRow("infinity") << "DOUBLE" << QVariant(inf) << "" << true;
+        QTest::newRow("minus infinity") << "DOUBLE" << QVariant(-inf) << "" << true;
+        QTest::newRow("NaN into an integer") << "INT" << QVariant(nan) << "" << true;
+        QTest::newRow("infinity into text") << "VARCHAR(64)" << QVariant(inf) << "" << true;
     }
     void valuesAsQtsDriver()
     {
         QFETCH(QString, column);
         QFETCH(QVariant, value);
         QFETCH(QString, literal);
+        QFETCH(bool, refused);
         QVERIFY(db_.Exec(QStringLiteral("CREATE TABLE bound (path VARCHAR(16), v %1) DEFAULT CHARSET=utf8mb4").arg(column)));
         const TDatabaseConfig config = db_.config();
         const QString insert = QStringLiteral("INSERT INTO bound (path, v) VALUES (:path, :v)");
-        const QStringList paths{"qt", "text", "prepared"};
+        if (refused) {
+            // Refused alike by a kept connection as text and prepared, and by a save's connection,
+            // with the value named; each goes on with its session.
+            KeptConnection text;
+            KeptConnection prepared;
+            QVERIFY(Prime(prepared, config, insert, {{":path", "priming"}, {":v", 0}}));
+            ScopedConnection scoped(config);
+            QVERIFY(scoped.OpenForWrites());
+            QSqlError asText, asPrepared, onScoped;
+            QVERIFY(!text.Run(config, insert, {{":path", "text"}, {":v", value}}, &asText));
+            QVERIFY(!prepared.Run(config, insert, {{":path", "prepared"}, {":v", value}}, &asPrepared));
+            QVERIFY(!scoped.Run(insert, {{":path", "scoped"}, {":v", value}}, &onScoped));
+            for (const QSqlError &error : {asText, asPrepared, onScoped}) {
+                QCOMPARE(error.nativeErrorCode(), asText.nativeErrorCode());
+                QVERIFY2(error.databaseText().contains(QLatin1String(":v")), qPrintable(error.text()));
+                QVERIFY2(!ServerUnreachable(error), qPrintable(error.text()));
+            }
+            QVERIFY(text.IsOpen() && prepared.IsOpen() && scoped.IsOpen());
+            QVERIFY(prepared.IsPrepared(insert));
+            QSqlQuery stored(db_.db());
+            QVERIFY(stored.exec("SELECT COUNT(*) FROM bound WHERE path <> 'priming'") && stored.next());
+            QCOMPARE(stored.value(0).toInt(), 0);
+            return;
+        }
         if (literal.isEmpty()) {
             QSqlQuery q(db_.db());
             QVERIFY(q.prepare(insert));
@@ -122,10 +177,8 @@ private slots:
             QVERIFY(db_.Exec(QStringLiteral("INSERT INTO bound (path, v) VALUES ('qt', %1)").arg(literal)));
         }
 
-        // Read back: as text, and prepared, by Qt's driver and by the kept connection.
+        // Read back: by Qt's driver, bound, and by the kept connection as text and prepared.
         const QString select = QStringLiteral("SELECT v FROM bound WHERE path = :path");
-        QSqlQuery qtText(db_.db());
-        QVERIFY(qtText.exec("SELECT v FROM bound WHERE path = 'qt'") && qtText.next());
         QSqlQuery qtPrepared(db_.db());
         QVERIFY(qtPrepared.prepare(select));
         qtPrepared.bindValue(":path", "qt");
@@ -135,15 +188,17 @@ private slots:
         KeptConnection prepared;
         QVERIFY(Prime(prepared, config, select, {{":path", "qt"}}));
         const QVariant ourPrepared = FirstValue(prepared.Run(config, select, {{":path", "qt"}}));
-        QCOMPARE(Describe(ourText), Describe(qtText.value(0)));
+        // Qt's driver itself reads a date-time's microseconds rounded from text and cut when
+        // bound; the kept connection cuts them both ways, never into the next second.
+        QCOMPARE(Describe(ourText), Describe(ourPrepared));
         QCOMPARE(Describe(ourPrepared), Describe(qtPrepared.value(0)));
         // Texts come back as they went, whatever the protocol.
         if (value.typeId() == QMetaType::QString && (column.contains("CHAR") || column.contains("TEXT")))
             QCOMPARE(ourText.toString(), value.toString());
     }
 
-    // A text sent as a literal is escaped as the session reads it, also by a server whose mode
-    // takes backslashes as they are.
+    // A text sent as a literal is escaped as the session reads it (NUL characters among it), also
+    // by a server whose mode takes backslashes as they are.
     void escapingFollowsTheSessionsMode_data()
     {
         QTest::addColumn<QString>("mode");
@@ -156,7 +211,7 @@ private slots:
         QVERIFY(db_.Exec("CREATE TABLE said (v TEXT)"));
         KeptConnection connection;
         QVERIFY(connection.Run(db_.config(), QStringLiteral("SET SESSION sql_mode = :mode"), {{":mode", mode}}));
-        const QString text = QStringLiteral("O'Brien \\' \\\\ \" ; -- ż");
+        const QString text = QStringLiteral("O'Brien \\' \\\\ \" ; -- ż") + QChar(0) + QStringLiteral("\\0'");
         QVERIFY(connection.Run(db_.config(), QStringLiteral("INSERT INTO said (v) VALUES (:v)"), {{":v", text}}));
         QSqlQuery q(db_.db());
         QVERIFY(q.exec("SELECT v FROM said") && q.next());
