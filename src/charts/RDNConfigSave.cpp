@@ -77,7 +77,8 @@ QString Save(const TDatabaseConfig &config, ScopedConnection &connection, const 
 {
     // The transaction below holds the row's lock and the queue's: a network that drops inside
     // it must not keep them for the server's hours.
-    if (!connection.OpenForWrites()) throw SaveError{QStringLiteral("brak połączenia z bazą")};
+    if (!connection.OpenForWrites())
+        throw SaveError{QStringLiteral("brak połączenia z bazą: ") + SqlErrorText(connection.OpenError())};
     const TSqlRows stored = Run(connection, SqlStoredConfig, {{QStringLiteral(":login"), input.Login}});
     if (stored.rows.isEmpty()) throw SaveError{QStringLiteral("brak rekordu użytkownika")};
     // NULL reads as empty; a null QString would be bound as NULL, which matches nothing.
