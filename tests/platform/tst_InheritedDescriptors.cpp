@@ -12,6 +12,7 @@
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/DbConnection.h"
 #include "monitoring/DbWorkers.h"
+#include "monitoring/DirectHTTP.h"
 #include "monitoring/LostSave.h"
 #include "monitoring/ServerReaders.h"
 #include "settings/SettingsWriter.h"
@@ -21,6 +22,7 @@
 #include "platform/WiFiSsid.h"
 #include "setup/RegistrationDatabase.h"
 #include "setup/UpdateFlags.h"
+#include "support/FakeControllerHttp.h"
 #include "support/FtpServerProcess.h"
 #include "support/HookClock.h"
 #include "support/MariaDbFixture.h"
@@ -89,6 +91,12 @@ THeld EndedWell()
 {
     return std::make_shared<int>(0);
 }
+
+// A controller's answers in direct mode go nowhere: the test looks only at the link.
+struct TNoDirectTarget : IDirectLinkTarget {
+    void RecordDirectConnectionResult(int, bool) override {}
+    void ApplyDirectReply(int, const QString &, const QJsonObject &) override {}
+};
 
 // Runs `work` on a thread of its own, as the program runs a blocking save or read on a pool
 // task; `ended` tells when it has returned.
@@ -338,6 +346,31 @@ class TestInheritedDescriptors : public QObject {
             }
             return client;
         }
+        if (kind == "controller HTTP") {
+            // Looked at while the controller holds its answer back.
+            FakeControllerHttp controller;
+            if (!controller.Listen()) return {};
+            controller.SetDelayMs(-1);
+            controller.SetReply(200, QByteArrayLiteral("{\"ok\":1}"));
+            TAccountsSnapshot accounts;
+            accounts.mode = TConnectionMode::Direct;
+            accounts.accounts[0].login = QStringLiteral("127.0.0.1");
+            accounts.accounts[0].password = QStringLiteral("pw");
+            accounts.accounts[0].port = controller.Port();
+            accounts.accounts[0].enabled = true;
+            accounts.available = {true, false, false};
+            const TAccountsSnapshot before = TAccounts::Instance().snapshot();
+            TAccounts::Instance().Set(accounts);
+            TNoDirectTarget target;
+            TDirectHelper link(target);
+            link.Get_Direct_Command_Data(1, QStringLiteral("live"));
+            const bool asked = QTest::qWaitFor([&] { return !controller.Targets().isEmpty(); }, 10000);
+            if (asked && during) during();
+            controller.AnswerHeld();
+            const bool answered = QTest::qWaitFor([&] { return !link.IsHttpBusy(1); }, 10000);
+            TAccounts::Instance().Set(before);
+            return asked && answered ? EndedWell() : THeld();
+        }
         if (kind == "location server") {
             auto server = std::make_shared<TLocationMapServer>();
             if (!server->Start()) return {};
@@ -365,14 +398,15 @@ class TestInheritedDescriptors : public QObject {
     }
     QStringList Kinds() const
     {
-        return DatabaseKinds() + QStringList{"FTP control connection", "FTP transfer", "location server", "serial port"};
+        return DatabaseKinds() + QStringList{"FTP control connection", "FTP transfer", "controller HTTP", "location server",
+                                             "serial port"};
     }
     // Kinds that end by themselves, looked at while they run.
     static bool EndsByItself(const QString &kind)
     {
         static const QStringList kinds{"one-off read", "settings save", "host settings save", "filter reset", "registration",
                                        "update flags", "chart write-back", "plan save", "read-back connection",
-                                       "FTP transfer"};
+                                       "FTP transfer", "controller HTTP"};
         return kinds.contains(kind);
     }
 
