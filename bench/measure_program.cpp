@@ -5,8 +5,12 @@
 //   measure_program start             the program's start: launch -> login window painted
 //   measure_program server            a login of the three demo accounts, a visit of every tab,
 //                                     the AI plan's loads and the animation's CPU
-//   measure_program latency MS        the same login through a proxy that delays each way by MS,
-//                                     then poll ticks and each tab's first read
+//   measure_program latency MS        the same login through a proxy that delays each way by MS
+//                                     (to the day chart drawn and to the cards' values), then
+//                                     each tab's first read, poll ticks, and a tab's first read
+//                                     after the unused connections closed; the login and that
+//                                     read beside their physical floor: the client library's
+//                                     connect and then the statements the program needs for them
 //   measure_program direct PORT       a direct-mode login of Vantorel 1 to the controller at PORT
 //   measure_program held              the connections the program holds on the server after
 //                                     VANTOREL_MEASURE_HELD_SECONDS (300) on the data tab and after
@@ -55,6 +59,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QXYSeries>
+
+#include <mysql.h>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -573,18 +579,6 @@ TFloor StatementsFloor(const QList<TLogged> &statements, const TDatabaseConfig &
         run.push_back(MsBetween(t, NowNs()));
     }
     return {Median(connect), Median(run)};
-}
-
-// One round trip: a statement with nothing to do, on a connection already open.
-double RoundTripMs(ScopedConnection &connection)
-{
-    std::vector<double> times;
-    for (int round = 0; round < 5; ++round) {
-        const qint64 t = NowNs();
-        connection.Run(QStringLiteral("SELECT 1"));
-        times.push_back(MsBetween(t, NowNs()));
-    }
-    return Median(times);
 }
 
 // --- the windows ------------------------------------------------------------------------------------
@@ -1326,13 +1320,147 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
            QStringLiteral("none"));
 }
 
+// --- the physical floor: the client library alone ------------------------------------------------
+
+// A session as the client library opens it at the least: the character set and the database in
+// the handshake (the server's greeting and the authentication), nothing asked after it; each
+// statement sent as text, one round trip. What the program's own connections cost beyond it is
+// theirs to explain.
+class TBareConnection {
+public:
+    TBareConnection() : mysql_(mysql_init(nullptr)) {}
+    ~TBareConnection()
+    {
+        if (mysql_) mysql_close(mysql_);
+    }
+    TBareConnection(const TBareConnection &) = delete;
+    TBareConnection &operator=(const TBareConnection &) = delete;
+
+    bool Open(const TDatabaseConfig &database)
+    {
+        if (!mysql_) return false;
+        mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        const QByteArray host = database.host.toUtf8(), user = database.user.toUtf8(),
+                         password = database.password.toUtf8(), name = database.name.toUtf8();
+        return mysql_real_connect(mysql_, host.constData(), user.constData(), password.constData(), name.constData(),
+                                  unsigned(database.port), nullptr, 0)
+               != nullptr;
+    }
+    // Runs one statement and reads its result.
+    bool Run(const QString &sql)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (mysql_real_query(mysql_, text.constData(), static_cast<unsigned long>(text.size())) != 0) return false;
+        if (MYSQL_RES *result = mysql_store_result(mysql_)) mysql_free_result(result);
+        return mysql_errno(mysql_) == 0;
+    }
+
+private:
+    MYSQL *mysql_;
+};
+
+// The physical floor of a step: the client library's connect, then the step's statements stage
+// by stage. A stage waits for the one before; its statements need nothing of each other and run
+// side by side, each on a session opened beside the first one, so a stage costs its slowest
+// statement. Medians of five rounds, each on a session of its own.
+struct TBareFloor {
+    double connectMs = 0;
+    double ms = 0;  // the connect and every stage
+    bool failed = false;
+};
+
+TBareFloor BareFloor(const TDatabaseConfig &database, const std::vector<QStringList> &stages)
+{
+    std::vector<double> connects, totals;
+    bool failed = false;
+    for (int round = 0; round < 5; ++round) {
+        TBareConnection connection;
+        const qint64 start = NowNs();
+        if (!connection.Open(database)) {
+            failed = true;
+            break;
+        }
+        double total = MsBetween(start, NowNs());
+        connects.push_back(total);
+        for (const QStringList &stage : stages) {
+            double slowest = 0;
+            for (const QString &sql : stage) {
+                const qint64 t = NowNs();
+                failed = !connection.Run(sql) || failed;
+                slowest = std::max(slowest, MsBetween(t, NowNs()));
+            }
+            total += slowest;
+        }
+        totals.push_back(total);
+    }
+    return {Median(connects), Median(totals), failed};
+}
+
+// One round trip: a statement with nothing to do on a session already open. Median of five.
+double BareRoundTripMs(const TDatabaseConfig &database)
+{
+    TBareConnection connection;
+    std::vector<double> times;
+    if (!connection.Open(database)) return 0;
+    for (int round = 0; round < 5; ++round) {
+        const qint64 t = NowNs();
+        connection.Run(QStringLiteral("SELECT 1"));
+        times.push_back(MsBetween(t, NowNs()));
+    }
+    return Median(times);
+}
+
+// The statements in `logged` that `wanted` picks, each text once, in the order sent.
+QStringList StatementsOf(const QList<TLogged> &logged, const std::function<bool(const TLogged &)> &wanted)
+{
+    QStringList texts;
+    for (const TLogged &l : logged) {
+        if (IsStatement(l) && wanted(l) && !texts.contains(l.text)) texts << l.text;
+    }
+    return texts;
+}
+
+// The stages of a read as its connections sent it: those of one connection one after another,
+// those of several side by side.
+std::vector<QStringList> StagesByConnection(const QList<TLogged> &logged)
+{
+    std::map<qlonglong, QStringList> byConnection;
+    for (const TLogged &l : logged) {
+        if (IsStatement(l) && UsesTable(l) && !Mentions(l, "vt_data")) byConnection[l.connection] << l.text;
+    }
+    std::vector<QStringList> stages;
+    for (const auto &[connection, texts] : byConnection) {
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (size_t(i) >= stages.size()) stages.emplace_back();
+            stages[size_t(i)] << texts.at(i);
+        }
+    }
+    return stages;
+}
+
+QString Described(const std::vector<QStringList> &stages)
+{
+    QStringList parts;
+    for (const QStringList &stage : stages) {
+        QStringList tables;
+        // Named by the table each reads, else the first of the program's tables it names.
+        static const QRegularExpression table(QStringLiteral("\\b(?:vt|re)_\\w+"));
+        for (const QString &sql : stage) {
+            const QString read = TableOf({QString(), sql, 0});
+            tables << (read.isEmpty() ? table.match(sql).captured(0) : read);
+        }
+        parts << tables.join(QStringLiteral(" | "));
+    }
+    return parts.isEmpty() ? QStringLiteral("none") : parts.join(QStringLiteral(", then "));
+}
+
 // --- server mode through a proxy with latency ----------------------------------------------------
 
-// The link as a connection of the program's own kind meets it: a connect, and one round trip (a
-// statement with nothing to do, on a connection already open). Medians of five.
+// The link as it is: one round trip on a session already open, and the program's own connect
+// beside the client library's.
 struct TLink {
-    double connectMs = 0;
     double roundTripMs = 0;
+    double programConnectMs = 0;
 };
 
 TLink MeasureLink(const TDatabaseConfig &database)
@@ -1343,9 +1471,7 @@ TLink MeasureLink(const TDatabaseConfig &database)
         const qint64 t = NowNs();
         if (connection.Open(database)) connects.push_back(MsBetween(t, NowNs()));
     }
-    ScopedConnection probe(database);
-    probe.Open();
-    return {Median(connects), RoundTripMs(probe)};
+    return {BareRoundTripMs(database), Median(connects)};
 }
 
 // A user on a slow link, from the login on: the program runs behind a proxy that delays each way
@@ -1362,36 +1488,79 @@ void DriveLatency(TAppWindows &windows, TServerAdmin &admin, int oneWayMs)
     const TDatabaseConfig database = TAppConfig::Current().database;
     const TLink link = MeasureLink(database);
     const QString at = QStringLiteral("%1 ms each way").arg(oneWayMs);
+    // A page that settles is done once it has shown nothing new for longer than a read of a dozen
+    // round trips takes (a connect, a prepare and a statement take about eight).
+    const int quietMs = 2000 + 24 * oneWayMs;
+    QWidget *nrg = p.Page("TabItem5"), *plan = p.Page("TabItemRDN"), *options = p.Page("TabItem4"),
+            *charts = p.Page("TabItem1"), *dataPage = p.Page("TabItemData");
+    if (!charts) return;
 
+    // The login shows the charts tab: done once the cards show live values and the day chart
+    // (its points and the day's prices) has settled.
     p.FillServerLogins();
+    p.ClearCards();
     admin.Mark(QStringLiteral("login"));
-    const TRun login = p.LogIn();
+    qint64 valuesNs = 0;
+    TSettled chart{[&] { return PageLook(charts, false); }, quietMs, {}, 0, 0};
+    auto *loginButton = Control<QPushButton>(p.login, "Button1");
+    const TRun login = RunUntil([loginButton] { QTest::mouseClick(loginButton, Qt::LeftButton); },
+                                [&, lookedNs = qint64(0)]() mutable {
+                                    if (!valuesNs && p.AllCardsShowValues()) valuesNs = NowNs();
+                                    // The chart's look is taken every 10 ms, not at every check:
+                                    // it costs the window's thread more than a label's text.
+                                    if (MsBetween(lookedNs, NowNs()) < 10) return false;
+                                    lookedNs = NowNs();
+                                    return chart.Check() && valuesNs != 0;
+                                },
+                                60000 + quietMs);
     admin.Mark(QStringLiteral("values"));
     if (!login.done) {
         Note(QStringLiteral("no live values on the three cards within 60 s; status line: ") + p.info->text());
         return;
     }
-    // Needed: the server reached once, the accounts' check in one statement, their readings side
-    // by side in one.
-    const double loginFloor = link.connectMs + 2 * link.roundTripMs;
-    Figure(QStringLiteral("Login at %1: click -> live values of 3 accounts on the cards").arg(at), Ms(login.Ms()),
-           QStringLiteral("a connect and one round trip per needed statement (the accounts' check in one, their "
-                          "readings side by side in one): %1 + 2 x %2 = %3")
-               .arg(Ms(link.connectMs), Ms(link.roundTripMs), Ms(loginFloor)),
-           login.Ms() / loginFloor, QStringLiteral("within 1.5x"));
-    {
-        QList<TLogged> logged = admin.Between(QStringLiteral("login"), QStringLiteral("values"));
-        int readings = 0, checks = 0, connects = 0, answered = 0;
-        for (const TLogged &l : logged) {
-            if (IsStatement(l) && Mentions(l, "vt_data")) ++readings;
-            if (IsStatement(l) && Mentions(l, "vt_customers")) ++checks;
-            if (l.command == QLatin1String("Connect")) ++connects;
-            if (Answered(l)) ++answered;
+    // Physical floors: the client library's connect, the accounts' check, then what the step
+    // shows, read side by side: the day's chart and prices, or the accounts' live readings. They
+    // are measured last: their sessions would leave the program's unused connections to their
+    // idle close before the reads below.
+    const QList<TLogged> loginLogged = admin.Between(QStringLiteral("login"), QStringLiteral("values"));
+    const QStringList check = StatementsOf(loginLogged, [](const TLogged &l) { return Mentions(l, "vt_customers"); });
+    // The day's prices, not the market price the NRG tab shows (WHERE EP = 1).
+    const QStringList day = StatementsOf(loginLogged, [](const TLogged &l) {
+        return Mentions(l, "vt_chart") || (Mentions(l, "vt_price") && !Mentions(l, "EP = 1"));
+    });
+    // Not the check of each account's last reading time, which the cards do not wait for.
+    const QStringList readings = StatementsOf(
+        loginLogged, [](const TLogged &l) { return Mentions(l, "vt_data") && !Mentions(l, "CONVERT_TZ"); });
+    const auto floorText = [&](const TBareFloor &floor, const std::vector<QStringList> &stages) {
+        return QStringLiteral("the client library's connect (%1), then %2: %3%4")
+            .arg(Ms(floor.connectMs), Described(stages), Ms(floor.ms),
+                 floor.failed ? QStringLiteral(" (A STATEMENT FAILED)") : QString());
+    };
+    const auto loginFigures = [&] {
+        const TBareFloor chartFloor = BareFloor(database, {check, day});
+        const TBareFloor valuesFloor = BareFloor(database, {check, readings});
+        const double chartMs = chart.changes > 0 ? MsBetween(login.startNs, chart.changedNs) : 0;
+        Figure(QStringLiteral("Login at %1: click -> the day chart drawn").arg(at),
+               chart.changes > 0 ? Ms(chartMs) : QStringLiteral("no change shown"), floorText(chartFloor, {check, day}),
+               chartMs > 0 && chartFloor.ms > 0 ? chartMs / chartFloor.ms : 0, QStringLiteral("within 1.3x"));
+        const double valuesMs = MsBetween(login.startNs, valuesNs);
+        Figure(QStringLiteral("Login at %1: click -> live values of 3 accounts on the cards").arg(at), Ms(valuesMs),
+               floorText(valuesFloor, {check, readings}), valuesFloor.ms > 0 ? valuesMs / valuesFloor.ms : 0,
+               QStringLiteral("within 1.3x"));
+        {
+            int connects = 0, answered = 0;
+            for (const TLogged &l : loginLogged) {
+                if (l.command == QLatin1String("Connect")) ++connects;
+                if (Answered(l)) ++answered;
+            }
+            Note(QStringLiteral("meanwhile the program connected %1 time(s) and sent %2 check(s) of the accounts, "
+                                "%3 reading(s) and %4 statement(s) of the day chart; commands the server answered: "
+                                "%5 (each a round trip); the program's own connect: %6 (the client library's: %7); "
+                                "one round trip: %8")
+                     .arg(connects).arg(check.size()).arg(readings.size()).arg(day.size()).arg(answered)
+                     .arg(Ms(link.programConnectMs), Ms(chartFloor.connectMs), Ms(link.roundTripMs)));
         }
-        Note(QStringLiteral("meanwhile the program connected %1 time(s) and sent %2 check(s) of the accounts and %3 "
-                            "reading(s); commands the server answered: %4 (each a round trip)")
-                 .arg(connects).arg(checks).arg(readings).arg(answered));
-    }
+    };
 
     // Each tab's first read, right after the login, as a user clicks on. A step without a figure
     // leads to the next one (it shows nothing new itself).
@@ -1406,11 +1575,6 @@ void DriveLatency(TAppWindows &windows, TServerAdmin &admin, int oneWayMs)
         TVisit first{};
         TSent needs{};
     };
-    // A page that settles is done once it has shown nothing new for longer than a read of a dozen
-    // round trips takes (a connect, a prepare and a statement take about eight).
-    const int quietMs = 2000 + 24 * oneWayMs;
-    QWidget *nrg = p.Page("TabItem5"), *plan = p.Page("TabItemRDN"), *options = p.Page("TabItem4"),
-            *charts = p.Page("TabItem1"), *dataPage = p.Page("TabItemData");
     auto *planStatus = Control<QLabel>(p.main, "AIDataStatus");
     auto *dayBack = Control<QPushButton>(charts, "Button9");
     auto *account3 = Control<QAbstractButton>(p.main, "RadioButtonOpE3");
@@ -1504,6 +1668,45 @@ void DriveLatency(TAppWindows &windows, TServerAdmin &admin, int oneWayMs)
                  .arg(read.needs.commands)
                  .arg(v.status.simplified().left(80)));
     }
+
+    // A tab's first read once the program has closed the connections it left unused: the NRG tab
+    // after the idle time and more on the data tab, where only the readers stay busy; beside it
+    // the same read again at once.
+    if (nrg && dataPage) {
+        const auto toData = [&] {
+            Visit(p, QStringLiteral("data"), [&] { ClickTab(p.tabs, dataPage); }, nullptr, dataPage, false, 500);
+        };
+        const auto readNrg = [&] {
+            return Visit(p, QStringLiteral("NRG tab"), [&] { ClickTab(p.tabs, nrg); }, p.info, nrg, false, quietMs,
+                         [](const QString &text) { return text.contains(QLatin1String("NRG")); });
+        };
+        const int idleSeconds = database.idleCloseSeconds + 5;
+        toData();
+        Idle(idleSeconds * 1000);
+        admin.Mark(QStringLiteral("idle"));
+        const TVisit cold = readNrg();
+        Idle(quietMs);
+        admin.Mark(QStringLiteral("idle-end"));
+        toData();
+        const TVisit warm = readNrg();
+        const QList<TLogged> logged = admin.Between(QStringLiteral("idle"), QStringLiteral("idle-end"));
+        const std::vector<QStringList> stages = StagesByConnection(logged);
+        const TBareFloor floor = BareFloor(database, stages);
+        int connects = 0;
+        for (const TLogged &l : logged) connects += l.command == QLatin1String("Connect") ? 1 : 0;
+        Figure(QStringLiteral("NRG tab at %1, first read after %2 s on the data tab (unused connections close after "
+                              "%3 s): click -> its read on the window")
+                   .arg(at).arg(idleSeconds).arg(database.idleCloseSeconds),
+               Ms(cold.run.Ms()), floorText(floor, stages), floor.ms > 0 ? cold.run.Ms() / floor.ms : 0,
+               QStringLiteral("within 1.3x"));
+        Note(QStringLiteral("the program connected %1 time(s) for it; the same read again at once: %2 (%3 x a round "
+                            "trip: %4); status: \"%5\"")
+                 .arg(connects)
+                 .arg(Ms(warm.run.Ms()))
+                 .arg(warm.run.Ms() / link.roundTripMs, 0, 'f', 2)
+                 .arg(Ms(link.roundTripMs), cold.status.simplified().left(80)));
+    }
+    loginFigures();
 }
 
 // --- direct mode -------------------------------------------------------------------------------------

@@ -9,9 +9,11 @@
 # the data tab shown and every line of its diagram moving (the controllers report fixed powers,
 # whatever the time of day), beside the charts tab under the same polling, and the animation timers
 # left running on other tabs; a poll tick's painting; on a
-# link with latency each way from the program's start (a loopback proxy), the login, each tab's
-# first read right after it (beside one round trip per statement it needs) and a poll tick
-# (beside one round trip); direct mode, Vantorel 1 against a simulated controller's HTTP port
+# link with latency each way from the program's start (a loopback proxy), the login to the day
+# chart drawn and to the cards' values, and a tab's first read after the unused connections closed
+# (beside their physical floor: the client library's connect, then the statements the program
+# needs for them), each tab's first read right after the login (beside one round trip per
+# statement it needs) and a poll tick (beside one round trip); direct mode, Vantorel 1 against a simulated controller's HTTP port
 # (beside a plain GET); scripts/measure-cpu.sh.
 # It builds what it runs and starts its own MariaDB with the demo database, the demo plans and the
 # controller simulator, all stopped at the end. Last, the connections the program holds on the
