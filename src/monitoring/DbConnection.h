@@ -41,8 +41,11 @@ public:
 
     // For reads: the handshake is all.
     bool Open();
-    // For a save: its session is bounded on the server by the lock session idle time as well.
+    // For a save: its session is bounded on the server by the lock session idle time as well, and
+    // the server's run is known.
     bool OpenForWrites();
+    // For the read-back of a save: the server's run is known.
+    bool OpenForReadBack();
     bool IsOpen() const { return link_ != nullptr; }
     // Why the last open failed.
     const QSqlError &OpenError() const { return openError_; }
@@ -54,6 +57,8 @@ public:
     // The server's id of the session, 0 before an open. Still known after the link broke, so that
     // another connection can end the session.
     quint64 SessionId() const { return sessionId_; }
+    // Where the session was opened (see TServerLink::Server); still known after the link broke.
+    const std::optional<TServerRun> &Server() const { return server_; }
 
 private:
     bool OpenAs(TOpenFor use);
@@ -63,6 +68,7 @@ private:
     std::unique_ptr<TServerLink> link_;
     QSqlError openError_;
     quint64 sessionId_ = 0;
+    std::optional<TServerRun> server_;
 };
 
 // A connection one thread keeps from read to read: opened on first use, again after an error

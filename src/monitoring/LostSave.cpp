@@ -11,7 +11,7 @@ namespace {
 
 // The look on a connection of its own is bounded: the user waits for it.
 constexpr int kCheckTimeoutSeconds = 5;
-constexpr int kSessionGoneWithinMs = 3000;
+constexpr int kSessionGoneWithinMs = 5000;
 constexpr int kSessionGonePollMs = 20;
 
 // The server stopped the session itself while the statement ran, or the client lost the link
@@ -50,13 +50,15 @@ TSaveFate FateOfFailedWrite(const TDatabaseConfig &config, ScopedConnection &con
                             const TSavedProbe &isSaved)
 {
     if (!OutcomeUnknown(error)) return TSaveFate::NotSaved;
-    const quint64 session = connection.SessionId();
-    if (session == 0) return TSaveFate::Unknown;
     ScopedConnection check(config, kCheckTimeoutSeconds);
-    if (!check.Open() || !EndSession(check, session)) return TSaveFate::Unknown;
+    if (!check.OpenForReadBack()) return TSaveFate::Unknown;
+    const bool sameRun = connection.Server() && check.Server() && *connection.Server() == *check.Server()
+                         && connection.SessionId() != 0;
+    const bool sessionGone = sameRun && EndSession(check, connection.SessionId());
     const std::optional<bool> saved = isSaved(check);
-    if (!saved) return TSaveFate::Unknown;
-    return *saved ? TSaveFate::Saved : TSaveFate::NotSaved;
+    if (saved == true) return TSaveFate::Saved;
+    if (saved == false && sessionGone) return TSaveFate::NotSaved;
+    return TSaveFate::Unknown;
 }
 
 }  // namespace vantorel

@@ -125,6 +125,37 @@ QSqlError LinkError(MYSQL *mysql, const QString &what)
                      QString::number(mysql_errno(mysql)));
 }
 
+// The session and the server's run in one row. Uptime is counted from the server's start on its
+// own clock, in whole seconds, and UNIX_TIMESTAMP() is the same statement's start: their
+// difference is the start itself, the same for every session of one run.
+constexpr char kServerRun[] =
+    "SELECT CONNECTION_ID(), @@server_id, @@hostname, @@port, UNIX_TIMESTAMP() - (SELECT VARIABLE_VALUE FROM "
+    "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'UPTIME')";
+
+// The server's run from the row of kServerRun, the result at hand; nothing when it did not come.
+std::optional<TServerRun> ReadServerRun(MYSQL *mysql, quint64 &sessionId)
+{
+    MYSQL_RES *res = mysql_store_result(mysql);
+    if (!res) return std::nullopt;
+    std::optional<TServerRun> run;
+    const MYSQL_ROW row = mysql_num_fields(res) == 5 ? mysql_fetch_row(res) : nullptr;
+    if (row && row[0] && row[1] && row[3] && row[4]) {
+        sessionId = QByteArray(row[0]).toULongLong();
+        run = TServerRun{QByteArray(row[1]).toULongLong(), QString::fromUtf8(row[2] ? row[2] : ""),
+                         QByteArray(row[3]).toInt(), qint64(QByteArray(row[4]).toDouble())};
+    }
+    mysql_free_result(res);
+    return run;
+}
+
+// Reads and drops whatever results of the set-up are left, so the session goes on in step.
+void DrainResults(MYSQL *mysql)
+{
+    while (mysql_more_results(mysql) && mysql_next_result(mysql) == 0) {
+        if (MYSQL_RES *res = mysql_store_result(mysql)) mysql_free_result(res);
+    }
+}
+
 void InitClientLibraryOnce()
 {
     // The library's start is not safe to run from two threads at once.
@@ -180,15 +211,24 @@ std::unique_ptr<TServerLink> TServerLink::Open(const TDatabaseConfig &config, TO
     // The client library does not mark its socket; a child started between the connect and this
     // line is kept from it by the way children are started.
     KeepFromChildren(qintptr(mysql_get_socket(mysql)));
-    if (use == TOpenFor::Writes) {
-        // MySQL and MariaDB both know the session's wait_timeout: the server ends a session whose
-        // client sent nothing for that long, and with it every lock and open transaction it held.
-        const QByteArray bound = "SET SESSION wait_timeout = " + QByteArray::number(config.lockSessionIdleSeconds);
-        if (mysql_real_query(mysql, bound.constData(), static_cast<unsigned long>(bound.size())) != 0) {
+    link->sessionId_ = quint64(mysql_thread_id(mysql));
+    if (use == TOpenFor::Reads) return link;
+    // What the link asks after the handshake goes in one text, one round trip.
+    QByteArray setUp = kServerRun;
+    // MySQL and MariaDB both know the session's wait_timeout: the server ends a session whose
+    // client sent nothing for that long, and with it every lock and open transaction it held.
+    if (use == TOpenFor::Writes)
+        setUp = "SET SESSION wait_timeout = " + QByteArray::number(config.lockSessionIdleSeconds) + "; " + setUp;
+    if (mysql_real_query(mysql, setUp.constData(), static_cast<unsigned long>(setUp.size())) != 0) {
+        // A save never goes on without its idle bound; a read-back goes on not knowing the server.
+        if (use == TOpenFor::Writes) {
             error = LinkError(mysql, QStringLiteral("QMYSQL: Unable to set up the session"));
             return nullptr;
         }
+        return link;
     }
+    if (use == TOpenFor::ReadBack || mysql_next_result(mysql) == 0) link->server_ = ReadServerRun(mysql, link->sessionId_);
+    DrainResults(mysql);
     return link;
 }
 
@@ -197,9 +237,6 @@ TServerLink::~TServerLink()
     mysql_close(mysql_);
 }
 
-quint64 TServerLink::SessionId() const
-{
-    return quint64(mysql_thread_id(mysql_));
-}
+TServerLink::TServerLink(MYSQL *mysql) : mysql_(mysql), sessionId_(0) {}
 
 }  // namespace vantorel

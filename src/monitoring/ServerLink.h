@@ -10,23 +10,37 @@
 // - it never connects again by itself: a session the server ended stays ended, so a connection's
 //   session id, locks, transaction and statements always belong to the one session it opened
 //   (the configuration may not turn the client library's reconnect on).
-// A connection that writes (a save) asks the server one thing more, in one round trip right after
-// the handshake: to end its session once its client has said nothing for the configured lock
-// session idle time, so a network that drops never leaves a lock or a transaction held for the
-// server's hours.
+// A connection that writes (a save) asks the server more, in one round trip right after the
+// handshake: to end its session once its client has said nothing for the configured lock session
+// idle time, so a network that drops never leaves a lock or a transaction held for the server's
+// hours; and which server, and which run of it, holds the session, so that a save whose answer
+// was lost is judged only where its session lived (LostSave.h).
 #include "common/AppConfig.h"
 
 #include <QSqlError>
 #include <QString>
 #include <memory>
+#include <optional>
 
 struct st_mysql;
 
 namespace vantorel {
 
+// Which server a session is on, and which run of it: a session id means something only there,
+// since another server has ids of its own and a server started again counts from 1 anew.
+struct TServerRun {
+    quint64 serverId = 0;
+    QString hostname;
+    int port = 0;
+    qint64 startedAt = 0;  // the server's start, seconds since the epoch on the server's own clock
+
+    bool operator==(const TServerRun &) const = default;
+};
+
 enum class TOpenFor {
-    Reads,   // the handshake is all
-    Writes,  // and the session's idle bound
+    Reads,     // the handshake is all
+    Writes,    // and the session's idle bound and the server's run
+    ReadBack,  // and the server's run, to compare with a save's
 };
 
 class TServerLink {
@@ -42,13 +56,18 @@ public:
 
     // The client library's handle of the session: only this link's owner talks through it.
     st_mysql *Handle() const { return mysql_; }
-    // The server's id of the session, known from the handshake; still known after the link broke.
-    quint64 SessionId() const;
+    // The server's id of the session.
+    quint64 SessionId() const { return sessionId_; }
+    // Where the session is, for a link opened for writes or a read-back; nothing when the server
+    // would not say (a server without MariaDB's status table).
+    const std::optional<TServerRun> &Server() const { return server_; }
 
 private:
-    explicit TServerLink(st_mysql *mysql) : mysql_(mysql) {}
+    explicit TServerLink(st_mysql *mysql);
 
     st_mysql *mysql_;
+    quint64 sessionId_;
+    std::optional<TServerRun> server_;
 };
 
 // Why the connect options of the configuration (database/options, "KEY=VALUE;KEY") cannot be

@@ -93,7 +93,9 @@ private:
             connect(side, &QTcpSocket::disconnected, other, [other] { other->disconnectFromHost(); });
             connect(side, &QTcpSocket::errorOccurred, other, [other] { other->disconnectFromHost(); });
         }
-        Later(requestDelayMs_.load(), server, [this, server] { server->connectToHost(QHostAddress::LocalHost, target_); });
+        Later(requestDelayMs_.load(), server, [server, target = target_.load()] {
+            server->connectToHost(QHostAddress::LocalHost, target);
+        });
     }
 
     // Runs `work` after `ms`, or at once without a delay. Equal delays run in the order they were
@@ -105,7 +107,10 @@ private:
         else work();
     }
 
-    quint16 target_;
+public:
+    std::atomic<quint16> target_;
+
+private:
     QTcpServer *server_ = nullptr;
     QList<QPointer<QTcpSocket>> sockets_;
 };
@@ -139,6 +144,11 @@ void TcpProxy::Stop()
 quint16 TcpProxy::Port() const
 {
     return worker_->port_.load();
+}
+
+void TcpProxy::SetTargetPort(quint16 port)
+{
+    worker_->target_.store(port);
 }
 
 void TcpProxy::SetReplyDelayMs(int ms)

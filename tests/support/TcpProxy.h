@@ -2,7 +2,8 @@
 // A TCP proxy on 127.0.0.1 in front of a loopback server, working on a thread of its own so it
 // keeps forwarding while the test thread waits. It can stop and start again on the same port
 // (a server that goes away and comes back), hand the server's bytes on late (a slow server) and
-// the client's as well (a link with latency both ways).
+// the client's as well (a link with latency both ways), and send the connections it accepts from
+// some moment on to another server (a balancer in front of two).
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -29,6 +30,8 @@ public:
     void Stop();
     quint16 Port() const;
 
+    // The connections accepted from now on go to the server at `port`.
+    void SetTargetPort(quint16 port);
     // Bytes of the server reach the client this much later (0: at once).
     void SetReplyDelayMs(int ms);
     // Bytes of the client, and the connection to the server itself, reach the server this much
