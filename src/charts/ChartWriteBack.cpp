@@ -127,8 +127,10 @@ TSqlValues AccountValues(const TChartWriteRequest &request)
     return {{QStringLiteral(":login"), request.Login}, {QStringLiteral(":eid"), request.EID}};
 }
 
-// Whether the account's chart row holds the texts the write sent.
-std::optional<bool> ChartTextsOnServer(ScopedConnection &check, const TChartWriteRequest &request)
+// Whether the write landed: the account's chart row holds the texts it sent and the chart job's
+// flag is raised. The texts there with the flag down tell nothing: they may have been there
+// before, or the controller may have taken the flag since.
+std::optional<bool> ChartWriteOnServer(ScopedConnection &check, const TChartWriteRequest &request)
 {
     const std::optional<TSqlRows> rows =
         check.Run(QStringLiteral("SELECT %1 FROM vt_chart WHERE BINARY e_login=:login AND EID=:eid")
@@ -139,6 +141,11 @@ std::optional<bool> ChartTextsOnServer(ScopedConnection &check, const TChartWrit
     for (int i = 0; i < request.Texts.size(); ++i) {
         if (rows->rows.first().value(i).toString() != request.Texts[i]) return false;
     }
+    const std::optional<TSqlRows> flag = check.Run(
+        QStringLiteral("SELECT SUBSTRING(e_command,%1,1) FROM vt_parameters WHERE BINARY e_login=:login AND EID=:eid")
+            .arg(CommandFlagPosition(TCommandJob::ChartWriteBack)),
+        AccountValues(request));
+    if (!flag || flag->rows.isEmpty() || flag->rows.first().value(0).toString() != QLatin1String("1")) return std::nullopt;
     return true;
 }
 
@@ -173,10 +180,16 @@ TChartWriteOutcome WriteChartBack(const TDatabaseConfig &config, ScopedConnectio
         values, &failure);
     if (!written) {
         if (error) *error = SqlErrorText(failure);
-        const TSaveFate fate = FateOfFailedWrite(config, connection, failure, [&](ScopedConnection &check) {
-            return ChartTextsOnServer(check, request);
-        });
-        return fate == TSaveFate::NotSaved ? cwFailed : cwSentUnconfirmed;
+        switch (FateOfFailedWrite(config, connection, failure,
+                                  [&](ScopedConnection &check) { return ChartWriteOnServer(check, request); })) {
+        case TSaveFate::Saved:
+            // Only the answer was lost: the texts and their flag landed together.
+            if (error) error->clear();
+            return cwWritten;
+        case TSaveFate::Unknown: return cwSentUnconfirmed;
+        case TSaveFate::NotSaved: break;
+        }
+        return cwFailed;
     }
     if (written->affected > 0) return cwWritten;  // matched rows: every connection has CLIENT_FOUND_ROWS
 

@@ -103,7 +103,8 @@ QString Save(const TDatabaseConfig &config, ScopedConnection &connection, const 
             const TSaveFate fate = FateOfFailedWrite(config, connection, failure, [&](ScopedConnection &check) {
                 return PacketOnServer(check, input.Login, packet);
             });
-            throw SaveError{SqlErrorText(failure), fate != TSaveFate::NotSaved};
+            // Saved: only the commit's answer was lost.
+            if (fate != TSaveFate::Saved) throw SaveError{SqlErrorText(failure), fate == TSaveFate::Unknown};
         }
     } catch (...) {
         connection.Run(QStringLiteral("ROLLBACK"));

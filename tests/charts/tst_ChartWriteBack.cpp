@@ -379,7 +379,8 @@ private slots:
     }
 
     // The network drops after each statement in turn, the server keeping its session: the chart
-    // texts and the flag land both or neither, and the next write-back goes through at once.
+    // texts and the flag land both or neither, the read-back on the same server tells the user
+    // what landed, and the next write-back goes through at once.
     void cutAfterEachStatement_data()
     {
         QTest::addColumn<int>("cutAfter");
@@ -396,11 +397,11 @@ private slots:
         QVERIFY(proxy.Start());
         QString error;
         QCOMPARE(WriteInBackground(proxy.CutAfter(db_.config(), cutAfter), &error),
-                 std::optional(landed ? cwSentUnconfirmed : cwFailed));
+                 std::optional(landed ? cwWritten : cwFailed));
         QCOMPARE(proxy.Partitioned(), 1);
         QCOMPARE(Landed(), std::pair(landed, landed));
-        // The reason is the server's, read before the broken connection was closed.
-        QVERIFY2(error.size() > QStringLiteral("QSqlError: ").size(), qPrintable(error));
+        // A failure's reason is the server's, read before the broken connection was closed.
+        if (!landed) QVERIFY2(error.size() > QStringLiteral("QSqlError: ").size(), qPrintable(error));
 
         QVERIFY(db_.Exec("UPDATE vt_parameters SET e_command = '0000000000000000'"));
         QCOMPARE(WriteInBackground(db_.config()), std::optional(cwWritten));
@@ -410,7 +411,7 @@ private slots:
     // The network breaks at a byte of what the write-back sends, the client hearing of it at
     // once and the server not at all: at the end of every packet up to the write, at a sample of
     // bytes within it and at its end. Whatever the server holds afterwards is what the user is
-    // told: the texts there, they may already be on the server; not there, they were not written.
+    // told: the texts there, they were written; not there, they were not.
     void byteCuts()
     {
         VANTOREL_CREATE_TEST_DATABASE(db_);
@@ -433,12 +434,32 @@ private slots:
             const auto [texts, flag] = Landed();
             QVERIFY2(texts == flag, at);
             if (cut < packets[writing].end) QVERIFY2(!texts, at);
-            QVERIFY2(*outcome == (texts ? cwSentUnconfirmed : cwFailed), at);
-            QVERIFY2(error.size() > QStringLiteral("QSqlError: ").size(), at + ": " + error.toUtf8());
+            QVERIFY2(*outcome == (texts ? cwWritten : cwFailed), at);
+            if (!texts) QVERIFY2(error.size() > QStringLiteral("QSqlError: ").size(), at + ": " + error.toUtf8());
         }
         QCOMPARE(ChartWriteOutcomeText(cwSentUnconfirmed, {}).en,
                  QStringLiteral("The connection was lost after the save was sent; the chart data may already be on "
                                 "the server."));
+    }
+
+    // The write never reached the server whole, but an earlier write-back left the same texts
+    // there and the controller has taken its flag since: the texts alone do not make it a save.
+    void sameTextsAlreadyThereAreNoSave()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        Rows("anna", "0000000000000000");
+        qsizetype writing = -1;
+        const QList<StatementProxy::TClientPacket> packets = PacketsOfWriteBack(&writing);
+        QVERIFY(writing > 0);
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET e_command = '0000000000000000'"));
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        proxy.CutNextAtByte(packets[writing].end - 1);
+        TDatabaseConfig via = db_.config();
+        via.port = proxy.Port();
+        QCOMPARE(WriteInBackground(via), std::optional(cwSentUnconfirmed));
+        QCOMPARE(proxy.Partitioned(), 1);
+        QCOMPARE(Landed(), std::pair(true, false));
     }
 
     // The write breaks halfway. Either the rest of it, held by the network, reaches the server
@@ -467,7 +488,7 @@ private slots:
         if (restArrivesLate) QVERIFY(proxy.ReleaseHeld());
         const bool landed = Landed().first;
         if (!restArrivesLate) QVERIFY(!landed);
-        QCOMPARE(*outcome, landed || !restArrivesLate ? cwSentUnconfirmed : cwFailed);
+        QCOMPARE(*outcome, landed ? cwWritten : !restArrivesLate ? cwSentUnconfirmed : cwFailed);
     }
 
     void serverErrorIsReported()

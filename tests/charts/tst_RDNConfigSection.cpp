@@ -416,9 +416,9 @@ private slots:
         QCOMPARE(Column("RDN_Data_Config") != stored, landed);
         QCOMPARE(Column("e_command") == QStringLiteral("0000000100000000"), landed);
         QCOMPARE(QueueRows(), landed ? 1 : 0);
-        // Once the commit went out, the save is not called a failure.
-        QCOMPARE(section_->AISaveConfigButton->text(), landed ? QStringLiteral("Wysłano") : QStringLiteral("Błąd zapisu"));
-        if (landed) QCOMPARE(Status(), RDNSentUnconfirmedText());
+        // A commit whose answer was lost, seen landed by the read-back, is a save.
+        QCOMPARE(section_->AISaveConfigButton->text(), landed ? QStringLiteral("Zapisano") : QStringLiteral("Błąd zapisu"));
+        if (landed) QVERIFY2(Status().startsWith(QStringLiteral("Konfiguracja zapisana: ")), qPrintable(Status()));
 
         host_.db = direct;
         QVERIFY(Save());
@@ -430,7 +430,7 @@ private slots:
     // The network breaks at a byte of what the save sends, the client hearing of it at once and
     // the server not at all: at the end of every packet up to the commit, at every byte of the
     // commit and at its end. Whatever the server holds afterwards is what the user is told: the
-    // configuration there, it may already be on the server; not there, a save error.
+    // configuration there, it was saved; not there, a save error.
     void byteCuts()
     {
         Load();
@@ -463,8 +463,8 @@ private slots:
             QVERIFY2(QueueRows() == (landed ? 1 : 0), at);
             if (cut < packets[commit].end) QVERIFY2(!landed, at);
             if (landed) {
-                QVERIFY2(Status() == RDNSentUnconfirmedText(), at + ": " + Status().toUtf8());
-                QVERIFY2(section_->AISaveConfigButton->text() == QStringLiteral("Wysłano"), at);
+                QVERIFY2(Status().startsWith(QStringLiteral("Konfiguracja zapisana: ")), at + ": " + Status().toUtf8());
+                QVERIFY2(section_->AISaveConfigButton->text() == QStringLiteral("Zapisano"), at);
             } else {
                 QVERIFY2(Status().startsWith(QStringLiteral("Błąd zapisu: ")), at + ": " + Status().toUtf8());
                 QVERIFY2(section_->AISaveConfigButton->text() == QStringLiteral("Błąd zapisu"), at);
