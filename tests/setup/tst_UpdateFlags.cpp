@@ -3,11 +3,16 @@
 // own character on the server's current value, a login without a row is reported, the
 // expansion BMS request and its read-back, and the Wi-Fi module update's wait on a test clock.
 #include "setup/UpdateFlags.h"
+#include "setup/UpdateRules.h"
 #include "support/FakeClock.h"
 #include "support/LoginVariants.h"
 #include "support/MariaDbFixture.h"
+#include "support/PrivateServer.h"
+#include "support/QtConnection.h"
+#include "support/StatementProxy.h"
 
 #include <QSqlQuery>
+#include <QtConcurrent>
 #include <QtTest>
 
 using namespace vantorel;
@@ -35,6 +40,35 @@ public:
     qint64 stepAtMs = 0;
     std::function<void()> step;
 };
+
+// A flag write of the update window, as its button starts it.
+struct TFlagWrite {
+    bool done = false;    // the flag is raised, as the user is told
+    bool unsure = false;  // the user is told it may already be on the server
+};
+
+TFlagWrite WriteFlag(const TDatabaseConfig &config, const QString &flag)
+{
+    if (flag == "expansion") {
+        const TExpansionRequest r = RequestExpansionUpdate(config, QStringLiteral("demo0001"));
+        if (r.ordered != (r.message == ExpansionRequestMessage(QStringLiteral("demo0001"), true, true, {})))
+            return {false, false};
+        return {r.ordered, r.unsure};
+    }
+    const int position = flag == "configuration mode" ? kFlagConfigMode : kFlagWiFiModule;
+    const TFlagResult r = SetCommandFlag(config, QStringLiteral("demo0001"), position, QLatin1Char('1'));
+    return {r.ok(), r.unsure};
+}
+
+// The character of `flag` in `flags`.
+QChar FlagIn(const QString &flags, const QString &flag)
+{
+    const int position = flag == "expansion" ? kFlagExpansion : flag == "configuration mode" ? kFlagConfigMode : kFlagWiFiModule;
+    return flags.size() >= position ? flags.at(position - 1) : QChar();
+}
+
+// The flags the update window writes.
+constexpr const char *kFlagNames[] = {"configuration mode", "Wi-Fi module update", "expansion"};
 
 }  // namespace
 
@@ -227,6 +261,90 @@ private slots:
         } else {
             QCOMPARE(shown, QList<int>({180, 179, 178, 177, 176}));
         }
+    }
+
+    // The flag's UPDATE ran but its answer was lost, the server keeping the session. The read-back
+    // sees the flag raised and the write is done without running it again; or nobody can look
+    // right after, the write runs once more and finds the flag raised, and is done as well: the
+    // expansion's order, matching no row then, is not taken for one somebody else placed.
+    void answerLostAfterTheFlagLanded_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<bool>("lookRefused");
+        for (const char *flag : kFlagNames) {
+            QTest::addRow("%s, read back", flag) << flag << false;
+            QTest::addRow("%s, run again", flag) << flag << true;
+        }
+    }
+    void answerLostAfterTheFlagLanded()
+    {
+        QFETCH(QString, flag);
+        QFETCH(bool, lookRefused);
+        SetFlags("demo0001", "0000000000000000");
+        StatementProxy network(quint16(db.config().port));
+        QVERIFY(network.Start());
+        TDatabaseConfig config = network.CutAfter(db.config(), 1);
+        config.lockSessionIdleSeconds = db.config().lockSessionIdleSeconds;
+        if (lookRefused) network.RefuseAfterCut(1);
+        const TFlagWrite written = WriteFlag(config, flag);
+        QCOMPARE(network.Partitioned(), 1);
+        QVERIFY(written.done);
+        QVERIFY(!written.unsure);
+        QCOMPARE(Flags("demo0001"), flag == "expansion" ? QStringLiteral("0000000000000100")
+                                    : flag == "configuration mode" ? QStringLiteral("0000010000000000")
+                                                                   : QStringLiteral("0000001000000000"));
+        // The cut write and its read-back, nothing run again.
+        if (!lookRefused) QCOMPARE(network.Accepted(), 2);
+    }
+
+    // The server dies right after the flag's UPDATE landed, before its answer. Started again
+    // before the read-back, it shows the flag raised: the write is done. Still down, the user is
+    // told the write may already be on the server, not that it failed.
+    void serverKilledAfterTheFlagLanded_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<bool>("startedAgain");
+        for (const char *flag : kFlagNames) {
+            QTest::addRow("%s, started again", flag) << flag << true;
+            QTest::addRow("%s, still down", flag) << flag << false;
+        }
+    }
+    void serverKilledAfterTheFlagLanded()
+    {
+        QFETCH(QString, flag);
+        QFETCH(bool, startedAgain);
+        PrivateServer server;
+        QString why;
+        QVERIFY2(server.Start(&why), qPrintable(why));
+        const TDatabaseConfig direct = server.Config(QStringLiteral("f"));
+        {
+            QtConnection admin(server.Config());
+            QVERIFY(admin.open());
+            QSqlQuery q(admin.db());
+            QVERIFY(q.exec("CREATE DATABASE f"));
+            QVERIFY(q.exec("CREATE TABLE f.vt_parameters (e_login VARCHAR(64) COLLATE utf8mb4_bin PRIMARY KEY, "
+                           "e_command VARCHAR(32)) ENGINE=InnoDB"));
+            QVERIFY(q.exec("INSERT INTO f.vt_parameters VALUES ('demo0001', '0000000000000000')"));
+        }
+        const auto flagOnServer = [&] {
+            QtConnection look(direct);
+            QSqlQuery q(look.open() ? look.db() : QSqlDatabase());
+            return q.exec("SELECT e_command FROM vt_parameters") && q.next() ? FlagIn(q.value(0).toString(), flag) : QChar();
+        };
+        StatementProxy network(quint16(direct.port));
+        QVERIFY(network.Start());
+        network.PartitionNextAfter(1);
+        TDatabaseConfig config = direct;
+        config.port = network.Port();
+        config.options = QStringLiteral("MYSQL_OPT_READ_TIMEOUT=60");
+        QFuture<TFlagWrite> written = QtConcurrent::run([config, flag] { return WriteFlag(config, flag); });
+        QTRY_COMPARE_WITH_TIMEOUT(flagOnServer(), QLatin1Char('1'), 30000);
+        QVERIFY(server.Kill());
+        if (startedAgain) QVERIFY2(server.Start(&why), qPrintable(why));
+        network.EndPartitioned();
+        QTRY_VERIFY_WITH_TIMEOUT(written.isFinished(), 60000);
+        QCOMPARE(written.result().done, startedAgain);
+        QCOMPARE(written.result().unsure, !startedAgain);
     }
 
     void wifiModuleUpdateWithoutRow()

@@ -67,6 +67,7 @@ private:
         QByteArray held;
         bool cut = false;
         QTcpSocket *server = nullptr;
+        QPointer<QTcpSocket> client;
         QSemaphore *answered = nullptr;  // released once the server answers the held bytes or goes
     };
 
@@ -140,6 +141,7 @@ private:
         link->cutAtByte = cutAtByte_.exchange(0);
         link->holdRest = holdRest_.exchange(false);
         link->server = server;
+        link->client = client;
         links_ << link;
         {
             QMutexLocker lock(&mutex_);
@@ -215,6 +217,12 @@ public:
             ++waiting;
         }
         return waiting;
+    }
+    void EndPartitioned()
+    {
+        for (const std::shared_ptr<TLink> &link : std::as_const(links_)) {
+            if (link->cut && link->client) link->client->abort();
+        }
     }
     void ForgetAnswered()
     {
@@ -310,6 +318,11 @@ bool StatementProxy::ReleaseHeld()
     const bool all = answered.tryAcquire(waiting, 10000);
     QMetaObject::invokeMethod(worker_, [this] { worker_->ForgetAnswered(); }, Qt::BlockingQueuedConnection);
     return all;
+}
+
+void StatementProxy::EndPartitioned()
+{
+    QMetaObject::invokeMethod(worker_, [this] { worker_->EndPartitioned(); }, Qt::BlockingQueuedConnection);
 }
 
 void StatementProxy::RefuseAfterCut(int connections)

@@ -85,6 +85,9 @@ public:
     // end, its command byte, its middle and its last byte, at its end, and at the ends of the
     // `after` packets that follow it.
     static QList<qint64> CutPositions(const QList<TClientPacket> &packets, qsizetype writing, qsizetype after);
+    // The partitioned connections end on the client's side at once, as when its network reports the
+    // link gone; the server still hears nothing and keeps the session.
+    void EndPartitioned();
     // Connections partitioned so far.
     int Partitioned() const;
     // Every command the clients sent so far, in order, across connections.

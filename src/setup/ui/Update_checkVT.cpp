@@ -621,9 +621,10 @@ void TFormUpdate::WriteConfigMode(bool on)
             if (!r.ok()) {
                 w->Button_ConfigON->setEnabled(onBefore);
                 w->Button_ConfigOFF->setEnabled(offBefore);
-                w->Message(r.error.isEmpty() ? L(QStringLiteral("Brak wpisu vt_parameters dla konta ") + login + QLatin1Char('.'),
-                                                 QStringLiteral("No vt_parameters row for account ") + login + QLatin1Char('.'))
-                                             : r.error,
+                w->Message(r.unsure            ? L(FlagSentUnconfirmedText())
+                           : r.error.isEmpty() ? L(QStringLiteral("Brak wpisu vt_parameters dla konta ") + login + QLatin1Char('.'),
+                                                   QStringLiteral("No vt_parameters row for account ") + login + QLatin1Char('.'))
+                                               : r.error,
                            TMessageKind::Warning);
             } else {
                 w->Button_ConfigON->setEnabled(!on);
@@ -692,6 +693,10 @@ void TFormUpdate::ButtonEFClick()
             case TWiFiUpdateEnd::TimedOut:
                 SetPlainCaption(w->LabelESPFirmware, QStringLiteral("Timeout - brak odpowiedzi!"));
                 break;
+            case TWiFiUpdateEnd::SentUnconfirmed:
+                SetBilingualCaption(w->LabelESPFirmware, FlagSentUnconfirmedText());
+                w->Message(L(FlagSentUnconfirmedText()), TMessageKind::Warning);
+                break;
             case TWiFiUpdateEnd::NotWritten: {
                 const TBiText why = error.isEmpty()
                     ? TBiText{QStringLiteral("Brak wpisu vt_parameters dla konta ") + login + QLatin1Char('.'),
@@ -735,7 +740,8 @@ void TFormUpdate::ConfirmExpansionUpdate(const QString &login)
     (void)QtConcurrent::run([self, database, login, save = BeginSave()] {
         const TExpansionRequest r = RequestExpansionUpdate(database, login);
         PostToReceiver(self, [r](TFormUpdate *w) {
-            w->Message(r.message, r.ordered ? TMessageKind::Information : TMessageKind::Warning);
+            w->Message(r.unsure ? L(FlagSentUnconfirmedText()) : r.message,
+                       r.ordered ? TMessageKind::Information : TMessageKind::Warning);
             emit w->WorkDone(QStringLiteral("expansion"));
         });
     });
