@@ -127,13 +127,6 @@ private slots:
         for (int n = 0; n < 40; ++n) QVERIFY(QtConnection(config).open());
         ScopedConnection save(config);
         QVERIFY(save.OpenForWrites());
-        QVERIFY(save.Server());
-        {
-            // The server's start is known to the second: the next start falls in a later one.
-            QtConnection clock(config);
-            QVERIFY(clock.open());
-            QTRY_VERIFY(Number(clock.db(), QStringLiteral("SELECT UNIX_TIMESTAMP()")) > save.Server()->startedAt);
-        }
         QVERIFY(server.Kill());
         QString why;
         QVERIFY2(server.Start(&why), qPrintable(why));

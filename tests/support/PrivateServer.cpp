@@ -1,6 +1,9 @@
 #include "support/PrivateServer.h"
 
+#include "support/QtConnection.h"
+
 #include <QFile>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <csignal>
@@ -60,6 +63,17 @@ bool PrivateServer::Start(QString *why)
 
 bool PrivateServer::Kill()
 {
+    {
+        QtConnection admin(Config());
+        if (!admin.open()) return false;
+        QSqlQuery uptime(admin.db());
+        const bool ranASecond = QTest::qWaitFor([&] {
+            return uptime.exec(QStringLiteral("SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                              "WHERE VARIABLE_NAME = 'UPTIME'"))
+                   && uptime.next() && uptime.value(0).toLongLong() > 0;
+        }, 30000);
+        if (!ranASecond) return false;
+    }
     QFile pidFile(dir_.filePath(QStringLiteral("mysqld.pid")));
     if (!pidFile.open(QIODevice::ReadOnly)) return false;
     const pid_t pid = pid_t(pidFile.readAll().trimmed().toInt());

@@ -19,7 +19,9 @@ public:
     // Starts the server, the first time on a free port and later on the same one; `why` tells
     // what went wrong.
     bool Start(QString *why);
-    // Ends the server as a crash does (SIGKILL) and returns once it is gone.
+    // Ends the server as a crash does (SIGKILL) and returns once it is gone. A server knows its
+    // start to the second, so the kill waits until the server's own clock has left that second:
+    // a start again is then another run, as a real restart, which takes longer, always is.
     bool Kill();
     // The server's administrator on database `name` (none when empty).
     TDatabaseConfig Config(const QString &name = {}) const;
