@@ -1,18 +1,13 @@
 #pragma once
 // The threads that run the windows' server reads: the tab reads, the price reads, the update
 // check's read and the login check. Each keeps its connection from task to task, so reads that
-// follow each other pay no connect, and closes it once it has been idle for the configured time.
+// follow each other pay no connect, under the rules of every kept worker (KeptWorkers.h).
 // Saves do not run here: they take connections of their own, bounded for the locks they hold.
+#include "monitoring/KeptWorkers.h"
+
 #include <QDeadlineTimer>
 
-#include <functional>
-
 namespace vantorel {
-
-class KeptConnection;
-struct TDatabaseConfig;
-
-using TDbTask = std::function<void(KeptConnection &connection)>;
 
 // At most this many workers, so at most this many connections for the windows' reads.
 inline constexpr int DbWorkerLimit = 4;
@@ -29,8 +24,7 @@ void OpenDbWorkers(const TDatabaseConfig &database);
 // worker itself, with its own connection.
 void RunOnDbWorkerAndWait(const TDbTask &task);
 
-// The end of the run: tasks not started are dropped; each idle worker closes its connection and
-// ends now, a busy one after its task, which nothing waits for. Tasks queued later get new
+// The end of the run, as every kept worker ends (KeptWorkers.h). Tasks queued later get new
 // workers.
 void EndDbWorkers();
 

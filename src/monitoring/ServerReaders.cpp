@@ -10,10 +10,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QSqlRecord>
-#include <QThread>
-#include <QWaitCondition>
 
-#include <deque>
 #include <optional>
 #include <utility>
 
@@ -106,130 +103,92 @@ TReadOutcome ReadLastDataTime(int account, const QString &login, const TDatabase
 }
 
 namespace {
-std::atomic<int> threadsLeft{0};
-}
 
-// One account's queue of reads and the thread working through it. Shared with that thread,
-// which may outlive the readers when a shutdown does not wait for it.
-struct TReaderWorker {
+// Reads come every poll tick: their statements are prepared as soon as a read has ended, so that
+// the next tick only executes them.
+constexpr int kPrepareAfterReadMs = 0;
+
+TWorkerTally readerTally;
+
+}  // namespace
+
+// The reads of each account queued or running, per read kind. Shared with the reads, which may
+// outlive the readers.
+struct TReadCounts {
     QMutex mutex;
-    QWaitCondition wake;
-    std::deque<std::pair<int, std::function<void(KeptConnection &)>>> queue;
-    std::optional<TDatabaseConfig> connectTo;  // opened before the next read needs it
-    std::array<bool, 2> pending{};  // per read kind: queued or running
-    int count = 0;                  // queued and running reads
-    bool preparing = false;         // a statement of the last reads, on the server's time
-    bool stop = false;
-
-    void Run()
-    {
-        KeptConnection connection;
-        QMutexLocker lock(&mutex);
-        for (;;) {
-            // Between reads the statements of the last ones are prepared, so that the next tick
-            // only executes them, and a connection left unused for the configured time is closed
-            // (the account is not shown).
-            while (!stop && queue.empty()) {
-                if (connectTo) {
-                    const TDatabaseConfig database = *std::exchange(connectTo, std::nullopt);
-                    lock.unlock();
-                    connection.Open(database);
-                    lock.relock();
-                } else if (connection.HasUnprepared()) {
-                    preparing = true;
-                    lock.unlock();
-                    connection.PrepareNextUsed();
-                    lock.relock();
-                    preparing = false;
-                } else if (!wake.wait(&mutex, connection.IdleDeadline())) {
-                    lock.unlock();
-                    connection.CloseIfIdle();
-                    lock.relock();
-                }
-            }
-            if (queue.empty()) return;
-            connectTo.reset();  // the read opens it itself
-            auto [kind, work] = std::move(queue.front());
-            queue.pop_front();
-            lock.unlock();
-            work(connection);
-            lock.relock();
-            pending[std::size_t(kind)] = false;
-            --count;
-        }
-    }
+    std::array<std::array<bool, 2>, 3> pending{};
+    std::array<int, 3> count{};
 };
 
+namespace {
+
+// Counts its read from its queueing until it has run or was dropped unrun.
+class TCountedRead {
+public:
+    TCountedRead(std::shared_ptr<TReadCounts> counts, std::size_t account, std::size_t kind)
+        : counts_(std::move(counts)), account_(account), kind_(kind)
+    {
+    }
+    ~TCountedRead()
+    {
+        QMutexLocker lock(&counts_->mutex);
+        counts_->pending[account_][kind_] = false;
+        --counts_->count[account_];
+    }
+    TCountedRead(const TCountedRead &) = delete;
+    TCountedRead &operator=(const TCountedRead &) = delete;
+
+private:
+    std::shared_ptr<TReadCounts> counts_;
+    std::size_t account_, kind_;
+};
+
+}  // namespace
+
 TServerReaders::TServerReaders(TReadGuard &guard, Clock &clock, QObject *parent)
-    : QObject(parent), guard_(guard), clock_(&clock)
+    : QObject(parent), guard_(guard), clock_(&clock), counts_(std::make_shared<TReadCounts>())
 {
     qRegisterMetaType<TThreadReading>();
     qRegisterMetaType<TLastTimeResult>();
-    for (int n = 0; n < 3; ++n) {
-        auto worker = std::make_shared<TReaderWorker>();
-        workers_[std::size_t(n)] = worker;
-        ++threadsLeft;
-        threads_[std::size_t(n)] = QThread::create([worker] {
-            worker->Run();
-            --threadsLeft;
-        });
-        threads_[std::size_t(n)]->start();
-    }
+    for (auto &workers : workers_) workers = TKeptWorkers::Create(1, kPrepareAfterReadMs, readerTally);
 }
 
 TServerReaders::~TServerReaders()
 {
     Shutdown(0);
-    for (std::size_t n = 0; n < threads_.size(); ++n) {
-        QThread *thread = threads_[n];
-        bool idle;
-        {
-            QMutexLocker lock(&workers_[n]->mutex);
-            idle = workers_[n]->count == 0 && !workers_[n]->preparing;
-        }
-        // An idle worker ends at once: joined, so no thread of the readers outlives them
-        // without need. A worker still waiting for the server ends within its connection's
-        // time-outs and then touches nothing but its own shared state and the read guard.
-        if (idle) thread->wait();
-        if (thread->isFinished()) delete thread;
-        else connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    }
+    const QDeadlineTimer deadline(IdleWorkerEndMs);
+    for (const auto &workers : workers_) workers->End(deadline);
 }
 
 int TServerReaders::ThreadsLeft()
 {
-    return threadsLeft.load();
+    return readerTally.Threads();
 }
 
 int TServerReaders::Running() const
 {
-    int running = 0;
-    for (const auto &worker : workers_) {
-        QMutexLocker lock(&worker->mutex);
-        running += worker->count;
-    }
-    return running;
+    QMutexLocker lock(&counts_->mutex);
+    return counts_->count[0] + counts_->count[1] + counts_->count[2];
 }
 
 void TServerReaders::Connect(int account, const TDatabaseConfig &database)
 {
     if (closing_->load() || account < 1 || account > 3) return;
-    TReaderWorker &worker = *workers_[std::size_t(account - 1)];
-    QMutexLocker lock(&worker.mutex);
-    worker.connectTo = database;
-    worker.wake.wakeOne();
+    workers_[std::size_t(account - 1)]->OpenAhead(database);
 }
 
-void TServerReaders::Queue(int account, int kind, std::function<void(KeptConnection &)> work)
+void TServerReaders::Queue(int account, int kind, TDbTask work)
 {
     if (closing_->load() || account < 1 || account > 3) return;
-    TReaderWorker &worker = *workers_[std::size_t(account - 1)];
-    QMutexLocker lock(&worker.mutex);
-    if (worker.pending[std::size_t(kind)]) return;
-    worker.pending[std::size_t(kind)] = true;
-    ++worker.count;
-    worker.queue.emplace_back(kind, std::move(work));
-    worker.wake.wakeOne();
+    const std::size_t a = std::size_t(account - 1), k = std::size_t(kind);
+    {
+        QMutexLocker lock(&counts_->mutex);
+        if (counts_->pending[a][k]) return;
+        counts_->pending[a][k] = true;
+        ++counts_->count[a];
+    }
+    workers_[a]->Add([work = std::move(work), counted = std::make_shared<TCountedRead>(counts_, a, k)](
+                         KeptConnection &connection) { work(connection); });
 }
 
 // Hands a result to the main thread, in order; nothing once closing has begun, nor once the
@@ -282,14 +241,10 @@ void TServerReaders::StartLastTimeCheck(int account, const QString &login, const
 bool TServerReaders::Shutdown(int waitMs)
 {
     closing_->store(true);
-    for (const auto &worker : workers_) {
-        QMutexLocker lock(&worker->mutex);
-        worker->stop = true;
-        worker->wake.wakeAll();
-    }
+    for (const auto &workers : workers_) workers->Stop();
     const QDeadlineTimer deadline(waitMs);
     bool all = true;
-    for (QThread *t : threads_) all = t->wait(deadline) && all;
+    for (const auto &workers : workers_) all = workers->WaitForAll(deadline) && all;
     return all;
 }
 

@@ -3,24 +3,21 @@
 // last-data check (how old that row is). Each passes the read guard and hands its result to the
 // main thread, unless the program is closing or the account's login or the session changed while
 // it read. An account's reads run on a worker thread of its own that keeps its connection from
-// read to read.
+// read to read, under the rules of every kept worker (KeptWorkers.h).
 #include "common/AppConfig.h"
 #include "monitoring/BMSData.h"
+#include "monitoring/KeptWorkers.h"
 #include "monitoring/ReaderRules.h"
 #include "monitoring/StatusFrame.h"
 
 #include <QObject>
 #include <array>
 #include <atomic>
-#include <functional>
 #include <memory>
-
-class QThread;
 
 namespace vantorel {
 
 class Clock;
-class KeptConnection;
 class TReadGuard;
 
 struct TThreadReading {
@@ -53,11 +50,12 @@ TReadOutcome ReadLastDataTime(int account, const QString &login, const TDatabase
 TReadOutcome ReadLastDataTime(int account, const QString &login, const TDatabaseConfig &database,
                               KeptConnection &connection, TReadGuard &guard, Clock &clock, TLastTimeResult &out);
 
-struct TReaderWorker;
+struct TReadCounts;
 
 // Queues the reads on the account's worker and keeps count of the queued and running ones.
 // A read of a kind already queued or running for the account is not queued again. Lives on
-// the main thread; results arrive as signals there.
+// the main thread; results arrive as signals there. The read guard and the clock outlive every
+// reader's thread (the program's are static): a read left running at the end still uses them.
 class TServerReaders : public QObject {
     Q_OBJECT
 public:
@@ -73,8 +71,8 @@ public:
     void StartLastTimeCheck(int account, const QString &login, const TDatabaseConfig &database);
 
     // No result is handed over from now on and no read is queued any more; waits up to `waitMs`
-    // for the queued and running reads. A worker still reading then is left to end on its own (its connection
-    // times out); nothing waits for it, not even the destructor.
+    // for the running reads to end. The rest ends as every kept worker does (KeptWorkers.h):
+    // the destructor waits only for the workers that were not talking to a server.
     bool Shutdown(int waitMs);
     // The clock of the readers started from now on.
     void SetClock(Clock &clock) { clock_ = &clock; }
@@ -92,14 +90,14 @@ signals:
 
 private:
     // kind: an rk* read kind of the read guard.
-    void Queue(int account, int kind, std::function<void(KeptConnection &)> work);
+    void Queue(int account, int kind, TDbTask work);
 
     TReadGuard &guard_;
     Clock *clock_;
     // Shared with the threads, which may outlive this object when a shutdown times out.
     std::shared_ptr<std::atomic<bool>> closing_ = std::make_shared<std::atomic<bool>>(false);
-    std::array<std::shared_ptr<TReaderWorker>, 3> workers_;
-    std::array<QThread *, 3> threads_{};
+    std::array<std::shared_ptr<TKeptWorkers>, 3> workers_;  // one per account
+    std::shared_ptr<TReadCounts> counts_;
 };
 
 }  // namespace vantorel

@@ -10,6 +10,7 @@
 #include "support/MariaDbFixture.h"
 #include "support/ProgramReads.h"
 #include "support/QtConnection.h"
+#include "support/StalledServer.h"
 #include "support/StatementProxy.h"
 #include "support/TcpProxy.h"
 
@@ -112,6 +113,39 @@ private slots:
 
         // Once the server is gone for good the abandoned reads end by themselves.
         proxy.Stop();
+        QTRY_COMPARE_WITH_TIMEOUT(ReadsRunning(), 0, 30000);
+    }
+
+    // A login the server never answers, given up on: closing the login window ends the run at
+    // once, the connects opened for the login and the reads after it left waiting for the
+    // server's greeting.
+    void closingDuringAStalledLoginLeavesTheConnectsBehind()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(TServerReaders::ThreadsLeft() + DbWorkerThreads(), 0, 20000);
+        StalledServer stalled;
+        QVERIFY(stalled.listen(QHostAddress::LocalHost));
+        TDatabaseConfig silent = db_.config();
+        silent.port = stalled.serverPort();
+        // Longer than this test: a close that waited for the connects would find them ended.
+        silent.options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=120");
+        ProgramUnderTest program(silent);
+        program.FillDemoLogins(3);
+        program.Windows().FormLogin->Button1->click();
+        // The login's check and the other workers' connects, and one reader's per account.
+        QTRY_COMPARE_WITH_TIMEOUT(stalled.held.size(), DbWorkerLimit + 3, 10000);
+
+        bool ended = false;
+        program.Windows().SetEndProgram([&ended] { ended = true; });
+        program.Windows().FormLogin->close();
+        QVERIFY(ended);
+        QVERIFY(!program.Windows().FormLogin->isVisible());
+        QCOMPARE(program.End(), TRunEnd::ReadsLeft);
+        QCOMPARE(TServerReaders::ThreadsLeft(), 3);
+        QCOMPARE(DbWorkerThreads(), DbWorkerLimit);
+
+        // The server goes for good: the connects left behind end by themselves.
+        stalled.close();
+        for (QTcpSocket *socket : stalled.held) socket->abort();
         QTRY_COMPARE_WITH_TIMEOUT(ReadsRunning(), 0, 30000);
     }
 

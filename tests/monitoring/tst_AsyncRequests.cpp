@@ -14,6 +14,7 @@
 #include "support/MariaDbFixture.h"
 #include "support/PriceSourceRefused.h"
 #include "support/QtConnection.h"
+#include "support/StalledServer.h"
 #include "support/StatementProxy.h"
 #include "support/TcpProxy.h"
 
@@ -406,6 +407,26 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(proxy.Commands().last(), quint8(StatementProxy::ComQuit), 20000);
         QCOMPARE(ReadBms(proxied, &receiver_), QStringLiteral("BMSTEXT"));
         QCOMPARE(proxy.Accepted(), 2);
+    }
+
+    // Nor does it wait for workers connecting to a server that never answers, as while a login is
+    // checked: they are left to end on their own once the server goes.
+    void endOfRunLeavesConnectsBehind()
+    {
+        EndDbWorkers();
+        QTRY_COMPARE_WITH_TIMEOUT(DbWorkerThreads(), 0, 20000);
+        StalledServer stalled;
+        QVERIFY(stalled.listen(QHostAddress::LocalHost));
+        TDatabaseConfig silent = db_.config();
+        silent.port = stalled.serverPort();
+        // Longer than this test: an end that waited for the connects would find them ended.
+        silent.options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=120");
+        OpenDbWorkers(silent);
+        QTRY_COMPARE(stalled.held.size(), DbWorkerLimit);
+        EndDbWorkers();
+        QCOMPARE(DbWorkerThreads(), DbWorkerLimit);
+        for (QTcpSocket *socket : stalled.held) socket->abort();
+        QTRY_COMPARE_WITH_TIMEOUT(DbWorkerThreads(), 0, 20000);
     }
 
     // Only a connection that takes locks has its session bounded by a short idle time; the kept

@@ -527,6 +527,27 @@ private slots:
         QCOMPARE(delivered, 0);
     }
 
+    // Nor for a connection opened ahead of a login that the server never answers: the readers
+    // are gone while it still waits for the greeting, and it ends once the server goes.
+    void closingDoesNotWaitForAConnectAhead()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(TServerReaders::ThreadsLeft(), 0, 20000);
+        StalledServer stalled;
+        QVERIFY(stalled.listen(QHostAddress::LocalHost));
+        TDatabaseConfig silent = db_.config();
+        silent.port = stalled.serverPort();
+        // Longer than this test: a close that waited for the connect would find it ended.
+        silent.options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=120");
+        TReadGuard guard;
+        auto readers = std::make_unique<TServerReaders>(guard, Clock::System());
+        readers->Connect(2, silent);
+        QTRY_COMPARE(stalled.held.size(), 1);
+        readers.reset();
+        QCOMPARE(TServerReaders::ThreadsLeft(), 1);
+        for (QTcpSocket *socket : stalled.held) socket->abort();
+        QTRY_COMPARE_WITH_TIMEOUT(TServerReaders::ThreadsLeft(), 0, 20000);
+    }
+
     // Nor for a statement a reader prepares between reads while the server keeps it waiting: that
     // reader is left to end on its own, here once the network goes.
     void closingDoesNotWaitForAPrepare()
@@ -576,6 +597,8 @@ private slots:
         readers->StartLastTimeCheck(3, "Anna", config);
         BeginInverterRead(config, receiver.get(), "Anna", [&](const QString &, const QString &) { ++delivered; });
         receiver.reset();
+        // Reads not yet started when closing begins are dropped: these three have begun.
+        QTRY_COMPARE_WITH_TIMEOUT(slow.Accepted(), 3, 20000);
         QVERIFY(readers->Shutdown(60000));
         // Both reads have ended and released the guard.
         const std::uint64_t now = std::uint64_t(Clock::System().MonotonicMs());
