@@ -148,7 +148,7 @@ if wanted cpu; then
   on_display=()
   [ "$xvfb" = 1 ] && on_display=(--xvfb)
   echo "scripts/measure-cpu.sh ${on_display[*]} $cpu_seconds (the data tab page alone):"
-  VANTOREL_BUILD_DIR="$build" bash "$root/scripts/measure-cpu.sh" "${on_display[@]}" "$cpu_seconds" | tail -n 2 | sed 's/^/    /'
+  VANTOREL_BUILD_DIR="$build" bash "$root/scripts/measure-cpu.sh" "${on_display[@]}" "$cpu_seconds" | sed -n '/^median of 3/,$ s/^/    /p'
 fi
 if wanted held; then part held; fi
 echo "measured in $((SECONDS - started)) s; load average at the end: $(loadavg)"

@@ -9,6 +9,7 @@
 #include "monitoring/ui/DataTab.h"
 #include "monitoring/ui/FlowPictures.h"
 #include "monitoring/ui/FlowWidgets.h"
+#include "widgets/DirectPixels.h"
 #include "widgets/LiveIndicators.h"
 #include "widgets/Styles.h"
 #include "app/Vantore.h"
@@ -42,6 +43,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace vantorel;
@@ -1105,6 +1107,23 @@ private slots:
         connect(&empty, &QTimer::timeout, this, [] {});
         empty.start();
         const TCpu emptyTimer = cpuPerSecond();
+        empty.stop();
+        // What any frame costs where the pixels go straight to the display: the wake, and one
+        // pixel of the diagram as it is sent to the display server.
+        std::optional<TCpu> onePixel;
+        TDirectPixels direct(Tab()->FlowArea);
+        if (direct.Ready()) {
+            const QImage shown = Tab()->FlowArea->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QTimer pixel;
+            pixel.setInterval(anim->interval());
+            connect(&pixel, &QTimer::timeout, this, [&] {
+                if (!direct.Ready()) return;
+                direct.Put(shown, QRect(0, 0, 1, 1));
+                direct.Flush();
+            });
+            pixel.start();
+            onePixel = cpuPerSecond();
+        }
         qInfo("window %dx%d on the %s platform", Form()->width(), Form()->height(), qPrintable(QGuiApplication::platformName()));
         qInfo("CPU per second, data tab shown, animation running: %.1f ms, display server %.1f ms", running.program * 1000,
               running.display * 1000);
@@ -1112,6 +1131,9 @@ private slots:
               stopped.display * 1000);
         qInfo("CPU per second, data tab shown, empty timer at %d ms: %.1f ms, display server %.1f ms", int(anim->interval()),
               emptyTimer.program * 1000, emptyTimer.display * 1000);
+        if (onePixel)
+            qInfo("CPU per second, data tab shown, one pixel sent at %d ms: %.1f ms, display server %.1f ms", int(anim->interval()),
+                  onePixel->program * 1000, onePixel->display * 1000);
         qInfo("frames painted per second by one flow line: %.1f; output offset at the end %.2f; timer at %d ms",
               paintsPerSecond, double(outAfter), int(anim->interval()));
     }
