@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${VANTOREL_BUILD_DIR:-$here/build}
 
 bash "$here/scripts/deps.sh"
-cmake -S "$here" -B "$build" -G Ninja >/dev/null
+bash "$here/scripts/configure.sh" "$build"
 cmake --build "$build" --target vantorel vantorel_sim vantorel_demoplan
 
 with_this_script=()

@@ -23,10 +23,6 @@ build=${VANTOREL_BUILD_DIR:-$here/build-$lane}
 sanitizers=$here/scripts/sanitizers
 
 bash "$here/scripts/deps.sh"
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
 link_flags=$flags
 if [ "$lane" = tsan ]; then
   # Tells ThreadSanitizer the ordering Qt's own (uninstrumented) locks give; see the file.
@@ -45,10 +41,10 @@ if [ "$lane" = tsan ]; then
   link_flags="$flags $sync_object $(pkg-config --libs Qt6Core)"
 fi
 # -O1 keeps the reports' stacks close to the source; benchmarks are not tests and stay out.
-cmake -S "$here" -B "$build" -G Ninja "${launcher[@]}" \
+bash "$here/scripts/configure.sh" "$build" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$link_flags" \
-  -DVANTOREL_BENCH=OFF -DVANTOREL_FUZZ=OFF >/dev/null
+  -DVANTOREL_BENCH=OFF -DVANTOREL_FUZZ=OFF
 cmake --build "$build" -j "${VANTOREL_JOBS:-4}"
 
 reports=$build/sanitizer-reports

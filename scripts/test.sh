@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${VANTOREL_BUILD_DIR:-$here/build}
 
 bash "$here/scripts/deps.sh"
-cmake -S "$here" -B "$build" -G Ninja >/dev/null
+bash "$here/scripts/configure.sh" "$build"
 cmake --build "$build"
 
 # The run's temporary folder: the server's data and everything the tests and the programs they

@@ -2,8 +2,10 @@
 // What the demo writes stays in its folder: the program started as scripts/run.sh starts it, with
 // the demo's variables (scripts/demo-env.sh) and a home of the user's own that was empty, logs in
 // the demo's first account and downloads into its firmware folder. Afterwards the home holds the
-// demo's folder and nothing else: no settings, start-up log, option snapshots, downloads, caches
-// or state of the program or the libraries under it landed in the user's own folders.
+// demo's folder and nothing else: no settings, start-up log, option snapshots, downloads, caches,
+// state, temporary or runtime files of the program or the libraries under it landed in the user's
+// own folders or the system's temporary folder (here an empty one of the home's, and a session
+// without a runtime folder, where Qt would make one in the temporary folder).
 #include "app/AppWindows.h"
 #include "app/ProgramEnd.h"
 #include "app/ProgramStart.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,7 +46,7 @@ int RunAsTheDemo(int argc, char *argv[])
 {
     qputenv("HOME", argv[2]);
     for (const char *folder : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
-                               "VANTOREL_DOCUMENTS_DIR", "APPDATA"})
+                               "XDG_RUNTIME_DIR", "VANTOREL_DOCUMENTS_DIR", "APPDATA"})
         qunsetenv(folder);
     for (int i = 3; i < argc; ++i) {
         const QByteArray assignment(argv[i]);
@@ -86,10 +89,15 @@ class TestDemoFolders : public QObject {
 
     MariaDbFixture db_;
 
-    // The variables scripts/run.sh takes for the demo in `demo`.
-    static QStringList DemoVariables(const QString &demo)
+    // The variables scripts/run.sh takes for the demo in `demo`, in a session with the runtime
+    // folder `runtime` (none when empty).
+    static QStringList DemoVariables(const QString &demo, const QString &runtime = QString())
     {
         QProcess script;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        if (!runtime.isEmpty()) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        script.setProcessEnvironment(env);
         script.start(QStringLiteral("bash"), {QStringLiteral(VANTOREL_SOURCE_DIR "/scripts/demo-env.sh"), demo});
         if (!script.waitForFinished(30000) || script.exitCode() != 0) return {};
         return QString::fromLocal8Bit(script.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -97,6 +105,37 @@ class TestDemoFolders : public QObject {
 
 private slots:
     void init() { VANTOREL_CREATE_TEST_DATABASE(db_); }
+
+    // Temporary files go to the demo's folder, and so do runtime files where the session has no
+    // runtime folder (Qt would make one in /tmp); a session's own is kept, as its display and
+    // services are reached there.
+    void temporaryAndRuntimeFolders_data()
+    {
+        QTest::addColumn<bool>("sessionHasOne");
+        QTest::newRow("session without a runtime folder") << false;
+        QTest::newRow("session with its runtime folder") << true;
+    }
+    void temporaryAndRuntimeFolders()
+    {
+        QFETCH(bool, sessionHasOne);
+        QTemporaryDir home, session;
+        QVERIFY(home.isValid() && session.isValid());
+        const QString demo = QDir(home.filePath(QStringLiteral(".demo"))).absolutePath();
+        const QStringList variables = DemoVariables(demo, sessionHasOne ? session.path() : QString());
+        QVERIFY(variables.contains(QStringLiteral("TMPDIR=") + demo + QStringLiteral("/tmp")));
+        QVERIFY(QFileInfo(demo + QStringLiteral("/tmp")).isDir());
+        const QStringList runtime = variables.filter(QRegularExpression(QStringLiteral("^XDG_RUNTIME_DIR=")));
+        if (sessionHasOne) {
+            QVERIFY(runtime.isEmpty());
+            return;
+        }
+        QCOMPARE(runtime, QStringList{QStringLiteral("XDG_RUNTIME_DIR=") + demo + QStringLiteral("/runtime")});
+        // Qt takes a runtime folder only when its owner alone may enter it.
+        const QFile::Permissions permissions = QFileInfo(demo + QStringLiteral("/runtime")).permissions();
+        QVERIFY(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(!(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                 QFile::WriteOther | QFile::ExeOther)));
+    }
 
     void everythingTheDemoWritesStaysInItsFolder()
     {
@@ -107,9 +146,14 @@ private slots:
         const QStringList variables = DemoVariables(demo);
         QVERIFY(!variables.isEmpty());
 
+        // The system's temporary folder, as the demo's programs would find it.
+        const QString systemTemp = home.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(systemTemp));
+
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(ProgramDatabaseEnvironment(db_.config()));
+        env.insert(QStringLiteral("TMPDIR"), systemTemp);
         child.setProcessEnvironment(env);
         EndWithThisProcess(child);
         child.start(QCoreApplication::applicationFilePath(),
@@ -129,7 +173,8 @@ private slots:
                              QDirIterator::Subdirectories);
         while (entries.hasNext()) {
             const QString path = entries.next();
-            if (!(path + QLatin1Char('/')).startsWith(inside) && !inside.startsWith(path + QLatin1Char('/')))
+            if (!(path + QLatin1Char('/')).startsWith(inside) && !inside.startsWith(path + QLatin1Char('/'))
+                && path != systemTemp)
                 outside << path;
         }
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QLatin1Char('\n'))));
