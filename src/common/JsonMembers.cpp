@@ -88,14 +88,20 @@ int JsonIntText(const QJsonObject &o, const QString &name, int def)
     return JsonDecimal(o, name).value_or(def);
 }
 
-int JsonHex(const QJsonObject &o, const QString &name, int def)
+std::optional<int> JsonHexValue(const QJsonObject &o, const QString &name)
 {
     const std::optional<QString> text = JsonValueText(o, name);
-    if (!text) return def;
+    if (!text) return std::nullopt;
     quint32 v = 0;
     const QString digits = Unquoted(*text);
-    if (digits.isEmpty() || !ParseHexStrict(digits, v) || v > quint32(std::numeric_limits<int>::max())) return def;
+    if (digits.isEmpty() || !ParseHexStrict(digits, v) || v > quint32(std::numeric_limits<int>::max()))
+        return std::nullopt;
     return int(v);
+}
+
+int JsonHex(const QJsonObject &o, const QString &name, int def)
+{
+    return JsonHexValue(o, name).value_or(def);
 }
 
 QString JsonTextValue(const QJsonObject &o, const QString &name, const QString &def)

@@ -23,6 +23,7 @@ std::optional<QString> JsonValueText(const QJsonObject &o, const QString &name);
 std::optional<int> JsonDecimal(const QJsonObject &o, const QString &name);
 int JsonIntText(const QJsonObject &o, const QString &name, int def);
 // The same text read as hexadecimal: the number 25 is read as 0x25.
+std::optional<int> JsonHexValue(const QJsonObject &o, const QString &name);
 int JsonHex(const QJsonObject &o, const QString &name, int def);
 QString JsonTextValue(const QJsonObject &o, const QString &name, const QString &def);
 

@@ -12,16 +12,15 @@ using namespace settings_text;
 
 namespace {
 
-QString CellVolts(QStringView t, int pos)
+// A field as read, divided for its edit; nothing when the field holds no number. The save
+// refuses what is missing or out of range rather than send a value the controller never
+// reported.
+QString Scaled(QStringView t, int pos, int width, double divisor, int decimals)
 {
-    const int mv = FieldDec(t, pos, 4, 0);
-    return NumFmt::Format(mv <= 0 ? 3.5 : mv / 1000.0, 2);
-}
-
-QString PackVolts(QStringView t, int pos)
-{
-    const int v = FieldDec(t, pos, 4, 0);
-    return NumFmt::Format(v <= 0 ? 54.0 : v / 100.0, 1);
+    const QStringView f = FieldAt(t, pos, width);
+    int v = 0;
+    if (IsEmptyField(f) || !ParseDecStrict(f, v)) return QString();
+    return NumFmt::Format(v / divisor, decimals);
 }
 
 bool ExpansionValid(QStringView t, const QString &login, std::array<int, 4> &ports)
@@ -76,27 +75,24 @@ TBmsReadResult ReadBmsParamText(QStringView t, const QString &login, const TBmsS
 
     if (t.isEmpty() || t.startsWith(u"____")) return r;
 
-    s.nominalCapacity = NumFmt::Format(FieldDec(t, 1, 5, 0) / 100.0, 0);
-    s.cellOvervoltage = CellVolts(t, 7);
-    s.cellOvRelease = CellVolts(t, 12);
-    s.cellUndervoltage = CellVolts(t, 17);
-    s.cellUvRelease = CellVolts(t, 22);
-    s.packOvervoltage = PackVolts(t, 27);
-    s.packOvRelease = PackVolts(t, 32);
-    s.activeMaxCell = NumFmt::Format(FieldDec(t, 57, 3, 100) / 100.0, 2);
+    s.nominalCapacity = Scaled(t, 1, 5, 100, 0);
+    s.cellOvervoltage = Scaled(t, 7, 4, 1000, 2);
+    s.cellOvRelease = Scaled(t, 12, 4, 1000, 2);
+    s.cellUndervoltage = Scaled(t, 17, 4, 1000, 2);
+    s.cellUvRelease = Scaled(t, 22, 4, 1000, 2);
+    s.packOvervoltage = Scaled(t, 27, 4, 100, 1);
+    s.packOvRelease = Scaled(t, 32, 4, 100, 1);
+    s.activeMaxCell = Scaled(t, 57, 3, 100, 2);
     if (t.size() >= 64) {
         s.activeSoc = CharAt(t, 61) == QLatin1Char('1');
         s.activeMaxVolt = CharAt(t, 63) == QLatin1Char('1');
     }
     const QChar link = CharAt(t, 67);
     if (link == QLatin1Char('0') || link == QLatin1Char('1')) s.bmsLink = link == QLatin1Char('1');
-    if (t.size() <= 69) {
-        s.bmsAddress = QStringLiteral("1");
-    } else {
-        quint32 addr = 0;
-        if (ParseHexStrict(FieldAt(t, 69, 2), addr) && addr <= 255) s.bmsAddress = QString::number(addr);
-    }
-    s.activeOff = QString::number(FieldDec(t, 37, 3, 0));
+    quint32 addr = 0;
+    const QStringView addrField = FieldAt(t, 69, 2);
+    s.bmsAddress = addrField.size() == 2 && ParseHexStrict(addrField, addr) ? QString::number(addr) : QString();
+    s.activeOff = Scaled(t, 37, 3, 1, 0);
     s.bmsType = FieldDec(t, 53, 3, 0);
     r.groupCaption = BmsTypeCaption(s.bmsType);
     r.hideCellLabel = s.bmsType == 3 || s.bmsType == 4;
@@ -115,11 +111,14 @@ struct TWriter {
     {
         if (error.IsEmpty()) error = m;
     }
+    // The controller reads `digits` digits: a value that needs more (the pack release of the BMS
+    // types the save does not range-check) would spill into the next field.
     void Volts(const QString &text, int factor, int digits, TBmsEdit edit)
     {
         const std::optional<double> v = NumFmt::Parse(text);
-        if (!v) Fail(BmsValueErrorMessage(edit));
-        Add(Digits(v ? NumFmt::Scaled(*v, factor) : 0, digits));
+        const qint64 scaled = v ? NumFmt::Scaled(*v, factor) : 0;
+        if (!v || scaled < 0 || QString::number(scaled).size() > digits) Fail(BmsValueErrorMessage(edit));
+        Add(Digits(scaled, digits));
     }
     void Whole(const QString &text, int pad, TBmsEdit edit)
     {

@@ -1,5 +1,6 @@
 #include "settings/DirectSettingsJson.h"
 
+#include "common/DeviceTextFields.h"
 #include "common/JsonMembers.h"
 #include "common/NumFmt.h"
 #include "settings/SettingsTextFields.h"
@@ -37,6 +38,23 @@ int Int(const QJsonObject &o, const char *name, int def = 0)
 int Hex(const QJsonObject &o, const char *name, int def = 0)
 {
     return JsonHex(o, QLatin1String(name), def);
+}
+
+// A member as sent; none when it is missing or holds no number.
+std::optional<int> IntValue(const QJsonObject &o, const char *name)
+{
+    return JsonDecimal(o, QLatin1String(name));
+}
+
+std::optional<int> HexValue(const QJsonObject &o, const char *name)
+{
+    return JsonHexValue(o, QLatin1String(name));
+}
+
+// What an edit shows for a member: its number, or nothing.
+QString NumberText(std::optional<int> value)
+{
+    return value ? QString::number(*value) : QString();
 }
 
 QString Text(const QJsonObject &o, const char *name, const QString &def = QString())
@@ -87,17 +105,38 @@ void PickVoltage(TChoiceList &list, const QString &sent)
     else list.SelectIndex(-1);
 }
 
-// A current list: the sent value's text selected, added when missing; nothing selected when the
-// reply carries none of the members.
+// A list of values: the sent value's text selected, added when missing; nothing selected where
+// the reply sent none.
+void PickSent(TChoiceList &list, std::optional<int> value)
+{
+    if (value) list.SelectOrAdd(QString::number(*value));
+    else list.SelectIndex(-1);
+}
+
+// A current list: the first of its members the reply carries.
 void PickCurrent(const QJsonObject &o, const char *hexName, const char *intName, const char *oldName,
                  TChoiceList &list)
 {
     std::optional<int> value;
-    if (Has(o, hexName)) value = Hex(o, hexName);
-    else if (Has(o, intName)) value = Int(o, intName);
-    else if (Has(o, oldName)) value = Int(o, oldName);
-    if (value) list.SelectOrAdd(QString::number(*value));
-    else list.SelectIndex(-1);
+    if (Has(o, hexName)) value = HexValue(o, hexName);
+    else if (Has(o, intName)) value = IntValue(o, intName);
+    else if (Has(o, oldName)) value = IntValue(o, oldName);
+    PickSent(list, value);
+}
+
+// A window word, start hour × 256 + end hour, where the reply sends one.
+void PickWindow(std::optional<int> word, int &start, int &end)
+{
+    if (!word) return;
+    start = HourItem((*word >> 8) & 0xFF);
+    end = HourItem(*word & 0xFF);
+}
+
+// A tariff price: a 16-bit word is the controller's signed price, as in the server's text.
+QString PriceText(std::optional<int> word)
+{
+    if (word && *word <= 0xFFFF) return QString::number(ToSigned16(*word));
+    return NumberText(word);
 }
 
 QStringList FixedUtilityItems()
@@ -115,18 +154,17 @@ void ReadTariffBlock(const QJsonObject &o, TInverterSettings &s)
     for (int k = 0; k < 2; ++k) {
         const char *const *n = names[k];
         TTariffSettings &t = s.tariff[std::size_t(k)];
-        const int buy = Hex(o, n[0]);
-        t.chargeStart = HourItem((buy >> 8) & 0xFF);
-        t.chargeEnd = HourItem(buy & 0xFF);
-        t.utilityCurrent.SelectOrAdd(QString::number(Hex(o, n[1])));
+        // The charge window and its current keep what "tarN_from", "tarN_to" and "tarN_amp"
+        // sent when the block lacks them.
+        PickWindow(HexValue(o, n[0]), t.chargeStart, t.chargeEnd);
+        if (Has(o, n[1])) PickSent(t.utilityCurrent, HexValue(o, n[1]));
         t.buySoc = SocItem(Hex(o, n[2]));
-        t.buyPrice = QString::number(Hex(o, n[3]));
-        const int sell = Hex(o, n[4]);
-        t.sellFrom = HourItem((sell >> 8) & 0xFF);
-        t.sellTo = HourItem(sell & 0xFF);
-        t.sellCurrent.SelectOrAdd(QString::number(Hex(o, n[5])));
+        t.buyPrice = PriceText(HexValue(o, n[3]));
+        t.sellFrom = t.sellTo = -1;
+        PickWindow(HexValue(o, n[4]), t.sellFrom, t.sellTo);
+        PickSent(t.sellCurrent, HexValue(o, n[5]));
         t.sellSoc = SocItem(Hex(o, n[6]));
-        t.sellPrice = QString::number(Hex(o, n[7]));
+        t.sellPrice = PriceText(HexValue(o, n[7]));
     }
 }
 
@@ -193,16 +231,16 @@ TDirectInverterRead DecodeDirectInverterParameters(const QJsonObject &o, const T
     for (TTariffSettings &t : s.tariff) t.utilityCurrent = TChoiceList::Of(FixedUtilityItems());
 
     s.ifbatOn = Int(o, "ifbat_en") == 1;
-    s.ifbatValue = QString::number(Int(o, "ifbatval", 10));
-    s.ifbatCurrent.SelectOrAdd(QString::number(Int(o, "ifbatamp", 2)));
+    s.ifbatValue = NumberText(IntValue(o, "ifbatval"));
+    PickSent(s.ifbatCurrent, IntValue(o, "ifbatamp"));
     static const char *const tariffNames[2][4] = {{"tar1_en", "tar1_from", "tar1_to", "tar1_amp"},
                                                   {"tar2_en", "tar2_from", "tar2_to", "tar2_amp"}};
     for (int k = 0; k < 2; ++k) {
         TTariffSettings &t = s.tariff[std::size_t(k)];
         t.chargeOn = Int(o, tariffNames[k][0]) == 1;
-        t.chargeStart = HourItem(Int(o, tariffNames[k][1]));
-        t.chargeEnd = HourItem(Int(o, tariffNames[k][2]));
-        if (Has(o, tariffNames[k][3])) t.utilityCurrent.SelectOrAdd(QString::number(Int(o, tariffNames[k][3])));
+        t.chargeStart = HourItem(IntValue(o, tariffNames[k][1]).value_or(-1));
+        t.chargeEnd = HourItem(IntValue(o, tariffNames[k][2]).value_or(-1));
+        if (Has(o, tariffNames[k][3])) PickSent(t.utilityCurrent, IntValue(o, tariffNames[k][3]));
     }
 
     const int protocol = Hex(o, "invproto", 1);
@@ -215,14 +253,14 @@ TDirectInverterRead DecodeDirectInverterParameters(const QJsonObject &o, const T
     s.stringCountIndex = strings == 2 ? 1 : 0;
     s.inverterLink = Int(o, "invenable") == 1;
     s.bmsLink = Int(o, "bmsenable") == 1;
-    const int address = Hex(o, "modbusadr", 1);
-    s.inverterAddress = address >= 0 && address <= 255 ? QString::number(address) : QStringLiteral("1");
+    // As sent: the save refuses an address outside 0..254 rather than send another.
+    s.inverterAddress = NumberText(HexValue(o, "modbusadr"));
     const int port = Int(o, "rsmode");
     if (port == 0 || port == 1) s.portIndex = port;
     s.genInput = Int(o, "genenable") == 1;
 
-    s.mode.SelectIndex(Int(o, FirstPresent(o, {"invmode", "invmode80"})));
-    s.priority.SelectIndex(Int(o, FirstPresent(o, {"chgprio", "priority"})));
+    s.mode.SelectIndex(IntValue(o, FirstPresent(o, {"invmode", "invmode80"})).value_or(-1));
+    s.priority.SelectIndex(IntValue(o, FirstPresent(o, {"chgprio", "priority"})).value_or(-1));
     if (AnyPresent(o, {"batlowgridv", "lowreturn"}))
         PickVoltage(s.lowReturn, Text(o, FirstPresent(o, {"batlowgridv", "lowreturn"}), QStringLiteral("0")));
     if (AnyPresent(o, {"batfullchgv", "fullreturn"}))
@@ -238,8 +276,8 @@ TDirectInverterRead DecodeDirectInverterParameters(const QJsonObject &o, const T
         r.read.tariffBlock = true;
     } else {
         // The controller reports no tariffs: "2" stands where it sent no current either.
-        for (TTariffSettings &t : s.tariff) {
-            if (!t.utilityCurrent.HasSelection()) t.utilityCurrent.SelectOrAdd(QStringLiteral("2"));
+        for (int k = 0; k < 2; ++k) {
+            if (!Has(o, tariffNames[k][3])) s.tariff[std::size_t(k)].utilityCurrent.SelectOrAdd(QStringLiteral("2"));
         }
     }
 
@@ -273,28 +311,25 @@ std::optional<TBmsReadResult> DecodeDirectBmsParameters(const QJsonObject &o, co
     TBmsReadResult r;
     r.settings = current;
     TBmsSettings &s = r.settings;
-    auto cellVolts = [&o](const char *name) {
-        const int mv = Int(o, name, 3500);
-        return NumFmt::Format(mv <= 0 ? 3.5 : mv / 1000.0, 2);
+    // Each value as sent, or nothing where the reply sent none: the save refuses what is
+    // missing or out of range rather than send a value the controller never reported.
+    auto scaled = [&o](const char *name, double divisor, int decimals) {
+        const std::optional<int> v = IntValue(o, name);
+        return v ? NumFmt::Format(*v / divisor, decimals) : QString();
     };
-    auto packVolts = [&o](const char *name) {
-        const int v = Int(o, name, 5400);
-        return NumFmt::Format(v <= 0 ? 54.0 : v / 100.0, 1);
-    };
-    s.nominalCapacity = NumFmt::Format(Int(o, "nomcap") / 100.0, 0);
-    s.cellOvervoltage = cellVolts("cellovp");
-    s.cellOvRelease = cellVolts("cellovpr");
-    s.cellUndervoltage = cellVolts("celluvp");
-    s.cellUvRelease = cellVolts("celluvpr");
-    s.packOvervoltage = packVolts("packovp");
-    s.packOvRelease = packVolts("packovpr");
-    s.activeOff = QString::number(Int(o, "balnperc", 10));
-    s.activeMaxCell = NumFmt::Format(Int(o, "balmaxcell", 300) / 100.0, 2);
+    s.nominalCapacity = scaled("nomcap", 100, 0);
+    s.cellOvervoltage = scaled("cellovp", 1000, 2);
+    s.cellOvRelease = scaled("cellovpr", 1000, 2);
+    s.cellUndervoltage = scaled("celluvp", 1000, 2);
+    s.cellUvRelease = scaled("celluvpr", 1000, 2);
+    s.packOvervoltage = scaled("packovp", 100, 1);
+    s.packOvRelease = scaled("packovpr", 100, 1);
+    s.activeOff = NumberText(IntValue(o, "balnperc"));
+    s.activeMaxCell = scaled("balmaxcell", 100, 2);
     s.activeSoc = Int(o, "balsocen") == 1;
     s.activeMaxVolt = Int(o, "balmaxen") == 1;
     s.bmsLink = Int(o, "bmsenable") == 1;
-    const int address = Int(o, "modbusadr", 1);
-    s.bmsAddress = address >= 0 && address <= 255 ? QString::number(address) : QStringLiteral("1");
+    s.bmsAddress = NumberText(IntValue(o, "modbusadr"));
     s.bmsType = Int(o, "bmstype");
     r.groupCaption = DirectBmsTypeCaption(s.bmsType);
     r.hideCellLabel = s.bmsType == 3 || s.bmsType == 4;

@@ -83,6 +83,35 @@ int SocItem(int percent)
     return (percent >= 10 && percent <= 100 && percent % 10 == 0) ? percent / 10 - 1 : -1;
 }
 
+// A field shown in an edit: its number as read, or nothing when it holds none.
+QString DecimalText(QStringView field)
+{
+    int v = 0;
+    return ParseDecStrict(field, v) ? QString::number(v) : QString();
+}
+
+QString HexText(QStringView field)
+{
+    quint32 v = 0;
+    return ParseHexStrict(field, v) ? QString::number(v) : QString();
+}
+
+// A tariff price: four hex digits as a signed 16-bit number; nothing when they are not.
+QString PriceText(QStringView field)
+{
+    quint32 v = 0;
+    return field.size() == 4 && ParseHexStrict(field, v) ? QString::number(ToSigned16(v)) : QString();
+}
+
+// A window word, start hour × 256 + end hour: no hour where the word holds none.
+void ReadWindow(QStringView field, int &start, int &end)
+{
+    quint32 v = 0;
+    const bool read = field.size() == 4 && ParseHexStrict(field, v);
+    start = read ? HourItem(int(v >> 8)) : -1;
+    end = read ? HourItem(int(v & 0xFF)) : -1;
+}
+
 // A current as read: its item selected, appended first when the list lacks it; nothing selected
 // when the field holds no number. Any other item would go out as the controller's value.
 void SelectReadCurrent(TChoiceList &list, QStringView field, bool hex = false)
@@ -95,22 +124,19 @@ void SelectReadCurrent(TChoiceList &list, QStringView field, bool hex = false)
         list.SelectIndex(-1);
 }
 
-void ApplyDefaults(TInverterSettings &s)
+// The low return voltage is no number: the voltage block cannot be read, so what it would set
+// shows nothing, never a list's first item or a battery's usual voltages, which the next save
+// would send as the controller's.
+void ClearVoltageBlock(TInverterSettings &s)
 {
     s.srneReady = false;
     s.deyeHvReady = false;
-    s.mode.SelectIndex(0);
-    s.priority.SelectIndex(0);
-    s.lowReturn.SelectIndex(0);
-    s.fullReturn.SelectIndex(0);
-    s.maxChargingCurrent.SelectIndex(0);
-    if (!s.utilityChargingCurrent.HasSelection()) s.utilityChargingCurrent.SelectIndex(0);
-    switch (s.batteryVoltageIndex) {
-    case 0: s.chargeVoltage = "15,0"; s.floatVoltage = "14,0"; s.cutOffVoltage = "9,0"; break;
-    case 1: s.chargeVoltage = "27,0"; s.floatVoltage = "27,0"; s.cutOffVoltage = "18,0"; break;
-    case 2: s.chargeVoltage = "55,0"; s.floatVoltage = "54,0"; s.cutOffVoltage = "44,0"; break;
-    default: break;
-    }
+    for (TChoiceList *list : {&s.mode, &s.priority, &s.lowReturn, &s.fullReturn, &s.maxChargingCurrent,
+                              &s.utilityChargingCurrent})
+        list->SelectIndex(-1);
+    s.cutOffVoltage.clear();
+    s.chargeVoltage.clear();
+    s.floatVoltage.clear();
 }
 
 // Low return voltage at V+45; false when it is not a number.
@@ -151,7 +177,10 @@ void ReadFullReturn(QStringView t, int Q, TChoiceList &list)
 QString ReadVoltage(QStringView t, int pos, bool goodWe)
 {
     const QStringView f = FieldAt(t, pos, 4);
-    if (goodWe) return NumFmt::Format(HexOr(f, 0) / 10.0, 1);
+    if (goodWe) {
+        quint32 tenths = 0;
+        return ParseHexStrict(f, tenths) ? NumFmt::Format(tenths / 10.0, 1) : QString();
+    }
     return Commas(f);
 }
 
@@ -205,10 +234,8 @@ void ReadProtocolBlock(QStringView t, int P, TInverterReadResult &r)
     const qsizetype len = t.size();
 
     s.ifbatOn = CharAt(t, P + 5) == QLatin1Char('1');
-    const QStringView ifbat = FieldAt(t, P + 7, 3);
-    s.ifbatValue = QString::number(ifbat.trimmed().isEmpty() ? 10 : DecOr(ifbat, 0));
-    const QStringView ifbatAmp = FieldAt(t, P + 11, 3);
-    s.ifbatCurrent.SelectOrAdd(QString::number(DecOr(ifbatAmp, 2)));
+    s.ifbatValue = DecimalText(FieldAt(t, P + 7, 3));
+    SelectReadCurrent(s.ifbatCurrent, FieldAt(t, P + 11, 3));
 
     if (len > 100 && CharAt(t, P + 40) == QLatin1Char('_') && CharAt(t, P + 42) == QLatin1Char('_')) {
         const int v = HexOr(FieldAt(t, P + 41, 1), 0);
@@ -228,11 +255,7 @@ void ReadProtocolBlock(QStringView t, int P, TInverterReadResult &r)
     if (inv == QLatin1Char('0') || inv == QLatin1Char('1')) s.inverterLink = inv == QLatin1Char('1');
     const QChar bms = CharAt(t, P + 58);
     if (bms == QLatin1Char('0') || bms == QLatin1Char('1')) s.bmsLink = bms == QLatin1Char('1');
-    if (len <= P + 60) {
-        s.inverterAddress = QStringLiteral("1");
-    } else {
-        s.inverterAddress = QString::number(HexOr(FieldAt(t, P + 60, 2), 1));
-    }
+    s.inverterAddress = HexText(FieldAt(t, P + 60, 2));
     if (len < P + 63) {
         s.portIndex = 0;
     } else {
@@ -264,18 +287,14 @@ void ReadTariffBlock(QStringView t, int P, TInverterReadResult &r)
     for (int k = 0; k < 2; ++k) {
         TTariffSettings &tariff = s.tariff[size_t(k)];
         const int base = P + 77 + 32 * k;
-        const quint16 window = FieldWord(t, base, 4);
-        tariff.chargeStart = HourItem(window >> 8);
-        tariff.chargeEnd = HourItem(window & 0xFF);
-        tariff.utilityCurrent.SelectOrAdd(QString::number(FieldWord(t, base + 5, 2)));
-        tariff.buySoc = SocItem(FieldWord(t, base + 8, 2));
-        tariff.buyPrice = QString::number(FieldHex16(t, base + 11));
-        const quint16 sell = FieldWord(t, base + 16, 4);
-        tariff.sellFrom = HourItem(sell >> 8);
-        tariff.sellTo = HourItem(sell & 0xFF);
-        tariff.sellCurrent.SelectOrAdd(QString::number(FieldWord(t, base + 21, 2)));
-        tariff.sellSoc = SocItem(FieldWord(t, base + 24, 2));
-        tariff.sellPrice = QString::number(FieldHex16(t, base + 27));
+        ReadWindow(FieldAt(t, base, 4), tariff.chargeStart, tariff.chargeEnd);
+        SelectReadCurrent(tariff.utilityCurrent, FieldAt(t, base + 5, 2), true);
+        tariff.buySoc = SocItem(HexOr(FieldAt(t, base + 8, 2), -1));
+        tariff.buyPrice = PriceText(FieldAt(t, base + 11, 4));
+        ReadWindow(FieldAt(t, base + 16, 4), tariff.sellFrom, tariff.sellTo);
+        SelectReadCurrent(tariff.sellCurrent, FieldAt(t, base + 21, 2), true);
+        tariff.sellSoc = SocItem(HexOr(FieldAt(t, base + 24, 2), -1));
+        tariff.sellPrice = PriceText(FieldAt(t, base + 27, 4));
     }
     s.socFromInverter = t.size() >= P + 141 && HexOr(FieldAt(t, P + 141, 1), 0) != 0;
 }
@@ -365,8 +384,8 @@ TInverterReadResult ReadInverterParamText(QStringView t, const TInverterSettings
         r.listsFilled = true;
 
         if (!ReadLowReturn(t, a.V, s.lowReturn)) {
-            ApplyDefaults(s);
-            r.outcome = TInverterReadOutcome::Defaults;
+            ClearVoltageBlock(s);
+            r.outcome = TInverterReadOutcome::VoltageBlockUnread;
             return r;
         }
         ReadFullReturn(t, a.Q, s.fullReturn);
@@ -463,17 +482,35 @@ void AddVoltage(TFieldWriter &w, const QString &text, bool goodWe, TInverterVolt
     }
 }
 
-void AddPrice(TFieldWriter &w, const QString &text, int tariff, bool sell)
+// A price that is no number goes out only where nobody chose one for an option that is off;
+// otherwise the save stops rather than send a 0 nobody saw.
+void AddPrice(TFieldWriter &w, const QString &text, bool optionOn, int tariff, bool sell)
 {
-    const qint64 v = WholeOr(text, 0);
-    if (v < -32768 || v > 32767) {
+    const std::optional<qint64> v = NumFmt::ParseInt(text);
+    const bool unchosen = !v && !optionOn && text.trimmed().isEmpty();
+    if (!unchosen && (!v || *v < -32768 || *v > 32767)) {
         const QString n = QString::number(tariff);
         w.Fail(sell ? TBiText{QStringLiteral("Cena sprzedazy T%1 musi byc z zakresu -32768 - 32767").arg(n),
                                        QStringLiteral("T%1 Sell Price Must be Between -32768 - 32767").arg(n)}
                     : TBiText{QStringLiteral("Cena zakupu T%1 musi byc z zakresu -32768 - 32767").arg(n),
                                        QStringLiteral("T%1 Buy Price Must be Between -32768 - 32767").arg(n)});
     }
-    w.Add(HexWord(quint16(ToSigned16(v))));
+    w.Add(HexWord(quint16(ToSigned16(v.value_or(0)))));
+}
+
+// A tariff current goes out as at least two hex digits into the controller's two-digit field:
+// a larger one kept as read would spill into the next field.
+void AddTariffCurrent(TFieldWriter &w, const TChoiceList &list, int tariff, bool sell)
+{
+    const qint64 v = WholeOr(list.SelectedText(), 2);
+    if (v < 0 || v > 255) {
+        const QString n = QString::number(tariff);
+        w.Fail(sell ? TBiText{QStringLiteral("Prąd rozładowania T%1 musi byc z zakresu 0 - 255").arg(n),
+                              QStringLiteral("T%1 Discharge Current Must be Between 0 - 255").arg(n)}
+                    : TBiText{QStringLiteral("Prąd ładowania T%1 musi byc z zakresu 0 - 255").arg(n),
+                              QStringLiteral("T%1 Charge Current Must be Between 0 - 255").arg(n)});
+    }
+    w.Add(HexAtLeast(v, 2));
 }
 
 }  // namespace
@@ -545,10 +582,7 @@ TInverterWriteResult BuildInverterWriteText(const TInverterSettings &s)
     w.Add(Bit(s.inverterLink));
     w.Add(Bit(s.bmsLink));
     const std::optional<qint64> addr = NumFmt::ParseInt(s.inverterAddress);
-    if (!addr || *addr < 0 || *addr > 254) {
-        w.Fail({QStringLiteral("Adres falownika musi byc z zakresu 0 - 254"),
-                QStringLiteral("Inverter Address Must be Between 0 - 254")});
-    }
+    if (!addr || *addr < 0 || *addr > 254) w.Fail(InverterAddressRangeMessage());
     w.Add(HexAtLeast(addr.value_or(1), 2));
     w.Add(QString::number(s.portIndex));
     w.Add(Bit(s.genInput));
@@ -558,13 +592,13 @@ TInverterWriteResult BuildInverterWriteText(const TInverterSettings &s)
     for (int k = 0; k < 2; ++k) {
         const TTariffSettings &t = s.tariff[size_t(k)];
         w.Add(HexWord(quint16(HourOf(t.chargeStart) * 256 + HourOf(t.chargeEnd))));
-        w.Add(HexAtLeast(WholeOr(t.utilityCurrent.SelectedText(), 2), 2));
+        AddTariffCurrent(w, t.utilityCurrent, k + 1, false);
         w.Add(HexAtLeast(t.buySoc + 1, 1));
-        AddPrice(w, t.buyPrice, k + 1, false);
+        AddPrice(w, t.buyPrice, t.buyPriceOn, k + 1, false);
         w.Add(HexWord(quint16(HourOf(t.sellFrom) * 256 + HourOf(t.sellTo))));
-        w.Add(HexAtLeast(WholeOr(t.sellCurrent.SelectedText(), 2), 2));
+        AddTariffCurrent(w, t.sellCurrent, k + 1, true);
         w.Add(HexAtLeast(t.sellSoc + 1, 1));
-        AddPrice(w, t.sellPrice, k + 1, true);
+        AddPrice(w, t.sellPrice, t.sellPriceOn, k + 1, true);
     }
     w.Add(Bit(s.socFromInverter));
 

@@ -89,10 +89,11 @@ struct TInverterBrandChecks {
 };
 
 enum class TInverterReadOutcome {
-    Rejected,          // not taken: nothing changes
-    Defaults,          // low return voltage not a number: brand Ready flags cleared, defaults
-    VoltageBlockOnly,  // text too short for the protocol block: applied up to the voltages
-    Full,              // applied to its end: the options login may be set and remembered
+    Rejected,            // not taken: nothing changes
+    VoltageBlockUnread,  // low return voltage not a number: brand Ready flags cleared, the
+                         // controls of the voltage block show nothing
+    VoltageBlockOnly,    // text too short for the protocol block: applied up to the voltages
+    Full,                // applied to its end: the options login may be set and remembered
 };
 
 struct TInverterReadResult {

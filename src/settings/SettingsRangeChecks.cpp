@@ -219,6 +219,12 @@ TBiText InverterVoltageNotANumberMessage(TInverterVoltageEdit edit)
     return InverterVoltageRow(edit).notANumber;
 }
 
+TBiText InverterAddressRangeMessage()
+{
+    return {QStringLiteral("Adres falownika musi byc z zakresu 0 - 254"),
+            QStringLiteral("Inverter Address Must be Between 0 - 254")};
+}
+
 TBiText BmsValueErrorMessage(TBmsEdit edit)
 {
     return BmsRow(edit).notANumber;
@@ -312,10 +318,7 @@ TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings, bool bra
         if (!CheckDecimal(s.cutOffVoltage, InverterVoltageRow(TInverterVoltageEdit::CutOff), c.result)) return c;
     }
     const std::optional<qint64> addr = NumFmt::ParseInt(s.inverterAddress);
-    if (!addr || *addr < 0 || *addr > 254) {
-        s.inverterAddress = QStringLiteral("1");
-        c.result = {false, {}};
-    }
+    if (!addr || *addr < 0 || *addr > 254) c.result = {false, InverterAddressRangeMessage()};
     return c;
 }
 

@@ -45,19 +45,20 @@ TCheckResult ValidateTariffWindows(const TInverterSettings &settings);
 TCheckResult CheckInverterListValues(const TInverterSettings &settings);
 
 enum class TInverterVoltageEdit { Charge, Float, CutOff };
+TBiText InverterAddressRangeMessage();
 TBiText InverterVoltageNotANumberMessage(TInverterVoltageEdit edit);
 
 struct TInverterSaveCheck {
     TCheckResult result;
     // The state as the save leaves it in the controls: default selections made (a charge window
-    // with equal start and end switched off), "." typed in the voltages turned into ",", an
-    // invalid address reset to "1".
+    // with equal start and end switched off), "." typed in the voltages turned into ",".
     TInverterSettings settings;
 };
 
-// The inverter save task's checks in their order (after the tariff windows passed). An invalid
-// address fails without a message. `brandBlockWritten`: the protocol's brand block goes out with
-// the text (FoxESS H3 checks its manual duration only then).
+// The inverter save task's checks in their order (after the tariff windows passed). An address
+// outside 0..254 is refused as it stands, never replaced by one the next save would send.
+// `brandBlockWritten`: the protocol's brand block goes out with the text (FoxESS H3 checks its
+// manual duration only then).
 TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings, bool brandBlockWritten);
 
 enum class TBmsEdit {

@@ -13,7 +13,7 @@ const QString Text1 = QStringLiteral(
     //12345678901234567890123456789012345678901234567890123456789012345678901234567890123456
     u"28050_3650_3400_2800_3000_5760_5600_010_000000000000002_365_1_0___1_0A_X40102030F_EN1_");
 
-// Defaults and garbled fields; expansion port 4 is F8 (248, out of range).
+// Zero, negative and garbled fields; expansion port 4 is F8 (248, out of range).
 const QString Text2 = QStringLiteral(
     //         1         2         3         4         5         6         7         8         (positions 1..86)
     //12345678901234567890123456789012345678901234567890123456789012345678901234567890123456
@@ -64,23 +64,25 @@ private slots:
         QVERIFY(s.expanderChecked);
     }
 
-    void readDefaultsAndInvalidExpansion()
+    // A field is shown as read, or empty when it holds no number: never a default a save would
+    // send in its place.
+    void readAsReadAndInvalidExpansion()
     {
         const TBmsReadResult r = ReadBmsParamText(Text2, "user", Current());
         QVERIFY(r.applied);
         const TBmsSettings &s = r.settings;
         QCOMPARE(s.nominalCapacity, QString("280"));
-        QCOMPARE(s.cellOvervoltage, QString("3,50"));   // 0000
-        QCOMPARE(s.cellOvRelease, QString("3,50"));     // negative
-        QCOMPARE(s.cellUndervoltage, QString("3,50"));  // not a number
-        QCOMPARE(s.cellUvRelease, QString("3,00"));     // 3,001
+        QCOMPARE(s.cellOvervoltage, QString("0,00"));  // 0000
+        QCOMPARE(s.cellOvRelease, QString("0,00"));    // -1 mV
+        QCOMPARE(s.cellUndervoltage, QString());       // not a number
+        QCOMPARE(s.cellUvRelease, QString("3,00"));    // 3,001
         QCOMPARE(s.packOvervoltage, QString("57,6"));
-        QCOMPARE(s.packOvRelease, QString("54,0"));
-        QCOMPARE(s.activeOff, QString("0"));
+        QCOMPARE(s.packOvRelease, QString("0,0"));
+        QCOMPARE(s.activeOff, QString());
         QCOMPARE(s.bmsType, 3);
         QCOMPARE(r.groupCaption.value_or(QString()), QString("BMS JK Settings"));
         QVERIFY(r.hideCellLabel);
-        QCOMPARE(s.activeMaxCell, QString("1,00"));  // empty gives 100
+        QCOMPARE(s.activeMaxCell, QString());
         QVERIFY(!s.activeSoc);
         QVERIFY(s.activeMaxVolt);
         QVERIFY(s.bmsLink);  // "x" leaves it
@@ -95,9 +97,9 @@ private slots:
 
     void readShortAndEmptyTexts()
     {
-        // 69 characters: the address becomes 1, the balancing switches are read (64 or more).
+        // 69 characters: no address, the balancing switches are read (64 or more).
         const TBmsReadResult r69 = ReadBmsParamText(Text1.left(69), "user", Current());
-        QCOMPARE(r69.settings.bmsAddress, QString("1"));
+        QCOMPARE(r69.settings.bmsAddress, QString());
         QVERIFY(!r69.settings.activeMaxVolt);
         QVERIFY(!r69.expansionValid);
         // 63 characters: the switches keep their state.
@@ -121,9 +123,11 @@ private slots:
         const TBmsWriteResult w = BuildBmsWriteText(r.settings, {"user", true, r.x4OptionsLogin});
         QVERIFY(w.error.IsEmpty());
         QCOMPARE(w.text, QString("3650_3400_2800_3000_5760_5600_10_16_28000_1_0_365_1_1_0A_X40102030F_EN1_"));
+        // A field read as no number is not written as another value: the text is refused.
         const TBmsReadResult r2 = ReadBmsParamText(Text2, "user", Current());
-        QCOMPARE(BuildBmsWriteText(r2.settings, {"user", true, r2.x4OptionsLogin}).text,
-                 QString("3500_3500_3500_3000_5760_5400_00_16_28000_0_1_100_1_1_FF_"));
+        const TBmsWriteResult w2 = BuildBmsWriteText(r2.settings, {"user", true, r2.x4OptionsLogin});
+        QVERIFY(w2.text.isEmpty());
+        QCOMPARE(w2.error.en, QString("BMS Cell Undervoltage Value ERROR"));
     }
 
     void expansionPart_data()

@@ -236,7 +236,9 @@ private slots:
         QVERIFY(!DirectModeLists(u"PI3"));
     }
 
-    void bmsDefaults()
+    // What the reply does not send shows nothing, what it sends shows as sent (0 mV too): the
+    // save refuses them rather than send a value the controller never reported.
+    void bmsMissingMembersShowNothing()
     {
         TBmsSettings before;
         before.expansionAddress[0] = QStringLiteral("2");
@@ -245,13 +247,13 @@ private slots:
         QVERIFY(r);
         QVERIFY(r->applied);
         const TBmsSettings &s = r->settings;
-        QCOMPARE(s.nominalCapacity, QStringLiteral("0"));
-        QCOMPARE(s.cellOvervoltage, QStringLiteral("3,50"));
-        QCOMPARE(s.cellOvRelease, QStringLiteral("3,50"));
-        QCOMPARE(s.packOvervoltage, QStringLiteral("54,0"));
-        QCOMPARE(s.activeOff, QStringLiteral("10"));
-        QCOMPARE(s.activeMaxCell, QStringLiteral("3,00"));
-        QCOMPARE(s.bmsAddress, QStringLiteral("1"));
+        QCOMPARE(s.nominalCapacity, QString());
+        QCOMPARE(s.cellOvervoltage, QStringLiteral("0,00"));
+        QCOMPARE(s.cellOvRelease, QString());
+        QCOMPARE(s.packOvervoltage, QString());
+        QCOMPARE(s.activeOff, QString());
+        QCOMPARE(s.activeMaxCell, QString());
+        QCOMPARE(s.bmsAddress, QString());
         QCOMPARE(s.bmsType, 0);
         QVERIFY(!r->groupCaption);
         QCOMPARE(s.expansionAddress[0], QStringLiteral("2"));  // not part of the reply
@@ -271,13 +273,13 @@ private slots:
         QCOMPARE(s.cellOvervoltage, QStringLiteral("3,65"));
         QCOMPARE(s.cellOvRelease, QStringLiteral("3,40"));
         QCOMPARE(s.cellUndervoltage, QStringLiteral("2,80"));
-        QCOMPARE(s.cellUvRelease, QStringLiteral("3,50"));
+        QCOMPARE(s.cellUvRelease, QStringLiteral("0,00"));  // -5 mV
         QCOMPARE(s.packOvervoltage, QStringLiteral("58,4"));
-        QCOMPARE(s.packOvRelease, QStringLiteral("54,0"));
+        QCOMPARE(s.packOvRelease, QStringLiteral("0,0"));
         QCOMPARE(s.activeOff, QStringLiteral("15"));
         QCOMPARE(s.activeMaxCell, QStringLiteral("3,45"));
         QVERIFY(s.activeSoc && s.activeMaxVolt && s.bmsLink);
-        QCOMPARE(s.bmsAddress, QStringLiteral("1"));
+        QCOMPARE(s.bmsAddress, QStringLiteral("300"));  // the save refuses it
         QCOMPARE(s.bmsType, 12);
         QCOMPARE(r->groupCaption, std::optional<QString>(QStringLiteral("BMS Daly_Pylon")));
         QVERIFY(!r->hideCellLabel);

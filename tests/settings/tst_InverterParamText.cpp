@@ -221,14 +221,14 @@ private slots:
         QCOMPARE(s.maxChargingCurrent.Texts(), QStringList({"2", "10", "20"}));
         QCOMPARE(s.maxChargingCurrent.SelectedText(), QString("10"));  // "10A"
         QVERIFY(!s.ifbatOn);
-        QCOMPARE(s.ifbatValue, QString("0"));                  // "1x5"
-        QCOMPARE(s.ifbatCurrent.SelectedText(), QString("2"));  // "xyz"
+        QCOMPARE(s.ifbatValue, QString());                 // "1x5"
+        QVERIFY(!s.ifbatCurrent.HasSelection());           // "xyz"
         QVERIFY(!s.pua);
         QCOMPARE(s.phaseCountIndex, 0);
         QCOMPARE(s.stringCountIndex, 0);  // "7" counts as one string
         QVERIFY(s.inverterLink);          // "x" leaves it
         QVERIFY(s.bmsLink);
-        QCOMPARE(s.inverterAddress, QString("1"));  // "zz"
+        QCOMPARE(s.inverterAddress, QString());     // "zz"
         QCOMPARE(s.portIndex, 1);                   // "5" leaves it
         QVERIFY(!s.genInput);
         for (const TTariffSettings &t : s.tariff) {
@@ -302,22 +302,22 @@ private slots:
         QCOMPARE(s.tariff[0].utilityCurrent.index, 1);
     }
 
-    void readDefaultsBranch()
+    // The low return voltage is no number: the voltage block shows nothing, no defaults.
+    void readVoltageBlockUnread()
     {
         TInverterSettings current = State48V();
         current.srneReady = true;
         current.deyeHvReady = true;
         current.chargeVoltage = "1,0";
         const TInverterReadResult r = ReadInverterParamText(Text6, current, AcceptAll());
-        QCOMPARE(r.outcome, TInverterReadOutcome::Defaults);
+        QCOMPARE(r.outcome, TInverterReadOutcome::VoltageBlockUnread);
         const TInverterSettings &s = r.settings;
-        QCOMPARE(s.chargeVoltage, QString("55,0"));
-        QCOMPARE(s.floatVoltage, QString("54,0"));
-        QCOMPARE(s.cutOffVoltage, QString("44,0"));
-        QCOMPARE(s.mode.index, 0);
-        QCOMPARE(s.priority.index, 0);
-        QCOMPARE(s.lowReturn.index, 0);
-        QCOMPARE(s.fullReturn.index, 0);
+        QCOMPARE(s.chargeVoltage, QString());
+        QCOMPARE(s.floatVoltage, QString());
+        QCOMPARE(s.cutOffVoltage, QString());
+        for (const TChoiceList *list : {&s.mode, &s.priority, &s.lowReturn, &s.fullReturn, &s.maxChargingCurrent,
+                                        &s.utilityChargingCurrent})
+            QVERIFY(!list->HasSelection());
         QVERIFY(!s.srneReady);
         QVERIFY(!s.deyeHvReady);
     }

@@ -177,7 +177,8 @@ private slots:
         QTest::newRow("charge voltage") << "EditChargeVoltage" << "11,9" << false
                                         << "Charge Voltage Must be Between 12.0V - 900.0V";
         QTest::newRow("cut-off not a number") << "EditCutOFF" << "abc" << false << "Cut-OFF Voltage Value ERROR";
-        QTest::newRow("address reset silently") << "Edit_Inv_Addr" << "255" << false << "";
+        QTest::newRow("address out of range") << "Edit_Inv_Addr" << "255" << false
+                                              << "Inverter Address Must be Between 0 - 254";
     }
     void inverterRefusals()
     {
@@ -200,7 +201,7 @@ private slots:
         QVERIFY(tab_->Button5->isEnabled());
         QCOMPARE(host_.stops, 0);
         QCOMPARE(host_.starts, 0);
-        if (edit == "Edit_Inv_Addr") QCOMPARE(C<QLineEdit>("Edit_Inv_Addr")->text(), QString("1"));
+        if (!edit.isEmpty()) QCOMPARE(tab_->findChild<QLineEdit *>(edit)->text(), value);  // as typed
         QCOMPARE(Column("INV_Param_To_Write"), QString("<null>"));
         QCOMPARE(Column("e_command"), QString("0000000000000000"));
     }

@@ -144,10 +144,11 @@ private slots:
         QString pi18 = PlainText("PI18", "5", "05");
         pi18.replace(58, 20, "00.0_00.0_00.0_00.0_");
         QTest::newRow("PI18 zero voltages") << pi18 << "PI18-2400" << "" << true;
-        // GoodWE with a low return that is not a number: defaults of 48 V, no options login.
+        // GoodWE with a low return that is not a number: the voltages show nothing (no 48 V
+        // defaults), no options login.
         QString good = PlainText("GOOD", "B", "0B");
         good.replace(58, 4, "ab.c");
-        QTest::newRow("GoodWE defaults") << good << "GoodWE" << "55,0" << false;
+        QTest::newRow("GoodWE low return no number") << good << "GoodWE" << "" << false;
         QTest::newRow("ends before P+70") << PlainText().left(188) << "MODBUS2S" << "56,4" << true;
     }
     void readTextFillsTheTab()

@@ -14,6 +14,7 @@
 #include "BrandTestBlocks.h"
 
 #include <QComboBox>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,13 +35,41 @@ const QString kGrowatt = QStringLiteral(
 
 // Places in the text above (1-based).
 constexpr int LowReturnAt = 59, CutOffAt = 64, ChargeAt = 69, FloatAt = 74, UtilityAt = 80, MaxAt = 85,
-              FullReturnAt = 111, CodeAt = 120, IfbatCurrentAt = 131, Protocol41At = 161, Protocol67At = 187,
-              TariffBlockAt = 190, Window1At = 197, Tariff1CurrentAt = 202, Tariff1SocAt = 205, Sell1CurrentAt = 218;
+              FullReturnAt = 111, CodeAt = 120, IfbatValueAt = 127, IfbatCurrentAt = 131, Protocol41At = 161,
+              AddressAt = 180, Protocol67At = 187, TariffBlockAt = 190, Window1At = 197, Tariff1CurrentAt = 202,
+              Tariff1SocAt = 205, BuyPrice1At = 208, Sell1CurrentAt = 218;
+
+// A direct-mode reply: `members` less those named in `without`, with `more` (a JSON object's
+// members, "a":1,"b":2) added or put in place of those of the same name.
+QString Reply(QJsonObject members, const QStringList &without, const QString &more)
+{
+    for (const QString &name : without) members.remove(name);
+    const std::optional<QJsonObject> extra = ParseJsonObject(QLatin1Char('{') + more + QLatin1Char('}'));
+    for (auto it = extra->begin(); it != extra->end(); ++it) members.insert(it.key(), it.value());
+    return QString::fromUtf8(QJsonDocument(members).toJson(QJsonDocument::Compact));
+}
+
+// An "ipar" reply of a GROWATT 5x with every common value the save checks.
+QString GrowattReply(const QString &more = {}, const QStringList &without = {})
+{
+    return Reply({{"ok", 1},          {"protocol", "GROW"}, {"invproto", "3"},       {"modbusadr", "A"},
+                  {"rsmode", 1},      {"invenable", 1},     {"invmode", 1},          {"chgprio", 1},
+                  {"batlowgridv", "48.0"}, {"batfullchgv", "54.0"}, {"batcutoffv", "44.0"}, {"bulkv", "56.4"},
+                  {"floatv", "54.0"}, {"maxutilchg", 20},   {"maxtotalchg", 20},     {"ifbatval", 10},
+                  {"ifbatamp", 20},   {"maxchg01", "A"},    {"maxchg02", "14"}},
+                 without, more);
+}
 
 struct TField {
     int at;
     QString text;
 };
+
+QString WithFields(QString text, const QVector<TField> &fields)
+{
+    for (const TField &f : fields) text.replace(f.at - 1, f.text.size(), f.text);
+    return text;
+}
 
 // The text for protocol `index` with the fields replaced and a brand block appended.
 QString Text(int index, const QVector<TField> &fields = {}, const QString &block = {})
@@ -52,9 +81,32 @@ QString Text(int index, const QVector<TField> &fields = {}, const QString &block
     t.replace(CodeAt - 1, 4, QLatin1String(codes[index]));
     t.replace(Protocol41At - 1, 1, index + 1 < 16 ? QString::number(index + 1, 16).toUpper() : QStringLiteral("0"));
     t.replace(Protocol67At - 1, 2, QStringLiteral("%1").arg(index + 1, 2, 16, QLatin1Char('0')).toUpper());
-    for (const TField &f : fields) t.replace(f.at - 1, f.text.size(), f.text);
-    return t + block;
+    return WithFields(t, fields) + block;
 }
+
+// The demo controller's BMS text: capacity 280 Ah, cell limits 3650/3400/2800/3000 mV, pack
+// limits 57,6/54,0 V, balancer off 10 %, type 2, maximum cell 3,45 V, address 1.
+//          1         2         3         4         5         6         7
+// 12345678901234567890123456789012345678901234567890123456789012345678901
+const QString kBms = QStringLiteral("28000_3650_3400_2800_3000_5760_5400_010_000000000000002_345_1_0___1_01_");
+constexpr int CapacityAt = 1, CellOvAt = 7, CellOvReleaseAt = 12, PackOvAt = 27, ActiveOffAt = 37,
+              ActiveMaxCellAt = 57, BmsAddressAt = 69;
+
+QString Bms(const QVector<TField> &fields = {})
+{
+    return WithFields(kBms, fields);
+}
+
+// A "bpar" reply with every value.
+QString BmsReply(const QString &more = {}, const QStringList &without = {})
+{
+    return Reply({{"ok", 1},         {"nomcap", 28000},  {"cellovp", 3650},    {"cellovpr", 3400},
+                  {"celluvp", 2800}, {"celluvpr", 3000}, {"packovp", 5760},    {"packovpr", 5400},
+                  {"balnperc", 10},  {"balmaxcell", 345}, {"bmsenable", 1},    {"modbusadr", 1},
+                  {"bmstype", 2}},
+                 without, more);
+}
+
 
 // Brand blocks whose address (10) and port (RS-485) match the text above.
 QString DeyeHvBlock(int charging = 25)
@@ -135,6 +187,24 @@ class TestOptionsValuesKept : public QObject {
                                                                             {&JsdDataValid, &FelicityDataValid});
             QCOMPARE(read.read.outcome, TInverterReadOutcome::Full);
             tab_->ApplyInverterRead(read.read, read.brandData);
+        }
+    }
+
+    // A server BMS text, or a direct-mode "bpar" reply, of the current account, applied as the
+    // main window applies it; several, one a line, in turn.
+    void ApplyBms(const QString &source)
+    {
+        const QString login = TAccounts::Instance().snapshot().CurrentLogin();
+        for (const QString &one : source.split(QLatin1Char('\n'))) {
+            if (!one.startsWith(QLatin1Char('{'))) {
+                tab_->ApplyBmsParameters(one, login);
+                continue;
+            }
+            const std::optional<QJsonObject> reply = ParseJsonObject(one);
+            QVERIFY(reply);
+            const std::optional<TBmsReadResult> read = DecodeDirectBmsParameters(*reply, tab_->CollectBmsSettings());
+            QVERIFY(read);
+            tab_->ApplyBmsRead(*read, login);
         }
     }
 
@@ -237,6 +307,24 @@ private slots:
             << 2 << Text(2, {{Tariff1SocAt, "37"}}) << "" << "ComboT1BuySOC" << "";
         QTest::newRow("server, charge window from hour 30")
             << 2 << Text(2, {{Window1At, "1E06"}}) << "" << "ComboCharge1ON" << "";
+        // A field that holds no number shows nothing: not a default, not the last text's value.
+        const QString lowReturnUnread = Text(2) + '\n' + Text(2, {{LowReturnAt, "4x.0"}});
+        for (const char *control : {"ComboMode", "ComboPriority", "ComboLowReturn", "ComboFullReturn",
+                                    "ComboMaxChargingCurrent", "ComboMaxUtilityChargingCurrent", "EditChargeVoltage",
+                                    "EditFloatVoltage", "EditCutOFF"})
+            QTest::addRow("server, low return no number: %s", control) << 2 << lowReturnUnread << "" << control << "";
+        QTest::newRow("server, IFBAT current no number")
+            << 2 << Text(2, {{IfbatCurrentAt, "0x0"}}) << "" << "ComboMaxChargingCurrentIFBAT" << "";
+        QTest::newRow("server, IFBAT value no number") << 2 << Text(2, {{IfbatValueAt, "1x5"}}) << "" << "EditIFBAT" << "";
+        QTest::newRow("server, inverter address no number")
+            << 2 << Text(2) + '\n' + Text(2, {{AddressAt, "zz"}}) << "" << "Edit_Inv_Addr" << "";
+        QTest::newRow("server, tariff 1 current no number")
+            << 2 << Text(2, {{Tariff1CurrentAt, "ZZ"}}) << "" << "ComboMaxUtilityChargingCurrentTaryfa1" << "";
+        QTest::newRow("server, sell 1 current no number")
+            << 2 << Text(2, {{Sell1CurrentAt, "ZZ"}}) << "" << "ComboT1SellCurrent" << "";
+        QTest::newRow("server, charge window no number") << 2 << Text(2, {{Window1At, "ZZZZ"}}) << "" << "ComboCharge1ON" << "";
+        QTest::newRow("server, buy price no number") << 2 << Text(2, {{BuyPrice1At, "ZZZZ"}}) << "" << "EditT1BuyPrice" << "";
+        QTest::newRow("server GoodWE, cut-off not hex tenths") << 2 << Text(10) << "" << "EditCutOFF" << "";
 
         const QString direct = QStringLiteral(
             R"({"ok":1,"protocol":"DEYE","invproto":"6","modbusadr":"A","rsmode":1,"invenable":1,)"
@@ -259,6 +347,33 @@ private slots:
         QTest::newRow("direct, invmode 7 of three modes") << 2 << direct + R"("invmode":7})" << "" << "ComboMode" << "";
         QTest::newRow("direct Deye HV, ifbatamp 70 A")
             << HvVoltage << direct + R"("ifbatamp":70})" << "" << "ComboMaxChargingCurrentIFBAT" << "70";
+        const QString reply = GrowattReply({}, {"ifbatamp", "ifbatval", "modbusadr", "invmode", "chgprio"});
+        QTest::newRow("direct, no ifbatamp") << 2 << reply << "" << "ComboMaxChargingCurrentIFBAT" << "";
+        QTest::newRow("direct, ifbatamp no number")
+            << 2 << GrowattReply(R"("ifbatamp":"x")") << "" << "ComboMaxChargingCurrentIFBAT" << "";
+        QTest::newRow("direct, no ifbatval") << 2 << reply << "" << "EditIFBAT" << "";
+        QTest::newRow("direct, no modbusadr") << 2 << reply << "" << "Edit_Inv_Addr" << "";
+        QTest::newRow("direct, modbusadr 300 as sent")
+            << 2 << GrowattReply(R"("modbusadr":"12C")") << "" << "Edit_Inv_Addr" << "300";
+        QTest::newRow("direct, no invmode") << 2 << reply << "" << "ComboMode" << "";
+        QTest::newRow("direct, no chgprio") << 2 << reply << "" << "ComboPriority" << "";
+        QTest::newRow("direct, tariffs without t1buycur")
+            << 2 << GrowattReply(R"("tarflags":"1")") << "" << "ComboMaxUtilityChargingCurrentTaryfa1" << "";
+        QTest::newRow("direct, tariffs without t1buytime")
+            << 2 << GrowattReply(R"("tarflags":"1")") << "" << "ComboCharge1ON" << "";
+        QTest::newRow("direct, tariffs without t1buytime keep tar1_from")
+            << 2 << GrowattReply(R"("tarflags":"1","tar1_from":5)") << "" << "ComboCharge1ON" << "05";
+        QTest::newRow("direct, tariffs without t1selltim")
+            << 2 << GrowattReply(R"("tarflags":"1")") << "" << "ComboT1SellFrom" << "";
+        QTest::newRow("direct, tariffs without t1sellcur")
+            << 2 << GrowattReply(R"("tarflags":"1")") << "" << "ComboT1SellCurrent" << "";
+        QTest::newRow("direct, tariffs without t1buyprc") << 2 << GrowattReply(R"("tarflags":"1")") << "" << "EditT1BuyPrice" << "";
+        QTest::newRow("direct, t1buyprc FF38 is -200")
+            << 2 << GrowattReply(R"("tarflags":"1","t1buyprc":"FF38")") << "" << "EditT1BuyPrice" << "-200";
+        QTest::newRow("direct, tar1_amp no number")
+            << 2 << GrowattReply(R"("tar1_amp":"x")") << "" << "ComboMaxUtilityChargingCurrentTaryfa1" << "";
+        QTest::newRow("direct, tar1_amp 300 A as sent")
+            << 2 << GrowattReply(R"("tar1_amp":300)") << "" << "ComboMaxUtilityChargingCurrentTaryfa1" << "300";
     }
     void readValueStaysAsRead()
     {
@@ -410,6 +525,37 @@ private slots:
         // The charge window of tariff 1 stays on from the first text; the second carries no current.
         QTest::newRow("tariff 1 charging, its current not read")
             << Text(2) + '\n' + Text(2, {{TariffBlockAt, "X"}}) << "" << "Choose a value: T1 Charge Current";
+        // What a read left empty, or kept as read where its field is too small, is named.
+        QTest::newRow("direct, as sent") << GrowattReply() << "" << "";
+        QTest::newRow("low return no number")
+            << Text(2) + '\n' + Text(2, {{LowReturnAt, "4x.0"}}) << "" << "Charge Voltage Value ERROR";
+        QTest::newRow("IFBAT current no number")
+            << Text(2, {{IfbatCurrentAt, "0x0"}}) << "" << "Choose a value: IFBAT Current";
+        QTest::newRow("IFBAT value no number") << Text(2, {{IfbatValueAt, "1x5"}}) << "" << "IFBAT Value Must be Between 0 - 999";
+        QTest::newRow("direct, no ifbatamp") << GrowattReply({}, {"ifbatamp"}) << "" << "Choose a value: IFBAT Current";
+        QTest::newRow("direct, inverter address 300")
+            << GrowattReply(R"("modbusadr":"12C")") << "" << "Inverter Address Must be Between 0 - 254";
+        QTest::newRow("direct, no inverter address")
+            << GrowattReply({}, {"modbusadr"}) << "" << "Inverter Address Must be Between 0 - 254";
+        QTest::newRow("server, inverter address no number")
+            << Text(2, {{AddressAt, "zz"}}) << "" << "Inverter Address Must be Between 0 - 254";
+        // Two hex digits in the controller's text: 256 A and more do not fit.
+        QTest::newRow("direct, tariff 1 current 300 A")
+            << GrowattReply(R"("tar1_amp":300)") << "" << "T1 Charge Current Must be Between 0 - 255";
+        QTest::newRow("direct, tariff 2 current 256 A")
+            << GrowattReply(R"("tarflags":"0","t2buycur":"100")") << "" << "T2 Charge Current Must be Between 0 - 255";
+        QTest::newRow("direct, sell 1 current 4096 A")
+            << GrowattReply(R"("tarflags":"0","t1sellcur":"1000")") << "" << "T1 Discharge Current Must be Between 0 - 255";
+        QTest::newRow("direct, tariff 1 current 255 A fits")
+            << GrowattReply(R"("tarflags":"0","t1buycur":"FF")") << "" << "";
+        // The demo's buy price of tariff 1 is on.
+        QTest::newRow("buy price no number, its option on")
+            << Text(2, {{BuyPrice1At, "ZZZZ"}}) << "" << "T1 Buy Price Must be Between -32768 - 32767";
+        QTest::newRow("direct, buy price not sent, its option off")
+            << GrowattReply(R"("tarflags":"0")") << "" << "";
+        QTest::newRow("direct, buy price not sent, its option on")
+            << GrowattReply(R"("tarflags":"5","t1buytime":"0206","t1buycur":"14")") << ""
+            << "T1 Buy Price Must be Between -32768 - 32767";
     }
     void saveRefusesWhatTheListsCannotCarry()
     {
@@ -417,11 +563,91 @@ private slots:
         QFETCH(QString, pickProtocol);
         QFETCH(QString, messageEn);
         ReadThenPick(2, source, pickProtocol);
-        // In the save's order: its replacements first, then the lists.
+        // In the save's order: its replacements first, then the lists, then the text.
         const TInverterSaveCheck save = CheckInverterSave(tab_->CollectInverterSettings(), false);
-        const TCheckResult check = save.result.ok ? CheckInverterListValues(save.settings) : save.result;
+        TCheckResult check = save.result.ok ? CheckInverterListValues(save.settings) : save.result;
+        if (check.ok) {
+            const TInverterWriteResult built = BuildInverterWriteText(save.settings);
+            check = {built.error.IsEmpty(), built.error};
+        }
         QCOMPARE(check.ok, messageEn.isEmpty());
         QCOMPARE(check.message.en, messageEn);
+        if (!messageEn.isEmpty()) QVERIFY(!check.message.pl.isEmpty());
+    }
+
+    // Every BMS value the controller reported stays as reported, in both modes; a field the
+    // report lacks or holds no number in shows nothing, never a value the next save would send
+    // in its place (3,50 V for a cell, 54,0 V for the pack, address 1).
+    void bmsValueStaysAsRead_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("server, as read") << Bms() << "EditBMScellOvervoltage" << "3,65";
+        QTest::newRow("server, cell overvoltage 0 mV") << Bms({{CellOvAt, "0000"}}) << "EditBMScellOvervoltage" << "0,00";
+        QTest::newRow("server, cell release no number")
+            << Bms({{CellOvReleaseAt, "abcd"}}) << "EditBMSCellOvRelease" << "";
+        QTest::newRow("server, pack overvoltage 0") << Bms({{PackOvAt, "0000"}}) << "EditBMSPackOvervoltage" << "0,0";
+        QTest::newRow("server, capacity no number") << Bms({{CapacityAt, "2800x"}}) << "EditNominalCapacity" << "";
+        QTest::newRow("server, balancer off no number") << Bms({{ActiveOffAt, "0x1"}}) << "ActiveOFF" << "";
+        QTest::newRow("server, maximum cell no number") << Bms({{ActiveMaxCellAt, "xyz"}}) << "EditActiveMaxCell" << "";
+        QTest::newRow("server, text ends before the address") << Bms().left(69) << "Edit_BMS_Addr" << "";
+        QTest::newRow("server, address no number after address 1")
+            << Bms() + '\n' + Bms({{BmsAddressAt, "zz"}}) << "Edit_BMS_Addr" << "";
+        QTest::newRow("direct, as sent") << BmsReply() << "EditBMScellOvervoltage" << "3,65";
+        QTest::newRow("direct, cellovp 0") << BmsReply(R"("cellovp":0)") << "EditBMScellOvervoltage" << "0,00";
+        const struct {
+            const char *member;
+            const char *control;
+        } members[] = {{"nomcap", "EditNominalCapacity"},       {"cellovp", "EditBMScellOvervoltage"},
+                       {"cellovpr", "EditBMSCellOvRelease"},    {"celluvp", "EditBMSCellUndervoltage"},
+                       {"celluvpr", "EditBMSCellUVRelease"},    {"packovp", "EditBMSPackOvervoltage"},
+                       {"packovpr", "EditBMSPackOvRelease"},    {"balnperc", "ActiveOFF"},
+                       {"balmaxcell", "EditActiveMaxCell"},     {"modbusadr", "Edit_BMS_Addr"}};
+        for (const auto &m : members)
+            QTest::addRow("direct, no %s", m.member) << BmsReply({}, {QLatin1String(m.member)}) << m.control << "";
+        QTest::newRow("direct, address 300 as sent") << BmsReply(R"("modbusadr":300)") << "Edit_BMS_Addr" << "300";
+    }
+    void bmsValueStaysAsRead()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, control);
+        QFETCH(QString, shown);
+        ApplyBms(source);
+        QCOMPARE(Shown(control), shown);
+    }
+
+    // A BMS value kept as read that its field cannot take stops the save with the field named.
+    void bmsSaveRefusesWhatTheFieldsCannotCarry_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("messageEn");
+        QTest::newRow("server, as read") << Bms() << "";
+        QTest::newRow("server, cell overvoltage 0 mV")
+            << Bms({{CellOvAt, "0000"}}) << "Cell Overvoltage Must be Between 2.5V - 5V";
+        QTest::newRow("direct, no cellovp") << BmsReply({}, {"cellovp"}) << "BMS Cell Overvoltage Value ERROR";
+        QTest::newRow("direct, address 300") << BmsReply(R"("modbusadr":300)") << "BMS Address Must be Between 0 - 255";
+        QTest::newRow("direct, no address") << BmsReply({}, {"modbusadr"}) << "BMS Address Must be Between 0 - 255";
+        // Type 0 has no range for the pack release; four digits of its field still bound it.
+        QTest::newRow("direct type 0, pack release 100 V")
+            << BmsReply(R"("bmstype":0,"packovpr":10000)") << "BMS Pack Overvoltage Release Value ERROR";
+        QTest::newRow("direct type 0, pack release 99,9 V fits") << BmsReply(R"("bmstype":0,"packovpr":9990)") << "";
+    }
+    void bmsSaveRefusesWhatTheFieldsCannotCarry()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, messageEn);
+        ApplyBms(source);
+        C<QLineEdit>(QStringLiteral("EditCellCount"))->setText(QStringLiteral("16"));
+        // In the save's order: the range checks, then the text.
+        const TBmsSaveCheck save = CheckBmsSave(tab_->CollectBmsSettings());
+        TCheckResult check = save.result;
+        if (check.ok) {
+            const TBmsWriteResult built = BuildBmsWriteText(save.settings, {QStringLiteral("demo0001"), true, {}});
+            check = {built.error.IsEmpty(), built.error};
+        }
+        QCOMPARE(check.message.en, messageEn);
+        QCOMPARE(check.ok, messageEn.isEmpty());
         if (!messageEn.isEmpty()) QVERIFY(!check.message.pl.isEmpty());
     }
 };

@@ -138,7 +138,8 @@ private slots:
                                                  << "Manual duration must be 1..60 min" << true;
         QTest::newRow("FoxEss H3 duration empty") << 18 << "" << "13,8" << "10,5" << "1" << false
                                                   << "Manual duration must be 1..60 min" << true;
-        QTest::newRow("FoxEss H3 duration 5, address 255") << 18 << "5" << "" << "" << "255" << false << "" << true;
+        QTest::newRow("FoxEss H3 duration 5, address 255") << 18 << "5" << "" << "" << "255" << false
+                                                           << "Inverter Address Must be Between 0 - 254" << true;
         QTest::newRow("float 900,1") << 1 << "14" << "900,1" << "10,5" << "1" << false
                                      << "Float Voltage Must be Between 12.0V - 900.0V" << false;
         QTest::newRow("float not a number") << 1 << "14" << "abc" << "10,5" << "1" << false
@@ -146,9 +147,13 @@ private slots:
         QTest::newRow("cut-off 7,9") << 1 << "14" << "13" << "7,9" << "1" << false
                                      << "Cut-OFF Voltage Must be Between 8.0V - 900.0V" << false;
         QTest::newRow("cut-off empty") << 1 << "14" << "13" << "" << "1" << false << "Cut-OFF Voltage Value ERROR" << false;
-        QTest::newRow("address 255, silent") << 1 << "14" << "13" << "10" << "255" << false << "" << false;
-        QTest::newRow("address -1, silent") << 1 << "14" << "13" << "10" << "-1" << false << "" << false;
-        QTest::newRow("address text, silent") << 14 << "" << "" << "" << "x" << false << "" << false;
+        // Refused as it stands, not replaced by an address the next save would send.
+        QTest::newRow("address 255") << 1 << "14" << "13" << "10" << "255" << false
+                                     << "Inverter Address Must be Between 0 - 254" << false;
+        QTest::newRow("address -1") << 1 << "14" << "13" << "10" << "-1" << false
+                                    << "Inverter Address Must be Between 0 - 254" << false;
+        QTest::newRow("address text") << 14 << "" << "" << "" << "x" << false
+                                      << "Inverter Address Must be Between 0 - 254" << false;
     }
     void inverterSave()
     {
@@ -173,7 +178,7 @@ private slots:
         if (messageEn.startsWith("Manual duration"))
             QCOMPARE(c.result.message.pl, QStringLiteral("Czas wymuszenia musi wynosić 1..60 min"));
         if (ok) QVERIFY(!c.settings.chargeVoltage.contains('.'));
-        if (!ok && messageEn.isEmpty()) QCOMPARE(c.settings.inverterAddress, QString("1"));
+        QCOMPARE(c.settings.inverterAddress, address);
     }
 
     void inverterSaveDefaultSelections()

@@ -916,7 +916,7 @@ void TOptionsTab::ApplyInverterRead(const TInverterReadResult &read, std::option
     if (read.outcome == O::Rejected) return;
     ShowInverterSettings(read.settings);
     if (read.listsFilled) ComboPriority->setEnabled(true);
-    if (read.outcome == O::Defaults) {
+    if (read.outcome == O::VoltageBlockUnread) {
         Brand.ClearAllReady();
         return;
     }
