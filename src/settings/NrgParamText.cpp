@@ -128,13 +128,14 @@ TNrgReadResult ReadNrgParamText(const QString &login, QStringView t, int priceSo
     s.sens010From = QString::number(Word(t, WordPos(24)));
     s.sens010To = QString::number(Word(t, WordPos(25)));
     s.mwhPrice = QString::number(qint16(Word(t, WordPos(26))));
-    const quint16 w27 = Word(t, WordPos(27));
-    s.ifOption11 = QString::number(w27 > 300 ? 250 : w27);
+    // Every value as stored, the ones beyond what the writer takes too: the save refuses those
+    // with the field named rather than send another value in their place.
+    s.ifOption11 = QString::number(Word(t, WordPos(27)));
     s.dataFrom = t[140].unicode() - '0';
     s.ifOption12 = QString::number(Word(t, BPos(0)));
     s.invertMask = Word(t, BPos(1)) & 0x0FFF;
-    s.ifOption13 = QString::number(std::min<quint16>(Word(t, BPos(2)), 100));
-    s.ifOption14 = QString::number(std::min<quint16>(Word(t, BPos(3)), 100));
+    s.ifOption13 = QString::number(Word(t, BPos(2)));
+    s.ifOption14 = QString::number(Word(t, BPos(3)));
     s.ifOption15 = Tenths(Word(t, BPos(4)));
     const quint16 b5 = Word(t, BPos(5));
     s.out010MaxCurrent = (b5 >> 8) & 1u;
@@ -145,14 +146,9 @@ TNrgReadResult ReadNrgParamText(const QString &login, QStringView t, int priceSo
     s.out010DataFrom = b5 & 0xFF;
     s.out010MaxCurrentValue = QString::number(qint16(Word(t, BPos(6))));
     s.out010MinVoltageValue = Tenths(Word(t, BPos(7)));
-    const quint16 b8 = Word(t, BPos(8));
-    s.out010MaxGridVoltageValue = QString::number(b8 > 600 ? 0 : b8);
-    const quint16 b9 = Word(t, BPos(9));
-    s.ssvMin = std::clamp(b9 > 5000 ? 0 : int(b9), 100, 2800);
-    if (t.size() >= 201) {
-        const quint16 adr = Word(t, BPos(11));
-        if (adr <= 254) s.meterAddress = QString::number(adr);
-    }
+    s.out010MaxGridVoltageValue = QString::number(Word(t, BPos(8)));
+    s.ssvMin = Word(t, BPos(9));
+    if (t.size() >= 201) s.meterAddress = QString::number(Word(t, BPos(11)));
     if (t.size() > 202) {
         s.timeFrom1 = FormatClockMinutes(windows[0]);
         s.timeTo1 = FormatClockMinutes(windows[1]);
@@ -194,37 +190,86 @@ TNrgTimeBlock BuildNrgTimeWindows(const TNrgSettings &s, int firmwareMajor, int 
 
 namespace {
 
-// A whole-number edit with its range; outside it (or not a number) the fallback goes into the
-// edit and is what gets written.
-qint64 WholeInRange(QString &text, qint64 min, qint64 max, const char *fallback)
-{
-    const std::optional<qint64> v = NumFmt::ParseInt(text);
-    if (v && *v >= min && *v <= max) return *v;
-    text = QString::fromLatin1(fallback);
-    return NumFmt::ParseInt(text).value_or(0);
-}
+// A value of the tab with the range its word takes, named as its row is captioned.
+struct TNrgLimit {
+    const char *pl;
+    const char *en;
+    double min;
+    double max;
+};
 
-// A decimal edit ("." typed becomes ","); the value in range, then times `factor` rounded.
-qint64 DecimalInRange(QString &text, double min, double max, const char *fallback, int factor)
-{
-    text.replace(QLatin1Char('.'), QLatin1Char(','));
-    std::optional<double> v = NumFmt::Parse(text);
-    if (!v || *v < min || *v > max) {
-        text = QString::fromLatin1(fallback);
-        v = NumFmt::Parse(text);
-    }
-    return NumFmt::Scaled(v.value_or(0), factor);
-}
+constexpr TNrgLimit Option1{"Opcja 1 (Nadprodukcja>)", "Option 1 (If Excess Pow >)", -2000, 30000};
+constexpr TNrgLimit Option2{"Opcja 2 (Nadprodukcja>)", "Option 2 (If Excess Pow >)", -2000, 30000};
+constexpr TNrgLimit Option3{"Opcja 3 (Jesli Volt Aku>) [V]", "Option 3 (If Pack Volt >) [V]", 1, 999};
+constexpr TNrgLimit Option4{"Opcja 4 (Moc PV >)", "Option 4 (If PV Power >)", -2000, 30000};
+constexpr TNrgLimit Temperature1{"Opcja 5 (Temperatura 1)", "Option 5 (Temperature 1)", 1, 150};
+constexpr TNrgLimit Temperature2{"Opcja 6 (Temperatura 2)", "Option 6 (Temperature 2)", 1, 150};
+constexpr TNrgLimit Temperature3{"Opcja 7 (Temperatura 3)", "Option 7 (Temperature 3)", 1, 150};
+constexpr TNrgLimit Option8{"Opcja 8 (Temper. BMS >)", "Option 8 (Temper. BMS >)", 1, 150};
+constexpr TNrgLimit Option9From{"Opcja 9 (Czujn 010) od", "Option 9 (Sens 0.10V) from", 2, 3000};
+constexpr TNrgLimit Option9To{"Opcja 9 (Czujn 010) do", "Option 9 (Sens 0.10V) to", 10, 3000};
+constexpr TNrgLimit Option10{"Opcja 10 (Cena MWH <)", "Option 10 (If MWh Price <)", -5000, 5000};
+constexpr TNrgLimit Option11{"Opcja 11 (Napiecie Siec>)", "Option 11 (Grid Voltage >)", 1, 300};
+constexpr TNrgLimit Option12{"Opcja 12 (Czujnik S.>)", "Option 12 (Solar Sens >)", 10, 3000};
+constexpr TNrgLimit Option13{"Opcja 13 (Jesli SOC % >)", "Option 13 (Jesli SOC % >)", 1, 100};
+constexpr TNrgLimit Option14{"Opcja 14 (Jesli SOC % <)", "Option 14 (Jesli SOC % <)", 1, 100};
+constexpr TNrgLimit Option15{"Opcja 15 (Jesli Volt Aku>) [V]", "Option 15 (Jesli Volt Aku>) [V]", 1, 999};
+constexpr TNrgLimit Out010Current{"Max Prąd Aku. (0..10V)", "Max Acu. Current (0..10V)", -50, 90};
+constexpr TNrgLimit Out010Voltage{"Min Napięcie Aku. (0..10V)", "Min Acu. Voltage (0..10V)", 1, 999};
+constexpr TNrgLimit Out010GridVoltage{"Max Napiecie Sieci. (0..10V)", "Max Grid Voltage (0..10V)", 1, 600};
+constexpr TNrgLimit SsvMin{"SSV Min", "SSV Min", 100, 2800};
 
-qint64 Temperature(QString &text, int own)
-{
-    if (text.trimmed() == QStringLiteral("T%1").arg(own)) text = QStringLiteral("30");
-    const QString t = text.trimmed();
-    for (int other = 1; other <= 3; ++other) {
-        if (other != own && t == QStringLiteral("T%1").arg(other)) return 240 + other;
+// The words of the text from the tab's values. A value outside its word's range, or no number,
+// stops the save with the field named: the first one found is the message.
+struct TNrgWords {
+    TBiText error;
+
+    void Refuse(const TNrgLimit &l, const QString &alsoPl = {}, const QString &alsoEn = {})
+    {
+        if (!error.IsEmpty()) return;
+        const QString range = QStringLiteral("%1 - %2").arg(NumFmt::Format(l.min, 0), NumFmt::Format(l.max, 0));
+        error = {QStringLiteral("%1 musi byc z zakresu %2%3").arg(QString::fromUtf8(l.pl), range, alsoPl),
+                 QStringLiteral("%1 Must be Between %2%3").arg(QString::fromUtf8(l.en), range, alsoEn)};
     }
-    return WholeInRange(text, 1, 150, "30");
-}
+    qint64 Whole(const QString &text, const TNrgLimit &l)
+    {
+        const std::optional<qint64> v = NumFmt::ParseInt(text);
+        if (v && *v >= l.min && *v <= l.max) return *v;
+        Refuse(l);
+        return 0;
+    }
+    // "." typed becomes "," in the edit; the value times `factor`, rounded.
+    qint64 Decimal(QString &text, const TNrgLimit &l, int factor)
+    {
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+        const std::optional<double> v = NumFmt::Parse(text);
+        if (v && *v >= l.min && *v <= l.max) return NumFmt::Scaled(*v, factor);
+        Refuse(l);
+        return 0;
+    }
+    // Degrees, or the name of another sensor ("T2" in temperature 1 stands for 242).
+    qint64 Temperature(const QString &text, int own, const TNrgLimit &l)
+    {
+        const QString t = text.trimmed();
+        QStringList others;
+        for (int other = 1; other <= 3; ++other) {
+            if (other == own) continue;
+            if (t == QStringLiteral("T%1").arg(other)) return 240 + other;
+            others << QStringLiteral("T%1").arg(other);
+        }
+        const std::optional<qint64> v = NumFmt::ParseInt(t);
+        if (v && *v >= l.min && *v <= l.max) return *v;
+        Refuse(l, QStringLiteral(" lub ") + others.join(QStringLiteral(", ")),
+               QStringLiteral(" or ") + others.join(QStringLiteral(", ")));
+        return 0;
+    }
+    qint64 Ranged(int value, const TNrgLimit &l)
+    {
+        if (value >= l.min && value <= l.max) return value;
+        Refuse(l);
+        return 0;
+    }
+};
 
 }  // namespace
 
@@ -253,6 +298,7 @@ TNrgWriteResult BuildNrgWriteText(const TNrgSettings &settings, int firmwareMajo
         return r;
     }
 
+    TNrgWords words;
     std::array<qint64, 28> w{};
     for (int k = 0; k < 12; ++k) w[size_t(k)] = s.relayOptions[size_t(k)] & 0x7FFF;
     if (s.priceSource == 1) w[0] |= 0x8000;
@@ -260,33 +306,37 @@ TNrgWriteResult BuildNrgWriteText(const TNrgSettings &settings, int firmwareMajo
         if (s.tempAbove[size_t(i)]) w[12] |= 1 << (4 + i);
     }
     w[13] = w[14] = w[15] = 0xFFFF;
-    w[16] = WholeInRange(s.ifOption1, -2000, 30000, "10");
-    w[17] = WholeInRange(s.ifOption2, -2000, 30000, "10");
-    w[18] = DecimalInRange(s.ifOption3, 1, 999, "10", 10);
-    w[19] = WholeInRange(s.ifOption4, -2000, 30000, "10");
-    w[20] = Temperature(s.temp1, 1);
-    w[21] = Temperature(s.temp2, 2);
-    w[22] = Temperature(s.temp3, 3);
-    w[23] = WholeInRange(s.temp4, 1, 150, "30");
-    w[24] = WholeInRange(s.sens010From, 2, 3000, "2");
-    w[25] = WholeInRange(s.sens010To, 10, 3000, "1000");
-    w[26] = WholeInRange(s.mwhPrice, -5000, 5000, "250");
-    w[27] = WholeInRange(s.ifOption11, 1, 300, "253");
+    w[16] = words.Whole(s.ifOption1, Option1);
+    w[17] = words.Whole(s.ifOption2, Option2);
+    w[18] = words.Decimal(s.ifOption3, Option3, 10);
+    w[19] = words.Whole(s.ifOption4, Option4);
+    w[20] = words.Temperature(s.temp1, 1, Temperature1);
+    w[21] = words.Temperature(s.temp2, 2, Temperature2);
+    w[22] = words.Temperature(s.temp3, 3, Temperature3);
+    w[23] = words.Whole(s.temp4, Option8);
+    w[24] = words.Whole(s.sens010From, Option9From);
+    w[25] = words.Whole(s.sens010To, Option9To);
+    w[26] = words.Whole(s.mwhPrice, Option10);
+    w[27] = words.Whole(s.ifOption11, Option11);
 
     std::array<qint64, 12> b{};
-    b[0] = WholeInRange(s.ifOption12, 10, 3000, "1000");
+    b[0] = words.Whole(s.ifOption12, Option12);
     b[1] = s.invertMask & 0x0FFF;
-    b[2] = WholeInRange(s.ifOption13, 1, 100, "1");
-    b[3] = WholeInRange(s.ifOption14, 1, 100, "1");
-    b[4] = DecimalInRange(s.ifOption15, 1, 999, "55", 10);
+    b[2] = words.Whole(s.ifOption13, Option13);
+    b[3] = words.Whole(s.ifOption14, Option14);
+    b[4] = words.Decimal(s.ifOption15, Option15, 10);
     b[5] = (s.out010MaxCurrent ? 0x100 : 0) | (s.out010MinVoltage ? 0x200 : 0) |
            (s.out010MaxGridVoltage ? 0x400 : 0) | (std::max(s.out010DataFrom, 0) & 0xFF);
-    b[6] = DecimalInRange(s.out010MaxCurrentValue, -50, 90, "1", 1);
-    b[7] = DecimalInRange(s.out010MinVoltageValue, 1, 999, "24", 10);
-    b[8] = WholeInRange(s.out010MaxGridVoltageValue, 1, 600, "253");
-    b[9] = s.ssvMin;
+    b[6] = words.Decimal(s.out010MaxCurrentValue, Out010Current, 1);
+    b[7] = words.Decimal(s.out010MinVoltageValue, Out010Voltage, 10);
+    b[8] = words.Whole(s.out010MaxGridVoltageValue, Out010GridVoltage);
+    b[9] = words.Ranged(s.ssvMin, SsvMin);
     b[10] = 3000;
     b[11] = *meter;
+    if (!words.error.IsEmpty()) {
+        r.error = words.error;
+        return r;
+    }
 
     QString out;
     out.reserve(235);

@@ -1,8 +1,9 @@
 #pragma once
 // The energy-management (NRG) settings text: 28 words, the data source digit, 12 more words and
 // the optional time-window block, each word four hex digits followed by "_". The reader turns a
-// stored text into the NRG tab's values (defaults when the text is not valid); the builder turns
-// the tab's values into the text, putting fallbacks into values outside their ranges first.
+// stored text into the NRG tab's values as stored (defaults when the text is not valid); the
+// builder turns the tab's values into the text and refuses, naming the field, a value outside
+// the range of its word.
 #include "common/BiText.h"
 #include "settings/NrgTimeCodec.h"
 
@@ -42,7 +43,7 @@ struct TNrgSettings {
     QString out010MaxCurrentValue;
     QString out010MinVoltageValue;
     QString out010MaxGridVoltageValue;
-    int ssvMin = 1500;  // minimum of the 0..10 V output, 100..2800
+    int ssvMin = 1500;  // minimum of the 0..10 V output; the save takes 100..2800
     QString meterAddress;
     int priceSource = 2;  // 1 RCE, 2 RDN Fixing I, 3 RDN Fixing II, 4 Pstryk, 0 none
     QString timeFrom1;
@@ -78,7 +79,7 @@ TNrgTimeBlock BuildNrgTimeWindows(const TNrgSettings &settings, int firmwareMajo
 struct TNrgWriteResult {
     QString text;  // empty when refused
     TBiText error;
-    TNrgSettings settings;  // the values as the save leaves them (fallbacks, "," for ".")
+    TNrgSettings settings;  // the values as the save leaves them ("," for ".")
 };
 
 TNrgWriteResult BuildNrgWriteText(const TNrgSettings &settings, int firmwareMajor, int firmwareMinor);

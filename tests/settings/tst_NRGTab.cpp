@@ -334,7 +334,7 @@ private slots:
         tab_->EditIFOPTION1->setText("750");
         tab_->EditIFOPTION15->setText("53.5");
         tab_->EditMeterAdr->setText(" ");
-        tab_->EditTemp1->setText("500");  // outside 1..150: the fallback is written
+        tab_->EditTemp1->setText("T3");  // the third sensor's value
         tab_->RadioPstryk->setChecked(true);
         QSignalSpy ended(tab_, &TNRGTab::NrgSaveEnded);
         tab_->Button3->click();
@@ -344,7 +344,7 @@ private slots:
         QVERIFY(!tab_->Button3->isEnabled());
         QCOMPARE(tab_->EditMeterAdr->text(), QStringLiteral("2"));
         QCOMPARE(tab_->EditIFOPTION15->text(), QStringLiteral("53,5"));
-        QCOMPARE(tab_->EditTemp1->text(), QStringLiteral("30"));
+        QCOMPARE(tab_->EditTemp1->text(), QStringLiteral("T3"));
         tab_->Button3Click();  // a second press while the save runs
         QVERIFY(ended.wait(30000));
         QCOMPARE(host_.infos.count(QStringLiteral("Please Wait Saving Data....")), 1);
@@ -362,7 +362,7 @@ private slots:
         const QString stored = StoredNrg("demo0001", &priceSource);
         QCOMPARE(stored.size(), 235);  // firmware 5.55 writes the time-window block
         QCOMPARE(WordAt(stored, 81), QStringLiteral("02EE"));   // W16 = 750
-        QCOMPARE(WordAt(stored, 101), QStringLiteral("001E"));  // W20 = 30
+        QCOMPARE(WordAt(stored, 101), QStringLiteral("00F3"));  // W20 = T3
         QCOMPARE(WordAt(stored, 163), QStringLiteral("0217"));  // B4 = 53.5 V
         QCOMPARE(WordAt(stored, 198), QStringLiteral("0002"));  // B11, the meter address
         QCOMPARE(priceSource, 4);
@@ -387,6 +387,38 @@ private slots:
         QVERIFY(!host_.busy.IsSet());
         QVERIFY(tab_->Button3->isEnabled());
         QCOMPARE(StoredNrg("demo0001"), before);
+    }
+
+    // Values stored beyond what a save takes show as stored, the SSV minimum too (its slider
+    // would limit it), and the save stops with the first of them named; nothing is replaced.
+    void storedValuesBeyondTheRangesStayAndStopTheSave()
+    {
+        QString text = DemoNrgTexts().value("demo0001");
+        text.replace(135, 4, "012D");  // grid voltage 301 V
+        text.replace(152, 4, "0065");  // SOC above 101 %
+        text.replace(182, 4, "0259");  // 0..10 V grid voltage 601 V
+        text.replace(187, 4, "0032");  // SSV minimum 50
+        SetRow("demo0001", text, 1);
+        Read();
+        QCOMPARE(tab_->EditIFOPTION11->text(), QStringLiteral("301"));
+        QCOMPARE(tab_->EditIFOPTION13->text(), QStringLiteral("101"));
+        QCOMPARE(tab_->Edit010MaxGridVoltage->text(), QStringLiteral("601"));
+        QCOMPARE(tab_->LabelProgressSSV->text(), QStringLiteral("SSV Min: 50"));
+        QCOMPARE(tab_->CollectNrgSettings().ssvMin, 50);
+
+        QSignalSpy ended(tab_, &TNRGTab::NrgSaveEnded);
+        tab_->Button3->click();
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(host_.messages, QStringList{"Option 11 (Grid Voltage >) Must be Between 1 - 300"});
+        QCOMPARE(StoredNrg("demo0001"), text);
+        QCOMPARE(tab_->EditIFOPTION11->text(), QStringLiteral("301"));
+        QCOMPARE(tab_->LabelProgressSSV->text(), QStringLiteral("SSV Min: 50"));
+        QVERIFY(tab_->Button3->isEnabled());
+
+        // The user's own move of the slider is limited as before and is what a save takes.
+        tab_->TrackBar1->setValue(40);
+        QCOMPARE(tab_->LabelProgressSSV->text(), QStringLiteral("SSV Min: 100"));
+        QCOMPARE(tab_->CollectNrgSettings().ssvMin, 100);
     }
 
     // Nothing was written: nothing is read back, so the user's edits stay for another try.

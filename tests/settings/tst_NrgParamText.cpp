@@ -53,19 +53,19 @@ private slots:
         QCOMPARE(s.sens010From, QString("100"));
         QCOMPARE(s.sens010To, QString("3000"));
         QCOMPARE(s.mwhPrice, QString("-20"));
-        QCOMPARE(s.ifOption11, QString("250"));  // 301 is above 300
+        QCOMPARE(s.ifOption11, QString("301"));  // as stored, beyond what a save takes
         QCOMPARE(s.dataFrom, 2);
         QCOMPARE(s.ifOption12, QString("1000"));
         QCOMPARE(s.invertMask, quint16(0x0FFF));
-        QCOMPARE(s.ifOption13, QString("100"));  // 101
+        QCOMPARE(s.ifOption13, QString("101"));
         QCOMPARE(s.ifOption14, QString("30"));
         QCOMPARE(s.ifOption15, QString("52,6"));
         QVERIFY(s.out010MaxCurrent && s.out010MinVoltage && s.out010MaxGridVoltage);
         QCOMPARE(s.out010DataFrom, 2);  // low byte 2: a source the tab has no name for, kept
         QCOMPARE(s.out010MaxCurrentValue, QString("-2"));
         QCOMPARE(s.out010MinVoltageValue, QString("53,0"));
-        QCOMPARE(s.out010MaxGridVoltageValue, QString("0"));  // 601 is above 600
-        QCOMPARE(s.ssvMin, 100);                                // 50, limited
+        QCOMPARE(s.out010MaxGridVoltageValue, QString("601"));
+        QCOMPARE(s.ssvMin, 50);
         QCOMPARE(s.meterAddress, QString("254"));
         QCOMPARE(s.timeFrom1, QString("22"));
         QCOMPARE(s.timeTo1, QString("6"));
@@ -98,7 +98,7 @@ private slots:
         QTest::newRow("source digit 5") << WithAt(Text, 141, "5") << "user" << false << "2";
         QTest::newRow("B9 not hex") << WithAt(Text, 188, "00G2") << "user" << false << "2";
         QTest::newRow("meter address not hex") << WithAt(Text.left(202), 198, "0 FE") << "user" << false << "2";
-        QTest::newRow("meter address 255") << WithAt(Text.left(202), 198, "00FF") << "user" << true << "2";
+        QTest::newRow("meter address 255 as stored") << WithAt(Text.left(202), 198, "00FF") << "user" << true << "255";
         QTest::newRow("block marker broken") << WithAt(Text, 203, "X") << "user" << false << "2";
         QTest::newRow("block word not hex") << WithAt(Text, 206, "05g8") << "user" << false << "2";
         QTest::newRow("block time 1440") << WithAt(Text, 206, "05A0") << "user" << false << "2";
@@ -147,20 +147,30 @@ private slots:
 
     void writeWhatWasRead()
     {
-        const TNrgReadResult r = ReadNrgParamText("user", Text, 0);
-        const TNrgWriteResult w = BuildNrgWriteText(r.settings, 5, 55);
+        TNrgSettings s = ReadNrgParamText("user", Text, 0).settings;
+        // The stored values beyond the writer's ranges stop the save, the first one named; none
+        // is replaced.
+        TNrgWriteResult w = BuildNrgWriteText(s, 5, 55);
+        QVERIFY(w.text.isEmpty());
+        QCOMPARE(w.error.en, QString("Option 1 (If Excess Pow >) Must be Between -2000 - 30000"));
+        QCOMPARE(w.error.pl, QString("Opcja 1 (Nadprodukcja>) musi byc z zakresu -2000 - 30000"));
+        QCOMPARE(w.settings.ifOption1, QString("-35535"));
+        QCOMPARE(w.settings.temp3, QString("243"));
+        // Set within the ranges, the rest goes back as it came, the 0..10 V source 2 that the tab
+        // has no name for too (0702).
+        s.ifOption1 = "10";
+        s.temp3 = "30";
+        s.temp4 = "30";
+        s.ifOption11 = "250";
+        s.ifOption13 = "100";
+        s.out010MaxGridVoltageValue = "253";
+        s.ssvMin = 100;
+        w = BuildNrgWriteText(s, 5, 55);
         QVERIFY(w.error.IsEmpty());
-        // The 0..10 V source 2, which the tab has no name for, goes back as it came (0702).
         QCOMPARE(w.text,
                  QString("8001_0002_0004_0008_0010_0020_0040_0080_0100_0200_0400_7FFF_0070_FFFF_FFFF_FFFF_000A_F830_"
                          "0200_02BC_00F2_00F1_001E_001E_0064_0BB8_FFEC_00FA_2_03E8_0FFF_0064_001E_020E_0702_FFFE_"
                          "0212_00FD_0064_0BB8_00FE_T1_0528_0168_01E5_01E5_0001_0000_"));
-        // Values outside the writer's ranges were replaced by their fallbacks.
-        QCOMPARE(w.settings.ifOption1, QString("10"));
-        QCOMPARE(w.settings.temp3, QString("30"));
-        QCOMPARE(w.settings.temp4, QString("30"));
-        QCOMPARE(w.settings.out010MaxGridVoltageValue, QString("253"));
-        QCOMPARE(w.settings.ifOption2, QString("-2000"));
     }
 
     void writeDefaults()
@@ -175,42 +185,88 @@ private slots:
         QVERIFY(ReadNrgParamText("user", w.text, 2).applied);
     }
 
-    void writeFallbacksAndDecimals_data()
+    // Every value of the tab goes out within its word's range or not at all: a value outside
+    // it, or no number, stops the save with the field named, and stays as it was.
+    void writeRangesAndDecimals_data()
     {
         QTest::addColumn<QString>("edit");
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("pos");
-        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("word");  // empty: refused
         QTest::addColumn<QString>("shown");
-        QTest::newRow("temp 1 T1 becomes 30") << "temp1" << "T1" << 101 << "001E" << "30";
-        QTest::newRow("temp 1 T3") << "temp1" << "T3" << 101 << "00F3" << "T3";
-        QTest::newRow("temp 1 151") << "temp1" << "151" << 101 << "001E" << "30";
-        QTest::newRow("excess -2000") << "ifOption1" << "-2000" << 81 << "F830" << "-2000";
-        QTest::newRow("excess -2001") << "ifOption1" << "-2001" << 81 << "000A" << "10";
-        QTest::newRow("excess not a number") << "ifOption1" << "abc" << 81 << "000A" << "10";
-        QTest::newRow("battery volts with point") << "ifOption3" << "51.25" << 91 << "0200" << "51,25";
-        QTest::newRow("battery volts 1000") << "ifOption3" << "1000" << 91 << "0064" << "10";
-        QTest::newRow("price -5000") << "mwhPrice" << "-5000" << 131 << "EC78" << "-5000";
-        QTest::newRow("0..10 V current 2.5 rounds to even") << "max010" << "2.5" << 173 << "0002" << "2,5";
-        QTest::newRow("0..10 V current 91") << "max010" << "91" << 173 << "0001" << "1";
+        QTest::addColumn<QString>("messageEn");
+        QTest::newRow("temp 1 T3") << "temp1" << "T3" << 101 << "00F3" << "T3" << "";
+        QTest::newRow("temp 1 T1 is its own sensor")
+            << "temp1" << "T1" << 101 << "" << "T1" << "Option 5 (Temperature 1) Must be Between 1 - 150 or T2, T3";
+        QTest::newRow("excess -2000") << "ifOption1" << "-2000" << 81 << "F830" << "-2000" << "";
+        QTest::newRow("battery volts with point") << "ifOption3" << "51.25" << 91 << "0200" << "51,25" << "";
+        QTest::newRow("price -5000") << "mwhPrice" << "-5000" << 131 << "EC78" << "-5000" << "";
+        QTest::newRow("0..10 V current 2.5 rounds to even") << "max010" << "2.5" << 173 << "0002" << "2,5" << "";
+        QTest::newRow("SOC above 100") << "ifOption13" << "100" << 153 << "0064" << "100" << "";
+        QTest::newRow("grid voltage 300") << "ifOption11" << "300" << 136 << "012C" << "300" << "";
+        QTest::newRow("SSV minimum 2800") << "ssvMin" << "2800" << 188 << "0AF0" << "2800" << "";
+        QTest::newRow("excess not a number")
+            << "ifOption1" << "abc" << 81 << "" << "abc" << "Option 1 (If Excess Pow >) Must be Between -2000 - 30000";
+        QTest::newRow("temperature 4 empty") << "temp4" << "" << 116 << "" << "" << "Option 8 (Temper. BMS >) Must be Between 1 - 150";
+        // Each ranged value just beyond its range.
+        const struct {
+            const char *edit;
+            const char *value;
+            const char *messageEn;
+        } beyond[] = {
+            {"ifOption1", "-2001", "Option 1 (If Excess Pow >) Must be Between -2000 - 30000"},
+            {"ifOption2", "30001", "Option 2 (If Excess Pow >) Must be Between -2000 - 30000"},
+            {"ifOption3", "999,1", "Option 3 (If Pack Volt >) [V] Must be Between 1 - 999"},
+            {"ifOption4", "-2001", "Option 4 (If PV Power >) Must be Between -2000 - 30000"},
+            {"temp1", "151", "Option 5 (Temperature 1) Must be Between 1 - 150 or T2, T3"},
+            {"temp2", "0", "Option 6 (Temperature 2) Must be Between 1 - 150 or T1, T3"},
+            {"temp3", "243", "Option 7 (Temperature 3) Must be Between 1 - 150 or T1, T2"},
+            {"temp4", "151", "Option 8 (Temper. BMS >) Must be Between 1 - 150"},
+            {"sens010From", "1", "Option 9 (Sens 0.10V) from Must be Between 2 - 3000"},
+            {"sens010To", "3001", "Option 9 (Sens 0.10V) to Must be Between 10 - 3000"},
+            {"mwhPrice", "5001", "Option 10 (If MWh Price <) Must be Between -5000 - 5000"},
+            {"ifOption11", "301", "Option 11 (Grid Voltage >) Must be Between 1 - 300"},
+            {"ifOption12", "9", "Option 12 (Solar Sens >) Must be Between 10 - 3000"},
+            {"ifOption13", "101", "Option 13 (Jesli SOC % >) Must be Between 1 - 100"},
+            {"ifOption14", "0", "Option 14 (Jesli SOC % <) Must be Between 1 - 100"},
+            {"ifOption15", "0,9", "Option 15 (Jesli Volt Aku>) [V] Must be Between 1 - 999"},
+            {"max010", "91", "Max Acu. Current (0..10V) Must be Between -50 - 90"},
+            {"min010", "1000", "Min Acu. Voltage (0..10V) Must be Between 1 - 999"},
+            {"grid010", "601", "Max Grid Voltage (0..10V) Must be Between 1 - 600"},
+            {"ssvMin", "50", "SSV Min Must be Between 100 - 2800"},
+            {"ssvMin", "2801", "SSV Min Must be Between 100 - 2800"},
+        };
+        for (const auto &b : beyond)
+            QTest::addRow("%s %s", b.edit, b.value) << b.edit << b.value << 0 << "" << b.value << b.messageEn;
     }
-    void writeFallbacksAndDecimals()
+    void writeRangesAndDecimals()
     {
         QFETCH(QString, edit);
         QFETCH(QString, value);
         QFETCH(int, pos);
         QFETCH(QString, word);
         QFETCH(QString, shown);
+        QFETCH(QString, messageEn);
+        static const QHash<QString, QString TNrgSettings::*> fields{
+            {"ifOption1", &TNrgSettings::ifOption1},   {"ifOption2", &TNrgSettings::ifOption2},
+            {"ifOption3", &TNrgSettings::ifOption3},   {"ifOption4", &TNrgSettings::ifOption4},
+            {"temp1", &TNrgSettings::temp1},           {"temp2", &TNrgSettings::temp2},
+            {"temp3", &TNrgSettings::temp3},           {"temp4", &TNrgSettings::temp4},
+            {"sens010From", &TNrgSettings::sens010From}, {"sens010To", &TNrgSettings::sens010To},
+            {"mwhPrice", &TNrgSettings::mwhPrice},     {"ifOption11", &TNrgSettings::ifOption11},
+            {"ifOption12", &TNrgSettings::ifOption12}, {"ifOption13", &TNrgSettings::ifOption13},
+            {"ifOption14", &TNrgSettings::ifOption14}, {"ifOption15", &TNrgSettings::ifOption15},
+            {"max010", &TNrgSettings::out010MaxCurrentValue}, {"min010", &TNrgSettings::out010MinVoltageValue},
+            {"grid010", &TNrgSettings::out010MaxGridVoltageValue}};
         TNrgSettings s = DefaultNrgSettings();
-        QString TNrgSettings::*field = edit == "temp1"       ? &TNrgSettings::temp1
-                                       : edit == "ifOption1" ? &TNrgSettings::ifOption1
-                                       : edit == "ifOption3" ? &TNrgSettings::ifOption3
-                                       : edit == "mwhPrice"  ? &TNrgSettings::mwhPrice
-                                                             : &TNrgSettings::out010MaxCurrentValue;
-        s.*field = value;
+        if (edit == "ssvMin") s.ssvMin = value.toInt();
+        else s.*fields.value(edit) = value;
         const TNrgWriteResult w = BuildNrgWriteText(s, 4, 82);
-        QCOMPARE(w.text.mid(pos - 1, 4), word);
-        QCOMPARE(w.settings.*field, shown);
+        QCOMPARE(w.error.en, messageEn);
+        if (!messageEn.isEmpty()) QVERIFY(!w.error.pl.isEmpty());
+        QCOMPARE(w.text.isEmpty(), word.isEmpty());
+        if (!word.isEmpty()) QCOMPARE(w.text.mid(pos - 1, 4), word);
+        QCOMPARE(edit == "ssvMin" ? QString::number(w.settings.ssvMin) : w.settings.*fields.value(edit), shown);
     }
 
     void writeRefusals_data()

@@ -318,6 +318,12 @@ void TNRGTab::TrackBar1Change()
         TrackBar1->setValue(limited);  // runs this handler again with the limited value
         return;
     }
+    ShowSsvMin(value);
+}
+
+void TNRGTab::ShowSsvMin(int value)
+{
+    ssvMin_ = value;
     if (Live->TrackBar2->value() < value) Live->TrackBar2->setValue(value);
     LabelProgressSSV->setText(SsvMinText(value));
 }
@@ -472,8 +478,13 @@ void TNRGTab::ShowNrgSettings(const TNrgSettings &s)
     CheckBox010MinVoltage->setChecked(s.out010MinVoltage);
     CheckBox010MaxGridVoltage->setChecked(s.out010MaxGridVoltage);
     ShowOut010Source(s.out010DataFrom);
-    LabelProgressSSV->setText(SsvMinText(s.ssvMin));
-    TrackBar1->setValue(s.ssvMin);
+    // A stored minimum beyond the slider's limits stays as stored, for the save to refuse: the
+    // slider's handler would move it to a limit.
+    {
+        const QSignalBlocker quiet(TrackBar1);
+        TrackBar1->setValue(s.ssvMin);
+    }
+    ShowSsvMin(s.ssvMin);
 }
 
 void TNRGTab::ShowOut010Source(int source)
@@ -510,7 +521,7 @@ TNrgSettings TNRGTab::CollectNrgSettings() const
     s.out010MinVoltage = CheckBox010MinVoltage->isChecked();
     s.out010MaxGridVoltage = CheckBox010MaxGridVoltage->isChecked();
     s.out010DataFrom = ComboBox010DataFrom->currentIndex() < 0 ? -1 : ComboBox010DataFrom->currentData().toInt();
-    s.ssvMin = TrackBar1->value();
+    s.ssvMin = ssvMin_;
     return s;
 }
 

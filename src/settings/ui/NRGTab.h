@@ -156,12 +156,15 @@ private:
     std::array<QPushButton *, 3> DirectionButtons() const;
     void SetPriceRadios(int source);
     void ShowOut010Source(int source);
+    // The SSV minimum the label shows and the save takes; raises the live bar to it.
+    void ShowSsvMin(int value);
 
     INrgHost *host_;
     Clock *clock_ = nullptr;
     std::array<std::array<QCheckBox *, OptionRows>, RelayColumns> relayOptions_{};
     quint64 marketRequest_ = 0;
     bool readBackOfSave_ = false;  // the next read is the read-back of a save
+    int ssvMin_ = 0;               // may lie outside the slider's limits: as stored
 };
 
 }  // namespace vantorel
