@@ -182,6 +182,36 @@ private slots:
         }
     }
 
+    // Every value of the demo's settings texts is one its control can show: no list or edit is
+    // left empty for the demo's user (an hour 24 or a SOC of 5 % shows nothing).
+    void demoTextsShowEveryValue_data()
+    {
+        QTest::addColumn<QString>("login");
+        for (const char *login : {"demo0001", "demo0002", "demo0003"}) QTest::newRow(login) << login;
+    }
+    void demoTextsShowEveryValue()
+    {
+        QFETCH(QString, login);
+        const auto demo = DemoTexts();
+        QVERIFY(demo.contains(login));
+        SetTexts("demo0001", demo.value(login).first);
+        ReadInverter();
+        QCOMPARE(tab_->FInvOptionsLogin, QStringLiteral("demo0001"));
+        for (const char *name : {"ComboCharge1ON", "ComboCharge1OFF", "ComboMaxUtilityChargingCurrentTaryfa1",
+                                 "ComboT1BuySOC", "ComboT1SellFrom", "ComboT1SellTo", "ComboT1SellCurrent",
+                                 "ComboT1SellSOC", "ComboCharge2ON", "ComboCharge2OFF",
+                                 "ComboMaxUtilityChargingCurrentTaryfa2", "ComboT2BuySOC", "ComboT2SellFrom",
+                                 "ComboT2SellTo", "ComboT2SellCurrent", "ComboT2SellSOC"})
+            QVERIFY2(C<QComboBox>(name)->currentIndex() >= 0, name);
+        for (const char *name : {"EditT1BuyPrice", "EditT1SellPrice", "EditT2BuyPrice", "EditT2SellPrice"})
+            QVERIFY2(!C<QLineEdit>(name)->text().isEmpty(), name);
+        tab_->ApplyBmsParameters(demo.value(login).second, QStringLiteral("demo0001"));
+        for (const char *name : {"EditNominalCapacity", "EditBMScellOvervoltage", "EditBMSCellOvRelease",
+                                 "EditBMSCellUndervoltage", "EditBMSCellUVRelease", "EditBMSPackOvervoltage",
+                                 "EditBMSPackOvRelease", "ActiveOFF", "EditActiveMaxCell", "Edit_BMS_Addr"})
+            QVERIFY2(!C<QLineEdit>(name)->text().isEmpty(), name);
+    }
+
     // The plan load applies the account's text again and again, and texts of other inverters
     // come between: every list shows exactly the items and codes the tab works with, and a
     // text applied twice leaves the tab as it left it the first time.
