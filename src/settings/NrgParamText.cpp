@@ -161,17 +161,43 @@ TNrgReadResult ReadNrgParamText(const QString &login, QStringView t, int priceSo
     return r;
 }
 
+TBiText NrgTimeFirmwareRefusal(int major, int minor)
+{
+    const TBiText required{QStringLiteral("Godziny NRG wymagaja firmware 5.55 lub 6.55/7.55/8.55 albo nowszej zgodnej "
+                                          "wersji. Odswiez dane po aktualizacji."),
+                           QStringLiteral("NRG time windows require firmware 5.55 or 6.55/7.55/8.55 or a newer "
+                                          "compatible version. Refresh after updating.")};
+    // The controller's version as the check splits it: a technician sees which part fails.
+    TBiText why;
+    if (major == 0 && minor == 0) {
+        why = {QStringLiteral("Wersja firmware sterownika nie jest jeszcze znana (brak odczytu)."),
+               QStringLiteral("The controller's firmware version is not known yet (no reading).")};
+    } else {
+        const QString version = QStringLiteral("%1.%2").arg(major).arg(minor);
+        why = {QStringLiteral("Firmware sterownika: %1 (wersja %2, podwersja %3); ").arg(version).arg(major).arg(minor),
+               QStringLiteral("Controller firmware: %1 (major %2, minor %3); ").arg(version).arg(major).arg(minor)};
+        if (minor >= 100) {
+            why.pl += QStringLiteral("podwersja 100 lub wyzsza nie jest wersja zgodna.");
+            why.en += QStringLiteral("a minor of 100 or more is not a compatible version.");
+        } else if (major == 4 || (major >= 5 && major <= 8)) {
+            const int least = major == 4 ? 83 : 55;
+            why.pl += QStringLiteral("wersja %1 wymaga podwersji co najmniej %2.").arg(major).arg(least);
+            why.en += QStringLiteral("major %1 needs a minor of at least %2.").arg(major).arg(least);
+        } else {
+            why.pl += QStringLiteral("wersja %1 nie ma godzin NRG.").arg(major);
+            why.en += QStringLiteral("major %1 has no NRG time windows.").arg(major);
+        }
+    }
+    return {required.pl + QLatin1Char(' ') + why.pl, required.en + QLatin1Char(' ') + why.en};
+}
+
 TNrgTimeBlock BuildNrgTimeWindows(const TNrgSettings &s, int firmwareMajor, int firmwareMinor)
 {
     const quint16 mask1 = s.windowRelays1 & 0x0FFF;
     const quint16 mask2 = s.windowRelays2 & 0x0FFF;
     if (!NrgTimeWindowsSupported(firmwareMajor, firmwareMinor)) {
         if (mask1 == 0 && mask2 == 0) return {true, QString(), {}};
-        return {false, QString(),
-                {QStringLiteral("Godziny NRG wymagaja firmware 5.55 lub 6.55/7.55/8.55 albo nowszej zgodnej "
-                                "wersji. Odswiez dane po aktualizacji."),
-                 QStringLiteral("NRG time windows require firmware 5.55 or 6.55/7.55/8.55 or a newer "
-                                "compatible version. Refresh after updating.")}};
+        return {false, QString(), NrgTimeFirmwareRefusal(firmwareMajor, firmwareMinor)};
     }
     int m[4] = {};
     const bool parsed = TryParseClockMinutes(s.timeFrom1, m[0]) && TryParseClockMinutes(s.timeTo1, m[1]) &&

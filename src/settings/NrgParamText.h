@@ -75,6 +75,9 @@ struct TNrgTimeBlock {
     TBiText message;
 };
 TNrgTimeBlock BuildNrgTimeWindows(const TNrgSettings &settings, int firmwareMajor, int firmwareMinor);
+// Why time windows are refused on this firmware: what they need, then the controller's version
+// with its major and minor part and the part that fails (or that no version was read yet).
+TBiText NrgTimeFirmwareRefusal(int major, int minor);
 
 struct TNrgWriteResult {
     QString text;  // empty when refused

@@ -1,4 +1,5 @@
 // ctest-labels: unit
+#include "monitoring/FirmwareVersionInfo.h"
 #include "settings/NrgParamText.h"
 #include "settings/NrgTimeCodec.h"
 
@@ -324,13 +325,51 @@ private slots:
         const TNrgWriteResult w = BuildNrgWriteText(s, major, minor);
         QCOMPARE(int(w.text.size()), length);
         if (length == 0) {
-            QCOMPARE(w.error.en, QString("NRG time windows require firmware 5.55 or 6.55/7.55/8.55 or a newer "
-                                         "compatible version. Refresh after updating."));
+            QVERIFY(w.error.en.startsWith("NRG time windows require firmware 5.55 or 6.55/7.55/8.55 or a newer "
+                                          "compatible version. Refresh after updating. "));
         }
         if (length == 235) {
             const QString relays = QStringLiteral("%1").arg(mask1, 4, 16, QLatin1Char('0')).toUpper();
             QCOMPARE(w.text.mid(202), "T1_01E0_03C0_03C0_04B0_" + relays + "_0000_");
         }
+    }
+
+    // The refusal names the controller's version the way the check splits it, and the part that
+    // fails, in both languages.
+    void timeBlockRefusalNamesTheVersion_data()
+    {
+        QTest::addColumn<int>("number");  // the firmware version number of the live reading
+        QTest::addColumn<QString>("en");
+        QTest::addColumn<QString>("pl");
+        QTest::newRow("7.120") << 7120
+                               << "Controller firmware: 7.120 (major 7, minor 120); a minor of 100 or more is not a "
+                                  "compatible version."
+                               << "Firmware sterownika: 7.120 (wersja 7, podwersja 120); podwersja 100 lub wyzsza nie "
+                                  "jest wersja zgodna.";
+        QTest::newRow("6.54") << 654 << "Controller firmware: 6.54 (major 6, minor 54); major 6 needs a minor of at least 55."
+                              << "Firmware sterownika: 6.54 (wersja 6, podwersja 54); wersja 6 wymaga podwersji co "
+                                 "najmniej 55.";
+        QTest::newRow("4.82") << 482 << "Controller firmware: 4.82 (major 4, minor 82); major 4 needs a minor of at least 83."
+                              << "Firmware sterownika: 4.82 (wersja 4, podwersja 82); wersja 4 wymaga podwersji co "
+                                 "najmniej 83.";
+        QTest::newRow("9.60") << 960 << "Controller firmware: 9.60 (major 9, minor 60); major 9 has no NRG time windows."
+                              << "Firmware sterownika: 9.60 (wersja 9, podwersja 60); wersja 9 nie ma godzin NRG.";
+        QTest::newRow("no reading") << 0 << "The controller's firmware version is not known yet (no reading)."
+                                    << "Wersja firmware sterownika nie jest jeszcze znana (brak odczytu).";
+    }
+    void timeBlockRefusalNamesTheVersion()
+    {
+        QFETCH(int, number);
+        QFETCH(QString, en);
+        QFETCH(QString, pl);
+        TNrgSettings s = DefaultNrgSettings();
+        s.windowRelays2 = 1;
+        const TNrgWriteResult w = BuildNrgWriteText(s, VersionMajor(number), VersionMinor(number));
+        QVERIFY(w.text.isEmpty());
+        QCOMPARE(w.error.en, "NRG time windows require firmware 5.55 or 6.55/7.55/8.55 or a newer compatible version. "
+                             "Refresh after updating. " + en);
+        QCOMPARE(w.error.pl, "Godziny NRG wymagaja firmware 5.55 lub 6.55/7.55/8.55 albo nowszej zgodnej wersji. "
+                             "Odswiez dane po aktualizacji. " + pl);
     }
 
     void timeBlockHours_data()
