@@ -28,7 +28,8 @@ public:
     QDate Today() const override { return QDate(2026, 6, 15); }
     TSettingsStore &Store() override { return store_; }
     void WriteRegisters() override {}
-    void SetInfoText(const QString &) override {}
+    TStatusLine line{{}};
+    TStatusLine &StatusLine() override { return line; }
     void ShowMessageAsync(const QString &, TMessageKind) override {}
     void StartupStep(const QString &, int, const std::function<void()> &procedure) override { procedure(); }
     void ChartReadStarted() override {}

@@ -44,7 +44,8 @@ public:
     bool NrgSaving() const override { return false; }
     TDatabaseConfig Database() const override { return {}; }
     int FirmwareMajor(int) const override { return 7; }
-    void SetInfoText(const QString &) override {}
+    TStatusLine line{{}};
+    TStatusLine &StatusLine() override { return line; }
     void SendDirectCommand(int, const QString &) override {}
 };
 

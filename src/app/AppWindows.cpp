@@ -324,9 +324,9 @@ void TAppWindows::SetMainWifiCredentials(const QString &ssid, const QString &pas
     if (chooseDynamicIp) Form1->WifiGroup->RadioDynamicIP->setChecked(true);
 }
 
-void TAppWindows::SetInfoText(const QString &text)
+TStatusLine &TAppWindows::StatusLine()
 {
-    if (Form1) Form1->Info_Label->setText(text);
+    return Form1 ? Form1->StatusLine() : noMainWindowStatus_;
 }
 
 void TAppWindows::StoreSettings()

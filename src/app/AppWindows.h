@@ -97,7 +97,7 @@ public:
     TDatabaseConfig Database() const override;
     void MainWifiCredentials(QString &ssid, QString &password) const override;
     void SetMainWifiCredentials(const QString &ssid, const QString &password, bool chooseDynamicIp) override;
-    void SetInfoText(const QString &text) override;
+    TStatusLine &StatusLine() override;
     void StoreSettings() override;
     void ShowLoginWindow() override;
     void CloseLoginWindow() override;
@@ -120,6 +120,8 @@ private:
     T *Create(T *&slot);
 
     QStringList creationOrder_;
+    // Where the set-up windows' status goes before the main window exists: nowhere.
+    TStatusLine noMainWindowStatus_{{}};
     QPointer<QWidget> mainForm_;
     std::function<void()> endProgram_;
     struct TOwned {

@@ -87,7 +87,7 @@ public:
     {
         return account >= 1 && account <= 3 ? VersionMajor(form_->LiveData[size_t(account - 1)].FirmwareVerNum) : 0;
     }
-    void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
+    TStatusLine &StatusLine() override { return form_->StatusLine(); }
     void SendDirectCommand(int account, const QString &command) override { form_->SendDirectCommand(account, command); }
 
 private:
@@ -117,7 +117,7 @@ public:
     }
     void WriteRegisters() override { form_->WriteRegisters(); }
     void ShowMessageAsync(const QString &text, TMessageKind kind) override { form_->ShowMessageAsync(text, kind); }
-    void SetInfoText(const QString &text) override { form_->ShowSaveStatus(text); }
+    TStatusLine &StatusLine() override { return form_->StatusLine(); }
 
 private:
     TForm1 *form_;
@@ -140,8 +140,7 @@ public:
     {
         return account >= 1 && account <= 3 ? form_->LiveData[size_t(account - 1)].FirmwareVerNum : 0;
     }
-    void SetInfoText(const QString &text) override { form_->Info_Label->setText(text); }
-    void ShowSaveStatus(const QString &text) override { form_->ShowSaveStatus(text); }
+    TStatusLine &StatusLine() override { return form_->StatusLine(); }
     void ShowMessageAsync(const QString &text, TMessageKind kind) override { form_->ShowMessageAsync(text, kind); }
     void NrgDataSourceApplied(int account, int dataFrom) override
     {
@@ -255,6 +254,7 @@ void TForm1::BuildFrame()
     Info_Label = NewLabel(QStringLiteral("Info_Label"), QStringLiteral("Initialization.."), this);
     // A long status wraps onto more lines: the window keeps the width of the shown tab.
     Info_Label->setWordWrap(true);
+    statusLine_ = std::make_unique<TStatusLine>([this](const QString &text) { Info_Label->setText(text); });
     statusRow->addWidget(Image3);
     statusRow->addWidget(Info_Label, 1);
     layout->addLayout(statusRow);
@@ -474,7 +474,7 @@ void TForm1::AttachDataModule(TDM *dm)
         return ws;
     });
     connect(&link, &UsbLink::StatusText, this,
-            [this](const QString &pl, const QString &en) { Info_Label->setText(L(pl, en)); });
+            [this](const QString &pl, const QString &en) { statusLine_->Notice(L(pl, en)); });
     // Button2 stays hidden with the link up: it sends the controller raw bytes nobody asked for.
     connect(&link, &UsbLink::UsbLinkUp, this, [this] { Button13->setEnabled(true); });
     connect(&link, &UsbLink::UsbLinkDown, this, [this] { Button13->setEnabled(false); });
@@ -575,8 +575,7 @@ void TForm1::FormShow()
                 FStartupRetry.StartRetry(BuildSessionKey());
                 loggedChart = StartupChartRead();
             }
-            FStartupSummaryActive = true;
-            ShowStartupSummary();
+            BeginStartupSummary();
         }
 
         UpdateAccountAvailability();
@@ -726,14 +725,24 @@ void TForm1::AddStartupIssue(const QString &stage, int account)
     FStartupIssues = AppendStartupIssue(FStartupIssues, stage, account);
 }
 
-void TForm1::ShowStartupSummary()
+QString TForm1::StartupSummaryText() const
 {
-    if (!FStartupSummaryActive) return;
     const bool english = IsEN();
     QString text = StartupMessage(FStartupChartResult, FMarketPriceResult, FRDNPriceResult, FStartupIssues, english);
     if (FStartupRetry.IsRetryPending())
         text += english ? QStringLiteral(" Charts will be retried.") : QStringLiteral(" Odczyt wykresow zostanie ponowiony.");
-    Info_Label->setText(text);
+    return text;
+}
+
+void TForm1::BeginStartupSummary()
+{
+    FStartupSummaryActive = true;
+    startupStatus_ = statusLine_->Begin(StartupSummaryText());
+}
+
+void TForm1::ShowStartupSummary()
+{
+    if (FStartupSummaryActive) startupStatus_.Show(StartupSummaryText());
 }
 
 QString TForm1::BuildSessionKey() const
@@ -748,8 +757,11 @@ void TForm1::StartupChartTimerTick()
     if (!AppClosing && isVisible() && IsLoginOK && ServerModeSelected()) {
         if (FStartupRetry.ConsumeRetry(BuildSessionKey())) {
             if (RefreshServerCharts) {
+                // The retry is the start-up's own: its summary keeps the line the read's start
+                // took, unless a newer action had it already.
+                const bool summaryShown = FStartupSummaryActive && startupStatus_.IsCurrent();
                 StartupChartRead();
-                ShowStartupSummary();
+                if (summaryShown) startupStatus_ = statusLine_->Begin(StartupSummaryText());
             } else {
                 FStartupRetry.ClearRetry();
             }
@@ -796,18 +808,10 @@ void TForm1::PriceReadFinished(TPriceReadResult result)
     FRDNPriceResult = result;
 }
 
-void TForm1::ShowSaveStatus(const QString &text)
-{
-    FStartupSummaryActive = false;
-    Info_Label->setText(text);
-}
-
 bool TForm1::ClaimChartWrite()
 {
     if (Transfering_Chart_Data || !MYSQL_Busy.TryClaim()) return false;
     Transfering_Chart_Data = true;
-    // The write-back's outcome takes the status line from the start-up summary for good.
-    FStartupSummaryActive = false;
     return true;
 }
 
@@ -930,8 +934,8 @@ void TForm1::TabControl1Change()
     RestoreZoomedTab();
     QWidget *tab = TabControl1->currentWidget();
     if (tab != TabItem5
-        && Info_Label->text() == L(QStringLiteral("Wczytywanie ustawien NRG..."), QStringLiteral("Loading NRG settings...")))
-        Info_Label->clear();
+        && statusLine_->Text() == L(QStringLiteral("Wczytywanie ustawien NRG..."), QStringLiteral("Loading NRG settings...")))
+        statusLine_->Begin(QString());
 
     const int current = TAccounts::Instance().snapshot().current;
     const int index = current == 2 || current == 3 ? current - 1 : 0;
@@ -1081,11 +1085,6 @@ TPollState TForm1::PollState() const
             : tab == TabItemRDN  ? TShownTab::Rdn
                                  : TShownTab::Other;
     return s;
-}
-
-void TForm1::SetInfoText(const QString &text)
-{
-    Info_Label->setText(text);
 }
 
 bool TForm1::CanSend() const

@@ -207,9 +207,11 @@ public:
     // Cancels and drops the pending BMS read, host write, chart read and price read.
     void CancelPendingRequests();
 
+    // The status line Info_Label: every page's actions and the link's notices go through it.
+    TStatusLine &StatusLine() override { return *statusLine_; }
+
     // The poll timer's view of this window.
     TPollState PollState() const override;
-    void SetInfoText(const QString &text) override;
 
     // The recuperator tab's view of this window.
     bool CanSend() const override;
@@ -274,11 +276,11 @@ public:
     void StartupStepDeferred(const QString &stage, int account,
                              const std::function<void(int, std::function<void()>)> &procedure);
     void AddStartupIssue(const QString &stage, int account);
-    // The start-up summary on the status line, while the start-up has it (see ShowSaveStatus).
+    // The start-up of a server login takes the status line with its summary (an action of the
+    // line); the summary is shown again, with what start-up reads ending later found, while the
+    // start-up is the newest action there: it never hides what a newer action said.
+    void BeginStartupSummary();
     void ShowStartupSummary();
-    // A save's progress or outcome on the status line. From then on the start-up summary leaves
-    // the line alone: a start-up read ending later must not hide what the save did.
-    void ShowSaveStatus(const QString &text);
     void StartupChartTimerTick();
     QString BuildSessionKey() const;
 
@@ -377,6 +379,11 @@ private:
     // The chart read of the start-up or of its retry; its end reports through the summary.
     TChartReadResult StartupChartRead();
     bool startupChartRead_ = false;  // the running chart read is the start-up's
+    QString StartupSummaryText() const;
+
+    std::unique_ptr<TStatusLine> statusLine_;
+    // The start-up of this showing, an action on the status line: its summary.
+    TStatusAction startupStatus_;
 
     std::function<void(const QString &)> messagePresenter_;
     QPointer<TDM> dm_;

@@ -3,6 +3,7 @@
 // the chart and price reads report to, and the status line. The main window implements it.
 #include "common/AppConfig.h"
 #include "common/BiText.h"
+#include "common/StatusLine.h"
 #include "monitoring/MyReadIsolation.h"
 #include "monitoring/StartupRecovery.h"
 
@@ -32,7 +33,7 @@ public:
     // Stores the main window's settings (the two series lists among them).
     virtual void WriteRegisters() = 0;
 
-    virtual void SetInfoText(const QString &text) = 0;
+    virtual TStatusLine &StatusLine() = 0;  // Info_Label
     virtual void ShowMessageAsync(const QString &text, TMessageKind kind) = 0;
     virtual void StartupStep(const QString &stage, int account, const std::function<void()> &procedure) = 0;
 

@@ -2,6 +2,7 @@
 // The data module: the program's timers, device thread and server settings, alive for the whole run.
 // Every task opens a server connection of its own on its own thread, so there is no shared one.
 #include "common/AppConfig.h"
+#include "common/StatusLine.h"
 #include "monitoring/PollScheduler.h"
 
 #include <QObject>
@@ -20,7 +21,8 @@ class IPollTarget {
 public:
     virtual ~IPollTarget() = default;
     virtual TPollState PollState() const = 0;
-    virtual void SetInfoText(const QString &text) = 0;
+    // The main window's status line (Info_Label).
+    virtual TStatusLine &StatusLine() = 0;
     virtual void StartReader(int account) = 0;
     virtual void CheckLastTime(int account) = 0;
     virtual void SendDirectCommand(int account, const QString &command) = 0;

@@ -353,6 +353,17 @@ private:
 
 }  // namespace
 
+TBiText LateAnswerText(TWriteKind kind, QChar answer)
+{
+    switch (kind) {
+    case TWriteKind::Inverter:
+        return answer == QLatin1Char('0') ? InverterSaved : answer == QLatin1Char('2') ? InverterPartlySaved : Done;
+    case TWriteKind::Bms: return BmsSaved;
+    case TWriteKind::Nrg: return NrgSaved;
+    }
+    return Done;
+}
+
 TCommandJob WriteKindJob(TWriteKind kind)
 {
     switch (kind) {

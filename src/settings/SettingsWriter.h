@@ -86,6 +86,10 @@ struct TWriterHooks {
     std::function<void(const TWriteResult &)> finished;
 };
 
+// What the status line says when the controller answered a save after the wait had given up:
+// the answer's own text of the kind (the inverter's "2", a part applied, included).
+TBiText LateAnswerText(TWriteKind kind, QChar answer);
+
 inline constexpr int WriterPollCount = 50;
 inline constexpr int WriterPollPauseMs = 500;
 

@@ -4,6 +4,7 @@
 // timer, the server settings and the main window's status line. The window set provides it; the
 // set-up windows never see the main window's class.
 #include "common/AppConfig.h"
+#include "common/StatusLine.h"
 #include "setup/WizardFlow.h"
 
 #include <QString>
@@ -41,8 +42,8 @@ public:
     virtual void MainWifiCredentials(QString &ssid, QString &password) const = 0;
     virtual void SetMainWifiCredentials(const QString &ssid, const QString &password, bool chooseDynamicIp) = 0;
 
-    // The main window's status line and its local settings (WriteRegisters).
-    virtual void SetInfoText(const QString &text) = 0;
+    // The main window's status line (Info_Label) and its local settings (WriteRegisters).
+    virtual TStatusLine &StatusLine() = 0;
     virtual void StoreSettings() = 0;
     virtual void ShowLoginWindow() = 0;
     // Closing the login window ends the program while it is the main form.

@@ -1,6 +1,8 @@
 #pragma once
 // What the update window needs of the main window: the state it shows and the timers it
 // stops while it is shown. The main window implements it; tests give their own.
+#include "common/StatusLine.h"
+
 #include <QString>
 
 namespace vantorel {
@@ -25,7 +27,7 @@ public:
     virtual TUpdateHostState UpdateHostState() const = 0;
     virtual void SetPollTimerEnabled(bool on) = 0;
     virtual void StopPortTimer() = 0;
-    virtual void SetInfoText(const QString &text) = 0;
+    virtual TStatusLine &StatusLine() = 0;  // the main window's Info_Label
     // Ends the program the orderly way (remote configuration mode was switched on).
     virtual void CloseMainWindow() = 0;
 };

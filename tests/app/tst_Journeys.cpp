@@ -321,7 +321,8 @@ private slots:
         const QString before = Parameter("vt_NRG");
         QCOMPARE(WordAt(before, 6), QStringLiteral("0002"));
 
-        // A time window on this firmware is refused with its message and nothing is written.
+        // A time window on this firmware is refused with its message, which names the controller's
+        // version as the check reads it, on the status line as well; nothing is written.
         QTest::mouseClick(tab->RelayOption(4, 16), Qt::LeftButton);
         QVERIFY(tab->RelayOption(4, 16)->isChecked());
         const QStringList refusal = MessagesAfter(tab->Button3);
@@ -329,6 +330,12 @@ private slots:
         QVERIFY2(refusal.first().startsWith(L(QStringLiteral("Godziny NRG wymagaja firmware 5.55"),
                                                QStringLiteral("NRG time windows require firmware 5.55"))),
                  qPrintable(refusal.first()));
+        QVERIFY2(refusal.first().endsWith(L(QStringLiteral("Firmware sterownika: 7.120 (wersja 7, podwersja 120); "
+                                                            "podwersja 100 lub wyzsza nie jest wersja zgodna."),
+                                             QStringLiteral("Controller firmware: 7.120 (major 7, minor 120); a minor of "
+                                                            "100 or more is not a compatible version."))),
+                 qPrintable(refusal.first()));
+        QCOMPARE(Main()->Info_Label->text(), refusal.first());
         QCOMPARE(Parameter("vt_NRG"), before);
         QTRY_VERIFY_WITH_TIMEOUT(!tab->FNRGReadRequest && tab->Button3->isEnabled(), 15000);
         if (tab->RelayOption(4, 16)->isChecked()) QTest::mouseClick(tab->RelayOption(4, 16), Qt::LeftButton);

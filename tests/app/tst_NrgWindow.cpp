@@ -105,9 +105,9 @@ private slots:
 
         // The market price: its attempts are logged between the stage's begin and end, and the
         // summary shown again with the outcome.
-        Main()->FStartupSummaryActive = true;
         Main()->FStartupChartResult = crLoaded;
         Main()->FMarketPriceResult = prFailed;
+        Main()->BeginStartupSummary();
         Main()->StartupStepDeferred(market->name, 0, market->runDeferred);
         QVERIFY(Log().contains(" stage=market-price account=0 begin\r\n"));
         QVERIFY(!Log().contains(" stage=market-price account=0 end\r\n"));

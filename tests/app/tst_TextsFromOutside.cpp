@@ -62,7 +62,8 @@ public:
     }
     void SetPollTimerEnabled(bool) override {}
     void StopPortTimer() override {}
-    void SetInfoText(const QString &) override {}
+    TStatusLine line{{}};
+    TStatusLine &StatusLine() override { return line; }
     void CloseMainWindow() override {}
 };
 

@@ -56,7 +56,8 @@ public:
     explicit TCountingPollTarget(TForm1 &form) : form_(form) {}
     int readers = 0;
     TPollState PollState() const override { return form_.PollState(); }
-    void SetInfoText(const QString &) override {}
+    TStatusLine line{{}};
+    TStatusLine &StatusLine() override { return line; }
     void StartReader(int) override { ++readers; }
     void CheckLastTime(int) override {}
     void SendDirectCommand(int, const QString &) override {}

@@ -191,7 +191,7 @@ private slots:
         QVERIFY(Main()->Image3->isHidden());
         QVERIFY(Main()->Info_Label->isHidden());
         QCOMPARE(Main()->width(), 370);
-        Main()->Info_Label->setText(QStringLiteral("Wczytywanie ustawien NRG..."));
+        Main()->StatusLine().Begin(QStringLiteral("Wczytywanie ustawien NRG..."));
         Main()->TabControl1->setCurrentWidget(Main()->TabItem4);
         QVERIFY(!Main()->Image3->isHidden());
         QCOMPARE(Main()->Info_Label->text(), QString());
@@ -253,10 +253,9 @@ private slots:
         QCOMPARE(Main()->FStartupIssues, QStringLiteral("ustawienia falownika konta 2"));
         Main()->ShowStartupSummary();  // not active: the line is left alone
         QCOMPARE(Main()->Info_Label->text(), QStringLiteral("Initialization.."));
-        Main()->FStartupSummaryActive = true;
         Main()->FStartupChartResult = crLoaded;
         Main()->FMarketPriceResult = prFailed;
-        Main()->ShowStartupSummary();
+        Main()->BeginStartupSummary();
         QCOMPARE(Main()->Info_Label->text(), QStringLiteral("Wykresy odczytane. Niedostepne dane: biezacej ceny energii, "
                                                             "ustawienia falownika konta 2."));
         Main()->FStartupRetry.StartRetry(QStringLiteral("k"));

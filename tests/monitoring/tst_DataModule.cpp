@@ -15,7 +15,8 @@ public:
     bool throwOnReader = false;
 
     TPollState PollState() const override { return state; }
-    void SetInfoText(const QString &t) override { calls << "info " + t; }
+    TStatusLine line{[this](const QString &t) { calls << "info " + t; }};
+    TStatusLine &StatusLine() override { return line; }
     void StartReader(int a) override
     {
         calls << QStringLiteral("reader %1").arg(a);

@@ -4,16 +4,20 @@
 // the simulator answering, its refusals and a server that goes away, the market price label, and
 // the small handlers of the page.
 #include "common/LanguageTables.h"
+#include "monitoring/DbConnection.h"
 #include "settings/NrgTabRules.h"
 #include "settings/ui/NRGLiveIndicators.h"
 #include "settings/ui/NRGTab.h"
 #include "support/FakeClock.h"
+#include "support/HookClock.h"
 #include "support/LoopbackProxy.h"
 #include "support/MariaDbFixture.h"
 #include "support/StalledServer.h"
 #include "support/StoredWords.h"
 #include "support/TableHold.h"
+#include "support/TestStatusLine.h"
 #include "support/PageFit.h"
+#include "support/QtConnection.h"
 #include "support/SimulatorProcess.h"
 
 #include <QCheckBox>
@@ -58,8 +62,8 @@ public:
     bool NrgTabShown() const override { return shown; }
     TDatabaseConfig Database() const override { return db; }
     int FirmwareVersion(int) const override { return firmware; }
-    void SetInfoText(const QString &text) override { infos << text; }
-    void ShowSaveStatus(const QString &text) override { infos << text; }
+    TTestStatusLine line{[this](const QString &text) { infos << text; }};
+    TStatusLine &StatusLine() override { return line.Line(); }
     void ShowMessageAsync(const QString &text, TMessageKind) override { messages << text; }
     void NrgDataSourceApplied(int a, int d) override
     {
@@ -443,6 +447,67 @@ private slots:
         QVERIFY(tab_->Button3->isEnabled());
         QCOMPARE(tab_->EditIFOPTION1->text(), QStringLiteral("777"));
         QVERIFY(tab_->RelayOption(4, 16)->isChecked());
+    }
+
+    // The issue's own walk: a save the controller confirmed, then one that firmware 7.120 refuses.
+    // The refusal is the line's outcome, in place of the older "Done.", and names the version the
+    // way the check reads it.
+    void refusalAfterASuccessReplacesItsDone()
+    {
+        Read();
+        HookClock clock;
+        const TDatabaseConfig config = db_.config();
+        clock.onSleep = [config](int) {
+            QtConnection c(config);
+            if (c.open()) QSqlQuery(c.db()).exec("UPDATE vt_parameters SET e_command = INSERT(e_command, 8, 1, '0') "
+                                                 "WHERE e_login = 'demo0001'");
+        };
+        tab_->SetClock(&clock);
+        QSignalSpy ended(tab_, &TNRGTab::NrgSaveEnded);
+        tab_->Button3->click();
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(host_.infos.last(), QStringLiteral("Done."));
+        QTRY_VERIFY_WITH_TIMEOUT(tab_->Button3->isEnabled(), 10000);
+
+        host_.firmware = 7120;
+        tab_->RelayOption(2, 17)->setChecked(true);
+        host_.messages.clear();
+        tab_->Button3->click();
+        QVERIFY(ended.wait(5000));
+        const QString refusal = QStringLiteral(
+            "NRG time windows require firmware 5.55 or 6.55/7.55/8.55 or a newer compatible version. Refresh after "
+            "updating. Controller firmware: 7.120 (major 7, minor 120); a minor of 100 or more is not a compatible "
+            "version.");
+        QCOMPARE(host_.messages, QStringList{refusal});
+        QCOMPARE(host_.infos.last(), refusal);
+    }
+
+    // The controller answers after the save stopped waiting: the line that said "not confirmed"
+    // tells the answer, unless a newer action has the line by then.
+    void lateAnswerOfASaveNotConfirmed_data()
+    {
+        QTest::addColumn<bool>("newer");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("the save still has the line") << false << "Energy Saving Data Succesfuly Save In To The Device";
+        QTest::newRow("a newer action has it") << true << "Newer";
+    }
+    void lateAnswerOfASaveNotConfirmed()
+    {
+        QFETCH(bool, newer);
+        QFETCH(QString, line);
+        Read();
+        HookClock clock;  // the writer's fifty reads pass at once
+        tab_->SetClock(&clock);
+        tab_->LateAnswer->SetPace(20, 500);
+        QSignalSpy ended(tab_, &TNRGTab::NrgSaveEnded);
+        tab_->Button3->click();
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(host_.infos.last(), QStringLiteral("ERROR During Send Energy Data."));
+        QVERIFY(tab_->LateAnswer->Running());
+        if (newer) host_.line.Line().Begin(QStringLiteral("Newer"));
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET e_command = INSERT(e_command, 8, 1, '0') WHERE e_login = 'demo0001'"));
+        QTRY_VERIFY_WITH_TIMEOUT(!tab_->LateAnswer->Running(), 10000);
+        QCOMPARE(host_.infos.last(), line);
     }
 
     void saveWhileTheDatabaseIsGone()

@@ -12,6 +12,7 @@
 #include "support/MariaDbFixture.h"
 #include "support/QtConnection.h"
 #include "support/RequiredControl.h"
+#include "support/TestStatusLine.h"
 
 #include "BrandTestBlocks.h"
 
@@ -46,7 +47,8 @@ public:
     void StartPoll() override { ++starts; }
     void WriteRegisters() override { ++registers; }
     void ShowMessageAsync(const QString &text, TMessageKind) override { messages << text; }
-    void SetInfoText(const QString &text) override { infos << text; }
+    TTestStatusLine line{[this](const QString &text) { infos << text; }};
+    TStatusLine &StatusLine() override { return line.Line(); }
 };
 
 // The controller's reports: PI30-2400 with mode 2, priority 1, no tariff option on. Ruler:
@@ -327,6 +329,36 @@ private slots:
         QCOMPARE(Column("INV_Param_To_Write"), QString("<null>"));
     }
 
+    // The controller takes the settings after the save stopped waiting: the line's "not
+    // confirmed" gives way to the answer, the inverter's partial one included.
+    void lateAnswerAfterTheWait_data()
+    {
+        QTest::addColumn<int>("job");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("notConfirmed");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("inverter, in part") << 1 << "2" << "ERROR During Send Inverter Data."
+                                           << "Some But Not ALL Inverter Data Succesfuly Save In To The Device";
+        QTest::newRow("BMS") << 2 << "0" << "ERROR During Send BMS Data." << "BMS Data Succesfuly Save In To The Device";
+    }
+    void lateAnswerAfterTheWait()
+    {
+        QFETCH(int, job);
+        QFETCH(QString, answer);
+        QFETCH(QString, notConfirmed);
+        QFETCH(QString, line);
+        save_->LateAnswer->SetPace(20, 500);
+        C<QLineEdit>("EditCellCount")->setText("16");
+        (job == 1 ? tab_->Button5 : tab_->Button6)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(ended_, 20000);
+        QCOMPARE(host_.infos.last(), notConfirmed);
+        QVERIFY(save_->LateAnswer->Running());
+        QVERIFY(db_.Exec(QStringLiteral("UPDATE vt_parameters SET e_command = INSERT(e_command, %1, 1, '%2') "
+                                        "WHERE e_login = 'Anna'").arg(job).arg(answer)));
+        QTRY_VERIFY_WITH_TIMEOUT(!save_->LateAnswer->Running(), 10000);
+        QCOMPARE(host_.infos.last(), line);
+    }
+
     void bmsSaveWritesAndRestores()
     {
         ControllerAnswers(2);
@@ -352,7 +384,9 @@ private slots:
         QTest::addColumn<QString>("info");
         QTest::addColumn<QString>("message");
         QTest::newRow("read pending") << true << "16" << "Wait for BMS settings to load before saving." << "";
-        QTest::newRow("cell count") << false << "17" << "" << "Cell Count Must be Between 1 - 16";
+        // The refusal is the click's outcome on the status line as well.
+        QTest::newRow("cell count") << false << "17" << "Cell Count Must be Between 1 - 16"
+                                    << "Cell Count Must be Between 1 - 16";
     }
     void bmsRefusals()
     {

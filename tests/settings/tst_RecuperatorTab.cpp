@@ -51,7 +51,8 @@ public:
     QString Account1Login() const override { return QStringLiteral("halmira1"); }
     void PausePoll() override { ++pauses; }
     void ResumePoll() override { ++resumes; }
-    void SetInfoText(const QString &text) override { info = text; }
+    TStatusLine line{[this](const QString &text) { info = text; }};
+    TStatusLine &StatusLine() override { return line; }
     int LanguageIndex() const override { return 1; }
     QWidget *NrgGroup() const override { return nullptr; }
     Clock *WriteClock() const override { return const_cast<TAnsweringClock *>(&clock); }

@@ -49,7 +49,8 @@ public:
     TUpdateHostState UpdateHostState() const override { return state; }
     void SetPollTimerEnabled(bool on) override { pollOn = on; }
     void StopPortTimer() override {}
-    void SetInfoText(const QString &) override {}
+    TStatusLine line{{}};
+    TStatusLine &StatusLine() override { return line; }
     void CloseMainWindow() override { ++closes; }
 };
 

@@ -14,7 +14,8 @@ public:
     bool NrgSaving() const override { return false; }
     TDatabaseConfig Database() const override { return db; }
     int FirmwareMajor(int) const override { return firmwareMajor; }
-    void SetInfoText(const QString &text) override { info = text; }
+    TStatusLine line{[this](const QString &text) { info = text; }};
+    TStatusLine &StatusLine() override { return line; }
     void SendDirectCommand(int, const QString &) override {}
 };
 

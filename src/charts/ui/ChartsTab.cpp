@@ -370,12 +370,14 @@ QString TChartsTab::RequestKey() const
                                 ComboChart2->currentIndex(), CheckBoxStates(), host_->PVStringCounts());
 }
 
-TChartReadResult TChartsTab::RefreshServerCharts()
+TChartReadResult TChartsTab::RefreshServerCharts(std::optional<TStatusAction> status)
 {
     const bool server = TAccounts::Instance().snapshot().mode == TConnectionMode::Server;
     if (host_->IsAppClosing() || !host_->IsLoggedIn() || !server) return crSkipped;
     Model.Write.EID.clear();
     UpdateChartButtons();
+    // The read that runs next tells through the newest action that asked for one.
+    chartStatus_ = status ? *status : host_->StatusLine().Reserve();
     if (FChartRead) {
         FChartPending = true;
         return crBusy;
@@ -391,7 +393,7 @@ TChartReadResult TChartsTab::RefreshServerCharts()
     selection.Series2 = in.Series2;
     const QString key = RequestKey();
     host_->ChartReadStarted();
-    host_->SetInfoText(L(ChartsLoadingText()));
+    chartStatus_.Show(L(ChartsLoadingText()));
     try {
         FChartRead = BeginChartRead(host_->Database(), this, selection,
                                     [this, key](const TChartSnapshot &snapshot, const QString &error) {
@@ -412,7 +414,7 @@ void TChartsTab::ChartReadCompleted(const TChartSnapshot &snapshot, const QStrin
     const bool server = TAccounts::Instance().snapshot().mode == TConnectionMode::Server;
     if (host_->IsAppClosing() || !host_->IsLoggedIn() || !server) return;
     if (FChartPending || RequestKey() != key) {
-        RefreshServerCharts();
+        RefreshServerCharts(chartStatus_);
         return;
     }
     TChartReadResult result = crFailed;
@@ -442,7 +444,7 @@ void TChartsTab::FinishChartRead(TChartReadResult result)
     WriteStartupLog(QStringLiteral("charts-result"), 0, QString::number(int(result)));
     if (host_->ChartReadFinished(result)) return;
     const TBiText text = ChartResultText(result, retryPending);
-    if (!text.IsEmpty()) host_->SetInfoText(L(text));
+    if (!text.IsEmpty()) chartStatus_.Show(L(text));
 }
 
 void TChartsTab::CancelPendingReads()
@@ -521,28 +523,28 @@ bool TChartsTab::CanWriteChart() const
     return vantorel::CanWriteChart(Model.Write, now);
 }
 
-void TChartsTab::Get_RDN_PriceData(const QDate &date, std::function<void()> finished)
+void TChartsTab::Get_RDN_PriceData(const QDate &date, std::function<void()> finished,
+                                   std::optional<TStatusAction> status)
 {
     if (!host_->IsLoggedIn()) return;
     if (FPriceRead) FPriceRead->Cancel();
+    // Its caller tells the outcome when it asked to be told.
+    const TStatusAction own = finished ? TStatusAction() : status ? *status : host_->StatusLine().Reserve();
     FPriceRead = BeginRDNPriceRead(host_->Database(), this, date, host_->PriceSource(),
-                                   [this, finished, session = host_->SessionKey()](const TRDNPriceOutcome &outcome) {
+                                   [this, finished, own, session = host_->SessionKey()](const TRDNPriceOutcome &outcome) {
                                        FPriceRead.reset();
                                        // Prices asked for in an earlier session are dropped, as
                                        // a cancelled read's are.
                                        if (host_->SessionKey() != session) return;
                                        FRDNPriceResult = outcome.Result;
-                                       // Its caller tells the outcome when it asked to be told.
-                                       const bool ownStatus = !finished;
                                        if (outcome.Result == prLoaded && outcome.Prices) {
                                            RDN_Prices = *outcome.Prices;
-                                           if (ownStatus) host_->SetInfoText(PricesLoadedText(outcome.Date));
+                                           own.Show(PricesLoadedText(outcome.Date));
                                        } else {
                                            paintHold_->Hold(One_Day_Chart);
                                            daySeries_[PriceSeries]->clear();
                                            // Incomplete texts are only logged.
-                                           if (ownStatus && !outcome.Incomplete)
-                                               host_->SetInfoText(L(PricesUnavailableText()));
+                                           if (!outcome.Incomplete) own.Show(L(PricesUnavailableText()));
                                        }
                                        host_->PriceReadFinished(outcome.Result);
                                        UpdateRDN_Chart();
@@ -557,10 +559,10 @@ void TChartsTab::UpdateRDN_Chart()
     daySeries_[PriceSeries]->replace(PriceStepPoints(RDN_Prices));
 }
 
-void TChartsTab::StartDayPrices()
+void TChartsTab::StartDayPrices(const TStatusAction &status)
 {
     const QDate day = host_->Today().addDays(Days_Move_On_Chart);
-    host_->StartupStep(QStringLiteral("rdn-price"), 0, [this, day] { Get_RDN_PriceData(day); });
+    host_->StartupStep(QStringLiteral("rdn-price"), 0, [this, day, status] { Get_RDN_PriceData(day, {}, status); });
     host_->StartupStep(QStringLiteral("rdn-chart"), 0, [this] { UpdateRDN_Chart(); });
 }
 
@@ -571,10 +573,10 @@ void TChartsTab::Button9Click()
     const TDayPosition p = DayBack({Days_Move_On_Chart, WeekDayToShow});
     Days_Move_On_Chart = p.Offset;
     WeekDayToShow = p.WeekDay;
-    host_->SetInfoText(L(QStringLiteral("Odczytywanie Wykresow - Proszę czekać..."),
-                         QStringLiteral("Read Chart Data, Please Wait...")));
-    RefreshServerCharts();
-    Get_RDN_PriceData(host_->Today().addDays(Days_Move_On_Chart));
+    const TStatusAction status = host_->StatusLine().Begin(
+        L(QStringLiteral("Odczytywanie Wykresow - Proszę czekać..."), QStringLiteral("Read Chart Data, Please Wait...")));
+    RefreshServerCharts(status);
+    Get_RDN_PriceData(host_->Today().addDays(Days_Move_On_Chart), {}, status);
     UpdateRDN_Chart();
     UpdateChartButtons();
 }
@@ -586,9 +588,9 @@ void TChartsTab::Button10Click()
     const TDayPosition p = DayForward({Days_Move_On_Chart, WeekDayToShow});
     Days_Move_On_Chart = p.Offset;
     WeekDayToShow = p.WeekDay;
-    host_->SetInfoText(QStringLiteral("Read Chart Data, Please Wait..."));
-    StartDayPrices();
-    RefreshServerCharts();
+    const TStatusAction status = host_->StatusLine().Begin(QStringLiteral("Read Chart Data, Please Wait..."));
+    StartDayPrices(status);
+    RefreshServerCharts(status);
     UpdateChartButtons();
 }
 
@@ -691,20 +693,21 @@ void TChartsTab::Button11Click()
     if (!CanWriteChart() || FChartWrite) return;
     const TChartWriteRequest request = BuildChartWriteRequest(Model, Model.Write);
     if (request.Columns.isEmpty()) {
-        host_->ShowMessageAsync(L(ChartWriteOutcomeText(cwFailed, QStringLiteral("EChartWrite: Invalid chart data"))),
-                                TMessageKind::Warning);
+        const QString refusal = L(ChartWriteOutcomeText(cwFailed, QStringLiteral("EChartWrite: Invalid chart data")));
+        host_->StatusLine().Begin(refusal);
+        host_->ShowMessageAsync(refusal, TMessageKind::Warning);
         return;
     }
     if (!host_->ClaimChartWrite()) return;
-    host_->SetInfoText(L(ChartWritePleaseWaitText()));
+    const TStatusAction status = host_->StatusLine().Begin(L(ChartWritePleaseWaitText()));
     FChartWrite = BeginChartWriteBack(host_->Database(), this, request,
-                                      [this](TChartWriteOutcome outcome, const QString &error) {
+                                      [this, status](TChartWriteOutcome outcome, const QString &error) {
                                           FChartWrite.reset();
                                           host_->ReleaseChartWrite();
                                           if (!error.isEmpty())
                                               WriteStartupLog(QStringLiteral("chart-write"), 0, error);
                                           const QString text = L(ChartWriteOutcomeText(outcome, error));
-                                          host_->SetInfoText(text);
+                                          status.Show(text);
                                           host_->ShowMessageAsync(text, outcome == cwWritten ? TMessageKind::Information
                                                                                              : TMessageKind::Warning);
                                       });

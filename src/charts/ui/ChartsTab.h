@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class QBarSeries;
 class QBarSet;
@@ -63,6 +64,7 @@ public:
     bool FChartPending = false;
     TRequestRef FPriceRead;   // the newest price read
     TRequestRef FChartWrite;
+    TStatusAction chartStatus_;  // tells the running (or next) chart read's progress and outcome
     int WeekDayToShow = 1;    // 1 Monday .. 7 Sunday
     int Days_Move_On_Chart = 0;
     int YearForChart = 0;
@@ -77,7 +79,9 @@ public:
     void PrepareForShow(const QDate &today);
     void SetEditWindow(TFormChartEdit *window);
 
-    TChartReadResult RefreshServerCharts();
+    // `status`: the action of the status line that asked for the read, which then tells its
+    // progress and outcome; without one the read is an action of its own.
+    TChartReadResult RefreshServerCharts(std::optional<TStatusAction> status = std::nullopt);
     void FinishChartRead(TChartReadResult result);
     void Show_Chart_Data();
     // The day chart's title in the language chosen now.
@@ -93,8 +97,10 @@ public:
     // Day-ahead prices of a day (off the window's thread) and their series on the day chart.
     // With `finished`, the caller tells the outcome (the start-up, in its summary): the read
     // writes no status of its own, and `finished` runs when it ended (not when cancelled, nor
-    // when the session changed meanwhile: then nothing of it is applied).
-    void Get_RDN_PriceData(const QDate &date, std::function<void()> finished = {});
+    // when the session changed meanwhile: then nothing of it is applied). Without `finished`,
+    // `status` tells the outcome (the action that asked; one of its own when none).
+    void Get_RDN_PriceData(const QDate &date, std::function<void()> finished = {},
+                           std::optional<TStatusAction> status = std::nullopt);
     void UpdateRDN_Chart();
 
     void Button9Click();
@@ -140,7 +146,7 @@ private:
     void ChartReadCompleted(const TChartSnapshot &snapshot, const QString &error, const QString &key);
     void ShowDaySeries();
     void ShowYear();
-    void StartDayPrices();
+    void StartDayPrices(const TStatusAction &status);
     void DailyHovered(bool status, int index, QBarSet *set);
     void MonthHovered(bool status, int index, QBarSet *set);
     void OpenEditWindow(int which, int index);

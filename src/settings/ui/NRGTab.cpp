@@ -76,7 +76,7 @@ const TBiText MeterAddressText{QStringLiteral("Uzupelnij adres licznika (0..254)
 }  // namespace
 
 TNRGTab::TNRGTab(INrgHost *host, TNRGLiveIndicators *live, QWidget *parent)
-    : QWidget(parent), Live(live), Button3(live->Button3), host_(host)
+    : QWidget(parent), Live(live), Button3(live->Button3), LateAnswer(new TLateAnswerWatch(this)), host_(host)
 {
     setObjectName(QStringLiteral("NRGTab"));
     BuildPage();
@@ -558,7 +558,11 @@ void TNRGTab::Get_MYSQL_NRG_DATA()
     const int account = host_->CurrentAccount();
     if (login.isEmpty()) return;
     if (FNRGReadRequest) {
-        if (FNRGReadingLogin == login && FNRGReadingVTR == account) return;
+        if (FNRGReadingLogin == login && FNRGReadingVTR == account) {
+            // The tab shown again while its read runs: the line says so again, if it was left.
+            if (host_->NrgTabShown() && !readStatus_.IsCurrent()) readStatus_ = host_->StatusLine().Begin(L(LoadingText));
+            return;
+        }
         CancelNrgRead();
     } else {
         FNRGContentWasEnabled = Content->isEnabledTo(this);  // its own state, not the tab item's
@@ -568,7 +572,10 @@ void TNRGTab::Get_MYSQL_NRG_DATA()
     FNRGReadingVTR = account;
     Button3->setEnabled(false);
     Content->setEnabled(false);
-    if (host_->NrgTabShown() && !afterSave) host_->SetInfoText(L(LoadingText));
+    // A save's read-back tells through the save; a read behind another tab speaks when it has to.
+    readStatus_ = afterSave                ? saveStatus_
+                  : host_->NrgTabShown() ? host_->StatusLine().Begin(L(LoadingText))
+                                         : host_->StatusLine().Reserve();
     try {
         FNRGReadRequest = BeginNRGRead(host_->Database(), this, login,
                                        [this, login, account, afterSave](const QString &text, int priceSource,
@@ -578,7 +585,7 @@ void TNRGTab::Get_MYSQL_NRG_DATA()
     } catch (const std::exception &) {
         Content->setEnabled(FNRGContentWasEnabled);
         Button3->setEnabled(Button3Allowed(login));
-        host_->SetInfoText(L(StartFailedText));
+        readStatus_.Show(L(StartFailedText));
     }
 }
 
@@ -596,10 +603,10 @@ void TNRGTab::NrgReadCompleted(const QString &login, int account, const QString 
     }
     if (!success) {
         Button3->setEnabled(Button3Allowed(login));
-        if (host_->NrgTabShown()) host_->SetInfoText(L(RefreshFailedText));
+        if (host_->NrgTabShown()) readStatus_.Show(L(RefreshFailedText));
         return;
     }
-    if (host_->NrgTabShown() && !afterSave) host_->SetInfoText(L(LoadedText));
+    if (host_->NrgTabShown() && !afterSave) readStatus_.Show(L(LoadedText));
     ApplyNrgSettings(login, text, priceSource);
     host_->UpdateNRGAndRelaysFromVTR1();
 }
@@ -613,7 +620,7 @@ void TNRGTab::ApplyNrgSettings(const QString &login, const QString &text, int pr
         ShowNrgSettings(read.settings);
         host_->NrgDataSourceApplied(host_->CurrentAccount(), ComboDataFrom->currentIndex());
     } else {
-        host_->SetInfoText(L(read.message));
+        readStatus_.Show(L(read.message));
     }
     FNRGLoadedLogin = login;
     if (!FNRGSaving) Button3->setEnabled(true);
@@ -627,10 +634,13 @@ void TNRGTab::Button3Click()
     if (FNRGSaving || FNRGReadRequest || FNRGLoadedLogin.isEmpty() || FNRGLoadedLogin != login
         || host_->BusyFlag().IsSet())
         return;
+    // The save is the newest action from the click on: its refusal replaces an older outcome.
+    saveStatus_ = host_->StatusLine().Reserve();
+    LateAnswer->Stop();
     if (EditMeterAdr->text().trimmed().isEmpty()) EditMeterAdr->setText(QStringLiteral("2"));
     const std::optional<qint64> meter = NumFmt::ParseInt(EditMeterAdr->text().trimmed());
     if (!meter || *meter < 0 || *meter > 254) {
-        host_->ShowMessageAsync(L(MeterAddressText), TMessageKind::Warning);
+        RefuseSave(L(MeterAddressText));
         return;
     }
 
@@ -653,7 +663,7 @@ void TNRGTab::Button3Click()
     const TNrgWriteResult built = BuildNrgWriteText(CollectNrgSettings(), VersionMajor(firmware), VersionMinor(firmware));
     ShowNrgSettings(built.settings);
     if (built.text.isEmpty()) {
-        host_->ShowMessageAsync(L(built.error), TMessageKind::Warning);
+        RefuseSave(L(built.error));
         endQueued();
         return;
     }
@@ -667,12 +677,19 @@ void TNRGTab::Button3Click()
     job.priceSource = host_->EnergyPriceSource();
     TWriterHooks hooks;
     INrgHost *host = host_;
-    hooks.status = [host](const QString &text) { host->ShowSaveStatus(text); };
+    hooks.status = [status = saveStatus_](const QString &text) { status.Show(text); };
     hooks.box = [host](const QString &text, TMessageKind kind) { host->ShowMessageAsync(text, kind); };
-    hooks.finished = [this, pollWasEnabled, tabWasEnabled](const TWriteResult &result) {
+    hooks.finished = [this, pollWasEnabled, tabWasEnabled, login](const TWriteResult &result) {
+        if (result.outcome == TWriteOutcome::NotAnswered) WatchLateAnswer(LateAnswer, host_->Database(), login, TWriteKind::Nrg, saveStatus_);
         EndSave(pollWasEnabled, tabWasEnabled, result.written);
     };
     if (!Send_MYSQL_ParametersAndCommand(host_->Database(), host_->BusyFlag(), job, this, hooks, clock_)) endQueued();
+}
+
+void TNRGTab::RefuseSave(const QString &text)
+{
+    saveStatus_.Show(text);
+    host_->ShowMessageAsync(text, TMessageKind::Warning);
 }
 
 void TNRGTab::EndSave(bool pollWasEnabled, bool tabWasEnabled, bool written)

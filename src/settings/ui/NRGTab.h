@@ -6,8 +6,10 @@
 // writer. The page reaches the main window only through INrgHost.
 #include "common/AppConfig.h"
 #include "common/BusyFlag.h"
+#include "common/StatusLine.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "monitoring/MyReadIsolation.h"
+#include "settings/LateAnswerWatch.h"
 #include "settings/NrgParamText.h"
 
 #include <QPointer>
@@ -42,9 +44,7 @@ public:
     virtual TDatabaseConfig Database() const = 0;
     // FirmwareVerNum of the account's last live reading.
     virtual int FirmwareVersion(int account) const = 0;
-    virtual void SetInfoText(const QString &text) = 0;  // Info_Label
-    // A save's progress and outcome on Info_Label (the start-up summary gives way to it).
-    virtual void ShowSaveStatus(const QString &text) = 0;
+    virtual TStatusLine &StatusLine() = 0;  // Info_Label
     virtual void ShowMessageAsync(const QString &text, TMessageKind kind) = 0;
     // The account's live record takes the data source of the applied text (NRGDataFrom) and
     // its meter power counts as not valid until the next reading.
@@ -100,6 +100,8 @@ public:
     QLabel *LabelProgressSSV = nullptr;
     TNRGLiveIndicators *Live = nullptr;  // totals, relay states, inversion boxes, TrackBar2, Button3
     QPushButton *Button3 = nullptr;
+    // Watches a save the controller did not confirm in time, for its late answer.
+    TLateAnswerWatch *LateAnswer = nullptr;
 
     // --- state ---
     QString FNRGLoadedLogin;   // login whose settings the tab shows
@@ -151,6 +153,8 @@ private:
                           bool afterSave);
     // `written`: the text went to the server, so the tab reads back what it holds.
     void EndSave(bool pollWasEnabled, bool tabWasEnabled, bool written);
+    // The save stops before anything is written: the line and a box say why.
+    void RefuseSave(const QString &text);
     bool Button3Allowed(const QString &login) const;
     int CheckedPriceSource() const;
     std::array<QPushButton *, 3> DirectionButtons() const;
@@ -165,6 +169,9 @@ private:
     quint64 marketRequest_ = 0;
     bool readBackOfSave_ = false;  // the next read is the read-back of a save
     int ssvMin_ = 0;               // may lie outside the slider's limits: as stored
+    // The status line actions of the running (or last) read and save.
+    TStatusAction readStatus_;
+    TStatusAction saveStatus_;
 };
 
 }  // namespace vantorel

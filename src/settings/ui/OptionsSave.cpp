@@ -9,7 +9,7 @@
 namespace vantorel {
 
 TOptionsSave::TOptionsSave(TOptionsTab *page, IOptionsSaveHost *host, QObject *parent)
-    : QObject(parent), page_(page), host_(host)
+    : QObject(parent), LateAnswer(new TLateAnswerWatch(this)), page_(page), host_(host)
 {
     connect(page->Button5, &QPushButton::clicked, this, &TOptionsSave::Button5Click);
     connect(page->Button6, &QPushButton::clicked, this, &TOptionsSave::Button6Click);
@@ -23,7 +23,11 @@ void TOptionsSave::Button5Click()
     if (shown.isEmpty() || shown != host_->CurrentAccountLogin()) return;
     page.RememberInverterOptions();
     page.Button5->setEnabled(false);
-    auto refuse = [this, &page](const TBiText &message) {
+    // The save is the newest action from the click on: its refusal, a silent one too, replaces
+    // an older outcome on the status line.
+    const TStatusAction status = host_->StatusLine().Reserve();
+    auto refuse = [this, &page, status](const TBiText &message) {
+        status.Show(L(message));
         EndSave(page.Button5, &TOptionsSave::InverterSaveEnded, message);
     };
 
@@ -42,7 +46,9 @@ void TOptionsSave::Button5Click()
     job.kind = TWriteKind::Inverter;
     job.login = host_->OptionsAccountLogin();
     job.inverter = {check.settings, page.Brand, page.CollectBrandTabValues()};
-    if (!Send(job, page.Button5, &TOptionsSave::InverterSaveEnded)) refuse({});
+    // Another write runs: the line is that write's.
+    if (!Send(job, page.Button5, &TOptionsSave::InverterSaveEnded, status))
+        EndSave(page.Button5, &TOptionsSave::InverterSaveEnded, {});
 }
 
 void TOptionsSave::Button6Click()
@@ -52,13 +58,15 @@ void TOptionsSave::Button6Click()
     if (host_->ServerMode()) {
         const QString loaded = page.FBMSLoadedLogin;
         if (page.FBMSRead || loaded.isEmpty() || loaded != host_->CurrentAccountLogin()) {
-            host_->SetInfoText(L(QStringLiteral("Poczekaj na odczyt ustawien BMS przed zapisem."),
-                                 QStringLiteral("Wait for BMS settings to load before saving.")));
+            host_->StatusLine().Begin(L(QStringLiteral("Poczekaj na odczyt ustawien BMS przed zapisem."),
+                                        QStringLiteral("Wait for BMS settings to load before saving.")));
             return;
         }
     }
     page.Button6->setEnabled(false);
-    auto refuse = [this, &page](const TBiText &message) {
+    const TStatusAction status = host_->StatusLine().Reserve();
+    auto refuse = [this, &page, status](const TBiText &message) {
+        status.Show(L(message));
         EndSave(page.Button6, &TOptionsSave::BmsSaveEnded, message);
     };
     const TBmsSaveCheck check = CheckBmsSave(page.CollectBmsSettings());
@@ -70,7 +78,7 @@ void TOptionsSave::Button6Click()
     job.login = host_->OptionsAccountLogin();
     job.bms = check.settings;
     job.bmsContext = {job.login.trimmed(), host_->ServerMode(), page.FX4OptionsLogin};
-    if (!Send(job, page.Button6, &TOptionsSave::BmsSaveEnded)) refuse({});
+    if (!Send(job, page.Button6, &TOptionsSave::BmsSaveEnded, status)) EndSave(page.Button6, &TOptionsSave::BmsSaveEnded, {});
 }
 
 void TOptionsSave::EndSave(QPushButton *button, void (TOptionsSave::*ended)(), const TBiText &message)
@@ -80,7 +88,8 @@ void TOptionsSave::EndSave(QPushButton *button, void (TOptionsSave::*ended)(), c
     emit(this->*ended)();
 }
 
-bool TOptionsSave::Send(const TSettingsWriteJob &job, QPushButton *button, void (TOptionsSave::*ended)())
+bool TOptionsSave::Send(const TSettingsWriteJob &job, QPushButton *button, void (TOptionsSave::*ended)(),
+                        const TStatusAction &status)
 {
     const TBusyFlag busy = host_->BusyFlag();
     // Another write runs: the poll timer is that write's to bring back.
@@ -88,10 +97,13 @@ bool TOptionsSave::Send(const TSettingsWriteJob &job, QPushButton *button, void 
     host_->StopPoll();
     TWriterHooks hooks;
     IOptionsSaveHost *host = host_;
-    hooks.status = [host](const QString &text) { host->SetInfoText(text); };
+    hooks.status = [status](const QString &text) { status.Show(text); };
     hooks.box = [host](const QString &text, TMessageKind kind) { host->ShowMessageAsync(text, kind); };
     QPointer<QPushButton> target(button);
-    hooks.finished = [this, target, ended](const TWriteResult &) {
+    LateAnswer->Stop();
+    hooks.finished = [this, target, ended, status, job](const TWriteResult &result) {
+        if (result.outcome == TWriteOutcome::NotAnswered)
+            WatchLateAnswer(LateAnswer, host_->Database(), job.login, job.kind, status);
         host_->WriteRegisters();
         host_->StartPoll();
         if (target) EndSave(target, ended, {});

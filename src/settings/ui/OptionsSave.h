@@ -6,6 +6,8 @@
 #include "common/AppConfig.h"
 #include "common/BiText.h"
 #include "common/BusyFlag.h"
+#include "common/StatusLine.h"
+#include "settings/LateAnswerWatch.h"
 #include "settings/SettingsWriter.h"
 
 #include <QObject>
@@ -33,7 +35,7 @@ public:
     virtual void StartPoll() = 0;
     virtual void WriteRegisters() = 0;
     virtual void ShowMessageAsync(const QString &text, TMessageKind kind) = 0;
-    virtual void SetInfoText(const QString &text) = 0;  // Info_Label
+    virtual TStatusLine &StatusLine() = 0;  // Info_Label
 };
 
 class TOptionsSave : public QObject {
@@ -47,6 +49,9 @@ public:
     void Button5Click();
     void Button6Click();
 
+    // Watches a save the controller did not confirm in time, for its late answer.
+    TLateAnswerWatch *LateAnswer = nullptr;
+
 signals:
     // A save's button is usable again: checks refused it or its write ended.
     void InverterSaveEnded();
@@ -56,7 +61,8 @@ private:
     // The button usable again, after the refusal `message` (when there is one).
     void EndSave(QPushButton *button, void (TOptionsSave::*ended)(), const TBiText &message);
     // Sends the job unless another write runs; false when it did not start.
-    bool Send(const TSettingsWriteJob &job, QPushButton *button, void (TOptionsSave::*ended)());
+    bool Send(const TSettingsWriteJob &job, QPushButton *button, void (TOptionsSave::*ended)(),
+              const TStatusAction &status);
 
     QPointer<TOptionsTab> page_;
     IOptionsSaveHost *host_;

@@ -865,12 +865,14 @@ void TOptionsTab::Get_MYSQL_BMS_Parameters(int account)
     FBMSLoadedLogin.clear();
     const QString requestedLogin = accounts.CurrentLogin();
     const QString session = BuildSessionKey(accounts);
+    // Its failure is told unless an action started after the read did.
+    const TStatusAction status = host_->StatusLine().Reserve();
     try {
         FBMSRead = BeginBMSParametersRead(
             host_->Database(), this, requestedLogin,
-            [this, account, requestedLogin, session](const QString &value, const QString &error) {
+            [this, account, requestedLogin, session, status](const QString &value, const QString &error) {
                 const TRequestRef request = FBMSRead;
-                Fill([this, request, account, requestedLogin, session, value, error] {
+                Fill([this, request, account, requestedLogin, session, status, value, error] {
                     if (FBMSRead != request) return;
                     FBMSRead.reset();
                     const TAccountsSnapshot now = TAccounts::Instance().snapshot();
@@ -879,8 +881,8 @@ void TOptionsTab::Get_MYSQL_BMS_Parameters(int account)
                         return;
                     if (!error.isEmpty()) {
                         WriteStartupLog(QStringLiteral("bms-async"), account, error);
-                        host_->SetInfoText(L(QStringLiteral("Nie odczytano ustawien BMS."),
-                                             QStringLiteral("Could not load BMS settings.")));
+                        status.Show(L(QStringLiteral("Nie odczytano ustawien BMS."),
+                                      QStringLiteral("Could not load BMS settings.")));
                         return;
                     }
                     ApplyBmsParameters(value, requestedLogin);

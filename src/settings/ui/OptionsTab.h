@@ -4,6 +4,7 @@
 // controls. Every control carries its given object name. The page reaches the main window only
 // through IOptionsHost and its signals.
 #include "common/AppConfig.h"
+#include "common/StatusLine.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "settings/BMSParamText.h"
 #include "settings/BrandOptionBlocks.h"
@@ -44,7 +45,7 @@ public:
     virtual TDatabaseConfig Database() const = 0;
     // Major firmware version of the account's controller (its last live reading).
     virtual int FirmwareMajor(int account) const = 0;
-    virtual void SetInfoText(const QString &text) = 0;
+    virtual TStatusLine &StatusLine() = 0;  // Info_Label
     // Direct mode: asks the account's controller for "ipar" or "bpar"; the reply comes back
     // through ApplyInverterParameters / ApplyBmsParameters.
     virtual void SendDirectCommand(int account, const QString &command) = 0;

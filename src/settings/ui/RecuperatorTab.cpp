@@ -118,8 +118,8 @@ void TRecuperatorTab::Send_MYSQL_Host_Command()
         ComboRekuMode->setEnabled(false);
         if (group) group->setEnabled(false);
     }
-    host_.SetInfoText(L(QStringLiteral("Prosze Czekac. Zapisywanie Parametrow...."),
-                        QStringLiteral("Please Wait Saving Parameters....")));
+    hostStatus_ = host_.StatusLine().Begin(L(QStringLiteral("Prosze Czekac. Zapisywanie Parametrow...."),
+                                             QStringLiteral("Please Wait Saving Parameters....")));
     LabelJesliWiecej->setText(SummerTempCaption(EditSummerTemp->text(), IsEN()));
     FHostPayload = BuildHostCommandText(Values());
     FHostLogin = host_.Account1Login();
@@ -145,9 +145,9 @@ void TRecuperatorTab::HostWriteFinished(const QString &error)
         return;
     }
     RestoreEnabled();
-    host_.SetInfoText(error.isEmpty() ? L(QStringLiteral("Wykonano."), QStringLiteral("Done."))
-                                      : L(QStringLiteral("Nie potwierdzono zapisu. Sprawdz polaczenie i stan urzadzenia."),
-                                          QStringLiteral("Write not confirmed. Check the connection and device state.")));
+    hostStatus_.Show(error.isEmpty() ? L(QStringLiteral("Wykonano."), QStringLiteral("Done."))
+                                     : L(QStringLiteral("Nie potwierdzono zapisu. Sprawdz polaczenie i stan urzadzenia."),
+                                         QStringLiteral("Write not confirmed. Check the connection and device state.")));
 }
 
 void TRecuperatorTab::RestoreEnabled()
@@ -159,13 +159,13 @@ void TRecuperatorTab::RestoreEnabled()
 void TRecuperatorTab::ResetFilters()
 {
     if (!host_.CanSend() || FFilterReset) return;
-    host_.SetInfoText(QStringLiteral("Resetowanie Filtrow ......."));
-    FFilterReset = BeginFilterReset(host_.Database(), this, host_.Account1Login(), [this](const QString &error) {
+    const TStatusAction status = host_.StatusLine().Begin(QStringLiteral("Resetowanie Filtrow ......."));
+    FFilterReset = BeginFilterReset(host_.Database(), this, host_.Account1Login(), [this, status](const QString &error) {
         FFilterReset.reset();
         if (!error.isEmpty()) WriteStartupLog(QStringLiteral("host-write"), 1, error);
-        host_.SetInfoText(error.isEmpty() ? QStringLiteral("Wykonano.")
-                                          : L(QStringLiteral("Reset filtrów nieudany: "), QStringLiteral("Filter reset failed: "))
-                                                + error);
+        status.Show(error.isEmpty() ? QStringLiteral("Wykonano.")
+                                    : L(QStringLiteral("Reset filtrów nieudany: "), QStringLiteral("Filter reset failed: "))
+                                          + error);
     }, host_.WriteClock());
 }
 

@@ -3,6 +3,7 @@
 // controller's settings text, which is written with the controller's confirmation, and reset the
 // filter alarm.
 #include "common/AppConfig.h"
+#include "common/StatusLine.h"
 #include "monitoring/AnrAsyncIO.h"
 #include "settings/RecuperatorText.h"
 
@@ -27,7 +28,7 @@ public:
     virtual QString Account1Login() const = 0;
     virtual void PausePoll() = 0;
     virtual void ResumePoll() = 0;
-    virtual void SetInfoText(const QString &text) = 0;
+    virtual TStatusLine &StatusLine() = 0;  // Info_Label
     virtual int LanguageIndex() const = 0;
     // The NRG tab's group that stays disabled while a host text is written (may be null).
     virtual QWidget *NrgGroup() const = 0;
@@ -73,6 +74,8 @@ private:
     IRecuperatorHost &host_;
     bool FHostComboEnabled = true;
     bool FHostGroupEnabled = true;
+    // The newest host text's action: a write that still runs tells the outcome of the texts after it.
+    TStatusAction hostStatus_;
 };
 
 }  // namespace vantorel

@@ -80,9 +80,12 @@ QString Cell(QTableWidget *grid, int row, int column)
 // Hands the upload job's display calls to the window's thread.
 class TPostedUploadView final : public IUploadJobView {
 public:
+    // Made on the window's thread as the upload starts: what it tells the main window's status
+    // line is dropped once a newer action has the line.
     TPostedUploadView(QPointer<TFormUpdate> window, IUpdateHost *host,
                       std::function<void(const QString &, TMessageKind)> message)
-        : window_(std::move(window)), host_(host), message_(std::move(message))
+        : window_(std::move(window)), status_(host ? host->StatusLine().Reserve() : TStatusAction()),
+          message_(std::move(message))
     {
     }
     void SetStatus(const TBiText &t) override
@@ -129,15 +132,12 @@ public:
     }
     void SetInfo(const TBiText &t) override
     {
-        IUpdateHost *host = host_;
-        PostToReceiver(window_, [t, host](TFormUpdate *) {
-            if (host) host->SetInfoText(L(t));
-        });
+        PostToReceiver(window_, [t, status = status_](TFormUpdate *) { status.Show(L(t)); });
     }
 
 private:
     QPointer<TFormUpdate> window_;
-    IUpdateHost *host_;
+    TStatusAction status_;
     std::function<void(const QString &, TMessageKind)> message_;
 };
 

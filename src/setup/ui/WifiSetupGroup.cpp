@@ -109,20 +109,19 @@ void TWifiSetupGroup::Button7Click()
     if (!host) return;
     const TMainWifiInput input{EditSSID->text(),   EditPassword->text(),       EditRouterIP->text(),
                                EditGateway->text(), RadioStaticIP->isChecked(), host->ServerMode()};
-    if (const std::optional<TBiText> refusal = CheckMainWifiInput(input)) {
-        ShowMessage(L(*refusal), TMessageKind::Warning);
-        return;
-    }
+    // A refusal is this click's outcome: the line no longer tells an older one.
+    auto refuse = [host, this](const TBiText &why) {
+        host->StatusLine().Begin(L(why));
+        ShowMessage(L(why), TMessageKind::Warning);
+    };
+    if (const std::optional<TBiText> refusal = CheckMainWifiInput(input)) return refuse(*refusal);
     // Another device job keeps its claim; the port timer's tick is ahead of this job on the
     // device thread, so it is waited for there.
     const TDeviceBusyFlags busy = host->BusyFlags();
-    if (busy.connectingInProgress || busy.wifiTypeInProgress) {
-        ShowMessage(L(RefusalText(TOperationRefusal::OtherOperation)), TMessageKind::Warning);
-        return;
-    }
+    if (busy.connectingInProgress || busy.wifiTypeInProgress) return refuse(RefusalText(TOperationRefusal::OtherOperation));
     host->SetConnectingInProgress(true);
-    host->SetInfoText(L(QStringLiteral("Wysyłanie Konfiguracji — Proszę czekać…"),
-                        QStringLiteral("Sending Configuration — Please wait…")));
+    status_ = host->StatusLine().Begin(L(QStringLiteral("Wysyłanie Konfiguracji — Proszę czekać…"),
+                                         QStringLiteral("Sending Configuration — Please wait…")));
     Button7->setEnabled(false);
     host->StoreSettings();
 
@@ -135,8 +134,7 @@ void TWifiSetupGroup::Button7Click()
     const QPointer<TWifiSetupGroup> self(this);
     const TMainWifiProgress progress = [self](const TBiText &line) {
         PostToReceiver(self, [line](TWifiSetupGroup *group) {
-            ISetupHost *h = ISetupHost::Current();
-            if (group->configuring_ && h) h->SetInfoText(L(line));
+            if (group->configuring_) group->status_.Show(L(line));
         });
     };
     host->Device().Submit<TMainWifiOutcome>(
@@ -158,7 +156,7 @@ void TWifiSetupGroup::ApplyOutcome(const TMainWifiOutcome &outcome)
     ISetupHost *host = ISetupHost::Current();
     if (host) {
         host->SetConnectingInProgress(false);
-        host->SetInfoText(L(outcome.status));
+        status_.Show(L(outcome.status));
         if (outcome.ok) host->StoreSettings();
     }
     Button7->setEnabled(true);

@@ -4,6 +4,7 @@
 // network scan and the Wi-Fi module type query beside it. The jobs run on the device thread; the
 // group reaches the rest of the program only through ISetupHost.
 #include "common/BiText.h"
+#include "common/StatusLine.h"
 
 #include <QGroupBox>
 #include <utility>
@@ -59,6 +60,7 @@ private:
     // A Configure job runs: its interim lines may still be shown; once its outcome is shown
     // none that arrives late may replace it.
     bool configuring_ = false;
+    TStatusAction status_;  // the running configuration's action on the main window's status line
 };
 
 }  // namespace vantorel

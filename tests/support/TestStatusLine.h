@@ -1,0 +1,31 @@
+#pragma once
+// A status line for test fakes that a test assigns afresh as a whole: the assigned fake keeps a
+// line of its own, which starts again, showing where it showed before.
+#include "common/StatusLine.h"
+
+#include <functional>
+#include <memory>
+
+namespace vantorel::test {
+
+class TTestStatusLine {
+public:
+    explicit TTestStatusLine(std::function<void(const QString &)> show)
+        : show_(std::move(show)), line_(std::make_unique<TStatusLine>(show_))
+    {
+    }
+    TTestStatusLine(const TTestStatusLine &) = delete;
+    TTestStatusLine &operator=(const TTestStatusLine &)
+    {
+        line_ = std::make_unique<TStatusLine>(show_);
+        return *this;
+    }
+
+    TStatusLine &Line() { return *line_; }
+
+private:
+    std::function<void(const QString &)> show_;
+    std::unique_ptr<TStatusLine> line_;
+};
+
+}  // namespace vantorel::test
