@@ -95,7 +95,7 @@ void TAppWindows::OpenLoginFirst()
     CreateLoginWindow();
     FormLogin->SetWindowsPending(true);
     auto *painted = new TFirstPaintGate(FormLogin);
-    FormLogin->show();
+    ShowOnScreen(FormLogin);
     painted->Run([this, painted] {
         painted->deleteLater();
         CreateOthers();
@@ -336,7 +336,7 @@ void TAppWindows::StoreSettings()
 
 void TAppWindows::ShowLoginWindow()
 {
-    if (FormLogin) FormLogin->show();
+    if (FormLogin) ShowOnScreen(FormLogin);
 }
 
 void TAppWindows::CloseLoginWindow()

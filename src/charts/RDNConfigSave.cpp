@@ -170,6 +170,12 @@ QString RDNSentUnconfirmedText()
                             "the server."));
 }
 
+QString RDNSaveNotLoadedText()
+{
+    return L(QStringLiteral("Błąd zapisu: konfiguracja tego konta nie jest jeszcze wczytana."),
+             QStringLiteral("Save error: this account's configuration is not loaded yet."));
+}
+
 QString RDNSaveButtonText(TRDNSaveEnd end)
 {
     switch (end) {

@@ -41,6 +41,8 @@ QString RDNSavingText();
 QString RDNSavedText(const QDateTime &now);
 QString RDNSaveErrorText(const QString &message);
 QString RDNSentUnconfirmedText();
+// The save refused: the shown configuration was not loaded for the current login.
+QString RDNSaveNotLoadedText();
 // The save button's caption after a save.
 QString RDNSaveButtonText(TRDNSaveEnd end);
 

@@ -199,20 +199,42 @@ void CentreOver(QWidget *window, const QWidget *over)
 
 }  // namespace
 
+void FitHeightToScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const int frame = window->frameGeometry().height() - window->height();
+    const int most = room.height() - frame;
+    if (most > 0 && window->height() > most) window->resize(window->width(), most);
+    // Its bottom over the screen's edge (a title bar known only once shown): up as far as needed.
+    const QRect placed = window->frameGeometry();
+    if (placed.bottom() > room.bottom()) window->move(window->x(), qMax(room.top(), placed.top() - (placed.bottom() - room.bottom())));
+}
+
+void ShowOnScreen(QWidget *window)
+{
+    FitHeightToScreen(window);
+    window->show();
+    FitHeightToScreen(window);
+}
+
 void ShowOverOwner(QWidget *window, QWidget *owner)
 {
     if (!window->isVisible()) {
         QWidget *over = OwnerWindow(owner);
         if (over == window || (over && !over->isVisible())) over = nullptr;
-        if (over) {
-            if (!window->testAttribute(Qt::WA_Resized)) window->adjustSize();
-            CentreOver(window, over);
-        }
+        if (over && !window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+        FitHeightToScreen(window);
+        if (over) CentreOver(window, over);
         const QSize before = window->frameGeometry().size();
         window->show();
         // A window that fills itself as it is shown may have grown, and its frame is known only
-        // now: centred again.
-        if (over && window->frameGeometry().size() != before) CentreOver(window, over);
+        // now: fitted and centred again.
+        if (window->frameGeometry().size() != before) {
+            FitHeightToScreen(window);
+            if (over) CentreOver(window, over);
+        }
     }
     window->raise();
     window->activateWindow();

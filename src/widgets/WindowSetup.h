@@ -117,6 +117,11 @@ QWidget *OwnerWindow(QWidget *preferred);
 // Shows a top-level window centred over its owner's window (see OwnerWindow), kept on the
 // owner's screen; a window already shown is only raised.
 void ShowOverOwner(QWidget *window, QWidget *owner);
+// A top-level window taller than the free area of its screen is made as tall as that area: its
+// bottom rows and status line stay on the screen, and its pages scroll to what no longer fits.
+void FitHeightToScreen(QWidget *window);
+// Shows a window that opens over no owner (the first one), fitted into its screen that way.
+void ShowOnScreen(QWidget *window);
 
 // A message box that does not wait for the user: nothing behind it (timers, the window being
 // shown) is held up. It opens over its owner's window (see OwnerWindow), which it belongs to, and

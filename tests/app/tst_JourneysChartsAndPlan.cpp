@@ -273,16 +273,26 @@ private slots:
         config->EditPVPower->clear();
         QTest::keyClicks(config->EditPVPower, "6400");
         const QString command = Column("vt_parameters", "e_command");
+        const QString dataStatus = Text("AIDataStatus");
         config->AISaveConfigButton->click();
-        QTRY_VERIFY_WITH_TIMEOUT(Text("AIDataStatus").startsWith(QStringLiteral("Konfiguracja zapisana: ")), 15000);
+        // The outcome under the button, where the user looks; the tab's data status is the loads'.
+        QTRY_VERIFY_WITH_TIMEOUT(Text("AISaveStatus").startsWith(QStringLiteral("Konfiguracja zapisana: ")), 15000);
+        QCOMPARE(Text("AIDataStatus"), dataStatus);
         QCOMPARE(config->AISaveConfigButton->text(), QStringLiteral("Zapisano"));
+        const QString saved = Text("AISaveStatus");
         QCOMPARE(ReadConfigPayload(UnpackPacket(Column("vt_parameters", "RDN_Data_Config"), PacketType::Config)).PVPower, 6400);
         QCOMPARE(QueuedPlanRequests(), 1);
         QString raised = command;
         raised[7] = '1';
         QCOMPARE(Column("vt_parameters", "e_command"), raised);
-        scroll->verticalScrollBar()->setValue(config->mapTo(scroll->widget(), QPoint(0, 0)).y());
-        QVERIFY(SaveScreenshotsInEveryStyleIfAsked(Main(), nullptr, "rdn-config.png"));
+        // The end of the page, the button and its outcome, in the window.
+        auto *bar = scroll->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCOMPARE(ChildrenOutOfReach(Main()), QStringList());
+        const QRect outcome(config->AISaveStatus->mapTo(Main(), QPoint(0, 0)), config->AISaveStatus->size());
+        QVERIFY(Main()->rect().contains(outcome));
+        QVERIFY(SaveScreenshotsInEveryStyleIfAsked(Main(), nullptr, "rdn-config.png",
+                                                   [bar](const QString &) { bar->setValue(bar->maximum()); }));
 
         // The controller answers its job; the planner, running from now on, takes the request and
         // writes a new plan, which the tab shows with the saved size kept.
@@ -296,6 +306,8 @@ private slots:
         QCOMPARE(Text("AIKpiAutonomyValue"), QStringLiteral("13,4"));
         QCOMPARE(config->EditPVPower->text(), QStringLiteral("6400"));
         QVERIFY(Main()->RDNTab()->Loader().PendingPlanLogin(1).isEmpty());
+        // The new plan's load tells its own status; the save's outcome stays until the next save.
+        QCOMPARE(Text("AISaveStatus"), saved);
     }
 };
 

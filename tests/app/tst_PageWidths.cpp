@@ -1,16 +1,26 @@
 // ctest-labels: gui
 // Every tab page of the real main window fits the width the window gives it, in both languages
-// and every style, with the blocks that make a page widest shown; the status line shows a long
-// text whole without widening the window.
+// and every style, with the blocks that make a page widest shown; every row of every page and
+// window can be scrolled into view on the screen; the status line shows a long text whole without
+// widening the window.
 #include "app/Vantore.h"
+#include "charts/HourlyReserve.h"
+#include "charts/ui/ChartEdit.h"
+#include "charts/RDNPlanSnapshot.h"
+#include "charts/ui/MobilePlanDetails.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/ServerReaders.h"
 #include "monitoring/ui/FlowPictures.h"
 #include "monitoring/ui/PinForm.h"
 #include "settings/InverterProtocols.h"
 #include "settings/ui/OptionsTab.h"
+#include "setup/ui/Networks.h"
+#include "setup/ui/RegisterVT.h"
 #include "setup/ui/Update_checkVT.h"
 #include "setup/ui/WifiSetupGroup.h"
+#include "setup/ui/Wizzard.h"
+#include "widgets/WindowSetup.h"
+#include "support/OffscreenScreens.h"
 #include "support/PageFit.h"
 #include "support/PaintCount.h"
 #include "support/WindowsUnderTest.h"
@@ -29,7 +39,9 @@
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vantorel;
@@ -110,8 +122,9 @@ class TestPageWidths : public QObject {
     // The main window shown in the language and style asked, with account 1 current.
     void ShowMain(int language, const QString &style)
     {
-        program_->windows->FormLogin->show();
-        Main()->show();
+        // As the program shows them.
+        program_->windows->ShowLoginWindow();
+        ShowOverOwner(Main(), program_->windows->FormLogin);
         QVERIFY(QTest::qWaitForWindowExposed(Main()));
         QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
         Main()->ComboBoxLanguage->setCurrentIndex(language);
@@ -134,6 +147,22 @@ class TestPageWidths : public QObject {
         QVERIFY(tab->EditExpAddr[3]->isEnabled());
         Main()->WifiGroup->layConfigInfo->show();
         Main()->Button2->show();  // hidden in use; shown here so that its place is checked too
+    }
+
+    // The page shown as the user comes to it (from another tab, so the window takes the page's
+    // width), at its widest and tallest: the options page with `protocol`'s look (-1 none), the
+    // data page with a reading of three phases, three strings and 16 cells.
+    QWidget *ShowPageAtItsWidest(const QString &page, int protocol)
+    {
+        if (protocol >= 0) ShowWidestOptions(protocol);
+        Main()->Counts.phaseCount = {3, 3, 3};
+        Main()->Counts.stringCount = {3, 3, 3};
+        Main()->ApplyThreadReading(WidestReading());
+        QWidget *shown = Main()->findChild<QWidget *>(page);
+        if (!shown) return nullptr;
+        Main()->TabControl1->setCurrentWidget(shown == Main()->TabItemData ? Main()->TabItem5 : Main()->TabItemData);
+        Main()->TabControl1->setCurrentWidget(shown);
+        return shown;
     }
 
 private slots:
@@ -195,21 +224,97 @@ private slots:
         QFETCH(int, language);
         QFETCH(QString, style);
         ShowMain(language, style);
-        if (protocol >= 0) ShowWidestOptions(protocol);
-        // The data page with a reading of three phases, three strings and 16 cells.
-        Main()->Counts.phaseCount = {3, 3, 3};
-        Main()->Counts.stringCount = {3, 3, 3};
-        Main()->ApplyThreadReading(WidestReading());
-        QWidget *shown = Main()->findChild<QWidget *>(page);
+        QWidget *shown = ShowPageAtItsWidest(page, protocol);
         QVERIFY(shown);
-        // As the user comes to it: from another tab, so the window takes the page's width.
-        Main()->TabControl1->setCurrentWidget(shown == Main()->TabItemData ? Main()->TabItem5 : Main()->TabItemData);
-        Main()->TabControl1->setCurrentWidget(shown);
         QTRY_COMPARE(Main()->width(), width);
         QCoreApplication::processEvents();
         QStringList past;
         QTRY_VERIFY2((past = ChildrenPastRightEdge(shown)).isEmpty(), qPrintable(past.join(QStringLiteral(", "))));
         QCOMPARE(ScrollAreaCount(shown), scrollAreas);
+    }
+
+    // Every row of every page and window can be brought into view at the size the program gives
+    // it, on the screen it has: the window's bottom lies on the screen, and nothing lies below it
+    // or past the end of its page's scrolling. The screen is a laptop's less its panel, lower than
+    // the main window's 712 and the login window's 660 with their title bars.
+    void everyRowInReach_data()
+    {
+        QTest::addColumn<QString>("window");  // "main" or the object name of another window
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("style");
+        struct TPage {
+            const char *tag, *window, *page;
+            int protocol;
+        };
+        const TPage pages[] = {
+            {"data", "main", "TabItemData", -1},
+            {"options Deye HV", "main", "TabItem4", InverterProtocol::DEYE},
+            {"options FoxESS", "main", "TabItem4", InverterProtocol::FOXH},
+            {"options SRNE", "main", "TabItem4", InverterProtocol::SRNE},
+            {"FoxESS memo", "main", "TabItemFox", InverterProtocol::FOXH},
+            {"NRG", "main", "TabItem5", -1},
+            {"RDN", "main", "TabItemRDN", -1},
+            {"charts", "main", "TabItem1", -1},
+            {"login", "FormLogin", "", -1},
+            {"registration", "FormRegistering", "", -1},
+            {"update", "FormUpdate", "", -1},
+            {"chart edit", "FormChartEdit", "", -1},
+            {"networks", "FormNetworks", "", -1},
+            {"wizard", "FormWizzard", "", -1},
+            {"plan details", "MobilePlanDetails", "", -1},
+        };
+        for (const TPage &p : pages) {
+            for (int language : {0, 1}) {
+                for (const QString &style : Styles) {
+                    QTest::addRow("%s %s %s", p.tag, language ? "EN" : "PL", qPrintable(style))
+                        << QString::fromLatin1(p.window) << QString::fromLatin1(p.page) << p.protocol << language
+                        << style;
+                }
+            }
+        }
+    }
+    void everyRowInReach()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, page);
+        QFETCH(int, protocol);
+        QFETCH(int, language);
+        QFETCH(QString, style);
+        ShowMain(language, style);
+        TAppWindows &windows = *program_->windows;
+        QWidget *shown = Main();
+        std::unique_ptr<QWidget> details;
+        if (window == "main") {
+            QWidget *tab = ShowPageAtItsWidest(page, protocol);
+            QVERIFY(tab);
+            QTRY_COMPARE(Main()->width(), Main()->WindowWidthFor(tab));
+        } else if (window == "FormLogin") {
+            windows.ShowLoginWindow();
+            shown = windows.FormLogin;
+        } else if (window == "MobilePlanDetails") {
+            TPlanSnapshot none{};
+            details.reset(TMobilePlanDetails::Execute(Main(), none, THourlyReserve(), QDate(2026, 6, 15)));
+            shown = details.get();
+        } else {
+            shown = nullptr;
+            for (QWidget *other : std::initializer_list<QWidget *>{windows.FormRegistering, windows.FormUpdate,
+                                                                  windows.FormChartEdit, windows.FormNetworks,
+                                                                  windows.FormWizzard})
+                if (other->objectName() == window) shown = other;
+            QVERIFY2(shown, qPrintable(window));
+            ShowOverOwner(shown, Main());
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QCoreApplication::processEvents();
+        const QRect room = shown->screen()->availableGeometry();
+        const QRect frame = shown->frameGeometry();
+        QVERIFY2(frame.top() >= room.top() && frame.bottom() <= room.bottom(),
+                 qPrintable(QStringLiteral("%1..%2 on a screen of %3..%4")
+                                .arg(frame.top()).arg(frame.bottom()).arg(room.top()).arg(room.bottom())));
+        QStringList out;
+        QTRY_VERIFY2((out = ChildrenOutOfReach(shown)).isEmpty(), qPrintable(out.join(QStringLiteral(", "))));
     }
 
     // A tab change lays the coming page out at the size the window gives it on its tab (the width
@@ -439,5 +544,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPageWidths)
+// A laptop's screen, 1366 wide and 700 high once its panel is taken off, with title bars on the
+// windows.
+int main(int argc, char *argv[])
+{
+    QTemporaryDir dir;
+    if (!UseOffscreenScreens(dir, R"({"windowFrameMargins": true,
+                                     "screens": [{"name": "Laptop", "x": 0, "y": 0, "width": 1366, "height": 700}]})"))
+        return 1;
+    QApplication app(argc, argv);
+    TestPageWidths test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_PageWidths.moc"

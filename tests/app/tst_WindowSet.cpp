@@ -17,6 +17,7 @@
 #include "setup/ui/Wizzard.h"
 #include "support/FakeClock.h"
 #include "support/MessageBoxes.h"
+#include "support/OffscreenScreens.h"
 #include "support/PaintCount.h"
 #include "support/WindowsUnderTest.h"
 
@@ -791,14 +792,8 @@ private slots:
 int main(int argc, char *argv[])
 {
     QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (!dir.isValid() || !file.open(QIODevice::WriteOnly)
-        || file.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1920, "height": 1080}]})") < 0)
+    if (!test::UseOffscreenScreens(dir, R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1920, "height": 1080}]})"))
         return 1;
-    file.close();
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     QApplication app(argc, argv);
     TestWindowSet test;
     return QTest::qExec(&test, argc, argv);

@@ -96,7 +96,8 @@ private:
         if (!section_->SaveInFlight()) return false;
         return finished.wait(15000);
     }
-    QString Status() { return tab_->AIDataStatus->text(); }
+    // The save's progress and outcome, under its button.
+    QString Status() { return section_->AISaveStatus->text(); }
     // The save's update of the configuration runs on the server (and waits there while the
     // holder holds the row): the save has read the row before.
     bool SaveUpdating(const QVariant &holderId)
@@ -206,9 +207,13 @@ private slots:
         // The caption comes back a second after the last click.
         QTRY_COMPARE_WITH_TIMEOUT(section_->AISaveConfigButton->text(), button, 5000);
 
-        // The load shows what was saved.
+        // The load shows what was saved; the save's outcome stays under its button, the load
+        // tells its own in the tab's data status.
+        const QString saved = Status();
         section_->EditPVPower->setText("1");
         Load();
+        QCOMPARE(Status(), saved);
+        QVERIFY2(tab_->AIDataStatus->text().startsWith(QStringLiteral("Dane ")), qPrintable(tab_->AIDataStatus->text()));
         QCOMPARE(section_->EditPVPower->text(), QStringLiteral("6400"));
         QCOMPARE(section_->EditPojemnoscMagazynu->text(), QStringLiteral("12,5"));
         QVERIFY(section_->CheckBoxEnableHeater->isChecked());
@@ -354,7 +359,7 @@ private slots:
         QTest::addColumn<int>("kind");  // 0 busy, 1 not loaded, 2 damaged stored packet, 3 server error
         QTest::addColumn<QString>("status");
         QTest::newRow("busy") << 0 << "Baza zajęta - spróbuj ponownie";
-        QTest::newRow("not loaded") << 1 << "";
+        QTest::newRow("not loaded") << 1 << "Błąd zapisu: konfiguracja tego konta nie jest jeszcze wczytana.";
         QTest::newRow("damaged stored packet") << 2 << "Błąd zapisu: błąd CRC pakietu 01";
         // Only an unknown column sends the save on without the price source.
         QTest::newRow("server refuses the price source") << 3 << "Błąd zapisu: QSqlError: price source refused";
@@ -374,6 +379,8 @@ private slots:
             QVERIFY(db_.Exec("CREATE TRIGGER refuse_price BEFORE UPDATE ON vt_parameters FOR EACH ROW "
                              "IF NOT (NEW.Energy_Price_Source <=> OLD.Energy_Price_Source) THEN "
                              "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'price source refused'; END IF"));
+        // A refusal after a save: the refusal is the outcome shown, not the older success.
+        section_->AISaveStatus->setText(QStringLiteral("Konfiguracja zapisana: 14.12 12:00"));
         const QString config = Column("RDN_Data_Config");
         if (kind >= 2) {
             QVERIFY(Save());

@@ -45,6 +45,43 @@ QStringList ChildrenPastRightEdge(QWidget *page)
     return past;
 }
 
+QStringList ChildrenOutOfReach(QWidget *window)
+{
+    QStringList out;
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (!child->isVisibleTo(window) || child->isWindow() || child->height() == 0) continue;
+        QWidget *current = child;
+        QRect span(QPoint(0, 0), child->size());
+        QString cut;
+        while (current != window && cut.isEmpty()) {
+            QWidget *holder = current->parentWidget();
+            span.translate(current->pos());
+            auto *area = holder->parentWidget() ? qobject_cast<QAbstractScrollArea *>(holder->parentWidget()) : nullptr;
+            if (area && area->viewport() == holder) {
+                // Scrolled into view: what matters from here on is the scroll area's own place.
+                span = QRect(QPoint(0, 0), area->size());
+                current = area;
+                continue;
+            }
+            if (span.top() < 0 || span.bottom() >= holder->height()) {
+                cut = QStringLiteral("%1..%2 outside %3 (0..%4)")
+                          .arg(span.top())
+                          .arg(span.bottom())
+                          .arg(holder->objectName().isEmpty() ? QString::fromLatin1(holder->metaObject()->className())
+                                                              : holder->objectName())
+                          .arg(holder->height() - 1);
+            }
+            current = holder;
+        }
+        if (!cut.isEmpty()) {
+            const QString name = child->objectName().isEmpty() ? QString::fromLatin1(child->metaObject()->className())
+                                                                : child->objectName();
+            out << name + QStringLiteral(": ") + cut;
+        }
+    }
+    return out;
+}
+
 int ScrollAreaCount(QWidget *page)
 {
     int count = 0;

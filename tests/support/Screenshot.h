@@ -52,7 +52,9 @@ inline void RecolourLiveTexts(QWidget *window)
 
 // Both of the above in each style of resources/Styles: Dark, the program's default, under `file`
 // itself, Air and Light under its name with "-air" and "-light", each after `prepare` (what else
-// the style changes, by its name). The application's style sheet is put back afterwards.
+// the style changes, by its name), which runs once the style is in force and its layouts are
+// settled (a page scrolled to a row then shows that row). The application's style sheet is put
+// back afterwards.
 inline bool SaveScreenshotsInEveryStyleIfAsked(QWidget *window, QWidget *dialog, const char *file,
                                                const std::function<void(const QString &)> &prepare = {})
 {
@@ -61,13 +63,16 @@ inline bool SaveScreenshotsInEveryStyleIfAsked(QWidget *window, QWidget *dialog,
     bool saved = true;
     for (const char *styleName : {"Dark", "Air", "Light"}) {
         const QString style = QString::fromLatin1(styleName);
-        if (prepare) prepare(style);
         const QString sheet = FindStyleFile(QStringLiteral(VANTOREL_SOURCE_DIR "/resources/Styles"), style);
         QString name = QString::fromLatin1(file);
         if (style != QLatin1String("Dark"))
             name.replace(QStringLiteral(".png"), QLatin1Char('-') + style.toLower() + QStringLiteral(".png"));
         const QByteArray shot = name.toLatin1();
         const bool applied = ApplyStyleSheetFile(sheet);
+        if (prepare) {
+            QCoreApplication::processEvents();
+            prepare(style);
+        }
         RecolourLiveTexts(window);
         saved = applied
                 && (dialog ? SaveScreenshotIfAsked(window, dialog, shot.constData())

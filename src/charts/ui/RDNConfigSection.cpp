@@ -88,6 +88,12 @@ TRDNConfigSection::TRDNConfigSection(TRDNTab &tab, IRDNHost &host, IRDNConfigHos
     AISaveConfigButton->setMinimumHeight(34);
     connect(AISaveConfigButton, &QPushButton::clicked, this, [this] { AISaveConfigButtonClick(AISaveConfigButton); });
     layout->addWidget(AISaveConfigButton);
+    // Where the user looks after the click; the plan loads that follow write the tab's data
+    // status, never this.
+    AISaveStatus = NewLabel(QStringLiteral("AISaveStatus"), QString(), this);
+    AISaveStatus->setWordWrap(true);
+    layout->addWidget(AISaveStatus);
+    saveLine_ = std::make_unique<TStatusLine>([this](const QString &text) { AISaveStatus->setText(text); });
 
     // Its messages are refusals (a relay taken twice) and failures (the location picker).
     present_ = [this](const QString &text) {
@@ -420,14 +426,17 @@ bool TRDNConfigSection::SaveAIConfig()
 {
     const TRDNHostState state = host_.RDNHostState();
     const QString loaded = tab_.Loader().RDNLoadedLogin();
-    if (loaded.isEmpty() || loaded != state.login || !state.isLoginOK) return false;
+    if (loaded.isEmpty() || loaded != state.login || !state.isLoginOK) {
+        saveStatus_ = saveLine_->Begin(RDNSaveNotLoadedText());
+        return false;
+    }
     if (host_.Is_MYSQL_Busy()) {
-        tab_.ShowRDNStatus(RDNBusyText());
+        saveStatus_ = saveLine_->Begin(RDNBusyText());
         return false;
     }
     host_.SetMySQLBusy(true);
     saveHoldsBusy_ = true;
-    tab_.ShowRDNStatus(RDNSavingText());
+    saveStatus_ = saveLine_->Begin(RDNSavingText());
     TRDNSaveInput input;
     input.Login = state.login;
     input.Controls = TakeControls();
@@ -456,11 +465,14 @@ void TRDNConfigSection::SaveDone(int account, const QString &login, TRDNSaveEnd 
         switch (end) {
         case TRDNSaveEnd::Saved:
             tab_.Loader().UpdatePlanSummary(QString(), login);
-            tab_.ShowRDNStatus(RDNSavedText(QDateTime::currentDateTime()));
+            saveStatus_.Show(RDNSavedText(QDateTime::currentDateTime()));
             break;
-        case TRDNSaveEnd::SentUnconfirmed: tab_.ShowRDNStatus(RDNSentUnconfirmedText()); break;
-        case TRDNSaveEnd::Failed: tab_.ShowRDNStatus(RDNSaveErrorText(error)); break;
+        case TRDNSaveEnd::SentUnconfirmed: saveStatus_.Show(RDNSentUnconfirmedText()); break;
+        case TRDNSaveEnd::Failed: saveStatus_.Show(RDNSaveErrorText(error)); break;
         }
+    } else {
+        // Another account is shown now: an outcome under its button would read as its own.
+        saveStatus_.Show(QString());
     }
     SaveFeedback(end);
     // A load of another account that met the busy flag meanwhile is made now.

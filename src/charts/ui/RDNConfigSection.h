@@ -6,11 +6,13 @@
 #include "charts/RDNCapabilities.h"
 #include "charts/RDNConfig.h"
 #include "charts/RDNConfigSave.h"
+#include "common/StatusLine.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -64,6 +66,8 @@ public:
     QLabel *AILocationCoords = nullptr;
     QPushButton *AIChooseLocationButton = nullptr;
     QPushButton *AISaveConfigButton = nullptr;
+    // The save's progress and outcome, under its button: kept until the next save.
+    QLabel *AISaveStatus = nullptr;
 
     // Location fields.
     const TRDNLocation &Location() const { return location_; }
@@ -117,6 +121,8 @@ private:
     QTimer *FAISaveFeedbackTimer = nullptr;
     TRequestRef save_;
     bool saveHoldsBusy_ = false;
+    std::unique_ptr<TStatusLine> saveLine_;  // AISaveStatus
+    TStatusAction saveStatus_;
     std::function<void(const QString &)> present_;
     IUrlOpener *opener_ = nullptr;
     TLocationMapServer *server_ = nullptr;
