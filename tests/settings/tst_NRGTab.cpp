@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSqlQuery>
@@ -341,6 +342,14 @@ private slots:
         tab_->EditTemp1->setText("T3");  // the third sensor's value
         tab_->RadioPstryk->setChecked(true);
         QSignalSpy ended(tab_, &TNRGTab::NrgSaveEnded);
+        // Taken as the save ends: the read-back may be answered before the wait returns.
+        bool readBackUnderWay = false;
+        bool buttonEnabledAtEnd = true;
+        const QMetaObject::Connection atEnd = connect(tab_, &TNRGTab::NrgSaveEnded, this, [&] {
+            readBackUnderWay = bool(tab_->FNRGReadRequest);
+            buttonEnabledAtEnd = tab_->Button3->isEnabled();
+        });
+        const auto disconnectAtEnd = qScopeGuard([atEnd] { disconnect(atEnd); });
         tab_->Button3->click();
         QVERIFY(tab_->FNRGSaving);
         QVERIFY(!host_.tabEnabled);
@@ -354,13 +363,13 @@ private slots:
         QCOMPARE(host_.infos.count(QStringLiteral("Please Wait Saving Data....")), 1);
         QCOMPARE(host_.messages, QStringList{"Energy Saving Data Succesfuly Save In To The Device"});
         // The read-back is under way and leaves the save's outcome on the status line.
-        QVERIFY(tab_->FNRGReadRequest);
+        QVERIFY(readBackUnderWay);
+        QVERIFY(!buttonEnabledAtEnd);  // until the read-back completes
         QCOMPARE(host_.infos.last(), QStringLiteral("Done."));
         QVERIFY(!tab_->FNRGSaving);
         QVERIFY(host_.tabEnabled);
         QVERIFY(host_.poll);
         QCOMPARE(host_.registers, 1);
-        QVERIFY(!tab_->Button3->isEnabled());  // until the read-back completes
 
         int priceSource = 0;
         const QString stored = StoredNrg("demo0001", &priceSource);
