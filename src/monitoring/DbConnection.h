@@ -2,29 +2,17 @@
 // Server database connections, every one opened by the one opener (ServerLink.h). A thread
 // keeps its own; two threads never share one.
 #include "common/AppConfig.h"
+#include "monitoring/DbErrors.h"
+#include "monitoring/DbValues.h"
 #include "monitoring/ServerLink.h"
 
 #include <QDeadlineTimer>
-#include <QList>
 #include <QSqlError>
-#include <QSqlRecord>
 #include <QString>
-#include <QVariant>
 #include <memory>
 #include <optional>
-#include <utility>
 
 namespace vantorel {
-
-// Values bound to a statement's ":name" placeholders, by name.
-using TSqlValues = QList<std::pair<QString, QVariant>>;
-
-// What one statement gave back: its rows, each with the names of its columns, and the rows it
-// changed (matched, for an UPDATE).
-struct TSqlRows {
-    QList<QSqlRecord> rows;
-    qint64 affected = 0;
-};
 
 class TStatementCache;
 
@@ -128,14 +116,5 @@ private:
     QDeadlineTimer idleDeadline_;
     std::unique_ptr<TStatementCache> statements_;
 };
-
-// Statements one connection keeps prepared at most.
-inline constexpr int KeptStatementLimit = 8;
-
-// The server or the network ended the connection (gone away, lost during a query, idle too long).
-bool ConnectionLost(const QSqlError &error);
-
-// The server could not be reached, or ended the connection: nothing was said about the statement.
-bool ServerUnreachable(const QSqlError &error);
 
 }  // namespace vantorel

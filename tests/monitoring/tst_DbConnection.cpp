@@ -1,5 +1,6 @@
 // ctest-labels: db
 #include "monitoring/DbConnection.h"
+#include "monitoring/DbStatementCache.h"
 #include "support/MariaDbFixture.h"
 #include "support/StatementProxy.h"
 #include "support/TcpProxy.h"
