@@ -16,14 +16,14 @@ namespace {
 // MySQL's "Unknown column": the only failure that the statement without the price source mends.
 const QString UnknownColumn = QStringLiteral("1054");
 
-QString RowStatement(bool withPriceSource)
+TReadSql RowStatement(bool withPriceSource)
 {
     // Fixed text: the column list never takes a value, the login is bound.
-    return QStringLiteral("SELECT p.RDN_Data_Config, p.RDN_Data_Dzis_Price, p.RDN_Data_Dzis_PV, p.RDN_Data_Dzis_Out, "
-                          "p.RDN_Data_Jutro_Price, p.RDN_Data_Jutro_PV, p.RDN_Data_Jutro_Out, p.RDN_Data_Sun, "
-                          "p.RDN_Data_Clouds, p.INV_Parameters, COALESCE(c.VTR_Mod,0) AS DeviceModel%1 "
-                          "FROM vt_parameters p LEFT JOIN vt_customers c ON c.EID=p.EID WHERE BINARY p.e_login=:login")
-        .arg(withPriceSource ? QStringLiteral(", p.Energy_Price_Source") : QString());
+    return TReadSql("SELECT p.RDN_Data_Config, p.RDN_Data_Dzis_Price, p.RDN_Data_Dzis_PV, p.RDN_Data_Dzis_Out, "
+                    "p.RDN_Data_Jutro_Price, p.RDN_Data_Jutro_PV, p.RDN_Data_Jutro_Out, p.RDN_Data_Sun, "
+                    "p.RDN_Data_Clouds, p.INV_Parameters, COALESCE(c.VTR_Mod,0) AS DeviceModel%1 "
+                    "FROM vt_parameters p LEFT JOIN vt_customers c ON c.EID=p.EID WHERE BINARY p.e_login=:login",
+                    {withPriceSource ? QStringLiteral(", p.Energy_Price_Source") : QString()});
 }
 
 

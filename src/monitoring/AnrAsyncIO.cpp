@@ -40,8 +40,8 @@ QString ErrorText(const std::exception &e)
     return QString::fromStdString(e.what());
 }
 
-const QString SqlBms = QStringLiteral("SELECT BMS_Parameters FROM vt_parameters WHERE BINARY e_login=:login");
-const QString SqlForecastQueue = QStringLiteral("SELECT 1 FROM vt_forecast_queue WHERE BINARY e_login=:login");
+const TReadSql SqlBms("SELECT BMS_Parameters FROM vt_parameters WHERE BINARY e_login=:login");
+const TReadSql SqlForecastQueue("SELECT 1 FROM vt_forecast_queue WHERE BINARY e_login=:login");
 
 const char *const SeriesNames[8] = {"Grid", "PV", "OUT", "BATVOLT", "BATIN", "BATOUT", "TOGRID", "FROMGRID"};
 
@@ -105,7 +105,7 @@ void RunSaveTask(const TDatabaseConfig &config, QObject *receiver, const TReques
 }
 
 void RunSingleValueRead(const TDatabaseConfig &source, QObject *receiver, const TRequestRef &request,
-                        const QString &login, const QString &sql, TTextReadCompleted completed)
+                        const QString &login, const TReadSql &sql, TTextReadCompleted completed)
 {
     RunRequestTask(receiver, request, [source, login, sql, completed](KeptConnection &connection) {
         QString value, error;
@@ -118,7 +118,7 @@ void RunSingleValueRead(const TDatabaseConfig &source, QObject *receiver, const 
 }
 
 TRequestRef BeginAccountValueRead(const TDatabaseConfig &source, QObject *receiver,
-                                  const QString &account, const QString &sql,
+                                  const QString &account, const TReadSql &sql,
                                   TTextReadCompleted completed)
 {
     auto request = std::make_shared<TRequest>();
@@ -242,7 +242,7 @@ TChartStatement BuildChartStatement(const TChartSelection &s)
                            QStringLiteral("Days_Chart_Period")};
     if (s.Series1 != s.Series2) columns << st.a2 << st.m2;
     // Column names come only from the fixed tables above; the login is bound.
-    st.sql = QStringLiteral("SELECT %1 FROM vt_chart WHERE BINARY e_login=:login").arg(columns.join(QStringLiteral(", ")));
+    st.sql = TReadSql("SELECT %1 FROM vt_chart WHERE BINARY e_login=:login", {columns.join(QStringLiteral(", "))});
     return st;
 }
 
@@ -255,12 +255,12 @@ TRequestRef BeginChartRead(const TDatabaseConfig &source, QObject *receiver,
         QString error;
         try {
             const TChartStatement st = BuildChartStatement(selection);
-            if (st.sql.isEmpty()) throw TaskError("EChartRead: Invalid chart selection");
+            if (!st.sql) throw TaskError("EChartRead: Invalid chart selection");
             for (int i = 0; i < 3; ++i) {
                 if (!selection.Selected[i]) continue;
                 QSqlError failure;
                 const std::optional<TSqlRows> rows =
-                    connection.Run(source, st.sql, {{QStringLiteral(":login"), selection.Logins[i]}}, &failure);
+                    connection.Run(source, *st.sql, {{QStringLiteral(":login"), selection.Logins[i]}}, &failure);
                 if (!rows) throw TaskError(SqlErrorText(failure).toStdString());
                 TChartRow row;
                 bool first = true;

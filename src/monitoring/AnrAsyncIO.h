@@ -5,6 +5,7 @@
 // once the request is cancelled or the receiver is gone.
 #include "common/AppConfig.h"
 #include "charts/ChartRecords.h"
+#include "monitoring/DbReadSql.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSqlError;
 
@@ -62,10 +64,10 @@ void RunSaveTask(const TDatabaseConfig &config, QObject *receiver, const TReques
 
 // The first column of the first row for a login (empty when there is no row), under `request`.
 void RunSingleValueRead(const TDatabaseConfig &source, QObject *receiver, const TRequestRef &request,
-                        const QString &login, const QString &sql, TTextReadCompleted completed);
+                        const QString &login, const TReadSql &sql, TTextReadCompleted completed);
 
 TRequestRef BeginAccountValueRead(const TDatabaseConfig &source, QObject *receiver,
-                                  const QString &account, const QString &sql,
+                                  const QString &account, const TReadSql &sql,
                                   TTextReadCompleted completed);
 TRequestRef BeginBMSParametersRead(const TDatabaseConfig &source, QObject *receiver,
                                    const QString &login, TTextReadCompleted completed);
@@ -85,7 +87,7 @@ TRequestRef BeginChartRead(const TDatabaseConfig &source, QObject *receiver,
 
 // The chart statement and the names of its columns; empty statement for a bad selection.
 struct TChartStatement {
-    QString sql;
+    std::optional<TReadSql> sql;  // none for a selection of no chart
     QString d1, d2, d3, d4, a1, a2, m1, m2;
 };
 TChartStatement BuildChartStatement(const TChartSelection &selection);

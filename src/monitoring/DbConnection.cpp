@@ -82,8 +82,20 @@ void KeptConnection::Drop()
     link_.reset();
 }
 
-std::optional<TSqlRows> KeptConnection::Run(const TDatabaseConfig &config, const QString &sql,
+std::optional<TSqlRows> KeptConnection::Run(const TDatabaseConfig &config, const TReadSql &sql,
                                             const TSqlValues &values, QSqlError *error)
+{
+    return RunOn(config, sql.Text(), values, error, true);
+}
+
+std::optional<TSqlRows> KeptConnection::RunOnce(const TDatabaseConfig &config, const QString &sql,
+                                                const TSqlValues &values, QSqlError *error)
+{
+    return RunOn(config, sql, values, error, false);
+}
+
+std::optional<TSqlRows> KeptConnection::RunOn(const TDatabaseConfig &config, const QString &sql,
+                                              const TSqlValues &values, QSqlError *error, bool mayRunAgain)
 {
     QSqlError failure;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -95,7 +107,8 @@ std::optional<TSqlRows> KeptConnection::Run(const TDatabaseConfig &config, const
         idleDeadline_ = QDeadlineTimer(std::chrono::seconds(config_.idleCloseSeconds));
         if (rows) return rows;
         if (!LeavesConnectionUnusable(failure)) break;
-        const bool retry = !Fresh() && ConnectionLost(failure);
+        // A session the server ended while the connection was kept, not one just opened.
+        const bool retry = mayRunAgain && !Fresh() && ConnectionLost(failure);
         Drop();
         if (!retry) break;
     }

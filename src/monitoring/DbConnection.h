@@ -3,6 +3,7 @@
 // keeps its own; two threads never share one.
 #include "common/AppConfig.h"
 #include "monitoring/DbErrors.h"
+#include "monitoring/DbReadSql.h"
 #include "monitoring/DbValues.h"
 #include "monitoring/ServerLink.h"
 
@@ -80,16 +81,19 @@ public:
     const QSqlError &OpenError() const { return openError_; }
     bool IsOpen() const { return link_ != nullptr; }
 
-    // Runs one reading statement, its values bound, opening the connection first when needed.
-    // Every run costs one round trip: a statement prepared on this connection is executed, any
-    // other is sent as text with its values escaped by the client library, and prepared later,
-    // once the thread has nothing else to do (PrepareNextUsed). A statement the server says
-    // must be prepared again is run again as text at once. A kept connection the server ended
-    // meanwhile is opened once more and the statement run again, which is why only reads come
-    // here. Nothing on error, with the error in `error`; an error that ended the connection
-    // drops it.
-    std::optional<TSqlRows> Run(const TDatabaseConfig &config, const QString &sql, const TSqlValues &values = {},
+    // Runs a statement that only reads, its values bound, opening the connection first when
+    // needed. Every run costs one round trip: a statement prepared on this connection is executed,
+    // any other is sent as text with its values escaped by the client library, and prepared later,
+    // once the thread has nothing else to do (PrepareNextUsed). A statement the server says must be
+    // prepared again is run again as text at once. A kept connection the server ended meanwhile is
+    // opened once more and the statement run again: only a read (DbReadSql.h) may be. Nothing on
+    // error, with the error in `error`; an error that ended the connection drops it.
+    std::optional<TSqlRows> Run(const TDatabaseConfig &config, const TReadSql &sql, const TSqlValues &values = {},
                                 QSqlError *error = nullptr);
+    // Runs any statement, a write among them, the same way, but never again: a statement whose
+    // answer was lost may have run on the server.
+    std::optional<TSqlRows> RunOnce(const TDatabaseConfig &config, const QString &sql, const TSqlValues &values = {},
+                                    QSqlError *error = nullptr);
 
     // A statement this connection ran as text waits to be prepared.
     bool HasUnprepared() const;
@@ -106,6 +110,8 @@ public:
     void CloseIfIdle();
 
 private:
+    std::optional<TSqlRows> RunOn(const TDatabaseConfig &config, const QString &sql, const TSqlValues &values,
+                                  QSqlError *error, bool mayRunAgain);
     TStatementCache &Statements();
 
     int timeoutSeconds_;

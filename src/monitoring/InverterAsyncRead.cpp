@@ -1,9 +1,11 @@
 #include "monitoring/InverterAsyncRead.h"
 
+#include "monitoring/DbReadSql.h"
+
 namespace vantorel {
 
 namespace {
-const QString SqlInverter = QStringLiteral("SELECT INV_Parameters FROM vt_parameters WHERE BINARY e_login = :login");
+const TReadSql SqlInverter("SELECT INV_Parameters FROM vt_parameters WHERE BINARY e_login = :login");
 }  // namespace
 
 TRequestRef BeginInverterRead(const TDatabaseConfig &source, QObject *receiver, const QString &requestedLogin,

@@ -6,10 +6,9 @@
 namespace vantorel {
 
 namespace {
-const QString SqlCurrentPrice =
-    QStringLiteral("SELECT Eprice, RDN_Avg, RDN_Fixing_1, RDN_Fixing_2 FROM vt_price WHERE EP = 1");
-const QString SqlDayPrice = QStringLiteral("SELECT RDN_Avg, RDN_Fixing_1, RDN_Fixing_2 FROM vt_price "
-                                           "WHERE Price_Date >= :dStart AND Price_Date < :dEnd LIMIT 1");
+const TReadSql SqlCurrentPrice("SELECT Eprice, RDN_Avg, RDN_Fixing_1, RDN_Fixing_2 FROM vt_price WHERE EP = 1");
+const TReadSql SqlDayPrice("SELECT RDN_Avg, RDN_Fixing_1, RDN_Fixing_2 FROM vt_price "
+                           "WHERE Price_Date >= :dStart AND Price_Date < :dEnd LIMIT 1");
 }  // namespace
 
 TPriceReadResult ReadPriceRow(KeptConnection &connection, const TDatabaseConfig &source, bool current,

@@ -7,8 +7,7 @@ namespace vantorel {
 namespace {
 // MySQL's "Unknown column": the only failure that the statement without the price source mends.
 const QString UnknownColumn = QStringLiteral("1054");
-const QString SqlNrg =
-    QStringLiteral("SELECT e_login, vt_NRG, Energy_Price_Source FROM vt_parameters WHERE BINARY e_login = :login");
+const TReadSql SqlNrg("SELECT e_login, vt_NRG, Energy_Price_Source FROM vt_parameters WHERE BINARY e_login = :login");
 }
 
 TRequestRef BeginNRGRead(const TDatabaseConfig &source, QObject *receiver, const QString &requestedLogin,
@@ -25,7 +24,7 @@ TRequestRef BeginNRGRead(const TDatabaseConfig &source, QObject *receiver, const
             if (!rows->rows.isEmpty()) priceSource = rows->rows.first().value(2).toInt();
         } else if (error.nativeErrorCode() == UnknownColumn) {
             rows = connection.Run(source,
-                                  QStringLiteral("SELECT e_login, vt_NRG FROM vt_parameters WHERE BINARY e_login = :login"),
+                                  TReadSql("SELECT e_login, vt_NRG FROM vt_parameters WHERE BINARY e_login = :login"),
                                   login);
         }
         const bool success = rows.has_value();

@@ -35,7 +35,7 @@ constexpr int kPingWaitMs = 500;
 // and even utf8mb4_bin ignores trailing blanks. Converting first keeps an accented password
 // matching whatever character set the column has. An account not checked is given no login and
 // matches nothing.
-const QString kCheckAccounts = QStringLiteral(
+const TReadSql kCheckAccounts(
     "SELECT a.n, c.VTR_Mod FROM (SELECT 1 AS n, :login1 AS login, :pass1 AS pass"
     " UNION ALL SELECT 2, :login2, :pass2 UNION ALL SELECT 3, :login3, :pass3) a"
     " JOIN vt_customers c ON BINARY c.E_login = a.login"

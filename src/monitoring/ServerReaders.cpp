@@ -49,7 +49,7 @@ TReadOutcome ReadLiveReading(const TLiveReadInputs &in, KeptConnection &connecti
     out.account = in.account;
     const std::optional<TSqlRows> rows = connection.Run(
         in.database,
-        QStringLiteral("SELECT d.*, NOW() AS exp_server_now, TIMESTAMPDIFF(SECOND,d.tmx,NOW()) AS meter_age, p.vt_NRG "
+        TReadSql("SELECT d.*, NOW() AS exp_server_now, TIMESTAMPDIFF(SECOND,d.tmx,NOW()) AS meter_age, p.vt_NRG "
                        "FROM vt_data d LEFT JOIN vt_parameters p ON BINARY p.e_login=BINARY d.e_login "
                        "WHERE BINARY d.e_login=:login"),
         {{QStringLiteral(":login"), in.login}});
@@ -88,7 +88,7 @@ TReadOutcome ReadLastDataTime(int account, const QString &login, const TDatabase
 
     const std::optional<TSqlRows> rows =
         connection.Run(database,
-                       QStringLiteral("SELECT CONVERT_TZ(tmx, @@session.time_zone, '+00:00') AS tmx "
+                       TReadSql("SELECT CONVERT_TZ(tmx, @@session.time_zone, '+00:00') AS tmx "
                                       "FROM vt_data WHERE BINARY e_login = :login LIMIT 1"),
                        {{QStringLiteral(":login"), login}});
     if (!rows) {

@@ -8,7 +8,7 @@ namespace vantorel {
 
 namespace {
 
-const QString SqlFlags = QStringLiteral("SELECT e_command FROM vt_parameters WHERE BINARY e_login = :login");
+const TReadSql SqlFlags("SELECT e_command FROM vt_parameters WHERE BINARY e_login = :login");
 
 }  // namespace
 

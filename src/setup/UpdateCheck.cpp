@@ -53,7 +53,7 @@ bool AfterPrefix(const QString &value, const QString &prefix, QString &rest)
 }
 
 // One row of the version table; a missing row reads as empty values.
-QSqlRecord RunRow(KeptConnection &connection, const TDatabaseConfig &database, const QString &sql, int id)
+QSqlRecord RunRow(KeptConnection &connection, const TDatabaseConfig &database, const TReadSql &sql, int id)
 {
     QSqlError error;
     const std::optional<TSqlRows> rows = connection.Run(database, sql, {{QStringLiteral(":id"), id}}, &error);
@@ -68,10 +68,9 @@ void ReadVersionTable(KeptConnection &connection, const TUpdateCheckInput &input
     const QString file = QString::fromLatin1(columns.file);
     {
         const QSqlRecord r = RunRow(connection, input.database,
-                                    QStringLiteral("SELECT last_ver, ver_name, file_name, new_functions, %1, "
-                                                   "%2, ESP_ver, ESP_FileName, ESP_details FROM "
-                                                   "vt_version WHERE ID = :id")
-                                        .arg(ver, file),
+                                    TReadSql("SELECT last_ver, ver_name, file_name, new_functions, %1, "
+                                             "%2, ESP_ver, ESP_FileName, ESP_details FROM vt_version WHERE ID = :id",
+                                             {ver, file}),
                                     1);
         info.newver = r.value(0).toInt();
         info.vername_tmp = r.value(1).toString();
@@ -85,7 +84,7 @@ void ReadVersionTable(KeptConnection &connection, const TUpdateCheckInput &input
     }
     for (int row = 1; row < 3; ++row) {
         const QSqlRecord r = RunRow(connection, input.database,
-                                    QStringLiteral("SELECT %1, %2 FROM vt_version WHERE ID = :id").arg(ver, file),
+                                    TReadSql("SELECT %1, %2 FROM vt_version WHERE ID = :id", {ver, file}),
                                     row + 1);
         info.FirmVNum[row] = r.value(0).toString();
         info.FirmVFile[row] = r.value(1).toString();

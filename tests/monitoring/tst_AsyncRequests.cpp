@@ -305,7 +305,7 @@ private slots:
         std::atomic<int> next{0};
         QSemaphore started, go, done;
         const TDatabaseConfig config = db_.config();
-        const QString session = QStringLiteral("SELECT CONNECTION_ID()");
+        const TReadSql session("SELECT CONNECTION_ID()");
         auto sessionOf = [&](KeptConnection &connection) {
             const std::optional<TSqlRows> rows = connection.Run(config, session);
             return rows && !rows->rows.isEmpty() ? rows->rows.first().value(0) : QVariant();
@@ -366,7 +366,7 @@ private slots:
             RunOnDbWorker([&](KeptConnection &connection) {
                 started.release();
                 // Every worker is busy before any reads, so each read has a worker of its own.
-                if (go.tryAcquire(1, kRequestMs) && connection.Run(proxied, QStringLiteral("SELECT 1"))) ++read;
+                if (go.tryAcquire(1, kRequestMs) && connection.Run(proxied, TReadSql("SELECT 1"))) ++read;
                 done.release();
             });
         }
@@ -433,7 +433,7 @@ private slots:
     // connections, idle between reads for as long as the user likes, keep the server's own.
     void onlyLockConnectionsHaveAShortIdleTime()
     {
-        const QString sql = QStringLiteral("SELECT @@SESSION.wait_timeout, @@GLOBAL.wait_timeout");
+        const TReadSql sql("SELECT @@SESSION.wait_timeout, @@GLOBAL.wait_timeout");
         std::optional<TSqlRows> kept;
         RunOnDbWorkerAndWait([&](KeptConnection &connection) { kept = connection.Run(db_.config(), sql); });
         QVERIFY(kept && kept->rows.size() == 1);
@@ -443,7 +443,7 @@ private slots:
         QVERIFY(config.lockSessionIdleSeconds < kept->rows.first().value(1).toInt());
         ScopedConnection locks(config);
         QVERIFY(locks.OpenForWrites());
-        const std::optional<TSqlRows> bounded = locks.Run(sql);
+        const std::optional<TSqlRows> bounded = locks.Run(sql.Text());
         QVERIFY(bounded && bounded->rows.size() == 1);
         QCOMPARE(bounded->rows.first().value(0).toInt(), config.lockSessionIdleSeconds);
     }
@@ -696,7 +696,8 @@ private slots:
         s.Day = 2;
         s.Series1 = series1;
         s.Series2 = series2;
-        QCOMPARE(BuildChartStatement(s).sql, sql);
+        const std::optional<TReadSql> built = BuildChartStatement(s).sql;
+        QCOMPARE(built ? built->Text() : QString(), sql);
     }
 };
 

@@ -36,7 +36,7 @@ QString Describe(const QVariant &value)
 // A kept connection that has prepared `sql`: its first run went as text.
 bool Prime(KeptConnection &connection, const TDatabaseConfig &config, const QString &sql, const TSqlValues &values)
 {
-    if (!connection.Run(config, sql, values)) return false;
+    if (!connection.RunOnce(config, sql, values)) return false;
     while (connection.PrepareNextUsed()) {
     }
     return connection.IsPrepared(sql);
@@ -140,8 +140,8 @@ private slots:
             ScopedConnection scoped(config);
             QVERIFY(scoped.OpenForWrites());
             QSqlError asText, asPrepared, onScoped;
-            QVERIFY(!text.Run(config, insert, {{":path", "text"}, {":v", value}}, &asText));
-            QVERIFY(!prepared.Run(config, insert, {{":path", "prepared"}, {":v", value}}, &asPrepared));
+            QVERIFY(!text.RunOnce(config, insert, {{":path", "text"}, {":v", value}}, &asText));
+            QVERIFY(!prepared.RunOnce(config, insert, {{":path", "prepared"}, {":v", value}}, &asPrepared));
             QVERIFY(!scoped.Run(insert, {{":path", "scoped"}, {":v", value}}, &onScoped));
             for (const QSqlError &error : {asText, asPrepared, onScoped}) {
                 QCOMPARE(error.nativeErrorCode(), asText.nativeErrorCode());
@@ -162,10 +162,10 @@ private slots:
             q.bindValue(":v", value);
             QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
             KeptConnection text;
-            QVERIFY(text.Run(config, insert, {{":path", "text"}, {":v", value}}));
+            QVERIFY(text.RunOnce(config, insert, {{":path", "text"}, {":v", value}}));
             KeptConnection prepared;
             QVERIFY(Prime(prepared, config, insert, {{":path", "priming"}, {":v", value}}));
-            QVERIFY(prepared.Run(config, insert, {{":path", "prepared"}, {":v", value}}));
+            QVERIFY(prepared.RunOnce(config, insert, {{":path", "prepared"}, {":v", value}}));
             // Stored alike, bit for bit.
             QSqlQuery stored(db_.db());
             QVERIFY(stored.exec("SELECT path, v IS NULL, HEX(CAST(v AS BINARY)) FROM bound WHERE path <> 'priming'"));
@@ -185,10 +185,10 @@ private slots:
         qtPrepared.bindValue(":path", "qt");
         QVERIFY(qtPrepared.exec() && qtPrepared.next());
         KeptConnection text;
-        const QVariant ourText = FirstValue(text.Run(config, select, {{":path", "qt"}}));
+        const QVariant ourText = FirstValue(text.RunOnce(config, select, {{":path", "qt"}}));
         KeptConnection prepared;
         QVERIFY(Prime(prepared, config, select, {{":path", "qt"}}));
-        const QVariant ourPrepared = FirstValue(prepared.Run(config, select, {{":path", "qt"}}));
+        const QVariant ourPrepared = FirstValue(prepared.RunOnce(config, select, {{":path", "qt"}}));
         // Qt's driver itself reads a date-time's microseconds rounded from text and cut when
         // bound; the kept connection cuts them both ways, never into the next second.
         QCOMPARE(Describe(ourText), Describe(ourPrepared));
@@ -211,9 +211,9 @@ private slots:
         QFETCH(QString, mode);
         QVERIFY(db_.Exec("CREATE TABLE said (v TEXT)"));
         KeptConnection connection;
-        QVERIFY(connection.Run(db_.config(), QStringLiteral("SET SESSION sql_mode = :mode"), {{":mode", mode}}));
+        QVERIFY(connection.RunOnce(db_.config(), QStringLiteral("SET SESSION sql_mode = :mode"), {{":mode", mode}}));
         const QString text = QStringLiteral("O'Brien \\' \\\\ \" ; -- ż") + QChar(0) + QStringLiteral("\\0'");
-        QVERIFY(connection.Run(db_.config(), QStringLiteral("INSERT INTO said (v) VALUES (:v)"), {{":v", text}}));
+        QVERIFY(connection.RunOnce(db_.config(), QStringLiteral("INSERT INTO said (v) VALUES (:v)"), {{":v", text}}));
         QSqlQuery q(db_.db());
         QVERIFY(q.exec("SELECT v FROM said") && q.next());
         QCOMPARE(q.value(0).toString(), text);
@@ -227,9 +227,9 @@ private slots:
                                            "@@character_set_results), :probe");
         KeptConnection connection;
         const TSqlValues probe{{":probe", QStringLiteral("ż🔋")}};
-        const std::optional<TSqlRows> asText = connection.Run(db_.config(), sql, probe);
+        const std::optional<TSqlRows> asText = connection.RunOnce(db_.config(), sql, probe);
         QVERIFY(Prime(connection, db_.config(), sql, probe));
-        const std::optional<TSqlRows> asPrepared = connection.Run(db_.config(), sql, probe);
+        const std::optional<TSqlRows> asPrepared = connection.RunOnce(db_.config(), sql, probe);
         for (const std::optional<TSqlRows> &rows : {asText, asPrepared}) {
             QVERIFY(rows && rows->rows.size() == 1);
             QCOMPARE(rows->rows.first().value(0).toString(), QStringLiteral("utf8mb4 utf8mb4 utf8mb4"));
@@ -257,13 +257,13 @@ private slots:
         QVERIFY(db_.Exec("CREATE PROCEDURE two_results(IN x INT) BEGIN SELECT x AS first; SELECT 2 AS second; END"));
         KeptConnection connection;
         const QString session = QStringLiteral("SELECT CONNECTION_ID()");
-        const QVariant id = FirstValue(connection.Run(db_.config(), session));
+        const QVariant id = FirstValue(connection.RunOnce(db_.config(), session));
         for (int run = 0; run < 3; ++run) {
-            const std::optional<TSqlRows> rows = connection.Run(db_.config(), sql, {{":x", 7}});
+            const std::optional<TSqlRows> rows = connection.RunOnce(db_.config(), sql, {{":x", 7}});
             QVERIFY(rows);
             QCOMPARE(rows->rows.size(), 1);
             QCOMPARE(rows->rows.first().value(QStringLiteral("first")).toInt(), 7);
-            QCOMPARE(FirstValue(connection.Run(db_.config(), session)), id);
+            QCOMPARE(FirstValue(connection.RunOnce(db_.config(), session)), id);
             // Never prepared: an execution would leave the later results unread.
             while (connection.PrepareNextUsed()) {
             }
@@ -303,7 +303,7 @@ private slots:
         QVERIFY(Prime(connection, config, sql, {{":id", 1}}));
         for (const QString &statement : alter.split(QStringLiteral("; "))) QVERIFY2(db_.Exec(statement), qPrintable(statement));
         for (int run = 0; run < 3; ++run) {
-            const std::optional<TSqlRows> rows = connection.Run(config, sql, {{":id", 1}});
+            const std::optional<TSqlRows> rows = connection.RunOnce(config, sql, {{":id", 1}});
             QVERIFY(rows && rows->rows.size() == 1);
             const QSqlRecord &r = rows->rows.first();
             QStringList columns;
@@ -329,7 +329,7 @@ private slots:
         KeptConnection connection;
         QVERIFY(connection.Open(config));
         QCOMPARE(proxy.Commands(), QList<quint8>());
-        const std::optional<TSqlRows> rows = connection.Run(
+        const std::optional<TSqlRows> rows = connection.RunOnce(
             config, QStringLiteral("SELECT DATABASE(), CONCAT(@@character_set_client, ' ', @@character_set_connection, ' ', "
                                    "@@character_set_results)"));
         QCOMPARE(proxy.Commands(), QList<quint8>{StatementProxy::ComQuery});
@@ -377,6 +377,38 @@ private slots:
         QCOMPARE(proxy.Accepted(), refused.isEmpty() ? 3 : 0);
     }
 
+    // A kept connection lost under a statement the server had run: a read is sent again on a new
+    // session and answered; a write, whose answer was lost but which landed, is never sent again.
+    // Every connection that sends again is a kept one (the readers' and the workers').
+    void lostConnectionRunsOnlyReadsAgain_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("read") << false;
+        QTest::newRow("write") << true;
+    }
+    void lostConnectionRunsOnlyReadsAgain()
+    {
+        QFETCH(bool, write);
+        QVERIFY(db_.Exec("CREATE TABLE said (v INT)"));
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        // Kept from its first statement; lost right after its second reached the server.
+        const TDatabaseConfig config = proxy.CutAfter(db_.config(), 2);
+        KeptConnection connection;
+        QVERIFY(connection.Run(config, TReadSql("SELECT 1")));
+        QSqlError error;
+        const std::optional<TSqlRows> rows =
+            write ? connection.RunOnce(config, QStringLiteral("INSERT INTO said VALUES (1)"), {}, &error)
+                  : connection.Run(config, TReadSql("SELECT COUNT(*) FROM said"), {}, &error);
+        QCOMPARE(proxy.Partitioned(), 1);
+        QCOMPARE(rows.has_value(), !write);
+        QCOMPARE(proxy.Accepted(), write ? 1 : 2);
+        if (write) QVERIFY2(ConnectionLost(error), qPrintable(error.text()));
+        QSqlQuery stored(db_.db());
+        QVERIFY(stored.exec("SELECT COUNT(*) FROM said") && stored.next());
+        QCOMPARE(stored.value(0).toInt(), write ? 1 : 0);
+    }
+
     // Each connection keeps a few statements prepared, the most recently run; the others go as
     // text, each still one round trip.
     void keptStatementsAreBounded()
@@ -389,7 +421,7 @@ private slots:
         QStringList statements;
         for (int n = 0; n < KeptStatementLimit + 5; ++n) {
             statements << QStringLiteral("SELECT %1 + :x").arg(n);
-            QCOMPARE(FirstValue(connection.Run(config, statements.last(), {{":x", 1}})).toInt(), n + 1);
+            QCOMPARE(FirstValue(connection.RunOnce(config, statements.last(), {{":x", 1}})).toInt(), n + 1);
             while (connection.PrepareNextUsed()) {
             }
         }
@@ -400,7 +432,7 @@ private slots:
             QCOMPARE(connection.IsPrepared(statements[n]), n >= statements.size() - KeptStatementLimit);
         // The least recently run went; run again, it costs one command, and it is prepared once more.
         const qsizetype before = proxy.Commands().size();
-        QCOMPARE(FirstValue(connection.Run(config, statements.first(), {{":x", 2}})).toInt(), 2);
+        QCOMPARE(FirstValue(connection.RunOnce(config, statements.first(), {{":x", 2}})).toInt(), 2);
         QCOMPARE(proxy.Commands().mid(before), QList<quint8>{StatementProxy::ComQuery});
         QVERIFY(connection.PrepareNextUsed());
         QVERIFY(connection.IsPrepared(statements.first()));

@@ -55,7 +55,7 @@ private slots:
                               .arg(series);
         for (int round = 0; round < 2; ++round) {
             for (int series = 0; series < statements.size(); ++series) {
-                const std::optional<TSqlRows> rows = connection.Run(config, statements[series], {{":login", "Anna"}});
+                const std::optional<TSqlRows> rows = connection.RunOnce(config, statements[series], {{":login", "Anna"}});
                 QVERIFY(rows && rows->rows.size() == 1);
                 QCOMPARE(rows->rows.first().value(0).toInt(), series);
                 QCOMPARE(rows->rows.first().value(1).toString(), QStringLiteral("INVTEXT"));

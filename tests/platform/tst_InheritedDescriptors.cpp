@@ -171,7 +171,7 @@ class TestInheritedDescriptors : public QObject {
     {
         if (kind == "kept connection") {
             auto kept = std::make_shared<KeptConnection>();
-            if (!kept->Run(config, QStringLiteral("SELECT 1"))) {
+            if (!kept->Run(config, TReadSql("SELECT 1"))) {
                 failure = kept->OpenError().text();
                 return {};
             }
@@ -189,7 +189,7 @@ class TestInheritedDescriptors : public QObject {
             bool read = false;
             RunOnDbWorkerAndWait([&](KeptConnection &c) {
                 QSqlError error;
-                read = c.Run(config, QStringLiteral("SELECT 1"), {}, &error).has_value();
+                read = c.Run(config, TReadSql("SELECT 1"), {}, &error).has_value();
                 failure = error.text();
             });
             if (!read) return {};
