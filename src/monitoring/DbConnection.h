@@ -1,6 +1,16 @@
 #pragma once
-// Server database connections, every one opened by the one opener (ServerLink.h). A thread
-// keeps its own; two threads never share one.
+// Server database connections. A thread keeps its own; two threads never share one. The layer's
+// rules, each kept in one place:
+// - every connection is opened by the one opener (ServerLink.h): close-on-exec, no reconnect and
+//   the options that would break these rules refused, the session idle bound where a save takes
+//   a lock or a transaction, the server and its run recorded for a save's read-back;
+// - only a read is sent again after a lost connection (DbReadSql.h); a save never runs a
+//   statement again, and what became of one whose answer was lost is read back (LostSave.h);
+// - values bind and read alike on both ways a statement runs (DbValues.h), and a value reaches a
+//   statement's text only as a literal the client library escaped (DbSqlText.h);
+// - what a connection holds on the server is bounded: a few kept statements (DbStatementCache.h),
+//   and a kept connection closed once unused for its idle time (KeptConnection);
+// - a connection an error left unusable is dropped, never used again (DbErrors.h).
 #include "common/AppConfig.h"
 #include "monitoring/DbErrors.h"
 #include "monitoring/DbReadSql.h"
@@ -91,7 +101,8 @@ public:
     std::optional<TSqlRows> Run(const TDatabaseConfig &config, const TReadSql &sql, const TSqlValues &values = {},
                                 QSqlError *error = nullptr);
     // Runs any statement, a write among them, the same way, but never again: a statement whose
-    // answer was lost may have run on the server.
+    // answer was lost may have run on the server. Never one that takes a lock or opens a
+    // transaction: a kept connection's session has no short idle bound (ServerLink.h).
     std::optional<TSqlRows> RunOnce(const TDatabaseConfig &config, const QString &sql, const TSqlValues &values = {},
                                     QSqlError *error = nullptr);
 

@@ -22,7 +22,8 @@ QSqlError QueryError(st_mysql *mysql, const QString &what);
 QSqlError ClientError(const QString &what);
 
 // Client errors (2000 and up, below the server's 3000s), a session the server ended and a fault
-// of our own leave the connection unusable.
+// of our own leave the connection unusable: its owner drops it and never sends on it again, since
+// the session may be gone or out of step with the server.
 bool LeavesConnectionUnusable(const QSqlError &error);
 
 // The server no longer knows the statement, or its result has changed shape since it was

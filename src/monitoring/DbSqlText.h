@@ -1,7 +1,8 @@
 #pragma once
 // A statement as text: its ":name" placeholders found outside quotes, and its run with each value
 // written into the text as a literal of the type Qt's driver binds it as, escaped by the client
-// library for the session's character set and mode.
+// library for the session's character set and mode. This is the only place a value enters a
+// statement's text; everywhere else values are bound.
 #include "monitoring/DbValues.h"
 
 #include <QByteArray>
