@@ -51,7 +51,7 @@ std::optional<TSqlRows> ScopedConnection::Run(const QString &sql, const TSqlValu
     return rows;
 }
 
-KeptConnection::KeptConnection(int timeoutSeconds) : timeoutSeconds_(timeoutSeconds) {}
+KeptConnection::KeptConnection(Clock &clock, int timeoutSeconds) : clock_(clock), timeoutSeconds_(timeoutSeconds) {}
 
 KeptConnection::~KeptConnection()
 {
@@ -103,7 +103,9 @@ std::optional<TSqlRows> KeptConnection::RunOn(const TDatabaseConfig &config, con
             failure = openError_;
             break;
         }
+        const qint64 sent = clock_.MonotonicMs();
         std::optional<TSqlRows> rows = Statements().Run(sql, values, failure);
+        lastRoundTripMs_ = clock_.MonotonicMs() - sent;
         idleDeadline_ = QDeadlineTimer(std::chrono::seconds(config_.idleCloseSeconds));
         if (rows) return rows;
         if (!LeavesConnectionUnusable(failure)) break;
@@ -125,7 +127,9 @@ bool KeptConnection::PrepareNextUsed()
 {
     if (!HasUnprepared()) return false;
     QSqlError error;
+    const qint64 sent = clock_.MonotonicMs();
     statements_->PrepareNextUsed(error);
+    lastRoundTripMs_ = clock_.MonotonicMs() - sent;
     if (error.isValid() && LeavesConnectionUnusable(error)) Drop();
     return true;
 }

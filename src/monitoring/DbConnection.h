@@ -12,6 +12,7 @@
 //   and a kept connection closed once unused for its idle time (KeptConnection);
 // - a connection an error left unusable is dropped, never used again (DbErrors.h).
 #include "common/AppConfig.h"
+#include "common/Clock.h"
 #include "monitoring/DbErrors.h"
 #include "monitoring/DbReadSql.h"
 #include "monitoring/DbValues.h"
@@ -73,10 +74,10 @@ private:
 // A connection one thread keeps from read to read: opened on first use, again after an error
 // that ended it or when the settings change, and closed once it has been unused for the
 // configured idle time (the next read opens it again). Only the thread that opened it may use
-// it.
+// it. Its round trips are timed on `clock`.
 class KeptConnection {
 public:
-    explicit KeptConnection(int timeoutSeconds = 5);
+    explicit KeptConnection(Clock &clock = Clock::System(), int timeoutSeconds = 5);
     ~KeptConnection();
     KeptConnection(const KeptConnection &) = delete;
     KeptConnection &operator=(const KeptConnection &) = delete;
@@ -94,7 +95,7 @@ public:
     // Runs a statement that only reads, its values bound, opening the connection first when
     // needed. Every run costs one round trip: a statement prepared on this connection is executed,
     // any other is sent as text with its values escaped by the client library, and prepared later,
-    // once the thread has nothing else to do (PrepareNextUsed). A statement the server says must be
+    // when the thread has time for it (PrepareNextUsed). A statement the server says must be
     // prepared again is run again as text at once. A kept connection the server ended meanwhile is
     // opened once more and the statement run again: only a read (DbReadSql.h) may be. Nothing on
     // error, with the error in `error`; an error that ended the connection drops it.
@@ -113,6 +114,9 @@ public:
     // the server has refused one for its statement limit.
     bool PrepareNextUsed();
     bool IsPrepared(const QString &sql) const;
+    // How long the last statement or prepare on the server took: what the next prepare is
+    // expected to cost. 0 before any.
+    qint64 LastRoundTripMs() const { return lastRoundTripMs_; }
 
     // When the connection, unused since its last statement, is to be closed; never when it is
     // closed already.
@@ -125,10 +129,12 @@ private:
                                   QSqlError *error, bool mayRunAgain);
     TStatementCache &Statements();
 
+    Clock &clock_;
     int timeoutSeconds_;
     std::unique_ptr<TServerLink> link_;
     TDatabaseConfig config_;
     bool fresh_ = false;
+    qint64 lastRoundTripMs_ = 0;
     QSqlError openError_;
     QDeadlineTimer idleDeadline_;
     std::unique_ptr<TStatementCache> statements_;

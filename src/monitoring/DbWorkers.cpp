@@ -1,5 +1,6 @@
 #include "monitoring/DbWorkers.h"
 
+#include "common/Clock.h"
 #include "monitoring/DbConnection.h"
 #include "monitoring/KeptWorkers.h"
 
@@ -12,8 +13,9 @@ namespace vantorel {
 
 namespace {
 
-// Reads that follow each other closely are not held up by statements being prepared.
-constexpr int kPrepareAfterIdleMs = 2000;
+// The windows' reads come as the user goes; reads that follow each other closely are not held up
+// by statements being prepared.
+constexpr TPrepareTiming kReadTiming{0, 2000};
 
 TWorkerTally tally;
 
@@ -23,7 +25,7 @@ std::shared_ptr<TKeptWorkers> current;
 std::shared_ptr<TKeptWorkers> CurrentWorkers()
 {
     QMutexLocker lock(&currentMutex);
-    if (!current) current = TKeptWorkers::Create(DbWorkerLimit, kPrepareAfterIdleMs, tally);
+    if (!current) current = TKeptWorkers::Create(DbWorkerLimit, kReadTiming, tally, Clock::System());
     return current;
 }
 

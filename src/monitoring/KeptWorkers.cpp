@@ -1,13 +1,64 @@
 #include "monitoring/KeptWorkers.h"
 
+#include "common/Clock.h"
 #include "monitoring/DbConnection.h"
 
+#include <algorithm>
+#include <optional>
 #include <thread>
 
 namespace vantorel {
 
 namespace {
 thread_local KeptConnection *workerConnection = nullptr;
+}
+
+qint64 WaitBeforePrepare(const TIdleGap &gap, const TPrepareTiming &timing)
+{
+    const qint64 now = gap.nowMs;
+    std::optional<qint64> awaited;
+    qint64 lateUntil = 0;
+    const auto await = [&](qint64 interval, bool repeats) {
+        if (interval <= 0) return;
+        qint64 due = gap.spellStartMs + (std::max<qint64>(gap.idleSinceMs - gap.spellStartMs, 0) / interval + 1) * interval;
+        if (due + interval / 2 <= now) {
+            if (!repeats) return;
+            due += ((now - due - interval / 2) / interval + 1) * interval;
+        }
+        if (!awaited || due < *awaited) {
+            awaited = due;
+            lateUntil = due + interval / 2;
+        }
+    };
+    await(gap.learnedIntervalMs, false);
+    await(timing.expectedIntervalMs, true);
+    const qint64 pauseLeft = gap.idleSinceMs + timing.pauseMs - now;
+    if (pauseLeft > 0) return pauseLeft;
+    if (!awaited || *awaited - now > gap.roundTripMs) return 0;
+    return std::max<qint64>(lateUntil - now, 1);
+}
+
+void TTaskRhythm::SpellBegan(qint64 nowMs)
+{
+    // A clock that stood still (a test's) shows no pace.
+    if (began_ && nowMs > spellStartMs_) {
+        intervals_.push_back(nowMs - spellStartMs_);
+        if (intervals_.size() > kIntervalsKept) intervals_.pop_front();
+    }
+    began_ = true;
+    spellStartMs_ = nowMs;
+}
+
+TIdleGap TTaskRhythm::Gap(qint64 nowMs, qint64 roundTripMs) const
+{
+    TIdleGap gap;
+    gap.spellStartMs = spellStartMs_;
+    gap.idleSinceMs = idleSinceMs_;
+    gap.nowMs = nowMs;
+    // The shortest: a pace read too slow would let a prepare run into a task.
+    gap.learnedIntervalMs = intervals_.empty() ? 0 : *std::min_element(intervals_.begin(), intervals_.end());
+    gap.roundTripMs = roundTripMs;
+    return gap;
 }
 
 bool TWorkerTally::WaitUntilNoThread(QDeadlineTimer deadline)
@@ -26,13 +77,14 @@ void TWorkerTally::ThreadEnded()
     threadEnded_.wakeAll();
 }
 
-std::shared_ptr<TKeptWorkers> TKeptWorkers::Create(int limit, int prepareAfterMs, TWorkerTally &tally)
+std::shared_ptr<TKeptWorkers> TKeptWorkers::Create(int limit, TPrepareTiming timing, TWorkerTally &tally,
+                                                   Clock &clock)
 {
-    return std::shared_ptr<TKeptWorkers>(new TKeptWorkers(limit, prepareAfterMs, tally));
+    return std::shared_ptr<TKeptWorkers>(new TKeptWorkers(limit, timing, tally, clock));
 }
 
-TKeptWorkers::TKeptWorkers(int limit, int prepareAfterMs, TWorkerTally &tally)
-    : limit_(limit), prepareAfterMs_(prepareAfterMs), tally_(tally)
+TKeptWorkers::TKeptWorkers(int limit, TPrepareTiming timing, TWorkerTally &tally, Clock &clock)
+    : limit_(limit), timing_(timing), tally_(tally), clock_(clock)
 {
 }
 
@@ -72,20 +124,26 @@ void TKeptWorkers::AddLocked(TDbTask task)
     }  // else a busy worker takes it next
 }
 
-void TKeptWorkers::WaitForTask(QMutexLocker<QMutex> &lock, TIdle &self, KeptConnection &connection)
+void TKeptWorkers::WaitForTask(QMutexLocker<QMutex> &lock, TIdle &self, KeptConnection &connection,
+                               const TTaskRhythm &rhythm)
 {
     idle_.push_back(&self);
-    // Reads that follow each other closely are not held up by statements being prepared.
-    self.wake.wait(&mutex_, QDeadlineTimer(prepareAfterMs_));
-    while (!self.called && !stop_ && connection.HasUnprepared()) {
-        ++onServer_;
-        lock.unlock();
-        connection.PrepareNextUsed();
-        lock.relock();
-        --onServer_;
-    }
     while (!self.called && !stop_) {
-        if (self.wake.wait(&mutex_, connection.IdleDeadline())) continue;
+        QDeadlineTimer wakeUp = connection.IdleDeadline();
+        if (connection.HasUnprepared()) {
+            const qint64 wait =
+                WaitBeforePrepare(rhythm.Gap(clock_.MonotonicMs(), connection.LastRoundTripMs()), timing_);
+            if (wait == 0) {
+                ++onServer_;
+                lock.unlock();
+                connection.PrepareNextUsed();
+                lock.relock();
+                --onServer_;
+                continue;
+            }
+            wakeUp = std::min(wakeUp, QDeadlineTimer(wait));
+        }
+        if (self.wake.wait(&mutex_, wakeUp)) continue;
         lock.unlock();
         connection.CloseIfIdle();
         lock.relock();
@@ -96,14 +154,22 @@ void TKeptWorkers::WaitForTask(QMutexLocker<QMutex> &lock, TIdle &self, KeptConn
 void TKeptWorkers::Work()
 {
     {
-        KeptConnection connection;
+        KeptConnection connection(clock_);
         workerConnection = &connection;
         TIdle self;
+        TTaskRhythm rhythm;
+        bool inSpell = false;
         QMutexLocker lock(&mutex_);
         for (;;) {
-            if (queue_.empty() && !stop_) WaitForTask(lock, self, connection);
+            if (queue_.empty() && !stop_) {
+                if (inSpell) rhythm.SpellEnded(clock_.MonotonicMs());
+                inSpell = false;
+                WaitForTask(lock, self, connection, rhythm);
+            }
             if (stop_) break;
             if (queue_.empty()) continue;  // a worker that came free first took it
+            if (!inSpell) rhythm.SpellBegan(clock_.MonotonicMs());
+            inSpell = true;
             TDbTask task = std::move(queue_.front());
             queue_.pop_front();
             ++onServer_;

@@ -6,6 +6,9 @@
 
 namespace vantorel {
 
+// The poll timer's interval.
+inline constexpr int PollTickMs = 2000;
+
 enum class TShownTab { Charts, Data, Reku, Options, Nrg, Fox, Rdn, Other };
 
 struct TPollState {

@@ -4,6 +4,7 @@
 #include "common/MainThread.h"
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/PollScheduler.h"
 #include "monitoring/SessionStamp.h"
 
 #include <QDeadlineTimer>
@@ -104,9 +105,9 @@ TReadOutcome ReadLastDataTime(int account, const QString &login, const TDatabase
 
 namespace {
 
-// Reads come every poll tick: their statements are prepared as soon as a read has ended, so that
-// the next tick only executes them.
-constexpr int kPrepareAfterReadMs = 0;
+// Reads come every poll tick: a statement is prepared in the gap before the next tick when the
+// gap has room for it, so that later ticks only execute it.
+constexpr TPrepareTiming kReadTiming{PollTickMs, 0};
 
 TWorkerTally readerTally;
 
@@ -150,7 +151,7 @@ TServerReaders::TServerReaders(TReadGuard &guard, Clock &clock, QObject *parent)
 {
     qRegisterMetaType<TThreadReading>();
     qRegisterMetaType<TLastTimeResult>();
-    for (auto &workers : workers_) workers = TKeptWorkers::Create(1, kPrepareAfterReadMs, readerTally);
+    for (auto &workers : workers_) workers = TKeptWorkers::Create(1, kReadTiming, readerTally, clock);
 }
 
 TServerReaders::~TServerReaders()

@@ -74,7 +74,8 @@ public:
     // for the running reads to end. The rest ends as every kept worker does (KeptWorkers.h):
     // the destructor waits only for the workers that were not talking to a server.
     bool Shutdown(int waitMs);
-    // The clock of the readers started from now on.
+    // The clock of the reads started from now on; the workers time their pace and round trips on
+    // the one the readers were made with.
     void SetClock(Clock &clock) { clock_ = &clock; }
     bool IsClosing() const { return closing_->load(); }
     int Running() const;

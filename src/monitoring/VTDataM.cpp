@@ -16,7 +16,7 @@ namespace vantorel {
 TDM::TDM(QObject *parent) : QObject(parent), dbConfig_(TAppConfig::Current().database)
 {
     setObjectName(QStringLiteral("DM"));
-    Timer1 = NewNamedTimer(this, QStringLiteral("Timer1"), 2000);
+    Timer1 = NewNamedTimer(this, QStringLiteral("Timer1"), PollTickMs);
     ComTimer = NewNamedTimer(this, QStringLiteral("ComTimer"), 1000);
     TimerAnim = NewNamedTimer(this, QStringLiteral("TimerAnim"), FlowTickMs);
     connect(Timer1, &QTimer::timeout, this, &TDM::Timer1Timer);

@@ -4,6 +4,7 @@
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/DbConnection.h"
 #include "monitoring/ServerReaders.h"
+#include "monitoring/PollScheduler.h"
 #include "support/FakeClock.h"
 #include "support/HandedOver.h"
 #include "support/LoginVariants.h"
@@ -33,6 +34,25 @@ QString NrgWithSource(QChar digit)
 {
     return QString(140, QLatin1Char('x')) + digit + QStringLiteral("yyyy");
 }
+
+// A test clock on which every command the proxy's clients send takes `roundTripMs`, whatever the
+// machine: a round trip lasts what the test says; between commands, time moves as the test moves it.
+class ProxyClock final : public Clock {
+public:
+    ProxyClock(const StatementProxy &proxy, qint64 roundTripMs) : proxy_(proxy), roundTripMs_(roundTripMs) {}
+    qint64 MonotonicMs() const override { return movedMs_.load() + roundTripMs_ * proxy_.Commands().size(); }
+    QDateTime Now() const override
+    {
+        return QDateTime(QDate(2026, 6, 15), QTime(12, 0)).addMSecs(MonotonicMs());
+    }
+    void SleepMs(int ms) override { MoveTo(MonotonicMs() + ms); }
+    void MoveTo(qint64 ms) { movedMs_ += ms - MonotonicMs(); }
+
+private:
+    const StatementProxy &proxy_;
+    const qint64 roundTripMs_;
+    std::atomic<qint64> movedMs_{0};
+};
 
 }  // namespace
 
@@ -373,6 +393,42 @@ private slots:
         QCOMPARE(proxy.Commands().mid(before),
                  (QList<quint8>{StatementProxy::ComStmtExecute, StatementProxy::ComStmtExecute}));
         QCOMPARE(proxy.Accepted(), 1);
+    }
+
+    // A read due at the next tick never waits behind a statement the reader chose to prepare in
+    // the gap: with a round trip too long for a prepare to end before the tick, the reader leaves
+    // its statement to run as text again; with a short one it prepares it in the gap.
+    void readDueInTheGapIsNotQueuedBehindAPrepare_data()
+    {
+        QTest::addColumn<qint64>("roundTrip");
+        QTest::addColumn<QList<quint8>>("commands");
+        QTest::newRow("no room before the tick")
+            << qint64(PollTickMs * 3 / 4) << QList<quint8>{StatementProxy::ComQuery, StatementProxy::ComQuery};
+        QTest::newRow("room before the tick")
+            << qint64(PollTickMs / 4)
+            << QList<quint8>{StatementProxy::ComQuery, StatementProxy::ComStmtPrepare, StatementProxy::ComStmtExecute};
+    }
+    void readDueInTheGapIsNotQueuedBehindAPrepare()
+    {
+        QFETCH(qint64, roundTrip);
+        QFETCH(QList<quint8>, commands);
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TLiveReadInputs in = Inputs();
+        in.database.port = proxy.Port();
+        ProxyClock clock(proxy, roundTrip);
+        TReadGuard guard;
+        TServerReaders readers(guard, clock);
+        int readings = 0;
+        connect(&readers, &TServerReaders::ReadingReady, this, [&] { ++readings; });
+        readers.StartLiveReading(in);
+        QTRY_COMPARE(readings, 1);
+        QTRY_COMPARE(readers.Running(), 0);
+        if (commands.contains(StatementProxy::ComStmtPrepare)) QTRY_COMPARE(proxy.Prepared().size(), 1);
+        clock.MoveTo(PollTickMs);
+        readers.StartLiveReading(in);
+        QTRY_COMPARE(readings, 2);
+        QCOMPARE(proxy.Commands(), commands);
     }
 
     // A reader's first read on a fresh connection costs one round trip beside the connect, which
