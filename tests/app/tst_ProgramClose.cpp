@@ -95,10 +95,14 @@ private slots:
         // The server takes every connection and never answers again.
         proxy.SetReplyDelayMs(600000);
         const int accepted = proxy.Accepted();
+        const qsizetype requests = proxy.RequestTimesNs().size();
         if (everyTab) StartReadsOnEveryTab(program);
         else program.Windows().DM->Timer1Timer();
         QTRY_VERIFY_WITH_TIMEOUT(main->Readers().Running() > 0, 5000);
         if (everyTab) QTRY_VERIFY_WITH_TIMEOUT(proxy.Accepted() >= accepted + 4, 10000);
+        // A read waits for the server only once it asked: a read still queued at the close is
+        // dropped, not left behind.
+        QTRY_VERIFY_WITH_TIMEOUT(proxy.RequestTimesNs().size() > requests, 10000);
 
         bool ended = false;
         program.Windows().SetEndProgram([&ended] { ended = true; });
