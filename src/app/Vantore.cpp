@@ -507,6 +507,12 @@ void TForm1::hideEvent(QHideEvent *event)
     dataTab_->UpdateAnimationTimer();
 }
 
+void TForm1::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && dataTab_) dataTab_->UpdateAnimationTimer();
+}
+
 bool TForm1::ServerModeSelected() const
 {
     return TAccounts::Instance().snapshot().mode == TConnectionMode::Server;

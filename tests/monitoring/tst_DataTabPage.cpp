@@ -513,6 +513,79 @@ private slots:
         QVERIFY2(largest <= 2, qPrintable(QStringLiteral("a channel differs by %1").arg(largest)));
     }
 
+    // A line going round its steps again shows each step as composed when it first stood there,
+    // and as the diagram looks now: frames kept for another style or picture are not shown.
+    void lineShowsEveryStepAsComposed_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<double>("inverterOpacity");
+        const char *names[] = {"PV", "output", "grid", "battery"};
+        for (int line = 0; line < 4; ++line) {
+            for (bool reverse : {false, true}) {
+                for (double opacity : {1.0, 0.4}) {
+                    QTest::addRow("%s%s%s", names[line], reverse ? ", reversed" : "", opacity < 1 ? ", inverter dimmed" : "")
+                        << line << true << reverse << opacity;
+                }
+            }
+        }
+        QTest::newRow("output idle") << 1 << false << false << 1.0;
+        QTest::newRow("output idle, inverter dimmed") << 1 << false << false << 0.4;
+    }
+    void lineShowsEveryStepAsComposed()
+    {
+        QFETCH(int, line);
+        QFETCH(bool, active);
+        QFETCH(bool, reverse);
+        QFETCH(double, inverterOpacity);
+        QVERIFY(ApplyStyleSheetFile(StyleFile(QStringLiteral("Light"))));
+        QVERIFY(ShowStillDataTab());
+        const std::array boxes{Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat};
+        const std::array colours{FlowPVColour, FlowOutColour, FlowGridColour, FlowBatColour};
+        // The other lines stand still, active, so their glow and dots lie next to the moving one.
+        for (std::size_t other = 0; other < boxes.size(); ++other)
+            Tab()->FlowArea->ShowLines(boxes[other]->SetLine(TFlowLineState{true, false, 10, colours[other]}), true);
+        TFlowBox *box = boxes[std::size_t(line)];
+        QWidget *inverter = Form()->findChild<QWidget *>(QStringLiteral("ImageInverter"));
+        const TFlowLineState look{active, reverse, 0, colours[std::size_t(line)]};
+        TFlowLineState otherLook = look;
+        otherLook.reverse = !reverse;
+        auto showStep = [&](const TFlowLineState &shown, int step) {
+            TFlowLineState state = shown;
+            state.offset = float(step) + 0.5f;
+            Tab()->FlowArea->ShowLines(box->SetLine(state), true);
+        };
+        // Round the steps, in turn or in another order: a frame is the step's, not the next one's.
+        auto showRound = [&](const TFlowLineState &shown, bool inTurn) {
+            for (int i = 0; i < int(FlowLineLength); ++i) {
+                const int step = inTurn ? i : (i * 7) % int(FlowLineLength);
+                showStep(shown, step);
+                const int largest = LargestChannelDifference(ShownDiagram(), ExpectedDiagram());
+                if (largest > 2) return QStringLiteral("step %1: a channel differs by %2").arg(step).arg(largest);
+            }
+            return QString();
+        };
+        // Every step under another style and the other look of the inverter, then with the
+        // line in the other direction under the row's, then the line as the row has it.
+        SetOpacity(inverter, inverterOpacity < 1 ? 1.0 : 0.4);
+        PaintWhatIsPending();
+        for (int step = 0; step < int(FlowLineLength); ++step) showStep(otherLook, step);
+        QVERIFY(ApplyStyleSheetFile(StyleFile(QStringLiteral("Dark"))));
+        SetOpacity(inverter, inverterOpacity);
+        PaintWhatIsPending();
+        QString differs = showRound(otherLook, true);
+        QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("another style before, ") + differs));
+        differs = showRound(look, true);
+        QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("the other direction before, ") + differs));
+        const int copied = box->CopiedCount();
+        differs = showRound(look, false);
+        QVERIFY2(differs.isEmpty(), qPrintable(QStringLiteral("steps shown before, ") + differs));
+        // Only copies of what the round before composed: each step as moved to and as the window
+        // is painted whole.
+        QVERIFY(box->CopiedCount() - copied >= 2 * int(FlowLineLength));
+    }
+
     // A line that moved step by step, or changed its look on the way, shows at each step what a
     // line drawn at that step at once shows.
     void movedLineShowsItsStep_data()
@@ -1044,6 +1117,11 @@ private slots:
         }
         Form()->TabControl1->setCurrentWidget(Form()->TabItemData);
         Form()->SetCurrentVTR(1);
+        QVERIFY(anim->isActive());
+        // A minimized window stays visible to Qt, and the application may stay active.
+        Form()->setWindowState(Form()->windowState() | Qt::WindowMinimized);
+        QVERIFY(!anim->isActive());
+        Form()->setWindowState(Form()->windowState() & ~Qt::WindowMinimized);
         QVERIFY(anim->isActive());
         Form()->hide();
         QVERIFY(!anim->isActive());

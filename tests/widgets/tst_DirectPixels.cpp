@@ -222,13 +222,20 @@ private slots:
         paints.Watch(tab->FlowArea);
         QVERIFY(paints.WaitUntilQuiet());
 
-        for (int frame = 0; frame < 12; ++frame) tab->TimerAnimTimer();
-        QVERIFY(tab->SkFlowPV->Line().active && tab->SkFlowBat->Line().active && tab->SkFlowGrid->Line().active);
-        QCOMPARE(paints.Of(tab->FlowArea), 0);
+        // Round the lines' steps more than once: frames composed the first time, copied after.
         const QRect area(tab->FlowArea->mapTo(form, QPoint()), tab->FlowArea->size());
-        const QImage shown = WindowPixels(form).copy(area);
-        const QImage painted = tab->FlowArea->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shown, painted);
+        int grabbed = 0;  // paints of the grabs here
+        for (int frame = 1; frame <= 160; ++frame) {
+            tab->TimerAnimTimer();
+            if (frame % 20 != 0) continue;
+            QCOMPARE(paints.Of(tab->FlowArea), grabbed);
+            const QImage shown = WindowPixels(form).copy(area);
+            const QImage painted = tab->FlowArea->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            grabbed = paints.Of(tab->FlowArea);
+            QCOMPARE(shown, painted);
+        }
+        QVERIFY(tab->SkFlowPV->Line().active && tab->SkFlowBat->Line().active && tab->SkFlowGrid->Line().active);
+        QVERIFY(tab->SkFlowPV->CopiedCount() > 0 && tab->SkFlowOut->CopiedCount() > 0);
 
         windows.reset();
         TAccounts::Instance().Set(TAccountsSnapshot{});

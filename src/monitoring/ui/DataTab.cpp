@@ -558,7 +558,8 @@ void TDataTab::UpdateAnimationTimer()
     if (!animTimer_) return;
     // Ticks that nobody sees would move nothing the user can tell: the lines go on from where
     // they stood when the tab is shown again.
-    const bool seen = DataTabShown() && window_->isVisible() && state_.FAppActive && !state_.AppClosing;
+    const bool seen = DataTabShown() && window_->isVisible() && !window_->isMinimized() && state_.FAppActive
+                      && !state_.AppClosing;
     if (!seen) {
         animTimer_->stop();
     } else if (!animTimer_->isActive()) {

@@ -88,8 +88,8 @@ public:
     void TimerAnimTimer();
     // Connects the animation tick; it runs only while it is seen.
     void AttachAnimationTimer(QTimer *timer);
-    // Runs the animation timer while the tab is shown in a visible window of the active
-    // application, and stops it otherwise.
+    // Runs the animation timer while the tab is shown in a visible, not minimized window of the
+    // active application, and stops it otherwise.
     void UpdateAnimationTimer();
     // The application became active or went to the background.
     void ApplicationStateChanged(Qt::ApplicationState state);

@@ -9,6 +9,7 @@
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vantorel {
 
@@ -88,6 +89,19 @@ qreal DashPhase(float offset)
     qreal phase = std::fmod(2.0 - qreal(offset), kDashOn + kDashOff);
     if (phase < 0) phase += kDashOn + kDashOff;
     return phase;
+}
+
+bool SameLook(const TFlowLineState &one, const TFlowLineState &other)
+{
+    return one.active == other.active && one.reverse == other.reverse && one.colour == other.colour;
+}
+
+// Lays `pixels` on `surface` with their top left at `at`: both of opaque 32-bit pixels.
+void LayPixels(QImage &surface, const QImage &pixels, const QPoint &at)
+{
+    const std::size_t bytes = std::size_t(pixels.width()) * 4;
+    for (int y = 0; y < pixels.height(); ++y)
+        std::memcpy(surface.scanLine(at.y() + y) + std::size_t(at.x()) * 4, pixels.constScanLine(y), bytes);
 }
 
 }  // namespace
@@ -334,6 +348,28 @@ void TFlowArea::ComposeBackdrop(qreal ratio)
     }
 }
 
+void TFlowArea::KeepFramesFresh(qreal ratio)
+{
+    bool fresh = framesBackdrop_ == backdrops_ && frames_.size() == lines_.size();
+    for (std::size_t i = 0; fresh && i < lines_.size(); ++i) fresh = SameLook(frames_[i].look, lines_[i]->Line());
+    if (fresh) return;
+    framesBackdrop_ = backdrops_;
+    std::vector<QRegion> reaches;
+    for (TFlowBox *line : lines_) reaches.push_back(line->Reach().translated(line->pos() - pos()) & rect());
+    frames_.assign(lines_.size(), {});
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        TLineFrames &frames = frames_[i];
+        frames.look = lines_[i]->Line();
+        frames.byStep.resize(std::size_t(FlowLineLength));
+        // Kept at one device pixel a unit only, as frames go straight to the screen: a scaled
+        // surface would keep several times the pixels for frames that Qt paints anyway.
+        bool alone = ratio == 1.0;
+        for (std::size_t other = 0; alone && other < lines_.size(); ++other)
+            alone = other == i || !reaches[i].intersects(reaches[other]);
+        if (alone) frames.reach = reaches[i];
+    }
+}
+
 void TFlowArea::Compose(QRegion region)
 {
     const qreal ratio = devicePixelRatioF();
@@ -343,15 +379,38 @@ void TFlowArea::Compose(QRegion region)
         surface_.setDevicePixelRatio(ratio);
         region = rect();
     }
-    QPainter painter(&surface_);
-    for (const QRect &r : region) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QRectF(r), backdrop_, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+    KeepFramesFresh(ratio);
+    // A line back at a step it showed is copied as it was composed; one at a new step is kept.
+    std::vector<std::size_t> composedNow;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const TLineFrames &frames = frames_[i];
+        if (frames.reach.isEmpty() || !(frames.reach - region).isEmpty()) continue;
+        const std::vector<QImage> &frame = frames.byStep[std::size_t(lines_[i]->FrameStep())];
+        if (frame.empty()) {
+            composedNow.push_back(i);
+            continue;
+        }
+        auto pixels = frame.begin();
+        for (const QRect &r : frames.reach) LayPixels(surface_, *pixels++, r.topLeft());
+        lines_[i]->CountCopiedFrame();
+        region -= frames.reach;
     }
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (TFlowBox *line : lines_) {
-        const QPoint at = line->pos() - pos();
-        if (region.intersects(QRect(at, line->size()))) line->DrawFrame(painter, at, region);
+    if (!region.isEmpty()) {
+        QPainter painter(&surface_);
+        for (const QRect &r : region) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QRectF(r), backdrop_, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (TFlowBox *line : lines_) {
+            const QPoint at = line->pos() - pos();
+            if (region.intersects(QRect(at, line->size()))) line->DrawFrame(painter, at, region);
+        }
+    }
+    for (std::size_t i : composedNow) {
+        TLineFrames &frames = frames_[i];
+        std::vector<QImage> &frame = frames.byStep[std::size_t(lines_[i]->FrameStep())];
+        for (const QRect &r : frames.reach) frame.push_back(surface_.copy(r));
     }
 }
 

@@ -7,7 +7,8 @@
 // line draws at most 24 dash and 15 dot layers however long it runs. On the diagram the lines
 // are shown by one opaque surface (TFlowArea) with what lies under them: a frame is the pixels that
 // moved (the dashes' thin band, the dots' old and new places), and only when a line moved by a
-// whole step.
+// whole step. The surface keeps each line's frames as composed there, so a line going round its
+// steps again only copies them.
 #include "monitoring/FlowRules.h"
 
 #include <QImage>
@@ -40,8 +41,17 @@ public:
     // pieces that hold its dashes and every place of its dots.
     const QRegion &Reach();
     const TFlowLineState &Line() const { return state_; }
-    // Frames drawn so far; the CPU measurement reports them.
+    // The whole step of the phase the current frame shows, 0 to 74.
+    int FrameStep() const { return Step(state_.offset); }
+    // Frames shown so far, drawn or copied as drawn before; the CPU measurement reports them.
     int PaintCount() const { return paints_; }
+    // Of those, the frames copied.
+    int CopiedCount() const { return copies_; }
+    void CountCopiedFrame()
+    {
+        ++paints_;
+        ++copies_;
+    }
 
     // The colours a frame uses, for the line, its glow and its dots.
     static QColor LineColour(const TFlowLineState &state);
@@ -52,7 +62,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // The whole step of the phase a frame shows, 0 to 74.
     static int Step(float offset);
     QRegion DotsRegion(int step) const;
     // A transparent picture of the box's size for the current scale.
@@ -75,6 +84,7 @@ private:
     std::vector<QPixmap> dots_;    // by step modulo the dots' spacing
     QRegion reach_;  // for the current direction and activity; empty: not worked out yet
     int paints_ = 0;
+    int copies_ = 0;
 };
 
 // The diagram's opaque backdrop, in the style's background colour. A style sheet turns off a
@@ -92,9 +102,10 @@ protected:
 // Shows the diagram's lines, which stay hidden themselves, over the part of the diagram they
 // cross, as one opaque surface: the diagram's backdrop with the pictures under the lines, each at
 // its opacity, composed once, and the lines drawn over it. A frame composes only the pixels the
-// lines moved and puts them on the screen directly where it can (TDirectPixels), else repaints
-// them through Qt. Nothing but the backdrop and its pictures lies under the lines, and what holds
-// the diagram is never dimmed: only the pictures' own opacities are followed.
+// lines moved, or copies them as composed at the same step before, and puts them on the screen
+// directly where it can (TDirectPixels), else repaints them through Qt. Nothing but the backdrop
+// and its pictures lies under the lines, and what holds the diagram is never dimmed: only the
+// pictures' own opacities are followed.
 class TFlowArea : public QWidget {
     Q_OBJECT
 public:
@@ -112,10 +123,21 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The pixels a line's moves change, as the surface showed them at each step. A line's moves
+    // change only its own reach, and no other line's moves change that, so its frame there is the
+    // same whenever it stands at the step again, until a line or the backdrop looks otherwise.
+    struct TLineFrames {
+        TFlowLineState look;  // what the frames were composed for; the offset is not kept
+        QRegion reach;        // in the area; empty: its frames are composed every time
+        std::vector<std::vector<QImage>> byStep;  // the reach's rectangles; none yet: not shown yet
+    };
+
     // Brings `region` of the shown surface up to date: the backdrop there, the lines over it.
     void Compose(QRegion region);
     void ComposeBackdrop(qreal ratio);
     void BackdropChanged();
+    // Forgets the frames composed for another look of the lines or the backdrop.
+    void KeepFramesFresh(qreal ratio);
 
     std::vector<TFlowBox *> lines_;
     std::vector<TFlowPicture *> pictures_;
@@ -123,6 +145,8 @@ private:
     QImage surface_;   // the backdrop with the lines over it, as shown
     TDirectPixels *direct_ = nullptr;
     int backdrops_ = 0;
+    std::vector<TLineFrames> frames_;  // by line
+    int framesBackdrop_ = -1;          // the backdrop the frames were composed over, by its count
 };
 
 // The paths of a line of length 75 from its origin.
