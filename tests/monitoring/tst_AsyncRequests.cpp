@@ -357,6 +357,8 @@ private slots:
         QVERIFY(proxy.Start());
         TDatabaseConfig proxied = db_.config();
         proxied.port = proxy.Port();
+        // Every worker idle first: one still ending an earlier test's task opens nothing ahead.
+        QTRY_COMPARE_WITH_TIMEOUT(DbTasksRunning(), 0, 20000);
         OpenDbWorkers(proxied);
         QTRY_COMPARE_WITH_TIMEOUT(DbTasksRunning(), 0, 20000);
         QCOMPARE(proxy.Accepted(), DbWorkerLimit);
