@@ -42,6 +42,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -1228,6 +1229,29 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
         Idle(2000);
         p.main->activateWindow();
         WaitFor([&] { return p.main->isActiveWindow(); }, 5000);
+        // The steady cost, as a window left open shows it: each line composes its frames once,
+        // the first time it stands at each step, and copies them from then on.
+        auto composed = [&] {
+            int count = 0;
+            for (const TFlowBox *line : lines) count += line->PaintCount() - line->CopiedCount();
+            return count;
+        };
+        ShowPage(p, dataPage);
+        QElapsedTimer warming;
+        warming.start();
+        const double warmingCpu = ProcessCpuMs() + DisplayServerCpuMs();
+        const int composedBefore = composed();
+        for (int before = -1; before != composed() && warming.elapsed() < 60000;) {
+            before = composed();
+            Idle(2000);
+        }
+        const double warmed = double(warming.elapsed()) / 1000.0;
+        Note(QStringLiteral("before the measurement on the data tab: %1 frames composed for the first time in %2 s, the "
+                            "program%3 meanwhile %4 % of a core")
+                 .arg(composed() - composedBefore)
+                 .arg(warmed, 0, 'f', 1)
+                 .arg(DisplayServerPid() > 0 ? QStringLiteral(" and the display server") : QString())
+                 .arg((ProcessCpuMs() + DisplayServerCpuMs() - warmingCpu) / warmed / 10, 0, 'f', 2));
         for (int round = 0; round < 3; ++round) {
             ShowPage(p, dataPage);
             Idle(1000);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # CPU time the program uses per second with the data tab shown at the window's width for it, in its
-# default style, with every power-flow line moving (a fixed reading: PV, house, grid and battery) and,
+# default style, with every power-flow line moving (a fixed reading: PV, house, grid and battery), as a
+# window left open runs: once each line has composed its frames, the first time it stands at each of
+# its steps (the seconds that takes and their CPU are printed per run), and,
 # in the same run right after, with them stopped, and with an empty timer at the animation's rate in
 # their place (what the machine charges for waking up alone), on the offscreen platform or (--xvfb)
 # a virtual X display of its own, whose CPU (read from its own process) is then counted with the
@@ -32,7 +34,7 @@ fi
 
 # Program and display server together, ms per second, from a line of the measurement.
 both() { sed -n "s/.*$1: \([0-9.]*\) ms, display server \([0-9.]*\) ms/\1 \2/p" | awk '{ print $1 + $2 }'; }
-running=() stopped=() empty=() pixel=() program=() display=()
+running=() stopped=() empty=() pixel=() program=() display=() warming=() warmed=()
 for run in 1 2 3; do
   out="$(VANTOREL_MEASURE_SECONDS="$seconds" QT_QPA_PLATFORM="$platform" \
     "$build/tests/tst_DataTabPage" measureCpu 2>&1 | sed -n 's/^QINFO *: TestDataTabPage::measureCpu() //p')"
@@ -42,16 +44,21 @@ for run in 1 2 3; do
   stopped+=("$(echo "$out" | both 'animation stopped')")
   empty+=("$(echo "$out" | both 'empty timer at [0-9]* ms')")
   pixel+=("$(echo "$out" | both 'one pixel sent at [0-9]* ms')")
+  warming+=("$(echo "$out" | sed -n 's/.*frames composed first: .*meanwhile: \([0-9.]*\) ms, display server \([0-9.]*\) ms/\1 \2/p' | awk '{ print $1 + $2 }')")
+  warmed+=("$(echo "$out" | sed -n 's/.*frames composed first: [0-9]* in \([0-9.]*\) s.*/\1/p')")
   program+=("$(echo "$out" | sed -n 's/.*animation \(running\|stopped\): \([0-9.]*\) ms.*/\2/p' | awk 'NR == 1 { r = $1 } NR == 2 { print r - $1 }')")
   display+=("$(echo "$out" | sed -n 's/.*animation \(running\|stopped\): .*display server \([0-9.]*\) ms/\2/p' | awk 'NR == 1 { r = $1 } NR == 2 { print r - $1 }')")
 done
 median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 awk -v r="$(median "${running[@]}")" -v s="$(median "${stopped[@]}")" -v e="$(median "${empty[@]}")" \
-  -v p="$(median "${program[@]}")" -v d="$(median "${display[@]}")" -v f="$(median "${pixel[@]}")" -v x="$xvfb" 'BEGIN {
+  -v p="$(median "${program[@]}")" -v d="$(median "${display[@]}")" -v f="$(median "${pixel[@]}")" -v x="$xvfb" \
+  -v w="$(median "${warming[@]}")" -v ws="$(median "${warmed[@]}")" 'BEGIN {
   printf "median of 3, CPU per second%s: animation running %.1f ms, stopped %.1f ms, empty timer %.1f ms\n", \
     x ? " (program and display server)" : "", r, s, e
   printf "every line moving: %.2f %% of a core%s (goal: below 1 %%); of it the animation %.2f %%%s; an empty timer at its rate %.2f %%\n", \
     r / 10, x ? ", program and display server" : "", (r - s) / 10, \
     x ? sprintf(" (the program %.2f %%, the display server %.2f %%)", p / 10, d / 10) : "", (e - s) / 10
   if (x) printf "a frame'"'"'s floor, one pixel sent to the display at that rate: %.2f %% of a core, program and display server\n", f / 10
+  printf "before the measurement, the lines composing their frames once: %.1f s at %.2f %% of a core%s\n", ws, w / 10, \
+    x ? ", program and display server" : ""
 }'

@@ -53,8 +53,13 @@ void TDirectPixels::Detach()
 {
     if (watchedWindow_) watchedWindow_->removeEventFilter(this);
     watchedWindow_ = nullptr;
-    // The connection is Qt's: only while it is still the one the GC was made on.
-    if (display_ && display_->gc && X11Connection() == display_->connection) xcb_free_gc(display_->connection, display_->gc);
+    // The connection is Qt's: only while it is still the one the GC and the stores were made on.
+    if (display_ && X11Connection() == display_->connection) {
+        for (quint32 store : stores_) xcb_free_pixmap(display_->connection, store);
+        if (display_->gc) xcb_free_gc(display_->connection, display_->gc);
+    }
+    if (display_) ++generation_;
+    stores_.clear();
     delete display_;
     display_ = nullptr;
     drawable_ = 0;
@@ -98,33 +103,80 @@ bool TDirectPixels::Ready()
     return native->windowHandle()->isExposed();
 }
 
-void TDirectPixels::Put(const QImage &image, const QRect &rect)
+QRect TDirectPixels::Shown(QPoint &origin) const
 {
-    if (!display_ || !usable_ || !widget_) return;
-    // The part of the widget its window shows: cut by every widget that holds it.
     QWidget *native = widget_->nativeParentWidget();
     QRect shown = widget_->rect();
-    QPoint origin;
+    origin = QPoint();
+    // Cut by every widget that holds it.
     for (const QWidget *w = widget_; w != native; w = w->parentWidget()) {
         origin += w->pos();
         shown &= QRect(-origin, w->parentWidget()->size());
     }
-    const QRect r = rect & shown & image.rect();
-    if (r.isEmpty()) return;
+    return shown;
+}
+
+void TDirectPixels::SendPixels(quint32 drawable, const QImage &image, const QRect &rect, const QPoint &at)
+{
     xcb_connection_t *c = display_->connection;
-    const int stride = r.width() * 4;
+    const int stride = rect.width() * 4;
     // A request carries at most the server's limit; taller rects go in bands of rows.
     const qsizetype room = qsizetype(xcb_get_maximum_request_length(c)) * 4 - qsizetype(sizeof(xcb_put_image_request_t));
-    const int band = int(std::clamp<qsizetype>(room / stride, 1, r.height()));
-    for (int top = r.top(); top <= r.bottom(); top += band) {
-        const int rows = qMin(band, r.bottom() + 1 - top);
+    const int band = int(std::clamp<qsizetype>(room / stride, 1, rect.height()));
+    for (int top = rect.top(); top <= rect.bottom(); top += band) {
+        const int rows = qMin(band, rect.bottom() + 1 - top);
         rows_.resize(qsizetype(stride) * rows);
         for (int y = 0; y < rows; ++y)
-            std::memcpy(rows_.data() + qsizetype(y) * stride, image.constScanLine(top + y) + r.left() * 4, size_t(stride));
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(drawable_), display_->gc, uint16_t(r.width()),
-                      uint16_t(rows), int16_t(origin.x() + r.left()), int16_t(origin.y() + top), 0, display_->depth,
+            std::memcpy(rows_.data() + qsizetype(y) * stride, image.constScanLine(top + y) + rect.left() * 4, size_t(stride));
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(drawable), display_->gc, uint16_t(rect.width()),
+                      uint16_t(rows), int16_t(at.x()), int16_t(at.y() + top - rect.top()), 0, display_->depth,
                       uint32_t(rows_.size()), reinterpret_cast<const uint8_t *>(rows_.constData()));
     }
+}
+
+void TDirectPixels::Put(const QImage &image, const QRect &rect)
+{
+    if (!display_ || !usable_ || !widget_) return;
+    QPoint origin;
+    const QRect r = rect & Shown(origin) & image.rect();
+    if (!r.isEmpty()) SendPixels(drawable_, image, r, origin + r.topLeft());
+}
+
+quint32 TDirectPixels::NewStore(const QSize &size)
+{
+    if (!display_ || !usable_ || size.isEmpty() || size.width() > 32767 || size.height() > 32767) return 0;
+    xcb_connection_t *c = display_->connection;
+    const xcb_pixmap_t store = xcb_generate_id(c);
+    xcb_create_pixmap(c, display_->depth, store, xcb_drawable_t(drawable_), uint16_t(size.width()), uint16_t(size.height()));
+    stores_.push_back(store);
+    return store;
+}
+
+void TDirectPixels::DropStore(quint32 store)
+{
+    const auto kept = std::find(stores_.begin(), stores_.end(), store);
+    if (kept == stores_.end()) return;  // gone with an earlier window
+    stores_.erase(kept);
+    xcb_free_pixmap(display_->connection, store);
+}
+
+void TDirectPixels::PutInStore(quint32 store, const QImage &image, const QRect &rect, const QPoint &at)
+{
+    if (!display_ || !usable_ || std::find(stores_.begin(), stores_.end(), store) == stores_.end()) return;
+    const QRect r = rect & image.rect();
+    if (!r.isEmpty()) SendPixels(store, image, r, at + (r.topLeft() - rect.topLeft()));
+}
+
+void TDirectPixels::ShowFromStore(quint32 store, const QRect &rect, const QPoint &to)
+{
+    if (!display_ || !usable_ || !widget_ || std::find(stores_.begin(), stores_.end(), store) == stores_.end()) return;
+    QPoint origin;
+    const QRect target = QRect(to, rect.size()) & Shown(origin);
+    if (target.isEmpty()) return;
+    const QPoint from = rect.topLeft() + (target.topLeft() - to);
+    xcb_copy_area(display_->connection, xcb_drawable_t(store), xcb_drawable_t(drawable_), display_->gc, int16_t(from.x()),
+                  int16_t(from.y()), int16_t(origin.x() + target.left()), int16_t(origin.y() + target.top()),
+                  uint16_t(target.width()), uint16_t(target.height()));
 }
 
 void TDirectPixels::Flush()

@@ -4,12 +4,14 @@
 // window waits for the display server to answer a round trip first (its shared paint buffer must
 // not be written while the server still reads the last picture from it), and walks the window's
 // widgets and regions for every frame. Here a frame is one request of the pixels to the display
-// server, answered by nothing. Where that cannot be done (another platform, a scaled screen, a
-// window not shown), the caller paints through Qt as always.
+// server, answered by nothing, or, for pixels shown before and kept there, a copy the server makes
+// itself. Where that cannot be done (another platform, a scaled screen, a window not shown), the
+// caller paints through Qt as always.
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <vector>
 
 class QWidget;
 
@@ -31,6 +33,19 @@ public:
     // Sends what was put.
     void Flush();
 
+    // Pictures kept on the display server for this window, shown again by a copy there rather than
+    // by their pixels sent every time. A store is gone when the widget's window changes
+    // (Generation() then changes) and with this object.
+    // A store of `size`, or 0 where none can be made. Call Ready() first.
+    quint32 NewStore(const QSize &size);
+    void DropStore(quint32 store);
+    // Puts `rect` of `image` (as Put takes it) into `store` with its top left at `at`.
+    void PutInStore(quint32 store, const QImage &image, const QRect &rect, const QPoint &at);
+    // Shows `rect` of `store` with its top left at `to` in the widget, cut to the part of the
+    // widget its window shows.
+    void ShowFromStore(quint32 store, const QRect &rect, const QPoint &to);
+    int Generation() const { return generation_; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -39,6 +54,10 @@ private:
     // The window's drawable and its pixel format are learnt once per window.
     bool Attach();
     void Detach();
+    // The part of the widget its window shows, in the widget, and where the widget lies in the
+    // window.
+    QRect Shown(QPoint &origin) const;
+    void SendPixels(quint32 drawable, const QImage &image, const QRect &rect, const QPoint &at);
 
     QPointer<QWidget> widget_;
     TDisplay *display_ = nullptr;
@@ -46,6 +65,8 @@ private:
     quintptr drawable_ = 0;
     bool usable_ = false;  // the drawable's pixels are 32-bit words in this machine's byte order
     QByteArray rows_;      // a rect's rows, packed as the request carries them
+    std::vector<quint32> stores_;
+    int generation_ = 0;
 };
 
 }  // namespace vantorel

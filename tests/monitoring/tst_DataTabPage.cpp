@@ -19,6 +19,7 @@
 #include "support/PageFit.h"
 #include "support/ProcessCpu.h"
 
+#include <array>
 #include <QCheckBox>
 #include <QApplication>
 #include <QWheelEvent>
@@ -586,6 +587,53 @@ private slots:
         QVERIFY(box->CopiedCount() - copied >= 2 * int(FlowLineLength));
     }
 
+    // A line turning round, or going idle, leaves the other lines' frames as they were composed:
+    // they go round their steps again by copies only, and show as the diagram looks.
+    void otherLinesKeepTheirFrames_data()
+    {
+        QTest::addColumn<int>("changing");
+        QTest::addColumn<bool>("idle");
+        const char *names[] = {"PV", "output", "grid", "battery"};
+        for (int line = 0; line < 4; ++line) {
+            QTest::addRow("%s turns round", names[line]) << line << false;
+            QTest::addRow("%s goes idle", names[line]) << line << true;
+        }
+    }
+    void otherLinesKeepTheirFrames()
+    {
+        QFETCH(int, changing);
+        QFETCH(bool, idle);
+        QVERIFY(ShowStillDataTab());
+        const std::array boxes{Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat};
+        const std::array colours{FlowPVColour, FlowOutColour, FlowGridColour, FlowBatColour};
+        std::array<TFlowLineState, 4> looks;
+        for (std::size_t line = 0; line < looks.size(); ++line) looks[line] = TFlowLineState{true, false, 0, colours[line]};
+        auto showStep = [&](std::size_t line, int step) {
+            TFlowLineState state = looks[line];
+            state.offset = float(step) + 0.5f;
+            Tab()->FlowArea->ShowLines(boxes[line]->SetLine(state), true);
+        };
+        for (std::size_t line = 0; line < boxes.size(); ++line) {
+            for (int step = 0; step < int(FlowLineLength); ++step) showStep(line, step);
+        }
+        TFlowLineState &changed = looks[std::size_t(changing)];
+        if (idle) changed.active = false;
+        else changed.reverse = true;
+        showStep(std::size_t(changing), 0);
+        for (std::size_t line = 0; line < boxes.size(); ++line) {
+            if (int(line) == changing) continue;
+            const int copied = boxes[line]->CopiedCount();
+            for (int step = 0; step < int(FlowLineLength); ++step) showStep(line, step);
+            QCOMPARE(boxes[line]->CopiedCount() - copied, int(FlowLineLength));
+            for (int step = 0; step < int(FlowLineLength); step += 7) {
+                showStep(line, step);
+                const int largest = LargestChannelDifference(ShownDiagram(), ExpectedDiagram());
+                QVERIFY2(largest <= 2, qPrintable(QStringLiteral("%1, step %2: a channel differs by %3")
+                                                      .arg(boxes[line]->objectName()).arg(step).arg(largest)));
+            }
+        }
+    }
+
     // A line that moved step by step, or changed its look on the way, shows at each step what a
     // line drawn at that step at once shows.
     void movedLineShowsItsStep_data()
@@ -1132,7 +1180,8 @@ private slots:
 
     // Not a test: with VANTOREL_MEASURE_SECONDS set, reports the CPU time per second of the
     // program, and of the display server VANTOREL_MEASURE_DISPLAY_PID names, with the data tab
-    // shown at the width the window takes for it: first with the animation running, then with it
+    // shown at the width the window takes for it, once every line composed its frames (that time
+    // and its CPU reported too): first with the animation running, then with it
     // stopped, then with an empty timer at the animation's rate in its place (what waking up
     // alone costs here).
     void measureCpu()
@@ -1161,6 +1210,24 @@ private slots:
         anim->start();
         // Measured once the output line, which always moves, has drawn a few frames.
         QTRY_VERIFY(Tab()->SkFlowOut->PaintCount() >= framesBefore + 5);
+        // The steady cost: each line composes its frames once, the first time it stands at each
+        // step, and the program's start-up work ends; then every frame of every line is copied.
+        const std::array<TFlowBox *, 4> lines{Tab()->SkFlowPV, Tab()->SkFlowOut, Tab()->SkFlowGrid, Tab()->SkFlowBat};
+        auto composed = [&] {
+            int count = 0;
+            for (const TFlowBox *line : lines) count += line->PaintCount() - line->CopiedCount();
+            return count;
+        };
+        QElapsedTimer warming;
+        warming.start();
+        const double warmingProgram = CpuSeconds(), warmingDisplay = DisplayServerCpuSeconds();
+        for (int before = -1; before != composed() && warming.elapsed() < 60000;) {
+            before = composed();
+            RunEventLoop(2000);
+        }
+        const double warmed = double(warming.elapsed()) / 1000.0;
+        qInfo("frames composed first: %d in %.1f s, CPU per second meanwhile: %.1f ms, display server %.1f ms", composed(), warmed,
+              (CpuSeconds() - warmingProgram) / warmed * 1000, (DisplayServerCpuSeconds() - warmingDisplay) / warmed * 1000);
         struct TCpu {
             double program = 0, display = 0;
         };

@@ -111,17 +111,23 @@ private slots:
         TReadGuard::Instance().Reset();
     }
 
-    // Put pixels show where the widget is, as far as the widgets holding it show it, and the rest of
-    // the window stays as Qt painted it.
+    // Put pixels, or pixels shown from a store on the display, show where the widget is, as far as
+    // the widgets holding it show it, and the rest of the window stays as Qt painted it.
     void pixelsShowWhereTheWidgetIsShown_data()
     {
         QTest::addColumn<QRect>("place");  // in its holder of 100 x 80
-        QTest::newRow("inside its holder") << QRect(10, 10, 60, 40);
-        QTest::newRow("partly outside its holder") << QRect(70, 50, 60, 40);
+        QTest::addColumn<bool>("stored");
+        for (bool stored : {false, true}) {
+            const char *how = stored ? ", from a store" : "";
+            QTest::addRow("inside its holder%s", how) << QRect(10, 10, 60, 40) << stored;
+            QTest::addRow("partly outside its holder%s", how) << QRect(70, 50, 60, 40) << stored;
+            QTest::addRow("partly above and left of its holder%s", how) << QRect(-20, -15, 60, 40) << stored;
+        }
     }
     void pixelsShowWhereTheWidgetIsShown()
     {
         QFETCH(QRect, place);
+        QFETCH(bool, stored);
         QWidget window;
         window.resize(200, 150);
         QWidget holder(&window);
@@ -137,7 +143,17 @@ private slots:
         TDirectPixels direct(&target);
         QVERIFY(direct.Ready());
         const QImage pattern = Pattern(target.size());
-        direct.Put(pattern, pattern.rect());
+        if (stored) {
+            // Away from the store's corner, between other pixels.
+            const QPoint at(7, 5);
+            const quint32 store = direct.NewStore(pattern.size() + QSize(20, 20));
+            QVERIFY(store != 0);
+            direct.PutInStore(store, Pattern(pattern.size() + QSize(20, 20)).mirrored(), QRect(0, 0, 80, 60), QPoint());
+            direct.PutInStore(store, pattern, pattern.rect(), at);
+            direct.ShowFromStore(store, QRect(at, pattern.size()), QPoint());
+        } else {
+            direct.Put(pattern, pattern.rect());
+        }
         direct.Flush();
         const QImage after = WindowPixels(&window);
 
@@ -222,20 +238,32 @@ private slots:
         paints.Watch(tab->FlowArea);
         QVERIFY(paints.WaitUntilQuiet());
 
-        // Round the lines' steps more than once: frames composed the first time, copied after.
+        // Round the lines' steps more than once: frames composed the first time, then copied, and
+        // kept on the display; then again with the battery's line turned round, whose frames kept
+        // there before are the other direction's.
         const QRect area(tab->FlowArea->mapTo(form, QPoint()), tab->FlowArea->size());
         int grabbed = 0;  // paints of the grabs here
-        for (int frame = 1; frame <= 160; ++frame) {
-            tab->TimerAnimTimer();
-            if (frame % 20 != 0) continue;
-            QCOMPARE(paints.Of(tab->FlowArea), grabbed);
-            const QImage shown = WindowPixels(form).copy(area);
-            const QImage painted = tab->FlowArea->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            grabbed = paints.Of(tab->FlowArea);
-            QCOMPARE(shown, painted);
-        }
+        auto runFrames = [&] {
+            for (int frame = 1; frame <= 160; ++frame) {
+                tab->TimerAnimTimer();
+                if (frame % 5 != 0) continue;
+                QCOMPARE(paints.Of(tab->FlowArea), grabbed);
+                const QImage shown = WindowPixels(form).copy(area);
+                const QImage painted = tab->FlowArea->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                grabbed = paints.Of(tab->FlowArea);
+                QVERIFY2(shown == painted, qPrintable(QStringLiteral("frame %1").arg(frame)));
+            }
+        };
+        runFrames();
         QVERIFY(tab->SkFlowPV->Line().active && tab->SkFlowBat->Line().active && tab->SkFlowGrid->Line().active);
         QVERIFY(tab->SkFlowPV->CopiedCount() > 0 && tab->SkFlowOut->CopiedCount() > 0);
+        const bool charging = tab->SkFlowBat->Line().reverse;
+        handed.data.BatteryCurrent = -10.0f;
+        form->ApplyThreadReading(handed);
+        QVERIFY(paints.WaitUntilQuiet());
+        grabbed = paints.Of(tab->FlowArea);
+        runFrames();
+        QVERIFY(tab->SkFlowBat->Line().active && tab->SkFlowBat->Line().reverse != charging);
 
         windows.reset();
         TAccounts::Instance().Set(TAccountsSnapshot{});

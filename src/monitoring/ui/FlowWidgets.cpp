@@ -325,7 +325,14 @@ void TFlowArea::ShowLines(const QRegion &left, bool now)
         update(own);
     } else if (direct_->Ready()) {
         Compose(own);
-        for (const QRect &r : own) direct_->Put(surface_, r);
+        // A line's frame goes to the display once; its later visits are a copy there.
+        QRegion sent = own;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            TLineFrames &frames = frames_[i];
+            if (!frames.reach.isEmpty() && (frames.reach - own).isEmpty() && ShowKeptFrame(frames, lines_[i]->FrameStep()))
+                sent -= frames.reach;
+        }
+        for (const QRect &r : sent) direct_->Put(surface_, r);
         direct_->Flush();
     } else {
         repaint(own);
@@ -350,15 +357,28 @@ void TFlowArea::ComposeBackdrop(qreal ratio)
 
 void TFlowArea::KeepFramesFresh(qreal ratio)
 {
-    bool fresh = framesBackdrop_ == backdrops_ && frames_.size() == lines_.size();
-    for (std::size_t i = 0; fresh && i < lines_.size(); ++i) fresh = SameLook(frames_[i].look, lines_[i]->Line());
-    if (fresh) return;
+    const bool sameBackdrop = framesBackdrop_ == backdrops_ && frames_.size() == lines_.size();
+    std::vector<bool> restyled(lines_.size());
+    bool any = false;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        restyled[i] = !sameBackdrop || !SameLook(frames_[i].look, lines_[i]->Line());
+        any = any || restyled[i];
+    }
+    if (!any) return;
     framesBackdrop_ = backdrops_;
+    frames_.resize(lines_.size());
     std::vector<QRegion> reaches;
     for (TFlowBox *line : lines_) reaches.push_back(line->Reach().translated(line->pos() - pos()) & rect());
-    frames_.assign(lines_.size(), {});
     for (std::size_t i = 0; i < lines_.size(); ++i) {
+        // A line's frames hold every line whose box meets its reach: they stay while none of
+        // those looks otherwise, so one line turning round leaves the others' frames as they are.
+        bool fresh = true;
+        for (std::size_t other = 0; fresh && other < lines_.size(); ++other)
+            fresh = !restyled[other] || (other != i && !reaches[i].intersects(lines_[other]->geometry().translated(-pos())));
+        if (fresh) continue;
         TLineFrames &frames = frames_[i];
+        if (frames.store && frames.storeGeneration == direct_->Generation()) direct_->DropStore(frames.store);
+        frames = {};
         frames.look = lines_[i]->Line();
         frames.byStep.resize(std::size_t(FlowLineLength));
         // Kept at one device pixel a unit only, as frames go straight to the screen: a scaled
@@ -368,6 +388,28 @@ void TFlowArea::KeepFramesFresh(qreal ratio)
             alone = other == i || !reaches[i].intersects(reaches[other]);
         if (alone) frames.reach = reaches[i];
     }
+}
+
+bool TFlowArea::ShowKeptFrame(TLineFrames &frames, int step)
+{
+    if (frames.storeGeneration != direct_->Generation()) {
+        frames.store = 0;
+        frames.storeGeneration = direct_->Generation();
+    }
+    const QRect bounds = frames.reach.boundingRect();
+    if (!frames.store) {
+        frames.store = direct_->NewStore(QSize(bounds.width(), bounds.height() * int(FlowLineLength)));
+        if (!frames.store) return false;
+        frames.onDisplay.assign(std::size_t(FlowLineLength), false);
+    }
+    // The store holds the reach's bounds at each step, one step under another.
+    const QPoint shift = QPoint(0, step * bounds.height()) - bounds.topLeft();
+    if (!frames.onDisplay[std::size_t(step)]) {
+        for (const QRect &r : frames.reach) direct_->PutInStore(frames.store, surface_, r, r.topLeft() + shift);
+        frames.onDisplay[std::size_t(step)] = true;
+    }
+    for (const QRect &r : frames.reach) direct_->ShowFromStore(frames.store, r.translated(shift), r.topLeft());
+    return true;
 }
 
 void TFlowArea::Compose(QRegion region)

@@ -8,7 +8,8 @@
 // are shown by one opaque surface (TFlowArea) with what lies under them: a frame is the pixels that
 // moved (the dashes' thin band, the dots' old and new places), and only when a line moved by a
 // whole step. The surface keeps each line's frames as composed there, so a line going round its
-// steps again only copies them.
+// steps again only copies them, and on an X display keeps them on the display too, so such a frame
+// sends no pixels at all.
 #include "monitoring/FlowRules.h"
 
 #include <QImage>
@@ -130,6 +131,10 @@ private:
         TFlowLineState look;  // what the frames were composed for; the offset is not kept
         QRegion reach;        // in the area; empty: its frames are composed every time
         std::vector<std::vector<QImage>> byStep;  // the reach's rectangles; none yet: not shown yet
+        // The same frames kept on the display (TDirectPixels' store), one step under another.
+        quint32 store = 0;
+        int storeGeneration = 0;
+        std::vector<bool> onDisplay;  // by step
     };
 
     // Brings `region` of the shown surface up to date: the backdrop there, the lines over it.
@@ -138,6 +143,9 @@ private:
     void BackdropChanged();
     // Forgets the frames composed for another look of the lines or the backdrop.
     void KeepFramesFresh(qreal ratio);
+    // Shows the line's frame at its current step, as the surface holds it, by a copy on the
+    // display; false where it cannot be kept there.
+    bool ShowKeptFrame(TLineFrames &frames, int step);
 
     std::vector<TFlowBox *> lines_;
     std::vector<TFlowPicture *> pictures_;
