@@ -171,8 +171,7 @@ pid_t DisplayServerPid()
     return pid_t(qEnvironmentVariableIntValue("VANTOREL_MEASURE_DISPLAY_PID"));
 }
 
-// The CPU time the display server used so far, read from its own process (in clock ticks of
-// 10 ms: the figures are taken over tens of seconds); 0 when none is watched.
+// The CPU time the display server used so far, read from its own process; 0 when none is watched.
 double DisplayServerCpuMs()
 {
     return ProcessCpuSeconds(DisplayServerPid()) * 1e3;
@@ -1282,6 +1281,13 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
                QStringLiteral("%1 % of a core").arg(dataBoth / 10, 0, 'f', 2),
                QStringLiteral("the charts tab, the same polling: %1 %").arg(chartsBoth / 10, 0, 'f', 2),
                chartsBoth > 0 ? dataBoth / chartsBoth : 0, QStringLiteral("below 1 % of a core"));
+        auto rounds = [](const std::vector<TCpu> &cpu) {
+            QStringList each;
+            for (const TCpu &c : cpu) each << QString::number(c.Both() / 10, 'f', 2);
+            return each.join(QStringLiteral(", "));
+        };
+        Note(QStringLiteral("each round, program and display server: the data tab %1 %, the charts tab %2 %")
+                 .arg(rounds(data), rounds(charts)));
         Note(QStringLiteral("the data tab: the program %1 %, the display server %2 %; the charts tab: the program %3 %, the "
                             "display server %4 %%5; the PV line's frames a second %6 (the timer at %7 ms), of them painted "
                             "through Qt %8; window %9x%10 on the data tab; %11")
@@ -1338,6 +1344,15 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
                painting.empty() ? QStringLiteral("none") : Ms(Median(painting)),
                QStringLiteral("the same area painted again, nothing changed: %1").arg(Ms(Median(again))),
                again.empty() || Median(again) <= 0 ? 0 : Median(painting) / Median(again), QStringLiteral("-"));
+        qsizetype pixels = 0;
+        for (const QRect &r : tickRegion) pixels += qsizetype(r.width()) * r.height();
+        Note(QStringLiteral("the last tick painted %1 rectangle(s), %2 pixels, within %3x%4 of the %5x%6 window")
+                 .arg(tickRegion.rectCount())
+                 .arg(pixels)
+                 .arg(tickRegion.boundingRect().width())
+                 .arg(tickRegion.boundingRect().height())
+                 .arg(p.main->width())
+                 .arg(p.main->height()));
     }
     Figure(QStringLiteral("Animation timers running on the other tabs"),
            animationOff.isEmpty() ? QStringLiteral("none") : animationOff.join(QStringLiteral("; ")), QStringLiteral("none"), 0,

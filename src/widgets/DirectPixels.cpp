@@ -98,22 +98,20 @@ bool TDirectPixels::Attach()
 
 bool TDirectPixels::Ready()
 {
-    if (!widget_ || !widget_->isVisible() || widget_->devicePixelRatioF() != 1.0 || !Attach()) return false;
+    if (!widget_ || !widget_->isVisible() || !Attach()) return false;
+    // The window's own ratio: the widget's would look its screen up through every holder.
+    const QWindow *window = widget_->nativeParentWidget()->windowHandle();
+    if (window->devicePixelRatio() != 1.0 || !window->isExposed()) return false;
+    // The part of the widget its window shows, cut by every widget that holds it; what is put
+    // until the next call goes there.
     QWidget *native = widget_->nativeParentWidget();
-    return native->windowHandle()->isExposed();
-}
-
-QRect TDirectPixels::Shown(QPoint &origin) const
-{
-    QWidget *native = widget_->nativeParentWidget();
-    QRect shown = widget_->rect();
-    origin = QPoint();
-    // Cut by every widget that holds it.
+    shown_ = widget_->rect();
+    origin_ = QPoint();
     for (const QWidget *w = widget_; w != native; w = w->parentWidget()) {
-        origin += w->pos();
-        shown &= QRect(-origin, w->parentWidget()->size());
+        origin_ += w->pos();
+        shown_ &= QRect(-origin_, w->parentWidget()->size());
     }
-    return shown;
+    return true;
 }
 
 void TDirectPixels::SendPixels(quint32 drawable, const QImage &image, const QRect &rect, const QPoint &at)
@@ -137,9 +135,8 @@ void TDirectPixels::SendPixels(quint32 drawable, const QImage &image, const QRec
 void TDirectPixels::Put(const QImage &image, const QRect &rect)
 {
     if (!display_ || !usable_ || !widget_) return;
-    QPoint origin;
-    const QRect r = rect & Shown(origin) & image.rect();
-    if (!r.isEmpty()) SendPixels(drawable_, image, r, origin + r.topLeft());
+    const QRect r = rect & shown_ & image.rect();
+    if (!r.isEmpty()) SendPixels(drawable_, image, r, origin_ + r.topLeft());
 }
 
 quint32 TDirectPixels::NewStore(const QSize &size)
@@ -170,12 +167,11 @@ void TDirectPixels::PutInStore(quint32 store, const QImage &image, const QRect &
 void TDirectPixels::ShowFromStore(quint32 store, const QRect &rect, const QPoint &to)
 {
     if (!display_ || !usable_ || !widget_ || std::find(stores_.begin(), stores_.end(), store) == stores_.end()) return;
-    QPoint origin;
-    const QRect target = QRect(to, rect.size()) & Shown(origin);
+    const QRect target = QRect(to, rect.size()) & shown_;
     if (target.isEmpty()) return;
     const QPoint from = rect.topLeft() + (target.topLeft() - to);
     xcb_copy_area(display_->connection, xcb_drawable_t(store), xcb_drawable_t(drawable_), display_->gc, int16_t(from.x()),
-                  int16_t(from.y()), int16_t(origin.x() + target.left()), int16_t(origin.y() + target.top()),
+                  int16_t(from.y()), int16_t(origin_.x() + target.left()), int16_t(origin_.y() + target.top()),
                   uint16_t(target.width()), uint16_t(target.height()));
 }
 

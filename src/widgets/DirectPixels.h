@@ -42,7 +42,7 @@ public:
     // Puts `rect` of `image` (as Put takes it) into `store` with its top left at `at`.
     void PutInStore(quint32 store, const QImage &image, const QRect &rect, const QPoint &at);
     // Shows `rect` of `store` with its top left at `to` in the widget, cut to the part of the
-    // widget its window shows.
+    // widget its window shows. Call Ready() first.
     void ShowFromStore(quint32 store, const QRect &rect, const QPoint &to);
     int Generation() const { return generation_; }
 
@@ -54,9 +54,6 @@ private:
     // The window's drawable and its pixel format are learnt once per window.
     bool Attach();
     void Detach();
-    // The part of the widget its window shows, in the widget, and where the widget lies in the
-    // window.
-    QRect Shown(QPoint &origin) const;
     void SendPixels(quint32 drawable, const QImage &image, const QRect &rect, const QPoint &at);
 
     QPointer<QWidget> widget_;
@@ -65,6 +62,8 @@ private:
     quintptr drawable_ = 0;
     bool usable_ = false;  // the drawable's pixels are 32-bit words in this machine's byte order
     QByteArray rows_;      // a rect's rows, packed as the request carries them
+    QRect shown_;          // the part of the widget its window shows, as Ready() found it
+    QPoint origin_;        // the widget's place in its window, as Ready() found it
     std::vector<quint32> stores_;
     int generation_ = 0;
 };

@@ -177,10 +177,16 @@ QRegion TFlowBox::SetLine(const TFlowLineState &state)
     if (restyled) {
         glow_ = QPixmap();
         reach_ = QRegion();
+        placedReach_ = QRegion();
         return geometry();
     }
     if (!moved) return {};
-    return Reach().translated(pos());
+    // Worked out once per look and place, not per frame.
+    if (placedReach_.isEmpty() || placedAt_ != pos()) {
+        placedAt_ = pos();
+        placedReach_ = Reach().translated(placedAt_);
+    }
+    return placedReach_;
 }
 
 const QRegion &TFlowBox::Reach()
@@ -324,7 +330,7 @@ void TFlowArea::ShowLines(const QRegion &left, bool now)
     if (!now) {
         update(own);
     } else if (direct_->Ready()) {
-        Compose(own);
+        Compose(own, 1.0);  // a window that takes pixels directly is not scaled
         // A line's frame goes to the display once; its later visits are a copy there.
         QRegion sent = own;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -412,9 +418,8 @@ bool TFlowArea::ShowKeptFrame(TLineFrames &frames, int step)
     return true;
 }
 
-void TFlowArea::Compose(QRegion region)
+void TFlowArea::Compose(QRegion region, qreal ratio)
 {
-    const qreal ratio = devicePixelRatioF();
     if (backdrop_.isNull() || backdrop_.devicePixelRatio() != ratio || backdrop_.size() != size() * ratio) {
         ComposeBackdrop(ratio);
         surface_ = QImage(backdrop_.size(), QImage::Format_RGB32);
@@ -458,7 +463,7 @@ void TFlowArea::Compose(QRegion region)
 
 void TFlowArea::paintEvent(QPaintEvent *event)
 {
-    Compose(event->region());
+    Compose(event->region(), devicePixelRatioF());
     QPainter(this).drawImage(QPoint(0, 0), surface_);
 }
 

@@ -84,6 +84,8 @@ private:
     std::vector<QPixmap> dashes_;  // by step modulo the dash period
     std::vector<QPixmap> dots_;    // by step modulo the dots' spacing
     QRegion reach_;  // for the current direction and activity; empty: not worked out yet
+    QRegion placedReach_;  // the same in the parent's coordinates, for the box at placedAt_
+    QPoint placedAt_;
     int paints_ = 0;
     int copies_ = 0;
 };
@@ -137,8 +139,9 @@ private:
         std::vector<bool> onDisplay;  // by step
     };
 
-    // Brings `region` of the shown surface up to date: the backdrop there, the lines over it.
-    void Compose(QRegion region);
+    // Brings `region` of the shown surface up to date, at `ratio` device pixels a unit: the
+    // backdrop there, the lines over it.
+    void Compose(QRegion region, qreal ratio);
     void ComposeBackdrop(qreal ratio);
     void BackdropChanged();
     // Forgets the frames composed for another look of the lines or the backdrop.
