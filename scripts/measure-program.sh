@@ -7,7 +7,8 @@
 # tab change's work on the window's thread (beside a frame); the AI plan load's work on the window's
 # thread; the CPU of the program and of the display server (--xvfb, read from its own process) with
 # the data tab shown and every line of its diagram moving (the controllers report fixed powers,
-# whatever the time of day), beside the charts tab under the same polling, and the animation timers
+# whatever the time of day), once every line composed its frames (that time and its CPU noted),
+# beside the charts tab under the same polling, and the animation timers
 # left running on other tabs; a poll tick's painting; on a
 # link with latency each way from the program's start (a loopback proxy), the login to the day
 # chart drawn and to the cards' values, and a tab's first read after the unused connections closed

@@ -99,12 +99,12 @@ bool TDirectPixels::Attach()
 bool TDirectPixels::Ready()
 {
     if (!widget_ || !widget_->isVisible() || !Attach()) return false;
+    QWidget *native = widget_->nativeParentWidget();
     // The window's own ratio: the widget's would look its screen up through every holder.
-    const QWindow *window = widget_->nativeParentWidget()->windowHandle();
+    const QWindow *window = native->windowHandle();
     if (window->devicePixelRatio() != 1.0 || !window->isExposed()) return false;
     // The part of the widget its window shows, cut by every widget that holds it; what is put
     // until the next call goes there.
-    QWidget *native = widget_->nativeParentWidget();
     shown_ = widget_->rect();
     origin_ = QPoint();
     for (const QWidget *w = widget_; w != native; w = w->parentWidget()) {
