@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThreadPool>
@@ -82,7 +83,8 @@ class TestOptionsSave : public QObject {
     QString Column(const QString &column)
     {
         QSqlQuery q(db_.db());
-        if (!q.exec("SELECT " + column + " FROM vt_parameters WHERE e_login = 'Anna'") || !q.next()) return "<none>";
+        const QString name = db_.db().driver()->escapeIdentifier(column, QSqlDriver::FieldName);
+        if (!q.exec("SELECT " + name + " FROM vt_parameters WHERE e_login = 'Anna'") || !q.next()) return "<none>";
         return q.value(0).isNull() ? "<null>" : q.value(0).toString();
     }
     // The controller answers the job at the writer's first pause.

@@ -279,7 +279,7 @@ private slots:
         tab_->ReadSelectedInverterAsync();
         SetAccounts(2, QStringLiteral("demo0002 "));  // same trimmed login, another session key
         QTRY_VERIFY_WITH_TIMEOUT(!tab_->FInverterRead, 10000);
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();  // anything the dropped answer left queued
         QCOMPARE(C<QComboBox>("ComboINVProtocol")->currentText(), QStringLiteral("MODBUS2S"));
     }
 

@@ -1,11 +1,11 @@
 // ctest-labels: gui db
 // The hidden recuperator tab: its host text, and its write and filter reset against the server
 // with a controller that answers (or not).
-#include "common/Clock.h"
 #include "common/LanguageTables.h"
 #include "monitoring/DbConnection.h"
 #include "settings/RecuperatorText.h"
 #include "settings/ui/RecuperatorTab.h"
+#include "support/HookClock.h"
 #include "support/MariaDbFixture.h"
 #include "support/QtConnection.h"
 
@@ -24,26 +24,10 @@ Q_DECLARE_METATYPE(vantorel::TRecuperatorValues)
 
 namespace {
 
-// Sleeps take no time; each one lets the "controller" act first.
-class TAnsweringClock final : public Clock {
-public:
-    std::function<void()> controller;
-    qint64 MonotonicMs() const override { return ms_; }
-    QDateTime Now() const override { return QDateTime::currentDateTime(); }
-    void SleepMs(int ms) override
-    {
-        if (controller) controller();
-        ms_ += ms;
-    }
-
-private:
-    std::atomic<qint64> ms_{0};
-};
-
 class THost final : public IRecuperatorHost {
 public:
     TDatabaseConfig db;
-    TAnsweringClock clock;
+    HookClock clock;
     QString info;
     int pauses = 0, resumes = 0;
     bool CanSend() const override { return true; }
@@ -55,7 +39,7 @@ public:
     TStatusLine &StatusLine() override { return line; }
     int LanguageIndex() const override { return 1; }
     QWidget *NrgGroup() const override { return nullptr; }
-    Clock *WriteClock() const override { return const_cast<TAnsweringClock *>(&clock); }
+    Clock *WriteClock() const override { return const_cast<HookClock *>(&clock); }
 };
 
 // What the controller does on its side of re_parameters, from the task's thread.
@@ -137,7 +121,7 @@ private slots:
         QVERIFY(db_.Exec("INSERT INTO re_parameters (R_login, R_command) VALUES ('halmira1', '00000000')"));
         THost host;
         host.db = db_.config();
-        if (answers) host.clock.controller = [db = db_.config()] { ControllerSets(db, QStringLiteral("00000000")); };
+        if (answers) host.clock.onSleep = [db = db_.config()](int) { ControllerSets(db, QStringLiteral("00000000")); };
         TRecuperatorTab tab(host, nullptr);
         tab.ComboRekuMode->setCurrentIndex(2);
         tab.SwitchBypass->click();  // a user's switch sends at once, with the poll timer resting
@@ -170,7 +154,7 @@ private slots:
         if (row) QVERIFY(db_.Exec("INSERT INTO re_parameters (R_login, R_command) VALUES ('halmira1', '____')"));
         THost host;
         host.db = db_.config();
-        if (answers) host.clock.controller = [db = db_.config()] { ControllerSets(db, QStringLiteral("00000000")); };
+        if (answers) host.clock.onSleep = [db = db_.config()](int) { ControllerSets(db, QStringLiteral("00000000")); };
         TRecuperatorTab tab(host, nullptr);
         tab.Button4->click();
         QCOMPARE(host.info, QStringLiteral("Resetowanie Filtrow ......."));

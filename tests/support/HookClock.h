@@ -14,7 +14,8 @@ public:
     std::function<void(int)> onSleep;
 
     qint64 MonotonicMs() const override { return ms_; }
-    QDateTime Now() const override { return QDateTime::currentDateTime(); }
+    // A fixed day, moved on by the sleeps: never the time of day the test happens to run at.
+    QDateTime Now() const override { return QDateTime(QDate(2026, 6, 15), QTime(12, 0)).addMSecs(ms_); }
     void SleepMs(int ms) override
     {
         ms_ += ms;
