@@ -18,14 +18,17 @@ const QString UnknownColumn = QStringLiteral("1054");
 
 TReadSql RowStatement(bool withPriceSource)
 {
-    // Fixed text: the column list never takes a value, the login is bound.
-    return TReadSql("SELECT p.RDN_Data_Config, p.RDN_Data_Dzis_Price, p.RDN_Data_Dzis_PV, p.RDN_Data_Dzis_Out, "
-                    "p.RDN_Data_Jutro_Price, p.RDN_Data_Jutro_PV, p.RDN_Data_Jutro_Out, p.RDN_Data_Sun, "
-                    "p.RDN_Data_Clouds, p.INV_Parameters, COALESCE(c.VTR_Mod,0) AS DeviceModel%1 "
-                    "FROM vt_parameters p LEFT JOIN vt_customers c ON c.EID=p.EID WHERE BINARY p.e_login=:login",
-                    {withPriceSource ? QStringLiteral(", p.Energy_Price_Source") : QString()});
+    // Column names from this list only; the login is bound. The device model comes last.
+    QStringList columns{QStringLiteral("p.RDN_Data_Config"),  QStringLiteral("p.RDN_Data_Dzis_Price"),
+                        QStringLiteral("p.RDN_Data_Dzis_PV"), QStringLiteral("p.RDN_Data_Dzis_Out"),
+                        QStringLiteral("p.RDN_Data_Jutro_Price"), QStringLiteral("p.RDN_Data_Jutro_PV"),
+                        QStringLiteral("p.RDN_Data_Jutro_Out"), QStringLiteral("p.RDN_Data_Sun"),
+                        QStringLiteral("p.RDN_Data_Clouds"),  QStringLiteral("p.INV_Parameters")};
+    if (withPriceSource) columns << QStringLiteral("p.Energy_Price_Source");
+    return TReadSql::WithColumns("SELECT %1, COALESCE(c.VTR_Mod,0) AS DeviceModel "
+                                 "FROM vt_parameters p LEFT JOIN vt_customers c ON c.EID=p.EID WHERE BINARY p.e_login=:login",
+                                 columns);
 }
-
 
 bool ReadRow(KeptConnection &connection, const TDatabaseConfig &source, const QString &login, TRDNRow &row,
              QString &error)
@@ -52,8 +55,8 @@ bool ReadRow(KeptConnection &connection, const TDatabaseConfig &source, const QS
     QString *texts[] = {&row.Config, &row.TodayPrice, &row.TodayPV, &row.TodayOut, &row.TomorrowPrice,
                         &row.TomorrowPV, &row.TomorrowOut, &row.Sun, &row.Clouds, &row.InverterParameters};
     for (int i = 0; i < 10; ++i) *texts[i] = r.value(i).toString();
-    row.DeviceModel = r.value(10).toInt();
-    row.PriceSource = withPriceSource ? r.value(11).toInt() : 0;
+    row.PriceSource = withPriceSource ? r.value(10).toInt() : 0;
+    row.DeviceModel = r.value(QStringLiteral("DeviceModel")).toInt();
     return true;
 }
 

@@ -242,7 +242,7 @@ TChartStatement BuildChartStatement(const TChartSelection &s)
                            QStringLiteral("Days_Chart_Period")};
     if (s.Series1 != s.Series2) columns << st.a2 << st.m2;
     // Column names come only from the fixed tables above; the login is bound.
-    st.sql = TReadSql("SELECT %1 FROM vt_chart WHERE BINARY e_login=:login", {columns.join(QStringLiteral(", "))});
+    st.sql = TReadSql::WithColumns("SELECT %1 FROM vt_chart WHERE BINARY e_login=:login", columns);
     return st;
 }
 

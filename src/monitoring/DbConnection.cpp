@@ -85,6 +85,11 @@ void KeptConnection::Drop()
 std::optional<TSqlRows> KeptConnection::Run(const TDatabaseConfig &config, const TReadSql &sql,
                                             const TSqlValues &values, QSqlError *error)
 {
+    if (!sql.IsValid()) {
+        // Nothing reaches the server; the connection is as good as before.
+        if (error) *error = ClientError(QStringLiteral("Refused statement: a name in it is no column's name"));
+        return std::nullopt;
+    }
     return RunOn(config, sql.Text(), values, error, true);
 }
 

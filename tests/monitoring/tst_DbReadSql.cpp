@@ -35,6 +35,25 @@ private slots:
         QTest::newRow("locking its rows") << "SELECT v FROM t FOR UPDATE" << false;
         QTest::newRow("sharing its rows' locks") << "SELECT v FROM t LOCK IN SHARE MODE" << false;
         QTest::newRow("a named lock") << "SELECT GET_LOCK('x', 1)" << false;
+        QTest::newRow("a named lock let go") << "SELECT RELEASE_LOCK('x')" << false;
+        QTest::newRow("sharing its rows") << "SELECT v FROM t FOR SHARE" << false;
+        QTest::newRow("a sequence's next value") << "SELECT NEXTVAL(s)" << false;
+        QTest::newRow("a sequence's next value, standard form") << "select next value for s" << false;
+        QTest::newRow("a sequence set") << "SELECT SETVAL(s, 5)" << false;
+        QTest::newRow("a stored function") << "SELECT f(v) FROM t" << false;
+        QTest::newRow("a stored function of a database") << "SELECT db.f(v) FROM t" << false;
+        QTest::newRow("a stored function, quoted") << "SELECT `f`(v) FROM t" << false;
+        QTest::newRow("a call with a blank before its parenthesis") << "SELECT nextval (s)" << false;
+        QTest::newRow("a call behind a comment") << "SELECT nextval/**/(s)" << false;
+        QTest::newRow("a comment to the line's end") << "SELECT 1 -- x" << false;
+        QTest::newRow("an assignment") << "SELECT @v := v FROM t" << false;
+        QTest::newRow("an unclosed text") << "SELECT 'x" << false;
+        QTest::newRow("a text before the SELECT") << "'x' SELECT 1" << false;
+        QTest::newRow("the refused words in a text") << "SELECT v FROM t WHERE v = 'FOR UPDATE; f(1) -- ''x'''" << true;
+        QTest::newRow("the allowed calls, a list and a query in parentheses")
+            << "SELECT a.n, COUNT(*), CAST(CONVERT(c.p USING utf8mb4) AS BINARY) FROM (SELECT 1 AS n) a JOIN c "
+               "ON (c.n = a.n) WHERE COALESCE(a.n, 0) IN (1, 2) AND TIMESTAMPDIFF(SECOND, c.t, NOW()) > 0"
+            << true;
         QTest::newRow("empty") << "" << false;
     }
     void onlyReads()
@@ -51,6 +70,31 @@ private slots:
         const TReadSql sql("SELECT %1, %2 FROM vt_version WHERE ID = :id", {QStringLiteral("a_ver"), QStringLiteral("a_file")});
         QCOMPARE(sql.Text(), QStringLiteral("SELECT a_ver, a_file FROM vt_version WHERE ID = :id"));
         QCOMPARE(TReadSql("SELECT 1").Text(), QStringLiteral("SELECT 1"));
+        const TReadSql columns = TReadSql::WithColumns("SELECT %1 FROM t p", {QStringLiteral("p.a"), QStringLiteral("B_2")});
+        QCOMPARE(columns.Text(), QStringLiteral("SELECT p.a, B_2 FROM t p"));
+    }
+
+    // A name that is not a column's makes a statement that is never sent: no text at all.
+    void namesThatAreNoColumns_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a statement after the name") << "v FROM t; UPDATE t SET v = 1; SELECT v";
+        QTest::newRow("a call") << "NEXTVAL(s)";
+        QTest::newRow("two names") << "a, b";
+        QTest::newRow("a quoted name") << "`a`";
+        QTest::newRow("a placeholder of the pattern") << "%2";
+        QTest::newRow("a leading digit") << "1a";
+        QTest::newRow("three parts") << "d.t.c";
+        QTest::newRow("empty") << "";
+    }
+    void namesThatAreNoColumns()
+    {
+        QFETCH(QString, name);
+        QVERIFY(!IsColumnName(name));
+        const TReadSql one("SELECT %1, %2 FROM t", {QStringLiteral("a"), name});
+        QVERIFY(!one.IsValid());
+        QCOMPARE(one.Text(), QString());
+        QVERIFY(!TReadSql::WithColumns("SELECT %1 FROM t", {QStringLiteral("a"), name}).IsValid());
     }
 };
 
