@@ -6,6 +6,7 @@
 
 #include <mysql.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -17,7 +18,7 @@ namespace {
 // What the configuration's options ask of a connection.
 struct TOptions {
     std::vector<std::pair<mysql_option, QByteArray>> texts;  // TLS files, ciphers and versions
-    std::vector<std::pair<mysql_option, unsigned>> seconds;  // time-outs, after the program's own
+    std::vector<std::pair<mysql_option, unsigned>> seconds;  // time-outs, 1..LongestTimeoutSeconds
     std::optional<my_bool> verifyServer;
     unsigned long flags = 0;
     QByteArray unixSocket;
@@ -96,7 +97,9 @@ QString ParseOptions(const QString &text, TOptions &out)
             bool ok = false;
             const uint seconds = value.toUInt(&ok);
             if (!ok) return refused(option, QStringLiteral("not a number of seconds"));
-            out.seconds.emplace_back(mysql_option(known->code), seconds);
+            // The client library takes 0 for no limit: a call to a silent server would never end.
+            if (seconds == 0) return refused(option, QStringLiteral("0 would wait without limit"));
+            out.seconds.emplace_back(mysql_option(known->code), std::min(seconds, LongestTimeoutSeconds));
             break;
         }
         case TOptionKind::VerifyServer:

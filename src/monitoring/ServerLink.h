@@ -6,7 +6,8 @@
 // - its socket is kept from the programs this one starts (close-on-exec): a child holding it would
 //   hold the session, and its locks, after the program ended;
 // - "rows affected" counts the rows an UPDATE matched (CLIENT_FOUND_ROWS);
-// - it gives up after its connect, read and write time-outs;
+// - it gives up after its connect, read and write time-outs: the configuration may set them
+//   otherwise, never to 0 (no limit) nor beyond a bound;
 // - it never connects again by itself: a session the server ended stays ended, so a connection's
 //   session id, locks, transaction and statements always belong to the one session it opened
 //   (the configuration may not turn the client library's reconnect on).
@@ -42,6 +43,9 @@ enum class TOpenFor {
     Writes,    // and the session's idle bound and the server's run
     ReadBack,  // and the server's run, to compare with a save's
 };
+
+// The longest connect, read or write time-out the configuration may set, in seconds.
+inline constexpr unsigned LongestTimeoutSeconds = 60;
 
 class TServerLink {
 public:

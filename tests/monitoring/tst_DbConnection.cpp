@@ -12,6 +12,8 @@
 
 #include <limits>
 
+#include <mysql.h>
+
 using namespace vantorel;
 using namespace vantorel::test;
 
@@ -351,6 +353,10 @@ private slots:
         QTest::newRow("reconnect TRUE among others") << "CLIENT_COMPRESS; MYSQL_OPT_RECONNECT=TRUE"
                                                      << "MYSQL_OPT_RECONNECT=TRUE";
         QTest::newRow("an option the program does not know") << "MYSQL_OPT_LOCAL_INFILE=1" << "MYSQL_OPT_LOCAL_INFILE=1";
+        QTest::newRow("no connect time-out") << "MYSQL_OPT_CONNECT_TIMEOUT=0" << "MYSQL_OPT_CONNECT_TIMEOUT=0";
+        QTest::newRow("no read time-out") << "MYSQL_OPT_READ_TIMEOUT=0" << "MYSQL_OPT_READ_TIMEOUT=0";
+        QTest::newRow("no write time-out among others") << "CLIENT_COMPRESS; MYSQL_OPT_WRITE_TIMEOUT=0"
+                                                         << "MYSQL_OPT_WRITE_TIMEOUT=0";
         QTest::newRow("reconnect off") << "MYSQL_OPT_RECONNECT=0" << "";
         QTest::newRow("time-outs and compression") << "MYSQL_OPT_READ_TIMEOUT=7; CLIENT_COMPRESS" << "";
     }
@@ -375,6 +381,40 @@ private slots:
             if (!refused.isEmpty()) QVERIFY2(opened.second.contains(refused), qPrintable(opened.second));
         }
         QCOMPARE(proxy.Accepted(), refused.isEmpty() ? 3 : 0);
+    }
+
+    // The configuration sets the time-outs of every kind of connection below, or above, the
+    // program's own, but never beyond a bound: a call to a silent server always ends.
+    void timeOutsBounded_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QList<unsigned>>("seconds");  // connect, read, write
+        const unsigned longest = LongestTimeoutSeconds;
+        QTest::newRow("the program's own") << "" << QList<unsigned>{5, 5, 5};
+        QTest::newRow("shorter") << "MYSQL_OPT_READ_TIMEOUT=2;MYSQL_OPT_WRITE_TIMEOUT=3" << QList<unsigned>{5, 2, 3};
+        QTest::newRow("longer, within the bound") << "MYSQL_OPT_CONNECT_TIMEOUT=20" << QList<unsigned>{20, 5, 5};
+        QTest::newRow("a day")
+            << "MYSQL_OPT_CONNECT_TIMEOUT=86400;MYSQL_OPT_READ_TIMEOUT=86400;MYSQL_OPT_WRITE_TIMEOUT=86400"
+            << QList<unsigned>{longest, longest, longest};
+    }
+    void timeOutsBounded()
+    {
+        QFETCH(QString, options);
+        QFETCH(QList<unsigned>, seconds);
+        TDatabaseConfig config = db_.config();
+        config.options = options;
+        for (const TOpenFor use : {TOpenFor::Reads, TOpenFor::Writes}) {
+            QSqlError error;
+            const std::unique_ptr<TServerLink> link = TServerLink::Open(config, use, 5, error);
+            QVERIFY2(link, qPrintable(error.text()));
+            QList<unsigned> set;
+            for (const mysql_option o : {MYSQL_OPT_CONNECT_TIMEOUT, MYSQL_OPT_READ_TIMEOUT, MYSQL_OPT_WRITE_TIMEOUT}) {
+                unsigned value = 0;
+                QCOMPARE(mysql_get_optionv(link->Handle(), o, &value), 0);
+                set << value;
+            }
+            QCOMPARE(set, seconds);
+        }
     }
 
     // A kept connection lost under a statement the server had run: a read is sent again on a new

@@ -464,8 +464,8 @@ private slots:
     }
 
     // Connect options that would break the connections' rules (the client library's reconnect,
-    // an option the program does not know) are refused by every kind of connection before
-    // anything reaches the server, and the kind tells why.
+    // a time-out turned off, an option the program does not know) are refused by every kind of
+    // connection before anything reaches the server, and the kind tells why.
     void refusedOptionsReachNoServer_data()
     {
         QTest::addColumn<QString>("kind");
@@ -473,6 +473,7 @@ private slots:
         for (const QString &kind : DatabaseKinds()) {
             QTest::newRow(qPrintable(kind + ", reconnect")) << kind << "MYSQL_OPT_RECONNECT=1";
             QTest::newRow(qPrintable(kind + ", unknown option")) << kind << "MYSQL_OPT_LOCAL_INFILE=1";
+            QTest::newRow(qPrintable(kind + ", no read time-out")) << kind << "MYSQL_OPT_READ_TIMEOUT=0";
         }
     }
     void refusedOptionsReachNoServer()
