@@ -26,17 +26,12 @@ bool ScopedConnection::OpenForWrites()
     return OpenAs(TOpenFor::Writes);
 }
 
-bool ScopedConnection::OpenForReadBack()
-{
-    return OpenAs(TOpenFor::ReadBack);
-}
-
 bool ScopedConnection::OpenAs(TOpenFor use)
 {
     link_ = TServerLink::Open(config_, use, timeoutSeconds_, openError_);
     if (!link_) return false;
     sessionId_ = link_->SessionId();
-    server_ = link_->Server();
+    sessionMark_ = link_->SessionMark();
     return true;
 }
 

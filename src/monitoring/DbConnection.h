@@ -1,9 +1,10 @@
 #pragma once
 // Server database connections. A thread keeps its own; two threads never share one. The layer's
 // rules, each kept in one place:
-// - every connection is opened by the one opener (ServerLink.h): close-on-exec, no reconnect and
-//   the options that would break these rules refused, the session idle bound where a save takes
-//   a lock or a transaction, the server and its run recorded for a save's read-back;
+// - every connection is opened by the one opener (ServerLink.h): close-on-exec, no reconnect,
+//   bounded time-outs and the options that would break these rules refused, one statement per
+//   text, the session idle bound where a save takes a lock or a transaction, and the session's
+//   mark for a save's read-back;
 // - only a read is sent again after a lost connection (DbReadSql.h); a save never runs a
 //   statement again, and what became of one whose answer was lost is read back (LostSave.h);
 // - values bind and read alike on both ways a statement runs (DbValues.h), and a value reaches a
@@ -42,10 +43,8 @@ public:
     // For reads: the handshake is all.
     bool Open();
     // For a save: its session is bounded on the server by the lock session idle time as well, and
-    // the server's run is known.
+    // holds its mark. Fails when the server's answer to that set-up did not come.
     bool OpenForWrites();
-    // For the read-back of a save: the server's run is known.
-    bool OpenForReadBack();
     bool IsOpen() const { return link_ != nullptr; }
     // Why the last open failed.
     const QSqlError &OpenError() const { return openError_; }
@@ -57,8 +56,8 @@ public:
     // The server's id of the session, 0 before an open. Still known after the link broke, so that
     // another connection can end the session.
     quint64 SessionId() const { return sessionId_; }
-    // Where the session was opened (see TServerLink::Server); still known after the link broke.
-    const std::optional<TServerRun> &Server() const { return server_; }
+    // The session's mark (see TServerLink::SessionMark); still known after the link broke.
+    const QString &SessionMark() const { return sessionMark_; }
 
 private:
     bool OpenAs(TOpenFor use);
@@ -68,7 +67,7 @@ private:
     std::unique_ptr<TServerLink> link_;
     QSqlError openError_;
     quint64 sessionId_ = 0;
-    std::optional<TServerRun> server_;
+    QString sessionMark_;
 };
 
 // A connection one thread keeps from read to read: opened on first use, again after an error

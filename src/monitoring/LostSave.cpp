@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <optional>
+
 namespace vantorel {
 
 namespace {
@@ -26,19 +28,22 @@ bool OutcomeUnknown(const QSqlError &error)
            || sessionStopped.contains(error.nativeErrorCode());
 }
 
-// Ends the session on the server and waits until the server no longer lists it: from then on
-// nothing of it can change a row.
-bool EndSession(ScopedConnection &check, quint64 session)
+// Ends the save's session where it holds its mark (IS_USED_LOCK names the session holding a lock,
+// on the server asked), and waits until the mark is let go: from then on nothing of the session
+// can change a row. false when the session is not proven here, or not gone in time.
+bool EndSession(ScopedConnection &check, const QString &mark)
 {
-    const TSqlValues id{{QStringLiteral(":session"), session}};
+    const QString sqlHolder = QStringLiteral("SELECT IS_USED_LOCK(:mark)");
+    const TSqlValues named{{QStringLiteral(":mark"), mark}};
+    const std::optional<TSqlRows> holder = check.Run(sqlHolder, named);
+    if (!holder || holder->rows.isEmpty() || holder->rows.first().isNull(0)) return false;
     // Refused as unknown: it is gone already. Any other refusal: the wait below tells.
-    check.Run(QStringLiteral("KILL :session"), id);
+    check.Run(QStringLiteral("KILL :session"), {{QStringLiteral(":session"), holder->rows.first().value(0).toULongLong()}});
     const QDeadlineTimer deadline(kSessionGoneWithinMs);
     for (;;) {
-        const std::optional<TSqlRows> listed =
-            check.Run(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = :session"), id);
-        if (!listed || listed->rows.isEmpty()) return false;
-        if (listed->rows.first().value(0).toLongLong() == 0) return true;
+        const std::optional<TSqlRows> held = check.Run(sqlHolder, named);
+        if (!held || held->rows.isEmpty()) return false;
+        if (held->rows.first().isNull(0)) return true;
         if (deadline.hasExpired()) return false;
         QThread::msleep(kSessionGonePollMs);
     }
@@ -51,10 +56,8 @@ TSaveFate FateOfFailedWrite(const TDatabaseConfig &config, ScopedConnection &con
 {
     if (!OutcomeUnknown(error)) return TSaveFate::NotSaved;
     ScopedConnection check(config, kCheckTimeoutSeconds);
-    if (!check.OpenForReadBack()) return TSaveFate::Unknown;
-    const bool sameRun = connection.Server() && check.Server() && *connection.Server() == *check.Server()
-                         && connection.SessionId() != 0;
-    const bool sessionGone = sameRun && EndSession(check, connection.SessionId());
+    if (!check.Open()) return TSaveFate::Unknown;
+    const bool sessionGone = !connection.SessionMark().isEmpty() && EndSession(check, connection.SessionMark());
     const std::optional<bool> saved = isSaved(check);
     if (saved == true) return TSaveFate::Saved;
     if (saved == false && sessionGone) return TSaveFate::NotSaved;

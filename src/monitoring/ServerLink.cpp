@@ -1,7 +1,10 @@
 #include "monitoring/ServerLink.h"
 
+#include "monitoring/DbErrors.h"
+#include "monitoring/DbSqlText.h"
 #include "platform/ChildProcess.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <mysql.h>
@@ -128,35 +131,33 @@ QSqlError LinkError(MYSQL *mysql, const QString &what)
                      QString::number(mysql_errno(mysql)));
 }
 
-// The session and the server's run in one row. Uptime is counted from the server's start on its
-// own clock, in whole seconds, and UNIX_TIMESTAMP() is the same statement's start: their
-// difference is the start itself, the same for every session of one run.
-constexpr char kServerRun[] =
-    "SELECT CONNECTION_ID(), @@server_id, @@hostname, @@port, UNIX_TIMESTAMP() - (SELECT VARIABLE_VALUE FROM "
-    "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'UPTIME')";
-
-// The server's run from the row of kServerRun, the result at hand; nothing when it did not come.
-std::optional<TServerRun> ReadServerRun(MYSQL *mysql, quint64 &sessionId)
+// A lock name no other session takes: the mark of a save's session (ServerLink.h).
+QString NewSessionMark()
 {
-    MYSQL_RES *res = mysql_store_result(mysql);
-    if (!res) return std::nullopt;
-    std::optional<TServerRun> run;
-    const MYSQL_ROW row = mysql_num_fields(res) == 5 ? mysql_fetch_row(res) : nullptr;
-    if (row && row[0] && row[1] && row[3] && row[4]) {
-        sessionId = QByteArray(row[0]).toULongLong();
-        run = TServerRun{QByteArray(row[1]).toULongLong(), QString::fromUtf8(row[2] ? row[2] : ""),
-                         QByteArray(row[3]).toInt(), qint64(QByteArray(row[4]).toDouble())};
-    }
-    mysql_free_result(res);
-    return run;
+    quint32 random[4];
+    QRandomGenerator::system()->fillRange(random);
+    return QStringLiteral("vantorel.save.")
+           + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(random), sizeof random).toHex());
 }
 
-// Reads and drops whatever results of the set-up are left, so the session goes on in step.
-void DrainResults(MYSQL *mysql)
+// The idle bound and the mark in one statement, one round trip: both or neither. GET_LOCK with
+// no wait takes a name nobody holds at once. MySQL and MariaDB both know the session's
+// wait_timeout: the server ends a session whose client sent nothing for that long, and with it
+// every lock and open transaction it held.
+const QString kSaveSetUp =
+    QStringLiteral("SET SESSION wait_timeout = :idle, @vantorel_session_mark = GET_LOCK(:mark, 0)");
+// A server that takes no named lock (a Galera cluster refuses GET_LOCK) still bounds the session.
+const QString kIdleBoundOnly = QStringLiteral("SET SESSION wait_timeout = :idle");
+
+// The set-up of a save's session; the mark it holds, or an error. A set-up whose answer did not
+// come leaves the session unknown: the connection is not used.
+std::optional<QString> SetUpSave(MYSQL *mysql, int idleSeconds, QSqlError &error)
 {
-    while (mysql_more_results(mysql) && mysql_next_result(mysql) == 0) {
-        if (MYSQL_RES *res = mysql_store_result(mysql)) mysql_free_result(res);
-    }
+    const QString mark = NewSessionMark();
+    const TSqlValues idle{{QStringLiteral(":idle"), idleSeconds}};
+    if (RunAsText(mysql, kSaveSetUp, idle + TSqlValues{{QStringLiteral(":mark"), mark}}, error)) return mark;
+    if (LeavesConnectionUnusable(error) || !RunAsText(mysql, kIdleBoundOnly, idle, error)) return std::nullopt;
+    return QString();
 }
 
 void InitClientLibraryOnce()
@@ -203,8 +204,8 @@ std::unique_ptr<TServerLink> TServerLink::Open(const TDatabaseConfig &config, TO
 
     const QByteArray host = config.host.toUtf8(), user = config.user.toUtf8(), password = config.password.toUtf8(),
                      database = config.name.toUtf8();
-    // Several statements in one text and several results, as Qt's driver allowed them.
-    const unsigned long flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS | options.flags;
+    // Several results for a procedure's CALL, as Qt's driver allowed them; never several statements.
+    const unsigned long flags = CLIENT_FOUND_ROWS | CLIENT_MULTI_RESULTS | options.flags;
     if (!mysql_real_connect(mysql, host.constData(), user.constData(), password.constData(),
                             database.isEmpty() ? nullptr : database.constData(), unsigned(config.port),
                             options.unixSocket.isEmpty() ? nullptr : options.unixSocket.constData(), flags)) {
@@ -216,22 +217,14 @@ std::unique_ptr<TServerLink> TServerLink::Open(const TDatabaseConfig &config, TO
     KeepFromChildren(qintptr(mysql_get_socket(mysql)));
     link->sessionId_ = quint64(mysql_thread_id(mysql));
     if (use == TOpenFor::Reads) return link;
-    // What the link asks after the handshake goes in one text, one round trip.
-    QByteArray setUp = kServerRun;
-    // MySQL and MariaDB both know the session's wait_timeout: the server ends a session whose
-    // client sent nothing for that long, and with it every lock and open transaction it held.
-    if (use == TOpenFor::Writes)
-        setUp = "SET SESSION wait_timeout = " + QByteArray::number(config.lockSessionIdleSeconds) + "; " + setUp;
-    if (mysql_real_query(mysql, setUp.constData(), static_cast<unsigned long>(setUp.size())) != 0) {
-        // A save never goes on without its idle bound; a read-back goes on not knowing the server.
-        if (use == TOpenFor::Writes) {
-            error = LinkError(mysql, QStringLiteral("QMYSQL: Unable to set up the session"));
-            return nullptr;
-        }
-        return link;
+    QSqlError failure;
+    const std::optional<QString> mark = SetUpSave(mysql, config.lockSessionIdleSeconds, failure);
+    if (!mark) {
+        error = QSqlError(QStringLiteral("QMYSQL: Unable to set up the session"), failure.databaseText(),
+                          QSqlError::ConnectionError, failure.nativeErrorCode());
+        return nullptr;
     }
-    if (use == TOpenFor::ReadBack || mysql_next_result(mysql) == 0) link->server_ = ReadServerRun(mysql, link->sessionId_);
-    DrainResults(mysql);
+    link->sessionMark_ = *mark;
     return link;
 }
 

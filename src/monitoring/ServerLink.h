@@ -10,38 +10,27 @@
 //   otherwise, never to 0 (no limit) nor beyond a bound;
 // - it never connects again by itself: a session the server ended stays ended, so a connection's
 //   session id, locks, transaction and statements always belong to the one session it opened
-//   (the configuration may not turn the client library's reconnect on).
-// A connection that writes (a save) asks the server more, in one round trip right after the
+//   (the configuration may not turn the client library's reconnect on);
+// - one text is one statement: the server refuses a text of several.
+// A connection that writes (a save) asks the server more, in one statement right after the
 // handshake: to end its session once its client has said nothing for the configured lock session
 // idle time, so a network that drops never leaves a lock or a transaction held for the server's
-// hours; and which server, and which run of it, holds the session, so that a save whose answer
-// was lost is judged only where its session lived (LostSave.h).
+// hours; and to hold a named lock whose name nobody else knows, the session's mark, so that a save
+// whose answer was lost can prove, on whatever server a later connection reaches, which session
+// there is its own (LostSave.h). A save connection whose set-up was not answered is not opened.
 #include "common/AppConfig.h"
 
 #include <QSqlError>
 #include <QString>
 #include <memory>
-#include <optional>
 
 struct st_mysql;
 
 namespace vantorel {
 
-// Which server a session is on, and which run of it: a session id means something only there,
-// since another server has ids of its own and a server started again counts from 1 anew.
-struct TServerRun {
-    quint64 serverId = 0;
-    QString hostname;
-    int port = 0;
-    qint64 startedAt = 0;  // the server's start, seconds since the epoch on the server's own clock
-
-    bool operator==(const TServerRun &) const = default;
-};
-
 enum class TOpenFor {
-    Reads,     // the handshake is all
-    Writes,    // and the session's idle bound and the server's run
-    ReadBack,  // and the server's run, to compare with a save's
+    Reads,   // the handshake is all
+    Writes,  // and the session's idle bound and its mark
 };
 
 // The longest connect, read or write time-out the configuration may set, in seconds.
@@ -62,16 +51,16 @@ public:
     st_mysql *Handle() const { return mysql_; }
     // The server's id of the session.
     quint64 SessionId() const { return sessionId_; }
-    // Where the session is, for a link opened for writes or a read-back; nothing when the server
-    // would not say (a server without MariaDB's status table).
-    const std::optional<TServerRun> &Server() const { return server_; }
+    // The name of the lock the session holds as its mark, for a link opened for writes; empty
+    // when the server takes no named lock (it then has none).
+    const QString &SessionMark() const { return sessionMark_; }
 
 private:
     explicit TServerLink(st_mysql *mysql);
 
     st_mysql *mysql_;
     quint64 sessionId_;
-    std::optional<TServerRun> server_;
+    QString sessionMark_;
 };
 
 // Why the connect options of the configuration (database/options, "KEY=VALUE;KEY") cannot be

@@ -442,6 +442,38 @@ private slots:
                                 "the server."));
     }
 
+    // The server's answer to the save connection's set-up is cut at each of its bytes: a
+    // connection whose session is not known is not used. The write-back is never sent and the
+    // user is told the chart data were not written, never that they may already be on the server.
+    void setUpAnswerCut()
+    {
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        Rows("anna", "0000000000000000");
+        qsizetype writing = -1;
+        const QList<StatementProxy::TClientPacket> packets = PacketsOfWriteBack(&writing);
+        QVERIFY(writing > 0);
+        const qsizetype setUp = StatementProxy::PacketRunning(packets, QStringLiteral("SET SESSION wait_timeout"));
+        QVERIFY(setUp > 0 && setUp < writing);
+        const qint64 from = packets[setUp].served, to = packets[setUp + 1].served;
+        QVERIFY(to > from);
+        for (qint64 cut = from; cut < to; ++cut) {
+            ResetRows();
+            StatementProxy proxy(quint16(db_.config().port));
+            QVERIFY(proxy.Start());
+            proxy.CutNextAtServerByte(cut);
+            TDatabaseConfig via = db_.config();
+            via.port = proxy.Port();
+            QString error;
+            const std::optional<TChartWriteOutcome> outcome = WriteInBackground(via, &error);
+            const QByteArray at = QByteArray::number(cut - from) + " of " + QByteArray::number(to - from);
+            QVERIFY2(proxy.Partitioned() == 1, at);
+            QVERIFY2(outcome == std::optional(cwFailed), at + ": " + error.toUtf8());
+            QVERIFY2(Landed() == std::pair(false, false), at);
+            QVERIFY2(StatementProxy::PacketRunning(proxy.ClientPackets().value(0), QStringLiteral("UPDATE vt_chart")) < 0,
+                     at);
+        }
+    }
+
     // The write never reached the server whole, but an earlier write-back left the same texts
     // there and the controller has taken its flag since: the texts alone do not make it a save.
     void sameTextsAlreadyThereAreNoSave()

@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <QTest>
 
+#include <functional>
 #include <limits>
 
 #include <mysql.h>
@@ -251,7 +252,6 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::newRow("procedure with two result sets") << "CALL two_results(:x)";
-        QTest::newRow("two statements in one text") << "SELECT :x + 0 AS first; SELECT 2";
     }
     void severalResults()
     {
@@ -271,6 +271,49 @@ private slots:
             }
             QVERIFY(!connection.IsPrepared(sql));
         }
+    }
+
+    // One text is one statement on every kind of connection: a text that holds a second one is
+    // refused whole, and nothing of it runs; a read whose column name holds a statement is never
+    // sent. The connection goes on as before.
+    void secondStatementNeverRuns_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("kept, run once") << "kept";
+        QTest::newRow("kept, a read with a statement for a column name") << "kept read";
+        QTest::newRow("scoped, for reads") << "scoped";
+        QTest::newRow("scoped, for writes") << "save";
+    }
+    void secondStatementNeverRuns()
+    {
+        QFETCH(QString, kind);
+        QVERIFY(db_.Exec("CREATE TABLE said (v INT)"));
+        QVERIFY(db_.Exec("INSERT INTO said VALUES (1)"));
+        const QString second = QStringLiteral("SELECT v FROM said; UPDATE said SET v = 2");
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig config = db_.config();
+        config.port = proxy.Port();
+        KeptConnection kept;
+        ScopedConnection scoped(config);
+        QSqlError error;
+        std::optional<TSqlRows> rows;
+        std::function<std::optional<TSqlRows>()> next;
+        if (kind == "kept" || kind == "kept read") {
+            QVERIFY(kept.Open(config));
+            const TReadSql named("SELECT %1 FROM said", {QStringLiteral("v FROM said; UPDATE said SET v = 2; SELECT v")});
+            rows = kind == "kept" ? kept.RunOnce(config, second, {}, &error) : kept.Run(config, named, {}, &error);
+            next = [&] { return kept.RunOnce(config, QStringLiteral("SELECT v FROM said")); };
+        } else {
+            QVERIFY(kind == "save" ? scoped.OpenForWrites() : scoped.Open());
+            rows = scoped.Run(second, {}, &error);
+            next = [&] { return scoped.Run(QStringLiteral("SELECT v FROM said")); };
+        }
+        QVERIFY(!rows);
+        QVERIFY(error.isValid());
+        if (kind == "kept read") QVERIFY(!proxy.Commands().contains(StatementProxy::ComQuery));
+        QCOMPARE(FirstValue(next()).toInt(), 1);
+        QCOMPARE(proxy.Accepted(), 1);
     }
 
     // A table altered while the program runs: the statement prepared before is run again at once

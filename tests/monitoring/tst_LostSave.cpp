@@ -9,6 +9,7 @@
 #include "support/QtConnection.h"
 #include "support/StatementProxy.h"
 #include "support/TcpProxy.h"
+#include "support/TwinServers.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -113,6 +114,75 @@ private slots:
         QCOMPARE(Number(db_.db(), QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1")
                                       .arg(save.SessionId())),
                  1);
+    }
+
+    // Two servers of one image behind a balancer: the same server id, host name and port, started
+    // in the same second, so that nothing they say of themselves tells them apart. The save commits
+    // on the first and its answer is lost; the read-back reaches the second, where a client's
+    // session has the save's session id and a change not yet committed. The read-back ends nothing
+    // there, and the save that landed is never told as not saved.
+    void twinServersBehindABalancer_data()
+    {
+        QTest::addColumn<bool>("seenThere");
+        QTest::addColumn<int>("fate");
+        QTest::newRow("not seen there") << false << int(TSaveFate::Unknown);
+        QTest::newRow("seen there") << true << int(TSaveFate::Saved);
+    }
+    void twinServersBehindABalancer()
+    {
+        QFETCH(bool, seenThere);
+        QFETCH(int, fate);
+        TwinServers twins;
+        QString why;
+        QVERIFY2(twins.Start(&why), qPrintable(why));
+        for (int twin = 0; twin < 2; ++twin) {
+            QtConnection admin(twins.Config(twin));
+            QVERIFY(admin.open());
+            QSqlQuery q(admin.db());
+            QVERIFY(q.exec("CREATE DATABASE twin") && q.exec("CREATE TABLE twin.t (id INT PRIMARY KEY, v VARCHAR(20)) ENGINE=InnoDB"));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO twin.t VALUES (1, '%1'), (2, 'old')")
+                               .arg(twin == 1 && seenThere ? "new" : "old")));
+        }
+        // Session ids on the first server ahead of the second's.
+        for (int n = 0; n < 5; ++n) QVERIFY(QtConnection(twins.Config(0)).open());
+
+        TcpProxy balancer(0);
+        balancer.SetTargetSocket(twins.Socket(0));
+        QVERIFY(balancer.Start());
+        StatementProxy network(balancer.Port());
+        QVERIFY(network.Start());
+        TDatabaseConfig direct;
+        direct.host = QStringLiteral("127.0.0.1");
+        direct.user = QStringLiteral("root");
+        direct.name = QStringLiteral("twin");
+        const TDatabaseConfig config = network.CutAfter(direct, 3);
+        ScopedConnection save(config);
+        QVERIFY(save.OpenForWrites());
+        balancer.SetTargetSocket(twins.Socket(1));
+
+        std::unique_ptr<QtConnection> other;
+        while (!other) {
+            auto client = std::make_unique<QtConnection>(twins.Config(1, QStringLiteral("twin")));
+            QVERIFY2(client->open(), qPrintable(client->errorText()));
+            const qlonglong id = Number(client->db(), QStringLiteral("SELECT CONNECTION_ID()"));
+            QVERIFY(id > 0 && quint64(id) <= save.SessionId());
+            if (quint64(id) == save.SessionId()) other = std::move(client);
+        }
+        QSqlQuery change(other->db());
+        QVERIFY(change.exec("START TRANSACTION") && change.exec("UPDATE t SET v = 'other' WHERE id = 2"));
+
+        QSqlError error;
+        QVERIFY(save.Run(QStringLiteral("START TRANSACTION")));
+        QVERIFY(save.Run(QStringLiteral("UPDATE t SET v = 'new' WHERE id = 1")));
+        QVERIFY(!save.Run(QStringLiteral("COMMIT"), {}, &error));
+        QCOMPARE(network.Partitioned(), 1);
+
+        QCOMPARE(int(FateOfFailedWrite(config, save, error, RowHolds("new"))), fate);
+        QVERIFY2(change.exec("COMMIT"), qPrintable(change.lastError().text()));
+        QtConnection first(twins.Config(0, QStringLiteral("twin"))), second(twins.Config(1, QStringLiteral("twin")));
+        QVERIFY(first.open() && second.open());
+        QCOMPARE(Number(first.db(), QStringLiteral("SELECT v = 'new' FROM t WHERE id = 1")), 1);
+        QCOMPARE(Number(second.db(), QStringLiteral("SELECT v = 'other' FROM t WHERE id = 2")), 1);
     }
 
     // The server was started again after the save opened, and a client's session there got the

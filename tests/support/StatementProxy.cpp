@@ -44,6 +44,7 @@ public:
     std::atomic<int> cutAfter_{0};  // for the next connection; 0: none
     std::atomic<bool> cutCountsPrepares_{false};  // for the next connection
     std::atomic<qint64> cutAtByte_{0};  // for the next connection; 0: none
+    std::atomic<qint64> cutAtServerByte_{0};  // for the next connection; 0: none
     std::atomic<bool> holdRest_{false};  // for the next connection
     std::atomic<int> refuseAfterCut_{0};
     mutable QMutex mutex_;
@@ -59,10 +60,12 @@ private:
         QByteArray pending;   // client bytes not yet a whole packet
         qint64 parsed = 0;    // client bytes in whole packets so far
         qint64 passed = 0;    // client bytes handed on so far
+        qint64 served = 0;    // server bytes handed on so far
         int statements = 0;
         int cutAfter = 0;
         bool countPrepares = false;  // the cut counts statements prepared, not run
         qint64 cutAtByte = 0;
+        qint64 cutAtServerByte = 0;
         bool holdRest = false;  // what the client sent beyond the cut waits to be released
         QByteArray held;
         bool cut = false;
@@ -100,6 +103,7 @@ private:
             noted.start = link.parsed;
             link.parsed += packet.size();
             noted.end = link.parsed;
+            noted.served = link.served;
             if (h[3] == 0 && length >= 1) noted.command = quint8(packet.at(4));
             if (noted.command == StatementProxy::ComQuery || noted.command == StatementProxy::ComStmtPrepare)
                 noted.text = QString::fromUtf8(packet.mid(5));
@@ -139,6 +143,7 @@ private:
         link->cutAfter = cutAfter_.exchange(0);
         link->countPrepares = cutCountsPrepares_.exchange(false);
         link->cutAtByte = cutAtByte_.exchange(0);
+        link->cutAtServerByte = cutAtServerByte_.exchange(0);
         link->holdRest = holdRest_.exchange(false);
         link->server = server;
         link->client = client;
@@ -188,9 +193,20 @@ private:
             toServer->clear();
         });
         connect(server, &QTcpSocket::readyRead, this, [this, client, server, link] {
-            const QByteArray data = server->readAll();
-            if (!link->cut) client->write(data);
-            else Answered(*link);
+            QByteArray data = server->readAll();
+            if (link->cut) {
+                Answered(*link);
+                return;
+            }
+            const bool reached = link->cutAtServerByte > 0 && link->served + data.size() >= link->cutAtServerByte;
+            if (reached) data.truncate(link->cutAtServerByte - link->served);
+            link->served += data.size();
+            client->write(data);
+            if (!reached) return;
+            // What was handed on reaches the client before its link goes.
+            client->flush();
+            Cut(*link);
+            client->disconnectFromHost();
         });
         connect(server, &QTcpSocket::disconnected, this, [this, link] { Answered(*link); });
         // Either side going ends both, unless the link is cut: then neither side hears of it.
@@ -284,6 +300,11 @@ void StatementProxy::CutNextAtByte(qint64 bytes)
 {
     worker_->holdRest_.store(false);
     worker_->cutAtByte_.store(bytes);
+}
+
+void StatementProxy::CutNextAtServerByte(qint64 bytes)
+{
+    worker_->cutAtServerByte_.store(bytes);
 }
 
 void StatementProxy::CutNextAtByteHoldingTheRest(qint64 bytes)

@@ -29,12 +29,14 @@ public:
 
     // One packet a client sent: where it lies in its connection's stream (bytes from the start),
     // its command (the first byte of a packet that starts an exchange, else 0) and, for a text
-    // query or a statement to prepare, the statement.
+    // query or a statement to prepare, the statement; and how many bytes the server had sent
+    // the client before it (the answer to a packet ends where the next exchange's packet starts).
     struct TClientPacket {
         qint64 start = 0;
         qint64 end = 0;
         quint8 command = 0;
         QString text;
+        qint64 served = 0;
     };
 
     explicit StatementProxy(quint16 targetPort);
@@ -59,6 +61,10 @@ public:
     // the server: the client is cut off at once, while the server hears nothing more and keeps
     // the session. Whatever the client had sent beyond them never arrives.
     void CutNextAtByte(qint64 bytes);
+    // The next connection accepted breaks once the first `bytes` bytes its server sent reached
+    // the client: the client is cut off at once, while the server hears nothing more and keeps
+    // the session.
+    void CutNextAtServerByte(qint64 bytes);
     // The same, and what the client sent beyond those bytes is held back: it reaches the server
     // only when released, as bytes a network held do.
     void CutNextAtByteHoldingTheRest(qint64 bytes);

@@ -1,8 +1,10 @@
 #include "support/TcpProxy.h"
 
 #include <QList>
+#include <QLocalSocket>
 #include <atomic>
 #include <chrono>
+#include <type_traits>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QTcpServer>
@@ -40,10 +42,10 @@ public:
     void Stop()
     {
         if (server_) server_->close();
-        for (const QPointer<QTcpSocket> &socket : std::as_const(sockets_)) {
-            if (!socket) continue;
-            socket->abort();
-            socket->deleteLater();
+        for (const QPointer<QObject> &socket : std::as_const(sockets_)) {
+            if (auto *tcp = qobject_cast<QTcpSocket *>(socket)) tcp->abort();
+            if (auto *local = qobject_cast<QLocalSocket *>(socket)) local->abort();
+            if (socket) socket->deleteLater();
         }
         sockets_.clear();
     }
@@ -55,13 +57,30 @@ public:
     mutable QMutex mutex_;
     QByteArray serverBytes_;
     QList<qint64> requestTimesNs_;
+    QString targetSocket_;  // under mutex_; empty: the loopback port target_
 
 private:
     void Pair(QTcpSocket *client)
     {
         ++accepted_;
-        auto *server = new QTcpSocket(this);
         client->setParent(this);
+        const QString socketPath = [this] {
+            QMutexLocker lock(&mutex_);
+            return targetSocket_;
+        }();
+        if (socketPath.isEmpty()) {
+            auto *server = new QTcpSocket(this);
+            Relay(client, server, [server, target = target_.load()] { server->connectToHost(QHostAddress::LocalHost, target); });
+        } else {
+            auto *server = new QLocalSocket(this);
+            Relay(client, server, [server, socketPath] { server->connectToServer(socketPath); });
+        }
+    }
+
+    // Hands the bytes of `client` to `server` and back, once `connectToServer` has connected it.
+    template <typename Server, typename Connect>
+    void Relay(QTcpSocket *client, Server *server, Connect connectToServer)
+    {
         sockets_ << client << server;
         auto pending = std::make_shared<QByteArray>();
         connect(client, &QTcpSocket::readyRead, server, [this, client, server, pending] {
@@ -71,15 +90,15 @@ private:
                 requestTimesNs_ << std::chrono::steady_clock::now().time_since_epoch().count();
             }
             Later(requestDelayMs_.load(), server, [server, pending, data] {
-                if (server->state() == QAbstractSocket::ConnectedState) server->write(data);
+                if (server->state() == Server::ConnectedState) server->write(data);
                 else pending->append(data);
             });
         });
-        connect(server, &QTcpSocket::connected, server, [server, pending] {
+        connect(server, &Server::connected, server, [server, pending] {
             server->write(*pending);
             pending->clear();
         });
-        connect(server, &QTcpSocket::readyRead, client, [this, client, server] {
+        connect(server, &Server::readyRead, client, [this, client, server] {
             const QByteArray data = server->readAll();
             {
                 QMutexLocker lock(&mutex_);
@@ -88,14 +107,15 @@ private:
             Later(delayMs_.load(), client, [client, data] { client->write(data); });
         });
         // Either side going ends both.
-        for (QTcpSocket *side : {client, server}) {
-            QTcpSocket *other = side == client ? server : client;
-            connect(side, &QTcpSocket::disconnected, other, [other] { other->disconnectFromHost(); });
-            connect(side, &QTcpSocket::errorOccurred, other, [other] { other->disconnectFromHost(); });
-        }
-        Later(requestDelayMs_.load(), server, [server, target = target_.load()] {
-            server->connectToHost(QHostAddress::LocalHost, target);
-        });
+        const auto endServer = [server] {
+            if constexpr (std::is_same_v<Server, QLocalSocket>) server->disconnectFromServer();
+            else server->disconnectFromHost();
+        };
+        connect(client, &QTcpSocket::disconnected, server, endServer);
+        connect(client, &QTcpSocket::errorOccurred, server, endServer);
+        connect(server, &Server::disconnected, client, [client] { client->disconnectFromHost(); });
+        connect(server, &Server::errorOccurred, client, [client] { client->disconnectFromHost(); });
+        Later(requestDelayMs_.load(), server, connectToServer);
     }
 
     // Runs `work` after `ms`, or at once without a delay. Equal delays run in the order they were
@@ -112,7 +132,7 @@ public:
 
 private:
     QTcpServer *server_ = nullptr;
-    QList<QPointer<QTcpSocket>> sockets_;
+    QList<QPointer<QObject>> sockets_;
 };
 
 TcpProxy::TcpProxy(quint16 targetPort) : worker_(new TcpProxyWorker(targetPort))
@@ -149,6 +169,13 @@ quint16 TcpProxy::Port() const
 void TcpProxy::SetTargetPort(quint16 port)
 {
     worker_->target_.store(port);
+    SetTargetSocket({});
+}
+
+void TcpProxy::SetTargetSocket(const QString &path)
+{
+    QMutexLocker lock(&worker_->mutex_);
+    worker_->targetSocket_ = path;
 }
 
 void TcpProxy::SetReplyDelayMs(int ms)

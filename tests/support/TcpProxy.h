@@ -3,10 +3,11 @@
 // keeps forwarding while the test thread waits. It can stop and start again on the same port
 // (a server that goes away and comes back), hand the server's bytes on late (a slow server) and
 // the client's as well (a link with latency both ways), and send the connections it accepts from
-// some moment on to another server (a balancer in front of two).
+// some moment on to another server (a balancer in front of two), on a loopback port or a local socket.
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
+#include <QString>
 #include <QThread>
 #include <memory>
 
@@ -32,6 +33,9 @@ public:
 
     // The connections accepted from now on go to the server at `port`.
     void SetTargetPort(quint16 port);
+    // The connections accepted from now on go to the server listening on the local socket `path`
+    // (a server in a network of its own).
+    void SetTargetSocket(const QString &path);
     // Bytes of the server reach the client this much later (0: at once).
     void SetReplyDelayMs(int ms);
     // Bytes of the client, and the connection to the server itself, reach the server this much
