@@ -13,7 +13,7 @@ namespace vantorel {
 TRunEnd EndRun(std::unique_ptr<TAppWindows> windows, QDeadlineTimer saves)
 {
     windows.reset();
-    TSaveInFlight::WaitForAll(saves);
+    TSaveInFlight::EndAll(saves);
     EndDbWorkers();
     const bool left = QThreadPool::globalInstance()->activeThreadCount() > 0 || TServerReaders::ThreadsLeft() > 0
                       || DbWorkerThreads() > 0;

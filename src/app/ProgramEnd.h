@@ -16,7 +16,8 @@ enum class TRunEnd {
 // Frees the windows (each ends its own threads and disk writes), then waits until every save
 // started has ended, each within its own time-outs, or `saves` has passed, and closes the kept
 // connections of the database workers that are idle. Reads still waiting for a server are not
-// waited for: they deliver nothing any more and hold no data of the user.
+// waited for: they deliver nothing any more and hold no data of the user; nor is a controller's
+// confirmation: a save whose data are on the server ends its wait for it.
 TRunEnd EndRun(std::unique_ptr<TAppWindows> windows, QDeadlineTimer saves = QDeadlineTimer::Forever);
 
 }  // namespace vantorel

@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <QWaitCondition>
 
+#include <atomic>
+
 namespace vantorel {
 
 namespace {
@@ -10,6 +12,7 @@ namespace {
 QMutex mutex;
 QWaitCondition ended;
 int running = 0;
+std::atomic<bool> ending{false};
 
 }  // namespace
 
@@ -32,6 +35,19 @@ bool TSaveInFlight::WaitForAll(QDeadlineTimer deadline)
         if (!ended.wait(&mutex, deadline)) return running == 0;
     }
     return true;
+}
+
+bool TSaveInFlight::EndAll(QDeadlineTimer deadline)
+{
+    ending = true;
+    const bool none = WaitForAll(deadline);
+    ending = false;
+    return none;
+}
+
+bool TSaveInFlight::ControllerWaitsEnded()
+{
+    return ending;
 }
 
 }  // namespace vantorel

@@ -291,7 +291,9 @@ private:
         const QString pollError = job_.kind == TWriteKind::Inverter ? QString() : FlagReadFailed;
         QChar own = QLatin1Char('1');
         int secondsShown = -1;
-        for (int reads = 0; own == QLatin1Char('1') && reads < WriterPollCount;) {
+        // The end of the program does not wait for the controller: the save ends as not yet answered.
+        for (int reads = 0;
+             own == QLatin1Char('1') && reads < WriterPollCount && !TSaveInFlight::ControllerWaitsEnded();) {
             own = CommandFlagAt(ReadFlags(connection, SqlPollFlags, pollError), Job());
             ++reads;
             if (own != QLatin1Char('1')) break;

@@ -5,8 +5,11 @@
 #include "app/ProgramEnd.h"
 #include "charts/ui/RDNConfigSection.h"
 #include "monitoring/DbConnection.h"
+#include "common/SavesInFlight.h"
 #include "settings/CommandFlags.h"
+#include "settings/ui/NRGTab.h"
 #include "support/DemoDatabase.h"
+#include "support/HookClock.h"
 #include "support/MariaDbFixture.h"
 #include "support/ProgramReads.h"
 #include "support/QtConnection.h"
@@ -15,6 +18,7 @@
 #include "support/TcpProxy.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -162,6 +166,47 @@ private slots:
         QVERIFY(EveryWindowHidden());
         QTRY_COMPARE_WITH_TIMEOUT(ReadsRunning(), 0, 15000);
         QCOMPARE(program.End(), TRunEnd::Joined);
+    }
+
+    // The window closes while an NRG save, its text on the server, waits for the controller's
+    // answer (no controller answers here): the end of the run waits for the save but not for that
+    // answer. The save stops waiting at once, as sent and not yet confirmed, and leaves its text
+    // and its raised flag on the server for the controller.
+    void closeWhileASaveWaitsForTheController()
+    {
+        ProgramUnderTest program(db_.config());
+        QVERIFY(LogInDemoAccount(program));
+        TForm1 *main = program.Main();
+        TNRGTab *tab = main->NrgTab();
+        program.ClickTab(main->TabItem5);
+        QTRY_VERIFY_WITH_TIMEOUT(tab->FNRGLoadedLogin == "demo0001" && !tab->FNRGReadRequest, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(tab->Button3->isEnabled(), 5000);
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET vt_NRG = 'before' WHERE e_login = 'demo0001'"));
+
+        // The save's pauses between its reads of the flag: the first lasts until the end of the
+        // run has begun (the end gives no signal a save could wait on), the others are counted.
+        HookClock clock;
+        std::atomic<int> pauses{0}, pausesAfterTheEndBegan{0};
+        clock.onSleep = [&](int) {
+            if (TSaveInFlight::ControllerWaitsEnded()) ++pausesAfterTheEndBegan;
+            if (++pauses > 1) return;
+            for (QDeadlineTimer limit(60000); !TSaveInFlight::ControllerWaitsEnded() && !limit.hasExpired();)
+                QThread::msleep(1);
+        };
+        tab->SetClock(&clock);
+        tab->Button3->click();
+        QTRY_COMPARE_WITH_TIMEOUT(pauses.load(), 1, 15000);
+        main->close();
+        QVERIFY(EveryWindowHidden());
+        program.End();
+
+        QCOMPARE(pausesAfterTheEndBegan.load(), 0);
+        const int at = CommandFlagPosition(TCommandJob::NrgAndPlan);
+        const QString command = Command();
+        QVERIFY2(command.size() >= at && command.at(at - 1) == QLatin1Char('1'), qPrintable(command));
+        QSqlQuery text(db_.db());
+        QVERIFY(text.exec("SELECT vt_NRG FROM vt_parameters WHERE e_login='demo0001'") && text.next());
+        QVERIFY(text.value(0).toString() != QStringLiteral("before"));
     }
 
     // A plan configuration save waiting for its row at the moment of the close is written before
