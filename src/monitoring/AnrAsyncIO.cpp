@@ -5,6 +5,7 @@
 #include "common/SavesInFlight.h"
 #include "monitoring/DbConnection.h"
 #include "monitoring/DbWorkers.h"
+#include "monitoring/LostSave.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -20,20 +21,106 @@ struct TaskError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void OpenForWrites(ScopedConnection &connection)
-{
-    if (!connection.OpenForWrites()) throw TaskError(SqlErrorText(connection.OpenError()).toStdString());
-}
-
-TSqlRows Run(ScopedConnection &connection, const QString &sql, const TSqlValues &values)
-{
-    QSqlError error;
-    std::optional<TSqlRows> rows = connection.Run(sql, values, &error);
-    if (!rows) throw TaskError(SqlErrorText(error).toStdString());
-    return std::move(*rows);
-}
-
 const QString SqlHostCommand = QStringLiteral("SELECT R_command FROM re_parameters WHERE BINARY R_login=:login");
+const QString SqlHostRow = QStringLiteral("SELECT Write_Param, R_command FROM re_parameters WHERE BINARY R_login=:login");
+const QString SqlHostWrite =
+    QStringLiteral("UPDATE re_parameters SET Write_Param=:payload, R_command=:command WHERE BINARY R_login=:login");
+const QString SqlFilterReset = QStringLiteral("UPDATE re_parameters SET R_command=:command WHERE BINARY R_login=:login");
+const QString HostAccountNotFound = QStringLiteral("EHostWrite: Host account not found");
+const QString DeviceConfirmationTimeout = QStringLiteral("EHostWrite: Device confirmation timeout");
+constexpr int HostPollPauseMs = 500;
+
+// One of the host controller's two saves: its flags read, written back with the save's flag
+// raised (and its settings text, when it has one) in one statement, then read until the
+// controller answers.
+struct THostSave {
+    QString login;
+    std::optional<QString> payload;  // the settings text; none for the filter reset
+    int flagAt = 0;                  // the save's character of the flags, from 0
+    std::function<bool(const QString &flags, const QString &written)> answered;
+    std::function<bool(int reads, qint64 waitedMs)> givenUp;
+};
+
+struct THostSaveResult {
+    THostSaveEnd end = THostSaveEnd::NotWritten;
+    QString error;
+};
+
+THostSaveResult HostSaveFailed(THostSaveEnd end, const QSqlError &error)
+{
+    return {end, SqlErrorText(error)};
+}
+
+// The flags of the login's row, read on `connection` (opened again when an error closed it);
+// nothing when they could not be read.
+std::optional<QString> PollHostFlags(ScopedConnection &connection, const TSqlValues &login)
+{
+    if (!connection.IsOpen() && !connection.Open()) return std::nullopt;
+    const std::optional<TSqlRows> rows = connection.Run(SqlHostCommand, login);
+    if (!rows || rows->rows.isEmpty()) return std::nullopt;
+    return rows->rows.first().value(0).toString();
+}
+
+THostSaveResult RunHostSave(const TDatabaseConfig &config, ScopedConnection &connection, const THostSave &save,
+                            Clock &clock)
+{
+    const TSqlValues login{{QStringLiteral(":login"), save.login}};
+    if (!connection.OpenForWrites()) return HostSaveFailed(THostSaveEnd::NotWritten, connection.OpenError());
+    QSqlError failure;
+    // Flags that could not be read are not made up: nothing is written.
+    const std::optional<TSqlRows> read = connection.Run(SqlHostCommand, login, &failure);
+    if (!read) return HostSaveFailed(THostSaveEnd::NotWritten, failure);
+    if (read->rows.isEmpty()) return {THostSaveEnd::NotWritten, HostAccountNotFound};
+    QString command = read->rows.first().value(0).toString();
+    if (command.isEmpty() || command.startsWith(QLatin1String("____"))) command = QStringLiteral("00000000");
+    while (command.size() <= save.flagAt) command += QLatin1Char('0');
+    command[save.flagAt] = QLatin1Char('1');
+    TSqlValues values = login + TSqlValues{{QStringLiteral(":command"), command}};
+    if (save.payload) values.append({QStringLiteral(":payload"), *save.payload});
+    const std::optional<TSqlRows> written =
+        connection.Run(save.payload ? SqlHostWrite : SqlFilterReset, values, &failure);
+    if (!written) {
+        // The text there with the flag down, or the flags without the save's raised, tell
+        // nothing: the controller may have taken the flag since, and answers a reset by
+        // changing the flags, which may then read as before it.
+        const TSaveFate fate = FateOfFailedWrite(config, connection, failure, [&](ScopedConnection &check) {
+            const std::optional<TSqlRows> rows = check.Run(SqlHostRow, login);
+            if (!rows) return std::optional<bool>();
+            if (rows->rows.isEmpty()) return std::optional<bool>(false);
+            const QSqlRecord &row = rows->rows.first();
+            if (save.payload && row.value(0).toString() != *save.payload) return std::optional<bool>(false);
+            if (row.value(1).toString().mid(save.flagAt, 1) == QLatin1String("1")) return std::optional<bool>(true);
+            return std::optional<bool>();
+        });
+        if (fate == TSaveFate::NotSaved) return HostSaveFailed(THostSaveEnd::NotWritten, failure);
+        if (fate == TSaveFate::Unknown) return HostSaveFailed(THostSaveEnd::MayBeWritten, failure);
+        // Only the answer was lost: the controller may answer as to any write.
+    } else if (written->affected < 1) {
+        return {THostSaveEnd::NotWritten, HostAccountNotFound};
+    }
+    // A read that fails is no answer: the next one goes on a connection opened again.
+    const qint64 since = clock.MonotonicMs();
+    for (int reads = 0; !TSaveInFlight::ControllerWaitsEnded();) {
+        const std::optional<QString> flags = PollHostFlags(connection, login);
+        ++reads;
+        if (flags && save.answered(*flags, command)) return {THostSaveEnd::Confirmed, {}};
+        if (save.givenUp(reads, clock.MonotonicMs() - since)) break;
+        clock.SleepMs(HostPollPauseMs);
+    }
+    return {THostSaveEnd::NotConfirmed, DeviceConfirmationTimeout};
+}
+
+TRequestRef StartHostSave(const TDatabaseConfig &source, QObject *receiver, const THostSave &save,
+                          THostSaveCompleted completed, Clock *clock)
+{
+    auto request = std::make_shared<TRequest>();
+    Clock *useClock = clock ? clock : &Clock::System();
+    RunSaveTask(source, receiver, request, [source, save, completed, useClock](ScopedConnection &connection) {
+        const THostSaveResult result = RunHostSave(source, connection, save, *useClock);
+        return std::function<void()>([completed, result] { completed(result.end, result.error); });
+    });
+    return request;
+}
 
 QString ErrorText(const std::exception &e)
 {
@@ -139,75 +226,25 @@ TRequestRef BeginForecastQueueCheck(const TDatabaseConfig &source, QObject *rece
 }
 
 TRequestRef BeginHostWrite(const TDatabaseConfig &source, QObject *receiver, const QString &account,
-                           const QString &parameters, TWriteCompleted completed, Clock *clock)
+                           const QString &parameters, THostSaveCompleted completed, Clock *clock)
 {
-    auto request = std::make_shared<TRequest>();
-    Clock *useClock = clock ? clock : &Clock::System();
-    RunSaveTask(source, receiver, request, [account, parameters, completed, useClock](ScopedConnection &connection) {
-        QString error;
-        try {
-            OpenForWrites(connection);
-            const TSqlValues login{{QStringLiteral(":login"), account}};
-            auto readCommand = [&] {
-                const TSqlRows rows = Run(connection, SqlHostCommand, login);
-                if (rows.rows.isEmpty()) throw TaskError("EHostWrite: Host account not found");
-                return rows.rows.first().value(0).toString();
-            };
-            QString command = readCommand();
-            if (command.isEmpty() || command.startsWith(QLatin1String("____"))) command = QStringLiteral("00000000");
-            command[0] = QLatin1Char('1');
-            Run(connection,
-                QStringLiteral("UPDATE re_parameters SET Write_Param=:payload, R_command=:command WHERE BINARY R_login=:login"),
-                {{QStringLiteral(":payload"), parameters}, {QStringLiteral(":command"), command}, login.first()});
-            const qint64 written = useClock->MonotonicMs();
-            while (!readCommand().startsWith(QLatin1Char('0'))) {
-                if (useClock->MonotonicMs() - written >= 10000) {
-                    throw TaskError("EHostWrite: Device confirmation timeout");
-                }
-                useClock->SleepMs(500);
-            }
-        } catch (const TaskError &e) {
-            error = ErrorText(e);
-        }
-        return std::function<void()>([completed, error] { completed(error); });
-    });
-    return request;
+    THostSave save;
+    save.login = account;
+    save.payload = parameters;
+    save.answered = [](const QString &flags, const QString &) { return flags.startsWith(QLatin1Char('0')); };
+    save.givenUp = [](int, qint64 waitedMs) { return waitedMs >= 10000; };
+    return StartHostSave(source, receiver, save, std::move(completed), clock);
 }
 
 TRequestRef BeginFilterReset(const TDatabaseConfig &source, QObject *receiver, const QString &account,
-                             TWriteCompleted completed, Clock *clock)
+                             THostSaveCompleted completed, Clock *clock)
 {
-    auto request = std::make_shared<TRequest>();
-    Clock *useClock = clock ? clock : &Clock::System();
-    RunSaveTask(source, receiver, request, [account, completed, useClock](ScopedConnection &connection) {
-        const QString none = QStringLiteral("00000000");
-        const TSqlValues login{{QStringLiteral(":login"), account}};
-        QString error;
-        auto readCommand = [&]() -> QString {
-            const std::optional<TSqlRows> rows = connection.Run(SqlHostCommand, login);
-            if (!rows || rows->rows.isEmpty()) return none;
-            return rows->rows.first().value(0).toString();
-        };
-        try {
-            OpenForWrites(connection);
-            QString command = readCommand();
-            if (command.isEmpty() || command.startsWith(QLatin1String("____"))) command = none;
-            while (command.size() < 3) command += QLatin1Char('0');
-            command[2] = QLatin1Char('1');
-            const TSqlRows updated = Run(connection, QStringLiteral("UPDATE re_parameters SET R_command=:command WHERE BINARY R_login=:login"),
-                                         {{QStringLiteral(":command"), command}, login.first()});
-            if (updated.affected < 1) throw TaskError("EHostWrite: Host account not found");
-            int read = 0;
-            while (readCommand() == command) {
-                if (++read >= 21) throw TaskError("EHostWrite: Device confirmation timeout");
-                useClock->SleepMs(500);
-            }
-        } catch (const TaskError &e) {
-            error = ErrorText(e);
-        }
-        return std::function<void()>([completed, error] { completed(error); });
-    });
-    return request;
+    THostSave save;
+    save.login = account;
+    save.flagAt = 2;
+    save.answered = [](const QString &flags, const QString &written) { return flags != written; };
+    save.givenUp = [](int reads, qint64) { return reads >= 21; };
+    return StartHostSave(source, receiver, save, std::move(completed), clock);
 }
 
 QString ChartSeriesName(int series)

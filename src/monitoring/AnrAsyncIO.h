@@ -73,15 +73,24 @@ TRequestRef BeginBMSParametersRead(const TDatabaseConfig &source, QObject *recei
                                    const QString &login, TTextReadCompleted completed);
 TRequestRef BeginForecastQueueCheck(const TDatabaseConfig &source, QObject *receiver,
                                     const QString &login, TTextReadCompleted completed);
+// How a save of the host controller's row ended, as far as the server and the controller told.
+enum class THostSaveEnd {
+    Confirmed,     // on the server, and the controller answered
+    NotConfirmed,  // on the server; the controller did not answer in time (or the program ends)
+    NotWritten,    // nothing of it is on the server; the error tells why
+    MayBeWritten,  // the connection broke once it was sent, and the server could not tell
+};
+// The error is empty only for Confirmed.
+using THostSaveCompleted = std::function<void(THostSaveEnd end, const QString &error)>;
+
 // Writes a settings text for the host controller and waits up to 10 s for its confirmation.
+// A write whose answer was lost is read back; a read of the flags that fails is no answer.
 TRequestRef BeginHostWrite(const TDatabaseConfig &source, QObject *receiver, const QString &account,
-                           const QString &parameters, TWriteCompleted completed,
-                           Clock *clock = nullptr);
+                           const QString &parameters, THostSaveCompleted completed, Clock *clock = nullptr);
 // Asks the host controller to reset its filter alarm (character 3 of its flag) and waits up to
-// 21 reads, 500 ms apart, for the flag to change (a failed read counts as "00000000"). No row
-// for the account, or no change, is reported as an error.
+// 21 reads, 500 ms apart, for the flag to change, read back and read as the host write is.
 TRequestRef BeginFilterReset(const TDatabaseConfig &source, QObject *receiver, const QString &account,
-                             TWriteCompleted completed, Clock *clock = nullptr);
+                             THostSaveCompleted completed, Clock *clock = nullptr);
 TRequestRef BeginChartRead(const TDatabaseConfig &source, QObject *receiver,
                            const TChartSelection &selection, TChartsCompleted completed);
 

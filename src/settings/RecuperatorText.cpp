@@ -39,4 +39,36 @@ QString SummerTempCaption(const QString &summerTemp, bool english)
                    : QStringLiteral("Jesli wiecej niz ") + summerTemp + QStringLiteral("C");
 }
 
+TBiText HostWriteEndText(THostSaveEnd end, const QString &error)
+{
+    switch (end) {
+    case THostSaveEnd::Confirmed: return {QStringLiteral("Wykonano."), QStringLiteral("Done.")};
+    case THostSaveEnd::NotConfirmed:
+        return {QStringLiteral("Nie potwierdzono zapisu. Sprawdz polaczenie i stan urzadzenia."),
+                QStringLiteral("Write not confirmed. Check the connection and device state.")};
+    case THostSaveEnd::MayBeWritten:
+        return {QStringLiteral("Połączenie przerwane po wysłaniu zapisu; sterownik może jeszcze zastosować parametry."),
+                QStringLiteral("The connection was lost after the write was sent; the controller may still apply "
+                               "the parameters.")};
+    case THostSaveEnd::NotWritten: break;
+    }
+    return {QStringLiteral("Nie zapisano parametrów: ") + error, QStringLiteral("Parameters not written: ") + error};
+}
+
+TBiText FilterResetEndText(THostSaveEnd end, const QString &error)
+{
+    switch (end) {
+    case THostSaveEnd::Confirmed: return TBiText::Same(QStringLiteral("Wykonano."));
+    case THostSaveEnd::NotConfirmed:
+        return {QStringLiteral("Reset filtrów wysłany; sterownik go nie potwierdził."),
+                QStringLiteral("Filter reset sent; the controller has not confirmed it.")};
+    case THostSaveEnd::MayBeWritten:
+        return {QStringLiteral("Połączenie przerwane po wysłaniu resetu filtrów; sterownik może go jeszcze wykonać."),
+                QStringLiteral("The connection was lost after the filter reset was sent; the controller may still "
+                               "carry it out.")};
+    case THostSaveEnd::NotWritten: break;
+    }
+    return {QStringLiteral("Reset filtrów nieudany: ") + error, QStringLiteral("Filter reset failed: ") + error};
+}
+
 }  // namespace vantorel

@@ -1,5 +1,9 @@
 #pragma once
-// The host (recuperator) controller's settings text, built from the recuperator tab's values.
+// The host (recuperator) controller's settings text, built from the recuperator tab's values, and
+// what the tab says of its two saves.
+#include "common/BiText.h"
+#include "monitoring/AnrAsyncIO.h"
+
 #include <QString>
 
 namespace vantorel {
@@ -20,5 +24,10 @@ QString BuildHostCommandText(const TRecuperatorValues &v);
 
 // The caption LabelJesliWiecej shows for the summer temperature, in the chosen language.
 QString SummerTempCaption(const QString &summerTemp, bool english);
+
+// The status line's last word on a host text's write, and on a filter reset: each the server's or
+// the controller's verdict, `error` the save's own.
+TBiText HostWriteEndText(THostSaveEnd end, const QString &error);
+TBiText FilterResetEndText(THostSaveEnd end, const QString &error);
 
 }  // namespace vantorel

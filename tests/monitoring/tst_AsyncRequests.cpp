@@ -170,7 +170,7 @@ private slots:
                 QSqlQuery q(c.open() ? c.db() : QSqlDatabase());
                 q.exec(QString::fromUtf8("UPDATE re_parameters SET R_command='0000' WHERE BINARY R_login='Anią'"));
             };
-            BeginHostWrite(config, &receiver_, login, "PAYLOAD", [&](const QString &e) {
+            BeginHostWrite(config, &receiver_, login, "PAYLOAD", [&](THostSaveEnd, const QString &e) {
                 const bool unknown = e == QStringLiteral("EHostWrite: Host account not found");
                 completed(e.isEmpty() ? QStringLiteral("written") : QString(), unknown ? QString() : e);
             }, &clock_);
@@ -493,9 +493,9 @@ private slots:
             hooks.finished = [&](const TWriteResult &) { done = true; };
             QVERIFY(Send_MYSQL_ParametersAndCommand(config, TBusyFlag(), job, &receiver_, hooks, &clock));
         } else if (save == "host") {
-            BeginHostWrite(config, &receiver_, "Anna", "P", [&](const QString &) { done = true; }, &clock);
+            BeginHostWrite(config, &receiver_, "Anna", "P", [&](THostSaveEnd, const QString &) { done = true; }, &clock);
         } else {
-            BeginFilterReset(config, &receiver_, "Anna", [&](const QString &) { done = true; }, &clock);
+            BeginFilterReset(config, &receiver_, "Anna", [&](THostSaveEnd, const QString &) { done = true; }, &clock);
         }
         QTRY_VERIFY_WITH_TIMEOUT(done, 2 * kRequestMs);
         QCOMPARE(ended, std::optional<bool>(true));
@@ -543,9 +543,12 @@ private slots:
         QTest::addColumn<bool>("controllerAnswers");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("error");
-        QTest::newRow("confirmed") << "2000" << true << "1000" << "";
-        QTest::newRow("empty command") << "" << false << "10000000" << "EHostWrite: Device confirmation timeout";
-        QTest::newRow("blank marker") << "____0000" << false << "10000000" << "EHostWrite: Device confirmation timeout";
+        QTest::addColumn<THostSaveEnd>("end");
+        QTest::newRow("confirmed") << "2000" << true << "1000" << "" << THostSaveEnd::Confirmed;
+        QTest::newRow("empty command") << "" << false << "10000000" << "EHostWrite: Device confirmation timeout"
+                                       << THostSaveEnd::NotConfirmed;
+        QTest::newRow("blank marker") << "____0000" << false << "10000000" << "EHostWrite: Device confirmation timeout"
+                                      << THostSaveEnd::NotConfirmed;
     }
     void hostWriteConfirmation()
     {
@@ -553,6 +556,7 @@ private slots:
         QFETCH(bool, controllerAnswers);
         QFETCH(QString, written);
         QFETCH(QString, error);
+        QFETCH(THostSaveEnd, end);
         QSqlQuery q(db_.db());
         q.prepare("INSERT INTO re_parameters (R_login, R_command) VALUES ('host1', :c)");
         q.bindValue(":c", stored);
@@ -571,12 +575,15 @@ private slots:
         };
         bool done = false;
         QString got = "unset";
-        BeginHostWrite(config, &receiver_, "host1", "PAYLOAD", [&](const QString &e) {
+        std::optional<THostSaveEnd> gotEnd;
+        BeginHostWrite(config, &receiver_, "host1", "PAYLOAD", [&](THostSaveEnd e, const QString &text) {
             done = true;
-            got = e;
+            gotEnd = e;
+            got = text;
         }, &clock);
         QTRY_VERIFY_WITH_TIMEOUT(done, kRequestMs);
         QCOMPARE(got, error);
+        QCOMPARE(gotEnd, std::optional(end));
         QCOMPARE(seenCommand, written);
     }
 
@@ -584,12 +591,15 @@ private slots:
     {
         bool done = false;
         QString got;
-        BeginHostWrite(db_.config(), &receiver_, "nobody", "X", [&](const QString &e) {
+        std::optional<THostSaveEnd> end;
+        BeginHostWrite(db_.config(), &receiver_, "nobody", "X", [&](THostSaveEnd e, const QString &text) {
             done = true;
-            got = e;
+            end = e;
+            got = text;
         });
         QTRY_VERIFY_WITH_TIMEOUT(done, kRequestMs);
         QCOMPARE(got, QStringLiteral("EHostWrite: Host account not found"));
+        QCOMPARE(end, std::optional(THostSaveEnd::NotWritten));
     }
 
     void chartSnapshot()

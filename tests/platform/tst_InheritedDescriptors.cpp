@@ -318,7 +318,7 @@ class TestInheritedDescriptors : public QObject {
                 };
                 if (!Send_MYSQL_ParametersAndCommand(config, TBusyFlag(), job, &receiver, hooks, clock.get())) return {};
             } else {
-                const auto completed = [&](const QString &error) {
+                const auto completed = [&](THostSaveEnd, const QString &error) {
                     failure = error;
                     ended = true;
                 };

@@ -142,8 +142,7 @@ private slots:
         QTest::addColumn<bool>("answers");
         QTest::addColumn<QString>("info");
         QTest::newRow("reset seen") << true << true << QStringLiteral("Wykonano.");
-        QTest::newRow("no answer") << true << false
-                                   << QStringLiteral("Filter reset failed: EHostWrite: Device confirmation timeout");
+        QTest::newRow("no answer") << true << false << QStringLiteral("Filter reset sent; the controller has not confirmed it.");
         QTest::newRow("no row") << false << false << QStringLiteral("Filter reset failed: EHostWrite: Host account not found");
     }
     void filterReset()

@@ -131,11 +131,12 @@ void TRecuperatorTab::DispatchHostWrite()
 {
     if (!host_.CanSend() || !FHostPending) return;
     FHostPending = false;
-    FHostWrite = BeginHostWrite(host_.Database(), this, FHostLogin, FHostPayload,
-                                [this](const QString &error) { HostWriteFinished(error); }, host_.WriteClock());
+    FHostWrite = BeginHostWrite(
+        host_.Database(), this, FHostLogin, FHostPayload,
+        [this](THostSaveEnd end, const QString &error) { HostWriteFinished(end, error); }, host_.WriteClock());
 }
 
-void TRecuperatorTab::HostWriteFinished(const QString &error)
+void TRecuperatorTab::HostWriteFinished(THostSaveEnd end, const QString &error)
 {
     FHostWrite.reset();
     if (!host_.CanSend()) return;
@@ -145,9 +146,7 @@ void TRecuperatorTab::HostWriteFinished(const QString &error)
         return;
     }
     RestoreEnabled();
-    hostStatus_.Show(error.isEmpty() ? L(QStringLiteral("Wykonano."), QStringLiteral("Done."))
-                                     : L(QStringLiteral("Nie potwierdzono zapisu. Sprawdz polaczenie i stan urzadzenia."),
-                                         QStringLiteral("Write not confirmed. Check the connection and device state.")));
+    hostStatus_.Show(L(HostWriteEndText(end, error)));
 }
 
 void TRecuperatorTab::RestoreEnabled()
@@ -160,13 +159,14 @@ void TRecuperatorTab::ResetFilters()
 {
     if (!host_.CanSend() || FFilterReset) return;
     const TStatusAction status = host_.StatusLine().Begin(QStringLiteral("Resetowanie Filtrow ......."));
-    FFilterReset = BeginFilterReset(host_.Database(), this, host_.Account1Login(), [this, status](const QString &error) {
-        FFilterReset.reset();
-        if (!error.isEmpty()) WriteStartupLog(QStringLiteral("host-write"), 1, error);
-        status.Show(error.isEmpty() ? QStringLiteral("Wykonano.")
-                                    : L(QStringLiteral("Reset filtrów nieudany: "), QStringLiteral("Filter reset failed: "))
-                                          + error);
-    }, host_.WriteClock());
+    FFilterReset = BeginFilterReset(
+        host_.Database(), this, host_.Account1Login(),
+        [this, status](THostSaveEnd end, const QString &error) {
+            FFilterReset.reset();
+            if (!error.isEmpty()) WriteStartupLog(QStringLiteral("host-write"), 1, error);
+            status.Show(L(FilterResetEndText(end, error)));
+        },
+        host_.WriteClock());
 }
 
 void TRecuperatorTab::CancelHostWrite()

@@ -69,7 +69,7 @@ private:
     // A user's change of a switch or list: the poll timer rests while the text is sent.
     void SendPausingPoll();
     void RestoreEnabled();
-    void HostWriteFinished(const QString &error);
+    void HostWriteFinished(THostSaveEnd end, const QString &error);
 
     IRecuperatorHost &host_;
     bool FHostComboEnabled = true;
