@@ -25,8 +25,8 @@ TReadSql RowStatement(bool withPriceSource)
                         QStringLiteral("p.RDN_Data_Jutro_Out"), QStringLiteral("p.RDN_Data_Sun"),
                         QStringLiteral("p.RDN_Data_Clouds"),  QStringLiteral("p.INV_Parameters")};
     if (withPriceSource) columns << QStringLiteral("p.Energy_Price_Source");
-    return TReadSql::WithColumns("SELECT %1, COALESCE(c.VTR_Mod,0) AS DeviceModel "
-                                 "FROM vt_parameters p LEFT JOIN vt_customers c ON c.EID=p.EID WHERE BINARY p.e_login=:login",
+    return TReadSql::WithColumns("SELECT %1, COALESCE(c.VTR_Mod,0) AS DeviceModel FROM vt_parameters p "
+                                 "LEFT JOIN vt_customers c ON c.EID=p.EID WHERE BINARY p.e_login=:login",
                                  columns);
 }
 

@@ -22,7 +22,8 @@ struct TaskError : std::runtime_error {
 };
 
 const QString SqlHostCommand = QStringLiteral("SELECT R_command FROM re_parameters WHERE BINARY R_login=:login");
-const QString SqlHostRow = QStringLiteral("SELECT Write_Param, R_command FROM re_parameters WHERE BINARY R_login=:login");
+const QString SqlHostRow =
+    QStringLiteral("SELECT Write_Param, R_command FROM re_parameters WHERE BINARY R_login=:login");
 const QString SqlHostWrite =
     QStringLiteral("UPDATE re_parameters SET Write_Param=:payload, R_command=:command WHERE BINARY R_login=:login");
 const QString SqlFilterReset = QStringLiteral("UPDATE re_parameters SET R_command=:command WHERE BINARY R_login=:login");

@@ -38,7 +38,8 @@ bool EndSession(ScopedConnection &check, const QString &mark)
     const std::optional<TSqlRows> holder = check.Run(sqlHolder, named);
     if (!holder || holder->rows.isEmpty() || holder->rows.first().isNull(0)) return false;
     // Refused as unknown: it is gone already. Any other refusal: the wait below tells.
-    check.Run(QStringLiteral("KILL :session"), {{QStringLiteral(":session"), holder->rows.first().value(0).toULongLong()}});
+    const quint64 session = holder->rows.first().value(0).toULongLong();
+    check.Run(QStringLiteral("KILL :session"), {{QStringLiteral(":session"), session}});
     const QDeadlineTimer deadline(kSessionGoneWithinMs);
     for (;;) {
         const std::optional<TSqlRows> held = check.Run(sqlHolder, named);

@@ -41,7 +41,8 @@ class TestRecuperatorSaves : public QObject {
 
     // Starts the host write ("host") or the filter reset ("filter") through `config`; `seen` gets
     // its end.
-    static void Begin(const QString &save, const TDatabaseConfig &config, QObject *receiver, Clock *clock, TSaveSeen &seen)
+    static void Begin(const QString &save, const TDatabaseConfig &config, QObject *receiver, Clock *clock,
+                      TSaveSeen &seen)
     {
         const auto completed = [&seen](THostSaveEnd end, const QString &error) {
             seen.end = end;
@@ -106,7 +107,8 @@ class TestRecuperatorSaves : public QObject {
             return;
         }
         QVERIFY2(!seen.taken, at);
-        const THostSaveEnd told = save == "filter" && writeMaySeemSent ? THostSaveEnd::MayBeWritten : THostSaveEnd::NotWritten;
+        const THostSaveEnd told =
+            save == "filter" && writeMaySeemSent ? THostSaveEnd::MayBeWritten : THostSaveEnd::NotWritten;
         QVERIFY2(seen.end == told, at + ": " + QByteArray::number(int(*seen.end)) + " " + seen.error.toUtf8());
         QVERIFY2(!seen.error.isEmpty(), at);
     }

@@ -70,7 +70,8 @@ private:
         }();
         if (socketPath.isEmpty()) {
             auto *server = new QTcpSocket(this);
-            Relay(client, server, [server, target = target_.load()] { server->connectToHost(QHostAddress::LocalHost, target); });
+            Relay(client, server,
+                  [server, target = target_.load()] { server->connectToHost(QHostAddress::LocalHost, target); });
         } else {
             auto *server = new QLocalSocket(this);
             Relay(client, server, [server, socketPath] { server->connectToServer(socketPath); });

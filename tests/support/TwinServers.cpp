@@ -24,7 +24,8 @@ QString Binary(const QStringList &names)
 {
     for (const QString &name : names) {
         QString found = QStandardPaths::findExecutable(name);
-        if (found.isEmpty()) found = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+        if (found.isEmpty())
+            found = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
         if (!found.isEmpty()) return found;
     }
     return {};
@@ -105,17 +106,15 @@ bool TwinServers::StartBoth(QString *why)
     }
     for (int twin = 0; twin < 2; ++twin) {
         const QString dir = dir_.filePath(QString::number(twin));
-        // In a network of its own with its loopback up (as the root of a user namespace when the
+        // In a network of its own, which reaches nothing (as the root of a user namespace when the
         // test is not run by root); ended when the test process ends, killed too.
         const QStringList args{QStringLiteral("--pdeathsig"), QStringLiteral("TERM"), QStringLiteral("--"),
                                QStringLiteral("unshare"), geteuid() == 0 ? QStringLiteral("-n") : QStringLiteral("-rn"),
-                               QStringLiteral("sh"), QStringLiteral("-c"),
-                               QStringLiteral("ip link set lo up && exec \"$0\" \"$@\""), server,
-                               QStringLiteral("--no-defaults"), QStringLiteral("--user=root"),
+                               server, QStringLiteral("--no-defaults"), QStringLiteral("--user=root"),
                                QStringLiteral("--datadir=") + dir + QStringLiteral("/data"),
                                QStringLiteral("--socket=") + Socket(twin),
                                QStringLiteral("--pid-file=") + dir + QStringLiteral("/mysqld.pid"),
-                               QStringLiteral("--bind-address=127.0.0.1"), QStringLiteral("--port=%1").arg(kPort),
+                               QStringLiteral("--bind-address=0.0.0.0"), QStringLiteral("--port=%1").arg(kPort),
                                QStringLiteral("--skip-name-resolve"), QStringLiteral("--innodb-buffer-pool-size=16M"),
                                QStringLiteral("--character-set-server=utf8mb4"),
                                QStringLiteral("--collation-server=utf8mb4_general_ci"),
@@ -129,7 +128,8 @@ bool TwinServers::StartBoth(QString *why)
     if (QTest::qWaitFor([&] { return ended() || (answers(0) && answers(1)); }, 60000) && !ended()) return true;
     *why = QStringLiteral("a twin did not start: %1 %2 %3")
                .arg(QString::fromLocal8Bit(servers_[0].readAllStandardError() + servers_[1].readAllStandardError()),
-                    Tail(dir_.filePath(QStringLiteral("0/error.log"))), Tail(dir_.filePath(QStringLiteral("1/error.log"))));
+                    Tail(dir_.filePath(QStringLiteral("0/error.log"))),
+                    Tail(dir_.filePath(QStringLiteral("1/error.log"))));
     StopBoth();
     return false;
 }
