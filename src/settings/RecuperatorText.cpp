@@ -39,7 +39,7 @@ QString SummerTempCaption(const QString &summerTemp, bool english)
                    : QStringLiteral("Jesli wiecej niz ") + summerTemp + QStringLiteral("C");
 }
 
-TBiText HostWriteEndText(THostSaveEnd end, const QString &error)
+TBiText HostWriteEndText(THostSaveEnd end)
 {
     switch (end) {
     case THostSaveEnd::Confirmed: return {QStringLiteral("Wykonano."), QStringLiteral("Done.")};
@@ -52,7 +52,8 @@ TBiText HostWriteEndText(THostSaveEnd end, const QString &error)
                                "the parameters.")};
     case THostSaveEnd::NotWritten: break;
     }
-    return {QStringLiteral("Nie zapisano parametrów: ") + error, QStringLiteral("Parameters not written: ") + error};
+    return {QStringLiteral("Nie zapisano parametrów. Sprawdź połączenie i spróbuj ponownie."),
+            QStringLiteral("Parameters not written. Check the connection and try again.")};
 }
 
 TBiText FilterResetEndText(THostSaveEnd end, const QString &error)

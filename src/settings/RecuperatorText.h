@@ -25,9 +25,9 @@ QString BuildHostCommandText(const TRecuperatorValues &v);
 // The caption LabelJesliWiecej shows for the summer temperature, in the chosen language.
 QString SummerTempCaption(const QString &summerTemp, bool english);
 
-// The status line's last word on a host text's write, and on a filter reset: each the server's or
-// the controller's verdict, `error` the save's own.
-TBiText HostWriteEndText(THostSaveEnd end, const QString &error);
+// The status line's last word on a host text's write, and on a filter reset (with `error`, the
+// save's own): each the server's or the controller's verdict. The errors go to the start-up log.
+TBiText HostWriteEndText(THostSaveEnd end);
 TBiText FilterResetEndText(THostSaveEnd end, const QString &error);
 
 }  // namespace vantorel

@@ -248,7 +248,7 @@ private slots:
         row("BMS read fails", "success", "Nie odczytano ustawien BMS.");
         row("chart read fails", "success", "Nie odczytano wykresow. Ponow odczyt.");
         row("day prices fail", "success", "Nie odczytano cen RDN.");
-        row("host write fails", "success", "Nie potwierdzono zapisu. Sprawdz polaczenie i stan urzadzenia.");
+        row("host write fails", "success", "Nie zapisano parametrów. Sprawdź połączenie i spróbuj ponownie.");
         // A notice repeated on every tick is no outcome.
         row("poll tick in direct mode", "success", Earlier);
         // A late completion after a newer action.

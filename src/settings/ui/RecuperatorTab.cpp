@@ -146,7 +146,7 @@ void TRecuperatorTab::HostWriteFinished(THostSaveEnd end, const QString &error)
         return;
     }
     RestoreEnabled();
-    hostStatus_.Show(L(HostWriteEndText(end, error)));
+    hostStatus_.Show(L(HostWriteEndText(end)));
 }
 
 void TRecuperatorTab::RestoreEnabled()
