@@ -20,6 +20,7 @@
 #include "setup/WizardDeviceClient.h"
 #include "setup/WizardWifiConfig.h"
 #include "support/MariaDbFixture.h"
+#include "settings/SettingsTestTexts.h"
 #include "support/PtySerialDevice.h"
 #include "support/UpdateFixtures.h"
 
@@ -191,18 +192,19 @@ class TestSimulator : public QObject {
     }
 
     // Into `report`: what a controller reports after it applied `written`, having reported
-    // `previous`. The test's database must exist.
-    void ReportAfterSave(const QString &previous, const QString &written, QString &report)
+    // `previous` (the inverter's texts, or with `bms` the BMS texts). The test's database must exist.
+    void ReportAfterSave(const QString &previous, const QString &written, QString &report, bool bms = false)
     {
         insertAccount("demo0001");
-        QVERIFY(db_.Exec("UPDATE vt_parameters SET INV_Parameters = :report, INV_Param_To_Write = :written",
+        QVERIFY(db_.Exec(bms ? "UPDATE vt_parameters SET BMS_Parameters = :report, BMS_Param_To_Write = :written"
+                             : "UPDATE vt_parameters SET INV_Parameters = :report, INV_Param_To_Write = :written",
                          {{":report", previous}, {":written", written}}));
-        setCommand("demo0001", "1000000000000000");
+        setCommand("demo0001", bms ? "0100000000000000" : "1000000000000000");
         if (QTest::currentTestFailed()) return;
         SimProcess sim(db_.config(), {"--login", "demo0001", "--interval-ms", "200", "--answer-delay-ms", "100"});
         QVERIFY(sim.started());
         QTRY_COMPARE_WITH_TIMEOUT(parameter("demo0001", "e_command"), QString("0000000000000000"), 20000);
-        report = parameter("demo0001", "INV_Parameters");
+        report = parameter("demo0001", bms ? "BMS_Parameters" : "INV_Parameters");
     }
 
     void setCommand(const QString &login, const QString &command)
@@ -606,6 +608,33 @@ private slots:
         QCOMPARE(after.ifbatCurrent.SelectedText(), ifbatKept ? before.ifbatCurrent.SelectedText() : QString("2"));
         // Fields after the body are the written ones.
         QCOMPARE(after.TariffBits(), quint16(0x0001));
+    }
+
+    // A controller reports what it took in the report it made before: sent again the texts it
+    // took last, each demo controller reports what it reported, byte for byte.
+    void reportOfTheTextsTakenLastIsUnchanged_data()
+    {
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("bms");
+        const QHash<QString, TDemoTexts> demo = DemoTexts();
+        for (const char *login : {"demo0001", "demo0002", "demo0003"}) {
+            const TDemoTexts t = demo.value(QLatin1String(login));
+            QTest::addRow("%s inverter", login) << t.inverterRead << t.inverterWritten << false;
+            QTest::addRow("%s BMS", login) << t.bmsRead << t.bmsWritten << true;
+        }
+    }
+    void reportOfTheTextsTakenLastIsUnchanged()
+    {
+        QFETCH(QString, previous);
+        QFETCH(QString, written);
+        QFETCH(bool, bms);
+        QVERIFY(!previous.isEmpty() && !written.isEmpty());
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        QString report;
+        ReportAfterSave(previous, written, report, bms);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(report, previous);
     }
 
     void silentLeavesFlagRaised()

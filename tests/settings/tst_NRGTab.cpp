@@ -159,7 +159,7 @@ private slots:
         QVERIFY(db_.Exec("INSERT INTO vt_parameters (EID, e_login, e_command) VALUES "
                          "(70001, 'demo0001', '0000000000000000'), (70002, 'demo0002', '0000000000000000')"));
         const QHash<QString, QString> texts = DemoNrgTexts();
-        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.size(), 3);
         SetRow("demo0001", texts["demo0001"], 1);
         SetRow("demo0002", texts["demo0002"], 2);
         host_ = TFakeNrgHost();

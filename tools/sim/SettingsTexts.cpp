@@ -150,7 +150,11 @@ QString InverterReadText(const QString &written, const QString &previous)
 
     const int protocol = Int(field(31), 16) - 1;
     const bool goodWe = protocol == 10;
-    QString t = kInverterTemplate;
+    // A controller reports the values it took in the report it made before: what the write does
+    // not set (the charging-current list, the characters between the fields) stays as it was.
+    const bool sameLayout = previous.size() >= kInverterTemplate.size() && previous.mid(12, 2) == QLatin1String("..")
+                            && previous.mid(P + 69, 2) == QLatin1String("T_");
+    QString t = sameLayout ? previous.left(kInverterTemplate.size()) : kInverterTemplate;
     QString code = protocol >= 0 && protocol < 26 ? QLatin1String(kCodes[protocol]) : QStringLiteral("PI30");
     Put(t, P, code.leftJustified(4, QLatin1Char('_')));
 
@@ -206,17 +210,21 @@ QString BmsReadText(const QString &written, const QString &previous)
     const QStringList f = written.split(QLatin1Char('_'));
     if (f.size() < 16) return {};
     auto field = [&f](int n) { return f.at(n - 1); };
-    const QString type = previous.size() >= 55 ? previous.mid(52, 3) : QStringLiteral("002");
 
     // Ruler of the report: capacity at 1, cell limits at 7, 12, 17, 22, pack limits at 27, 32,
     // balancer off at 37, type at 53, maximum cell voltage at 57, switches at 61, 63, link at
-    // 67, address at 69, expansion block at 72.
-    QString t = Padded(Int(field(9)), 5) + QLatin1Char('_');
-    for (int n = 1; n <= 6; ++n) t += Padded(Int(field(n)), 4) + QLatin1Char('_');
-    t += Padded(Int(field(7)), 3) + QStringLiteral("_000000000000") + type + QLatin1Char('_');
-    t += Padded(Int(field(12)), 3) + QLatin1Char('_') + Digit(field(10)) + QLatin1Char('_') + Digit(field(11));
-    t += QStringLiteral("___") + Digit(field(14)) + QLatin1Char('_') + Padded(Int(field(15), 16, 1), 2, 16) +
-         QLatin1Char('_');
+    // 67, address at 69, expansion block at 72. A whole report made before keeps what the write
+    // does not set (the type, the characters between the fields).
+    const QString fresh = QStringLiteral("00000_0000_0000_0000_0000_0000_0000_000_000000000000002_000_0_0___0_00_");
+    QString t = previous.size() >= fresh.size() ? previous.left(fresh.size()) : fresh;
+    Put(t, 1, Padded(Int(field(9)), 5));
+    for (int n = 1; n <= 6; ++n) Put(t, 7 + 5 * (n - 1), Padded(Int(field(n)), 4));
+    Put(t, 37, Padded(Int(field(7)), 3));
+    Put(t, 57, Padded(Int(field(12)), 3));
+    Put(t, 61, Digit(field(10)));
+    Put(t, 63, Digit(field(11)));
+    Put(t, 67, Digit(field(14)));
+    Put(t, 69, Padded(Int(field(15), 16, 1), 2, 16));
     // The expansion part is written as the report carries it: "X4", four addresses, "_", switch.
     const qsizetype x4 = written.indexOf(QStringLiteral("X4"));
     if (x4 >= 0) t += written.mid(x4);
