@@ -102,67 +102,80 @@ TBmsReadResult ReadBmsParamText(QStringView t, const QString &login, const TBmsS
 
 namespace {
 
-struct TWriter {
-    QString out;
-    TBiText error;
+// The fields of the BMS write text: their widths (those of the read text's fields where the
+// report carries them) and the numbers they carry.
+TTextFieldSpec BmsField(int minWidth, int maxWidth, TFieldRange range, const char *pl, const char *en,
+                        const char *unit, TBiText notANumber)
+{
+    return {minWidth, maxWidth, range, QString::fromUtf8(pl), QString::fromUtf8(en), QString::fromUtf8(unit), notANumber};
+}
 
-    void Add(const QString &f) { out += f + QLatin1Char('_'); }
-    void Fail(const TBiText &m)
-    {
-        if (error.IsEmpty()) error = m;
-    }
-    // The controller reads `digits` digits: a value that needs more (the pack release of the BMS
-    // types the save does not range-check) would spill into the next field.
-    void Volts(const QString &text, int factor, int digits, TBmsEdit edit)
-    {
-        const std::optional<double> v = NumFmt::Parse(text);
-        const qint64 scaled = v ? NumFmt::Scaled(*v, factor) : 0;
-        if (!v || scaled < 0 || QString::number(scaled).size() > digits) Fail(BmsValueErrorMessage(edit));
-        Add(Digits(scaled, digits));
-    }
-    void Whole(const QString &text, int pad, TBmsEdit edit)
-    {
-        const std::optional<qint64> v = NumFmt::ParseInt(text);
-        if (!v) Fail(BmsValueErrorMessage(edit));
-        Add(PadZeros(QString::number(v.value_or(0)), pad));
-    }
-};
+TTextFieldSpec CellVolts(TBmsEdit edit, const char *pl, const char *en)
+{
+    return BmsField(4, 4, {0, 9.999, 3}, pl, en, " V", BmsValueErrorMessage(edit));
+}
+
+TTextFieldSpec PackVolts(TBmsEdit edit, const char *pl, const char *en)
+{
+    return BmsField(4, 4, {0, 99.99, 2}, pl, en, " V", BmsValueErrorMessage(edit));
+}
+
+// A decimal value times `factor`, in `digits` digits.
+void PutScaled(TTextFieldWriter &w, const TTextFieldSpec &spec, const QString &text, int factor, int digits)
+{
+    const std::optional<double> v = NumFmt::Parse(text);
+    w.Put(spec, v ? PadZeros(QString::number(NumFmt::Scaled(*v, factor)), digits) : QString(), v);
+}
+
+void PutWhole(TTextFieldWriter &w, const TTextFieldSpec &spec, const QString &text, int digits)
+{
+    const std::optional<qint64> v = NumFmt::ParseInt(text);
+    w.Put(spec, v ? PadZeros(QString::number(*v), digits) : QString(), v ? std::optional<double>(*v) : std::nullopt);
+}
 
 }  // namespace
 
+// Fields the BMS read text does not carry: 8, the cell count the local settings keep, and 13, the
+// inverter link of the inverter text.
 TBmsWriteResult BuildBmsWriteText(const TBmsSettings &s, const TBmsWriteContext &ctx)
 {
-    TWriter w;
-    w.Volts(s.cellOvervoltage, 1000, 4, TBmsEdit::CellOvervoltage);
-    w.Volts(s.cellOvRelease, 1000, 4, TBmsEdit::CellOvRelease);
-    w.Volts(s.cellUndervoltage, 1000, 4, TBmsEdit::CellUndervoltage);
-    w.Volts(s.cellUvRelease, 1000, 4, TBmsEdit::CellUvRelease);
-    w.Volts(s.packOvervoltage, 100, 4, TBmsEdit::PackOvervoltage);
-    w.Volts(s.packOvRelease, 100, 4, TBmsEdit::PackOvRelease);
-    w.Whole(s.activeOff, 2, TBmsEdit::ActiveOff);
-    w.Whole(s.cellCount, 2, TBmsEdit::CellCount);
-
-    // Five digits on the controller's side: a larger capacity would shift every later field.
+    TTextFieldWriter w;
+    PutScaled(w, CellVolts(TBmsEdit::CellOvervoltage, "Max Napiecie Celi", "Cell Overvoltage"), s.cellOvervoltage, 1000, 4);
+    PutScaled(w, CellVolts(TBmsEdit::CellOvRelease, "Max Napięcie celi uwolnij", "Cell Overvoltage Release"),
+              s.cellOvRelease, 1000, 4);
+    PutScaled(w, CellVolts(TBmsEdit::CellUndervoltage, "Minimalne napięcie celi", "Cell Undervoltage"),
+              s.cellUndervoltage, 1000, 4);
+    PutScaled(w, CellVolts(TBmsEdit::CellUvRelease, "Min napiecie celi uwolnij", "Cell Undervoltage Release"),
+              s.cellUvRelease, 1000, 4);
+    PutScaled(w, PackVolts(TBmsEdit::PackOvervoltage, "Max napiecie pakietu", "Pack Overvoltage"), s.packOvervoltage,
+              100, 4);
+    PutScaled(w, PackVolts(TBmsEdit::PackOvRelease, "Max napiecie pakietu uwolnij", "Pack Overvoltage Release"),
+              s.packOvRelease, 100, 4);
+    PutWhole(w,
+             BmsField(2, 3, {0, 100, 0}, "Aktywny Balanser OFF", "Active Balancer OFF", " %",
+                      BmsValueErrorMessage(TBmsEdit::ActiveOff)),
+             s.activeOff, 2);
+    PutWhole(w, BmsField(2, 2, {1, 16, 0}, "Ilość Cel", "Cell Count", "", BmsValueErrorMessage(TBmsEdit::CellCount)),
+             s.cellCount, 2);
+    // Five digits of capacity x 100 on the controller's side: up to 999 Ah.
     const std::optional<qint64> cap = NumFmt::ParseInt(s.nominalCapacity);
-    if (!cap) {
-        w.Fail({QStringLiteral("Pojemnosc nominalna - Błąd"), QStringLiteral("Nominal Capacity Value ERROR")});
-    } else if (*cap < 0 || *cap > 999) {
-        w.Fail({QStringLiteral("Pojemnosc nominalna musi byc z zakresu 0 - 999"),
-                QStringLiteral("Nominal Capacity Must be Between 0 - 999")});
-    }
-    w.Add(PadZeros(QString::number(cap.value_or(0) * 100), 5));
-    w.Add(Bit(s.activeSoc));
-    w.Add(Bit(s.activeMaxVolt));
-    w.Volts(s.activeMaxCell, 100, 3, TBmsEdit::ActiveMaxCell);
-    w.Add(Bit(s.inverterLink));
-    w.Add(Bit(s.bmsLink));
+    w.Put(BmsField(5, 5, {0, 999, 0}, "Pojemnosc nominalna", "Nominal Capacity", "",
+                   {QStringLiteral("Pojemnosc nominalna - Błąd"), QStringLiteral("Nominal Capacity Value ERROR")}),
+          cap ? PadZeros(QString::number(*cap * 100), 5) : QString(), cap ? std::optional<double>(*cap) : std::nullopt);
+    const TTextFieldSpec switchField = BmsField(1, 1, {0, 1, 0}, "Przelacznik BMS", "BMS switch", "", {});
+    w.Put(switchField, Bit(s.activeSoc), s.activeSoc);
+    w.Put(switchField, Bit(s.activeMaxVolt), s.activeMaxVolt);
+    PutScaled(w,
+              BmsField(3, 3, {0, 9.99, 2}, "Aktywny Balanser BMS Max Nap Celi", "Active Balancer BMS Max Cell Voltage",
+                       " V", BmsValueErrorMessage(TBmsEdit::ActiveMaxCell)),
+              s.activeMaxCell, 100, 3);
+    w.Put(switchField, Bit(s.inverterLink), s.inverterLink);
+    w.Put(switchField, Bit(s.bmsLink), s.bmsLink);
     const std::optional<qint64> addr = NumFmt::ParseInt(s.bmsAddress);
-    if (!addr || *addr < 0 || *addr > 255) {
-        w.Fail({QStringLiteral("Adres BMS musi byc z zakresu 0 - 255"),
-                QStringLiteral("BMS Address Must be Between 0 - 255")});
-    }
-    w.Add(HexAtLeast(addr.value_or(1), 2));
-    if (!w.error.IsEmpty()) return {QString(), w.error};
+    w.Put(BmsField(2, 2, {0, 255, 0}, "Adres BMS", "BMS Address", "", {}), addr ? HexAtLeast(*addr, 2) : QString(),
+          addr ? std::optional<double>(*addr) : std::nullopt);
+    if (w.Refused()) return {QString(), w.Refusal()};
+    QString out = w.Text();
 
     if (!ctx.x4OptionsLogin.isEmpty() && ctx.x4OptionsLogin == ctx.login && ctx.serverMode) {
         QString part = QStringLiteral("X4");
@@ -178,9 +191,9 @@ TBmsWriteResult BuildBmsWriteText(const TBmsSettings &s, const TBmsWriteContext 
         }
         part += QLatin1Char('_');
         if (s.expanderEnabled) part += s.expanderChecked ? QStringLiteral("EN1_") : QStringLiteral("EN0_");
-        w.out += part;
+        out += part;
     }
-    return {w.out, {}};
+    return {out, {}};
 }
 
 }  // namespace vantorel

@@ -38,7 +38,7 @@ TBrandView ReadDeyeHvOptions(QStringView data, const TBrandReadContext &ctx, TBr
     view.cutOff = TenthsText(w[3]);
 
     // 5401 items: made once, and shared by both lists and every read that picks from them.
-    static const TChoiceList returns = TChoiceList::Of(TenthsRangeTexts(1600, 7000, false));
+    static const TChoiceList returns = TChoiceList::Of(TenthsRangeTexts(1600, 7000));
     view.lowReturn = returns;
     view.lowReturn->SelectOrAdd(TenthsText(w[4]));
     view.fullReturn = returns;
@@ -50,32 +50,57 @@ TBrandView ReadDeyeHvOptions(QStringView data, const TBrandReadContext &ctx, TBr
     return view;
 }
 
-QString BuildDeyeHvOptions(const TBrandState &s, const TBrandTabValues &v)
+QString BuildDeyeHvOptions(const TBrandState &s, const TBrandTabValues &v, TBiText *refusal)
 {
+    using F = TInverterField;
+    TRefusal no(refusal);
     const auto &r = s.FDeyeHvConfig;
-    if (!s.FDeyeHvReady || !LoginMatches(s.FDeyeHvLogin, v.optionsLogin)) return {};
-    if (v.protocolIndex != BrandProtocol::DeyeHv || v.invVoltageItem != HvVoltageItem) return {};
-    if (!AddressMatches(v, r[10], r[11])) return {};
-
-    if (v.modeIndex < 0 || v.modeIndex > 2) return {};
-    if (v.priorityIndex < 0 || v.priorityIndex > 1) return {};
-    const qint64 charging = IntOr(v.chargingCurrentText);
-    const qint64 utility = IntOr(v.utilityCurrentText);
-    if (charging < 1 || charging > 50 || utility < 1 || utility > 50) return {};
-
-    const int charge = TenthsFromText(v.chargeVoltageText);
-    const int floatV = TenthsFromText(v.floatVoltageText);
-    const int cutOff = TenthsFromText(v.cutOffText);
-    const int toGrid = TenthsFromText(v.lowReturnText);
-    const int toBattery = TenthsFromText(v.fullReturnText);
-    for (int t : {charge, floatV, cutOff, toGrid, toBattery}) {
-        if (t < 1600 || t > 7000) return {};
+    if (!s.FDeyeHvReady || !LoginMatches(s.FDeyeHvLogin, v.optionsLogin)) return no.Unread("Deye HV");
+    if (v.protocolIndex != BrandProtocol::DeyeHv || v.invVoltageItem != HvVoltageItem) {
+        return no.Because({QStringLiteral("Napiecie nominalne falownika musi byc HV: sterownik zglasza blok Deye HV"),
+                           QStringLiteral("Nominal Inverter Voltage must be HV: the controller reports a Deye HV block")});
     }
-    if (toGrid < cutOff || toGrid >= charge || toBattery < cutOff) return {};
+    if (!AddressMatches(v, r[10], r[11])) return no.Address(r[10], r[11]);
 
-    return WriteBlock(QStringLiteral("_DHW1_"),
-                      {3, v.modeIndex, v.priorityIndex, charging, utility, charge, floatV, cutOff,
-                       toGrid, toBattery});
+    if (v.modeIndex < 0 || v.modeIndex > 2) return no.Choose(FieldName(F::Mode));
+    if (v.priorityIndex < 0 || v.priorityIndex > 1) return no.Choose(FieldName(F::Priority));
+    const qint64 charging = IntOr(v.chargingCurrentText);
+    if (charging < 1 || charging > 50) return no.Range(FieldName(F::MaxChargingCurrent), 1, 50, 0, " A");
+    const qint64 utility = IntOr(v.utilityCurrentText);
+    if (utility < 1 || utility > 50) return no.Range(FieldName(F::UtilityCurrent), 1, 50, 0, " A");
+
+    struct TVolt {
+        QString text;
+        F field;
+    };
+    const TVolt volts[] = {{v.chargeVoltageText, F::ChargeVoltage}, {v.floatVoltageText, F::FloatVoltage},
+                           {v.cutOffText, F::CutOffVoltage},        {v.lowReturnText, F::LowReturn},
+                           {v.fullReturnText, F::FullReturn}};
+    QVector<qint64> tenths;
+    for (const TVolt &volt : volts) {
+        const int t = TenthsFromText(volt.text);
+        if (t < 1600 || t > 7000) return no.Range(FieldName(volt.field), 160, 700, 1, " V");
+        tenths << t;
+    }
+    const qint64 charge = tenths[0], cutOff = tenths[2], toGrid = tenths[3], toBattery = tenths[4];
+    const QString cutOffText = TenthsText(cutOff);
+    const TBiText low = FieldName(F::LowReturn), full = FieldName(F::FullReturn);
+    if (toGrid < cutOff) {
+        return no.Because({QStringLiteral("%1 musi byc co najmniej rowne napieciu odciecia (%2 V)").arg(low.pl, cutOffText),
+                           QStringLiteral("%1 must be at least the Battery Cut Off Voltage (%2 V)").arg(low.en, cutOffText)});
+    }
+    if (toGrid >= charge) {
+        const QString chargeText = TenthsText(charge);
+        return no.Because({QStringLiteral("%1 musi byc nizsze niz napiecie ladowania (%2 V)").arg(low.pl, chargeText),
+                           QStringLiteral("%1 must be below the Charge Voltage (%2 V)").arg(low.en, chargeText)});
+    }
+    if (toBattery < cutOff) {
+        return no.Because({QStringLiteral("%1 musi byc co najmniej rowne napieciu odciecia (%2 V)").arg(full.pl, cutOffText),
+                           QStringLiteral("%1 must be at least the Battery Cut Off Voltage (%2 V)").arg(full.en, cutOffText)});
+    }
+
+    return WriteBlock(QStringLiteral("_DHW1_"), {3, v.modeIndex, v.priorityIndex, charging, utility, tenths[0],
+                                                 tenths[1], tenths[2], tenths[3], tenths[4]});
 }
 
 TBiText DeyeHvSaveMessage()

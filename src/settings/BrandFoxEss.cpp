@@ -126,26 +126,39 @@ bool FoxModeEnabled(const TBrandState &s, bool inverterChecked)
     return inverterChecked && s.FFoxConfigReady && s.FFoxConfig[2] == ModelFull && s.FFoxConfig[3] <= 2;
 }
 
-QString BuildFoxOptions(const TBrandState &s, const TBrandTabValues &v)
+QString BuildFoxOptions(const TBrandState &s, const TBrandTabValues &v, TBiText *refusal)
 {
+    TRefusal no(refusal);
     const auto &r = s.FFoxConfig;
-    if (!s.FFoxConfigReady || !LoginMatches(s.FFoxConfigLogin, v.optionsLogin)) return {};
-    if (!AddressMatches(v, r[8], r[9])) return {};
-    if (r[2] != ModelLegacy && r[2] != ModelFull) return {};
+    if (!s.FFoxConfigReady || !LoginMatches(s.FFoxConfigLogin, v.optionsLogin)) return no.Unread("FoxEss H3");
+    if (!AddressMatches(v, r[8], r[9])) return no.Address(r[8], r[9]);
+    if (r[2] != ModelLegacy && r[2] != ModelFull) {
+        return no.Because({QStringLiteral("Model FoxESS nieznany: ustawienia tylko do odczytu"),
+                           QStringLiteral("FoxESS model unknown: the settings are read only")});
+    }
 
     qint64 mode = 0xFFFF;  // the inverter keeps its work mode
     if (FoxModeEnabled(s, v.inverterChecked)) {
-        if (v.modeIndex < 0 || v.modeIndex > 2) return {};
+        if (v.modeIndex < 0 || v.modeIndex > 2) return no.Choose({QStringLiteral("Tryb pracy"), QStringLiteral("Work mode")});
         mode = v.modeIndex;
     }
     const qint64 control = v.inverterChecked ? v.priorityIndex : 0;
-    if (control < 0 || control > 2) return {};
+    if (control < 0 || control > 2) {
+        return no.Choose({QStringLiteral("Sterowanie baterią"), QStringLiteral("Battery control")});
+    }
+    const TBiText powerName{QStringLiteral("Moc wymuszenia [W]"), QStringLiteral("Manual power [W]")};
     const qint64 power = IntOr(v.chargingCurrentText);
-    if (power < 0 || power > 10000 || (power == 0 && control != 0)) return {};
+    if (power < 0 || power > 10000) return no.Range(powerName, 0, 10000, 0, " W");
+    if (power == 0 && control != 0) {
+        return no.Because({QStringLiteral("%1 musi byc wieksza od 0, gdy sterowanie baterią nie jest Auto").arg(powerName.pl),
+                           QStringLiteral("%1 must be above 0 unless battery control is Auto").arg(powerName.en)});
+    }
     const qint64 soc = IntOr(v.utilityCurrentText);
-    if (soc < 10 || soc > 100) return {};
+    if (soc < 10 || soc > 100) return no.Range({QStringLiteral("Graniczny SOC [%]"), QStringLiteral("SOC limit [%]")}, 10, 100, 0, " %");
     const qint64 minutes = IntOr(v.chargeVoltageText);
-    if (minutes < 1 || minutes > 60) return {};
+    if (minutes < 1 || minutes > 60) {
+        return no.Range({QStringLiteral("Czas wymuszenia [min]"), QStringLiteral("Manual duration [min]")}, 1, 60, 0, " min");
+    }
 
     return WriteBlock(QStringLiteral("_FX2"), {mode, control, power, soc, minutes, r[8], r[9]});
 }

@@ -84,18 +84,23 @@ TBrandView ReadHoymOptions(QStringView data, const TBrandReadContext &ctx, TBran
     return view;
 }
 
-QString BuildHoymOptions(const TBrandState &s, const TBrandTabValues &v)
+QString BuildHoymOptions(const TBrandState &s, const TBrandTabValues &v, TBiText *refusal)
 {
+    TRefusal no(refusal);
     // No address or port travels in the block; the login only keeps one account's read from
     // being written to another.
-    if (!s.FHoymConfigReady || !LoginMatches(s.FHoymLogin, v.optionsLogin)) return {};
-    if (!IsEmsMode(v.modeCode)) return {};
+    if (!s.FHoymConfigReady || !LoginMatches(s.FHoymLogin, v.optionsLogin)) return no.Unread("Hoymiles");
+    if (!IsEmsMode(v.modeCode)) return no.Choose({QStringLiteral("Tryb EMS"), QStringLiteral("EMS mode")});
     const qint64 soc = IntOr(v.priorityText);
-    if (soc < 10 || soc > 100) return {};
+    if (soc < 10 || soc > 100) {
+        return no.Range({QStringLiteral("Docelowy SOC Buy [%]"), QStringLiteral("Buy target SOC [%]")}, 10, 100, 0, " %");
+    }
     const qint64 buyPower = PercentTenths(v.utilityCurrentText);
-    if (buyPower < 0 || buyPower > 1000) return {};
+    if (buyPower < 0 || buyPower > 1000) return no.Range({QStringLiteral("Moc Buy [%]"), QStringLiteral("Buy power [%]")}, 0, 100, 1, " %");
     const qint64 chargePower = PercentTenths(v.chargingCurrentText);
-    if (chargePower < 100 || chargePower > 1000) return {};
+    if (chargePower < 100 || chargePower > 1000) {
+        return no.Range({QStringLiteral("Max moc ladowania [%]"), QStringLiteral("Max charge power [%]")}, 10, 100, 1, " %");
+    }
     return WriteBlock(QStringLiteral("_HY2"), {v.modeCode, soc, buyPower, chargePower});
 }
 

@@ -47,6 +47,13 @@ bool IsTensOrTwo(qint64 v, int maxTens)
     return v == 2 || (v >= 10 && v <= maxTens && v % 10 == 0);
 }
 
+TBiText TensOrTwoRefusal(TInverterField field, int maxTens)
+{
+    const TBiText name = FieldName(field);
+    return {QStringLiteral("%1 musi wynosic 2 lub 10..%2 A co 10 A").arg(name.pl).arg(maxTens),
+            QStringLiteral("%1 must be 2 or 10..%2 A in steps of 10 A").arg(name.en).arg(maxTens)};
+}
+
 }  // namespace
 
 bool JsdDataValid(QStringView data)
@@ -78,8 +85,8 @@ TBrandView ReadJsdOptions(QStringView data, const TBrandReadContext &ctx, TBrand
     view.chargeVoltage = TenthsText(w[9]);
     view.floatVoltage = TenthsText(w[10]);
 
-    view.lowReturn = TChoiceList::Picking(TenthsRangeTexts(400, 500, false), TenthsText(w[11]));
-    view.fullReturn = TChoiceList::Picking(TenthsRangeTexts(460, 580, false), TenthsText(w[12]));
+    view.lowReturn = TChoiceList::Picking(TenthsRangeTexts(400, 500), TenthsText(w[11]));
+    view.fullReturn = TChoiceList::Picking(TenthsRangeTexts(460, 580), TenthsText(w[12]));
 
     QStringList ifbat{QStringLiteral("2")};
     ifbat << IntRangeTexts(10, 90, 10);
@@ -93,33 +100,39 @@ TBrandView ReadJsdOptions(QStringView data, const TBrandReadContext &ctx, TBrand
     return view;
 }
 
-QString BuildJsdOptions(const TBrandState &s, const TBrandTabValues &v)
+QString BuildJsdOptions(const TBrandState &s, const TBrandTabValues &v, TBiText *refusal)
 {
+    using F = TInverterField;
+    TRefusal no(refusal);
     const auto &r = s.FJsdConfig;
-    if (!s.FJsdReady || !LoginMatches(s.FJsdLogin, v.optionsLogin)) return {};
-    if (!AddressMatches(v, r[13], r[14])) return {};
+    if (!s.FJsdReady || !LoginMatches(s.FJsdLogin, v.optionsLogin)) return no.Unread("JSD Solar");
+    if (!AddressMatches(v, r[13], r[14])) return no.Address(r[13], r[14]);
 
     const bool windows = (r[0] & 2) != 0;
-    if (v.tariff1Checked) {
-        const qint64 c = IntOr(v.tariff1CurrentText);
-        if (!windows || c < 2 || c > 120) return {};
-    }
-    if (v.tariff2Checked) {
-        const qint64 c = IntOr(v.tariff2CurrentText);
-        if (!windows || c < 2 || c > 120) return {};
+    const std::pair<bool, QString> tariffs[2] = {{v.tariff1Checked, v.tariff1CurrentText},
+                                                 {v.tariff2Checked, v.tariff2CurrentText}};
+    for (int k = 0; k < 2; ++k) {
+        if (!tariffs[k].first) continue;
+        const TBiText window = FieldName(TariffField(F::Window1On, k));
+        if (!windows) {
+            return no.Because({QStringLiteral("%1: falownik nie obsluguje okien czasowych").arg(window.pl),
+                               QStringLiteral("%1: the inverter has no time-of-use windows").arg(window.en)});
+        }
+        const qint64 c = IntOr(tariffs[k].second);
+        if (c < 2 || c > 120) return no.Range(FieldName(TariffField(F::Charge1Current, k)), 2, 120, 0, " A");
     }
     if (v.ifbatChecked) {
         const qint64 level = IntOr(v.ifbatText);
-        if (level < 0 || level > 100) return {};
-        if (!IsTensOrTwo(IntOr(v.ifbatCurrentText), 90)) return {};
+        if (level < 0 || level > 100) return no.Range(FieldName(F::IfbatValue), 0, 100, 0, "");
+        if (!IsTensOrTwo(IntOr(v.ifbatCurrentText), 90)) return no.Because(TensOrTwoRefusal(F::IfbatCurrent, 90));
     }
 
     const qint64 charging = IntOr(v.chargingCurrentText);
-    if (!IsTensOrTwo(charging, 120)) return {};
-    if (v.modeIndex < 0 || v.modeIndex > 2) return {};
-    if (v.priorityIndex < 0 || v.priorityIndex > 2) return {};
+    if (!IsTensOrTwo(charging, 120)) return no.Because(TensOrTwoRefusal(F::MaxChargingCurrent, 120));
+    if (v.modeIndex < 0 || v.modeIndex > 2) return no.Choose(FieldName(F::Mode));
+    if (v.priorityIndex < 0 || v.priorityIndex > 2) return no.Choose(FieldName(F::Priority));
     const qint64 utility = IntOr(v.utilityCurrentText);
-    if (utility < 2 || utility > 120) return {};
+    if (utility < 2 || utility > 120) return no.Range(FieldName(F::UtilityCurrent), 2, 120, 0, " A");
 
     // A voltage may leave its read value only on a USER battery, and then only within its range.
     const bool user = r[6] == JsdUserBattery;
@@ -128,20 +141,29 @@ QString BuildJsdOptions(const TBrandState &s, const TBrandTabValues &v)
         int readWord;
         int min;
         int max;
+        F field;
     };
     const TVolt volts[] = {
-        {v.cutOffText, 8, 400, 480},
-        {v.chargeVoltageText, 9, 500, 580},
-        {v.floatVoltageText, 10, 480, 600},
-        {v.lowReturnText, 11, 400, 500},
-        {v.fullReturnText, 12, 460, 580},
+        {v.cutOffText, 8, 400, 480, F::CutOffVoltage},
+        {v.chargeVoltageText, 9, 500, 580, F::ChargeVoltage},
+        {v.floatVoltageText, 10, 480, 600, F::FloatVoltage},
+        {v.lowReturnText, 11, 400, 500, F::LowReturn},
+        {v.fullReturnText, 12, 460, 580, F::FullReturn},
     };
     QVector<qint64> tenths;
     for (const TVolt &volt : volts) {
         const int t = TenthsFromText(volt.text);
-        if (t < 0) return {};
         const bool unchanged = t == r[volt.readWord];
-        if (!unchanged && !(user && t >= volt.min && t <= volt.max)) return {};
+        if (t < 0 || (!unchanged && !(user && t >= volt.min && t <= volt.max))) {
+            const TBiText name = FieldName(volt.field);
+            if (!user) {
+                const QString read = TenthsText(r[volt.readWord]);
+                return no.Because(
+                    {QStringLiteral("%1 musi pozostac %2 V: zmiana tylko dla baterii USER").arg(name.pl, read),
+                     QStringLiteral("%1 must stay %2 V: only a USER battery may change it").arg(name.en, read)});
+            }
+            return no.Range(name, volt.min / 10.0, volt.max / 10.0, 1, " V");
+        }
         tenths << t;
     }
 

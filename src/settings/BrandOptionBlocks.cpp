@@ -129,11 +129,11 @@ QStringList IntRangeTexts(int from, int to, int step)
     return out;
 }
 
-QStringList TenthsRangeTexts(int fromTenths, int toTenths, bool shortForm)
+QStringList TenthsRangeTexts(int fromTenths, int toTenths)
 {
     QStringList out;
     out.reserve(toTenths - fromTenths + 1);
-    for (int t = fromTenths; t <= toTenths; ++t) out << (shortForm ? ShortTenthsText(t) : TenthsText(t));
+    for (int t = fromTenths; t <= toTenths; ++t) out << TenthsText(t);
     return out;
 }
 
@@ -183,6 +183,51 @@ QString WriteBlock(const QString &marker, const QVector<qint64> &values)
         words.push_back(quint16(v));
     }
     return BuildMarkerBlock(marker, words);
+}
+
+QString TRefusal::Because(const TBiText &why)
+{
+    if (out_) *out_ = why;
+    return {};
+}
+
+QString TRefusal::Range(const TBiText &field, double from, double to, int decimals, const char *unit)
+{
+    const QString range = QStringLiteral("%1 - %2%3").arg(NumFmt::Format(from, decimals), NumFmt::Format(to, decimals),
+                                                        QString::fromUtf8(unit));
+    return Because({QStringLiteral("%1 musi byc z zakresu %2").arg(field.pl, range),
+                    QStringLiteral("%1 Must be Between %2").arg(field.en, range)});
+}
+
+QString TRefusal::Unread(const char *brand)
+{
+    const QString name = QString::fromUtf8(brand);
+    return Because({QStringLiteral("Ustawienia %1 nie zostały odczytane dla tego konta: odczytaj ustawienia falownika").arg(name),
+                    QStringLiteral("The %1 settings were not read for this account: read the inverter settings").arg(name)});
+}
+
+QString TRefusal::Choose(const TBiText &field)
+{
+    return Because({QStringLiteral("Wybierz wartosc: %1").arg(field.pl), QStringLiteral("Choose a value: %1").arg(field.en)});
+}
+
+QString TRefusal::Address(int addrWord, int portWord)
+{
+    const QString port = portWord == 1 ? QStringLiteral("RS-485") : QStringLiteral("RS-232");
+    return Because({QStringLiteral("Adres falownika i port: blok odczytano dla adresu %1 i portu %2; odczytaj "
+                                   "ustawienia ponownie po ich zmianie")
+                        .arg(addrWord)
+                        .arg(port),
+                    QStringLiteral("Inverter Address and Port: the block was read for address %1 and port %2; read "
+                                   "the settings again after changing them")
+                        .arg(addrWord)
+                        .arg(port)});
+}
+
+TBiText FieldName(TInverterField field)
+{
+    const TInverterFieldShape &s = InverterFieldShape(field);
+    return {QString::fromUtf8(s.pl), QString::fromUtf8(s.en)};
 }
 
 }  // namespace brand

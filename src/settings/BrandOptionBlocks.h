@@ -5,8 +5,9 @@
 //
 // Readers take the text in which the block is sought, update the brand state and return what the
 // options tab should show (a TBrandView); builders take the tab's values and the brand state and
-// return the write block, or an empty text when any check fails (the save then shows the brand's
-// message and writes nothing).
+// return the write block, or an empty text when any check fails, with the field that failed named
+// in `refusal` where there is one (the save then shows that and the brand's message and writes
+// nothing).
 #include "common/BiText.h"
 #include "settings/ChoiceList.h"
 #include "settings/InverterProtocols.h"
@@ -145,28 +146,30 @@ struct TBrandTabValues {
 // --- JSD Solar ("_JS3" read, "_JS4" write)
 bool JsdDataValid(QStringView data);
 TBrandView ReadJsdOptions(QStringView data, const TBrandReadContext &ctx, TBrandState &state);
-QString BuildJsdOptions(const TBrandState &state, const TBrandTabValues &values);
+QString BuildJsdOptions(const TBrandState &state, const TBrandTabValues &values, TBiText *refusal = nullptr);
 TBiText JsdSaveMessage();
 
 // --- Deye HV ("_DH1_" read, "_DHW1_" write)
 TBrandView ReadDeyeHvOptions(QStringView data, const TBrandReadContext &ctx, TBrandState &state);
-QString BuildDeyeHvOptions(const TBrandState &state, const TBrandTabValues &values);
+QString BuildDeyeHvOptions(const TBrandState &state, const TBrandTabValues &values, TBiText *refusal = nullptr);
 TBiText DeyeHvSaveMessage();
 
 // --- Felicity ("_FL1" read, "_FL2" write)
 bool FelicityDataValid(QStringView data);
 TBrandView ReadFelicityOptions(QStringView data, const TBrandReadContext &ctx, TBrandState &state);
-QString BuildFelicityOptions(const TBrandState &state, const TBrandTabValues &values);
+QString BuildFelicityOptions(const TBrandState &state, const TBrandTabValues &values, TBiText *refusal = nullptr);
 // The Felicity block needs firmware 7 or later; the save refuses older firmware with the message
 // below whether or not a block was read.
 bool FelicityFirmwareSupported(int firmwareMajor);
+// The firmware named with the version it needs, for the refusal of an older one.
+TBiText FelicityFirmwareRefusal(int firmwareMajor);
 TBiText FelicitySaveMessage();
 
 // --- FoxESS H3 ("_FX1" and "_FXR" read, "_FX2" write)
 TBrandView ReadFoxOptions(QStringView data, const TBrandReadContext &ctx, TBrandState &state);
 // ComboMode may be changed only on the full model with a known work mode.
 bool FoxModeEnabled(const TBrandState &state, bool inverterChecked);
-QString BuildFoxOptions(const TBrandState &state, const TBrandTabValues &values);
+QString BuildFoxOptions(const TBrandState &state, const TBrandTabValues &values, TBiText *refusal = nullptr);
 TBiText FoxSaveMessage();
 
 // --- SRNE ("_SR2_" read; written through the common fields as the selected codes)
@@ -175,12 +178,12 @@ void FillSrneCodeLists(TChoiceList &mode, TChoiceList &priority, int modeCode, i
 
 // --- SOLAX X1 ("_SX1" / "_SX2") and X3 ("_SN1" / "_SN2")
 TBrandView ReadNeoOptions(QStringView data, const TBrandReadContext &ctx, TBrandState &state);
-QString BuildNeoOptions(const TBrandState &state, const TBrandTabValues &values);
+QString BuildNeoOptions(const TBrandState &state, const TBrandTabValues &values, TBiText *refusal = nullptr);
 TBiText NeoSaveMessage();
 
 // --- Hoymiles ("_HB1" and "_HY1" read, "_HY2" write)
 TBrandView ReadHoymOptions(QStringView data, const TBrandReadContext &ctx, TBrandState &state);
-QString BuildHoymOptions(const TBrandState &state, const TBrandTabValues &values);
+QString BuildHoymOptions(const TBrandState &state, const TBrandTabValues &values, TBiText *refusal = nullptr);
 TBiText HoymSaveMessage();
 
 // --- What the save appends after the common fields

@@ -91,35 +91,46 @@ TBrandView ReadNeoOptions(QStringView data, const TBrandReadContext &ctx, TBrand
     return view;
 }
 
-QString BuildNeoOptions(const TBrandState &s, const TBrandTabValues &v)
+QString BuildNeoOptions(const TBrandState &s, const TBrandTabValues &v, TBiText *refusal)
 {
+    TRefusal no(refusal);
     const auto &r = s.FNeoConfig;
-    if (!s.FNeoReady || s.FNeoProtocol != v.protocolIndex) return {};
-    if (!LoginMatches(s.FNeoLogin, v.optionsLogin)) return {};
-    if (!AddressMatches(v, r[9], r[10])) return {};
-    if (v.modeIndex < 0 || v.priorityIndex < 0) return {};
+    const bool x1 = IsX1(v.protocolIndex);
+    if (!s.FNeoReady || s.FNeoProtocol != v.protocolIndex) return no.Unread("SOLAX");
+    if (!LoginMatches(s.FNeoLogin, v.optionsLogin)) return no.Unread("SOLAX");
+    if (!AddressMatches(v, r[9], r[10])) return no.Address(r[9], r[10]);
+    const TBiText modeName{x1 ? QStringLiteral("Tryb SOLAX X1") : QStringLiteral("Tryb SOLAX X3"),
+                           x1 ? QStringLiteral("SOLAX X1 mode") : QStringLiteral("SOLAX X3 mode")};
+    const TBiText gridName = x1 ? TBiText{QStringLiteral("Zezwolenie ladowania z sieci"), QStringLiteral("Allow grid charge")}
+                                : TBiText{QStringLiteral("Ladowanie z sieci (Self use)"), QStringLiteral("Grid charge (Self use)")};
+    if (v.modeIndex < 0) return no.Choose(modeName);
+    if (v.priorityIndex < 0) return no.Choose(gridName);
 
+    const TBiText chargeName{QStringLiteral("Max prad ladowania"), QStringLiteral("Max charge current")};
+    const TBiText dischargeName{QStringLiteral("Max prad rozladowania"), QStringLiteral("Max discharge current")};
+    const int maxTenths = x1 ? 200 : 3500;
     const int charging = TenthsFromText(v.chargingCurrentText);
+    if (charging < 0 || charging > maxTenths) return no.Range(chargeName, 0, maxTenths / 10, 1, " A");
     const int discharging = TenthsFromText(v.utilityCurrentText);
+    if (discharging < 0 || discharging > maxTenths) return no.Range(dischargeName, 0, maxTenths / 10, 1, " A");
     qint64 mode = 0;
     qint64 gridCharge = 0;
-    if (IsX1(v.protocolIndex)) {
-        if (v.modeIndex > 3 || v.priorityIndex > 3) return {};
-        if (charging < 0 || charging > 200 || discharging < 0 || discharging > 200) return {};
+    if (x1) {
+        if (v.modeIndex > 3) return no.Choose(modeName);
+        if (v.priorityIndex > 3) return no.Choose(gridName);
         mode = v.modeIndex;
         gridCharge = v.priorityIndex;
     } else {
         // Items 0..4 are the known modes; the one after them is the unknown mode as read.
         mode = v.modeIndex <= 4 ? X3ModeBase + v.modeIndex : r[1];
-        if (mode != r[1] && (mode < 160 || mode > 164)) return {};
-        if (charging < 0 || charging > 3500 || discharging < 0 || discharging > 3500) return {};
+        if (mode != r[1] && (mode < 160 || mode > 164)) return no.Choose(modeName);
         gridCharge = mode == X3ModeBase ? X3ModeBase + v.priorityIndex : r[8];
-        if (gridCharge != X3GridChargeOff && gridCharge != X3GridChargeOn) return {};
+        if (gridCharge != X3GridChargeOff && gridCharge != X3GridChargeOn) return no.Choose(gridName);
     }
 
     QVector<qint64> out{mode, charging, discharging, r[4], r[5], r[6], r[7], gridCharge};
     for (int i = 1; i <= 12; ++i) out << r[i];
-    return WriteBlock(IsX1(v.protocolIndex) ? QStringLiteral("_SX2") : QStringLiteral("_SN2"), out);
+    return WriteBlock(x1 ? QStringLiteral("_SX2") : QStringLiteral("_SN2"), out);
 }
 
 TBiText NeoSaveMessage()

@@ -91,8 +91,15 @@ void TChoiceList::SelectCodeOnly(int code)
 
 void TChoiceList::SelectItemByCode(int code)
 {
+    if (code <= 9) SelectOrAddCode(code);
+    else SelectCodeOnly(code);
+}
+
+void TChoiceList::SelectOrAddCode(int code)
+{
+    if (code < 0) return SelectIndex(-1);
     SelectCodeOnly(code);
-    if (index < 0 && code >= 0 && code <= 9) {
+    if (index < 0 && code >= 0) {
         Add(QStringLiteral("Code %1").arg(code), code);
         index = int(items.size()) - 1;
     }

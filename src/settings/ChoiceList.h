@@ -51,6 +51,9 @@ struct TChoiceList {
     // code is 0..9, an item "Code <n>" carrying it is appended and selected, so an unexpected
     // device value stays visible and is written back unchanged.
     void SelectItemByCode(int code);
+    // Selects the first item with `code`; when none has it, an item "Code <n>" carrying it is
+    // appended and selected. A negative code selects nothing.
+    void SelectOrAddCode(int code);
 
     bool operator==(const TChoiceList &) const = default;
 };

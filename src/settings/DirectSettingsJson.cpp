@@ -113,6 +113,16 @@ void PickSent(TChoiceList &list, std::optional<int> value)
     else list.SelectIndex(-1);
 }
 
+// A mode or priority as the reply gives it, the place of its item. A place the list has no item
+// for shows as read ("Code 7") and goes out as the digit the text gives that place (MODBUS2S
+// counts from 1); nothing selected where the reply sent none.
+void PickPlace(TChoiceList &list, std::optional<int> place, int protocolIndex)
+{
+    if (!place || *place < 0) return list.SelectIndex(-1);
+    if (*place < list.items.size()) return list.SelectIndex(*place);
+    list.SelectOrAddCode(protocolIndex == InverterProtocol::MODS ? *place + 1 : *place);
+}
+
 // A current list: the first of its members the reply carries.
 void PickCurrent(const QJsonObject &o, const char *hexName, const char *intName, const char *oldName,
                  TChoiceList &list)
@@ -259,8 +269,8 @@ TDirectInverterRead DecodeDirectInverterParameters(const QJsonObject &o, const T
     if (port == 0 || port == 1) s.portIndex = port;
     s.genInput = Int(o, "genenable") == 1;
 
-    s.mode.SelectIndex(IntValue(o, FirstPresent(o, {"invmode", "invmode80"})).value_or(-1));
-    s.priority.SelectIndex(IntValue(o, FirstPresent(o, {"chgprio", "priority"})).value_or(-1));
+    PickPlace(s.mode, IntValue(o, FirstPresent(o, {"invmode", "invmode80"})), s.protocolIndex);
+    PickPlace(s.priority, IntValue(o, FirstPresent(o, {"chgprio", "priority"})), s.protocolIndex);
     if (AnyPresent(o, {"batlowgridv", "lowreturn"}))
         PickVoltage(s.lowReturn, Text(o, FirstPresent(o, {"batlowgridv", "lowreturn"}), QStringLiteral("0")));
     if (AnyPresent(o, {"batfullchgv", "fullreturn"}))

@@ -5,7 +5,7 @@
 #include "common/NumFmt.h"
 #include "settings/BrandOptionBlocks.h"
 #include "settings/InverterProtocols.h"
-#include "settings/SettingsRangeChecks.h"
+#include "settings/InverterTextFields.h"
 #include "settings/SettingsTextFields.h"
 
 #include <algorithm>
@@ -139,44 +139,28 @@ void ClearVoltageBlock(TInverterSettings &s)
     s.floatVoltage.clear();
 }
 
-// Low return voltage at V+45; false when it is not a number.
-bool ReadLowReturn(QStringView t, int V, TChoiceList &list)
+// A return voltage as read, in the list with the application's decimal comma: selected where the
+// list has it, added where the value is below 150 V, nothing selected for a field that holds no
+// number. False when it holds none.
+bool ReadReturnVoltage(QStringView field, TChoiceList &list)
 {
-    QString asRead = FieldAt(t, V + 45, 4).toString();
-    const std::optional<double> value = NumFmt::Parse(asRead);
-    if (!value) return false;
-    double v = *value;
-    if (v == 0) {
-        v = 50;
-        asRead = QStringLiteral("50");
-    }
-    const QString withCommas = Commas(asRead);
-    // The lists hold their items with "."; looking only for the comma form would add a
-    // duplicate of an existing item on every read.
-    int i = list.IndexOf(withCommas);
-    if (i < 0) i = list.IndexOf(asRead);
-    if (i >= 0) {
-        list.SelectIndex(i);
-    } else if (v > 0 && v < 150) {
-        list.SelectOrAdd(asRead);
-    } else {
+    const std::optional<double> value = NumFmt::Parse(field);
+    if (!value) {
         list.SelectIndex(-1);
+        return false;
     }
+    const QString withCommas = Commas(field);
+    // Lists kept from before hold their items with ".": the same value, not one to add again.
+    int i = list.IndexOf(withCommas);
+    if (i < 0) i = list.IndexOf(field);
+    if (i >= 0) list.SelectIndex(i);
+    else if (*value >= 0 && *value < 150) list.SelectOrAdd(withCommas);
+    else list.SelectIndex(-1);
     return true;
 }
 
-void ReadFullReturn(QStringView t, int Q, TChoiceList &list)
+QString ReadVoltage(QStringView f, bool goodWe)
 {
-    const QString asRead = FieldAt(t, Q + 1, 4).toString();
-    double v = NumFmt::Parse(asRead).value_or(0);
-    if (v == 0) v = 50;
-    if (list.SelectText(asRead)) return;
-    if (v > 0 && v < 150) list.SelectOrAdd(asRead);
-}
-
-QString ReadVoltage(QStringView t, int pos, bool goodWe)
-{
-    const QStringView f = FieldAt(t, pos, 4);
     if (goodWe) {
         quint32 tenths = 0;
         return ParseHexStrict(f, tenths) ? NumFmt::Format(tenths / 10.0, 1) : QString();
@@ -184,15 +168,21 @@ QString ReadVoltage(QStringView t, int pos, bool goodWe)
     return Commas(f);
 }
 
+// A mode or priority digit. VOLT/MUST matches its lists by code, MODBUS2S counts from 1, the
+// others give the item's place. A digit the list has no item for shows as read ("Code 7") and
+// goes out again as read; a field that holds no digit shows nothing.
 void ApplyDigit(TChoiceList &list, int value, int protocolIndex, bool mods, int modsMax)
 {
     if (protocolIndex == IP::VOLT) {
         list.SelectItemByCode(value);
-    } else if (mods) {
-        list.SelectIndex(value >= 1 && value <= modsMax ? value - 1 : -1);
-    } else {
-        list.SelectIndex(value);
+        return;
     }
+    const int index = mods ? (value >= 1 && value <= modsMax ? value - 1 : -1) : value;
+    if (index >= 0 && index < list.items.size() && list.CodeAt(index) < 0) {
+        list.SelectIndex(index);
+        return;
+    }
+    list.SelectOrAddCode(value);
 }
 
 void ReadCurrents(QStringView t, int V, int protocolIndex, TInverterSettings &s)
@@ -228,52 +218,71 @@ void ReadCurrents(QStringView t, int V, int protocolIndex, TInverterSettings &s)
     SelectReadCurrent(s.maxChargingCurrent, maxText);
 }
 
-void ReadProtocolBlock(QStringView t, int P, TInverterReadResult &r)
+// The read text's characters of a field, at its place of the description.
+struct TSlots {
+    QStringView t;
+    int V = 0, Q = 0, P = 0;
+
+    QStringView operator()(TInverterField f) const { return InverterReadSlot(t, f, V, Q, P); }
+    QChar Char(TInverterField f) const
+    {
+        const QStringView slot = (*this)(f);
+        return slot.isEmpty() ? QChar() : slot.front();
+    }
+};
+
+void ReadProtocolBlock(const TSlots &at, TInverterReadResult &r)
 {
+    using F = TInverterField;
     TInverterSettings &s = r.settings;
+    const QStringView t = at.t;
+    const int P = at.P;
     const qsizetype len = t.size();
 
-    s.ifbatOn = CharAt(t, P + 5) == QLatin1Char('1');
-    s.ifbatValue = DecimalText(FieldAt(t, P + 7, 3));
-    SelectReadCurrent(s.ifbatCurrent, FieldAt(t, P + 11, 3));
+    s.ifbatOn = at.Char(F::IfbatOn) == QLatin1Char('1');
+    s.ifbatValue = DecimalText(at(F::IfbatValue));
+    SelectReadCurrent(s.ifbatCurrent, at(F::IfbatCurrent));
 
     if (len > 100 && CharAt(t, P + 40) == QLatin1Char('_') && CharAt(t, P + 42) == QLatin1Char('_')) {
-        const int v = HexOr(FieldAt(t, P + 41, 1), 0);
+        const int v = HexOr(at(F::ProtocolShort), 0);
         s.protocolIndex = (v >= 1 && v <= InverterProtocolCount) ? v - 1 : -1;
     } else {
         s.protocolIndex = -1;
     }
     if (len >= P + 69) {
-        const int v = HexOr(FieldAt(t, P + 67, 2), 0);
+        const int v = HexOr(at(F::ProtocolLong), 0);
         if (v >= 1 && v <= InverterProtocolCount) s.protocolIndex = v - 1;
     }
 
-    s.pua = CharAt(t, P + 50) == QLatin1Char('1');
-    s.phaseCountIndex = CharAt(t, P + 52) == QLatin1Char('3') ? 1 : 0;
-    s.stringCountIndex = CharAt(t, P + 54) == QLatin1Char('2') ? 1 : 0;
-    const QChar inv = CharAt(t, P + 56);
+    s.pua = at.Char(F::Pua) == QLatin1Char('1');
+    s.phaseCountIndex = at.Char(F::PhaseCount) == QLatin1Char('3') ? 1 : 0;
+    s.stringCountIndex = at.Char(F::StringCount) == QLatin1Char('2') ? 1 : 0;
+    const QChar inv = at.Char(F::InverterLink);
     if (inv == QLatin1Char('0') || inv == QLatin1Char('1')) s.inverterLink = inv == QLatin1Char('1');
-    const QChar bms = CharAt(t, P + 58);
+    const QChar bms = at.Char(F::BmsLink);
     if (bms == QLatin1Char('0') || bms == QLatin1Char('1')) s.bmsLink = bms == QLatin1Char('1');
-    s.inverterAddress = HexText(FieldAt(t, P + 60, 2));
+    s.inverterAddress = HexText(at(F::Address));
     if (len < P + 63) {
         s.portIndex = 0;
     } else {
-        const QChar port = CharAt(t, P + 63);
+        const QChar port = at.Char(F::Port);
         if (port == QLatin1Char('0')) s.portIndex = 0;
         if (port == QLatin1Char('1')) s.portIndex = 1;
     }
     if (len < P + 65) {
         r.genBoxDisabled = true;
     } else {
-        const QChar gen = CharAt(t, P + 65);
+        const QChar gen = at.Char(F::GenInput);
         if (gen == QLatin1Char('0') || gen == QLatin1Char('1')) s.genInput = gen == QLatin1Char('1');
     }
 }
 
-void ReadTariffBlock(QStringView t, int P, TInverterReadResult &r)
+void ReadTariffBlock(const TSlots &at, TInverterReadResult &r)
 {
+    using F = TInverterField;
     TInverterSettings &s = r.settings;
+    const QStringView t = at.t;
+    const int P = at.P;
     if (t.size() < P + 70) {
         for (TTariffSettings &tariff : s.tariff) {
             tariff.utilityCurrent.Add(QStringLiteral("2"));
@@ -283,20 +292,22 @@ void ReadTariffBlock(QStringView t, int P, TInverterReadResult &r)
     }
     if (FieldAt(t, P + 70, 2) != u"T_") return;
     r.tariffBlock = true;
-    s.SetTariffBits(FieldWord(t, P + 72, 4));
+    quint32 bits = 0;
+    ParseHexStrict(at(F::TariffBits), bits);
+    s.SetTariffBits(quint16(bits));
     for (int k = 0; k < 2; ++k) {
         TTariffSettings &tariff = s.tariff[size_t(k)];
-        const int base = P + 77 + 32 * k;
-        ReadWindow(FieldAt(t, base, 4), tariff.chargeStart, tariff.chargeEnd);
-        SelectReadCurrent(tariff.utilityCurrent, FieldAt(t, base + 5, 2), true);
-        tariff.buySoc = SocItem(HexOr(FieldAt(t, base + 8, 2), -1));
-        tariff.buyPrice = PriceText(FieldAt(t, base + 11, 4));
-        ReadWindow(FieldAt(t, base + 16, 4), tariff.sellFrom, tariff.sellTo);
-        SelectReadCurrent(tariff.sellCurrent, FieldAt(t, base + 21, 2), true);
-        tariff.sellSoc = SocItem(HexOr(FieldAt(t, base + 24, 2), -1));
-        tariff.sellPrice = PriceText(FieldAt(t, base + 27, 4));
+        auto field = [&at, k](TInverterField f) { return at(TariffField(f, k)); };
+        ReadWindow(field(F::Charge1Window), tariff.chargeStart, tariff.chargeEnd);
+        SelectReadCurrent(tariff.utilityCurrent, field(F::Charge1Current), true);
+        tariff.buySoc = SocItem(HexOr(field(F::Buy1Soc), -1));
+        tariff.buyPrice = PriceText(field(F::Buy1Price));
+        ReadWindow(field(F::Sell1Window), tariff.sellFrom, tariff.sellTo);
+        SelectReadCurrent(tariff.sellCurrent, field(F::Sell1Current), true);
+        tariff.sellSoc = SocItem(HexOr(field(F::Sell1Soc), -1));
+        tariff.sellPrice = PriceText(field(F::Sell1Price));
     }
-    s.socFromInverter = t.size() >= P + 141 && HexOr(FieldAt(t, P + 141, 1), 0) != 0;
+    s.socFromInverter = t.size() >= P + 141 && HexOr(at(F::SocFromInverter), 0) != 0;
 }
 
 }  // namespace
@@ -332,8 +343,9 @@ namespace {
 
 bool VoltagesPositiveAt(QStringView t, int V)
 {
-    for (int pos : {V + 45, V + 50, V + 55, V + 60}) {
-        const std::optional<double> v = NumFmt::Parse(FieldAt(t, pos, 4));
+    using F = TInverterField;
+    for (F f : {F::LowReturn, F::CutOffVoltage, F::ChargeVoltage, F::FloatVoltage}) {
+        const std::optional<double> v = NumFmt::Parse(InverterReadSlot(t, f, V, 0, 0));
         if (!v || !(*v > 0)) return false;
     }
     return true;
@@ -374,6 +386,8 @@ TInverterReadResult ReadInverterParamText(QStringView t, const TInverterSettings
     }
     const int P = r.P;
     const QStringView codeAtP = FieldAt(t, P, 4);
+    using F = TInverterField;
+    const TSlots at{t, a.V, a.Q, P};
 
     const bool skipVoltages = r.code == u"PI18" && !VoltagesPositiveAt(t, a.V);
     if (!skipVoltages) {
@@ -383,21 +397,22 @@ TInverterReadResult ReadInverterParamText(QStringView t, const TInverterSettings
         }
         r.listsFilled = true;
 
-        if (!ReadLowReturn(t, a.V, s.lowReturn)) {
+        if (!ReadReturnVoltage(at(F::LowReturn), s.lowReturn)) {
             ClearVoltageBlock(s);
             r.outcome = TInverterReadOutcome::VoltageBlockUnread;
             return r;
         }
-        ReadFullReturn(t, a.Q, s.fullReturn);
+        ReadReturnVoltage(at(F::FullReturn), s.fullReturn);
         const bool goodWe = codeAtP == u"GOOD";
-        s.cutOffVoltage = ReadVoltage(t, a.V + 50, goodWe);
-        s.chargeVoltage = ReadVoltage(t, a.V + 55, goodWe);
-        s.floatVoltage = ReadVoltage(t, a.V + 60, goodWe);
+        s.cutOffVoltage = ReadVoltage(at(F::CutOffVoltage), goodWe);
+        s.chargeVoltage = ReadVoltage(at(F::ChargeVoltage), goodWe);
+        s.floatVoltage = ReadVoltage(at(F::FloatVoltage), goodWe);
 
-        const QStringView modeDigit = FieldAt(t, a.Q - 12, 1);
+        // A digit that is none shows nothing (not the first item, which a save would send).
+        const QStringView modeDigit = at(F::Mode);
         const int mode = s.protocolIndex == IP::GOOD ? HexOr(modeDigit, -1) : DecOr(modeDigit, -1);
-        const QStringView prioDigit = FieldAt(t, a.Q - 10, 1);
-        const int prio = goodWe ? HexOr(prioDigit, 0) : DecOr(prioDigit, 0);
+        const QStringView prioDigit = at(F::Priority);
+        const int prio = goodWe ? HexOr(prioDigit, -1) : DecOr(prioDigit, -1);
         const bool mods = codeAtP == u"MODS";
         ApplyDigit(s.mode, mode, s.protocolIndex, mods, 3);
         ApplyDigit(s.priority, prio, s.protocolIndex, mods, 4);
@@ -410,8 +425,8 @@ TInverterReadResult ReadInverterParamText(QStringView t, const TInverterSettings
         }
     }
 
-    ReadProtocolBlock(t, P, r);
-    ReadTariffBlock(t, P, r);
+    ReadProtocolBlock(at, r);
+    ReadTariffBlock(at, r);
     r.outcome = TInverterReadOutcome::Full;
     return r;
 }
@@ -421,25 +436,90 @@ TInverterReadResult ReadInverterParamText(QStringView t, const TInverterSettings
 
 namespace {
 
-qint64 WholeOr(QStringView text, qint64 def)
+using F = TInverterField;
+
+// The write text's fields in their order, each through the one guard of its description.
+class TWriter {
+public:
+    explicit TWriter(const TInverterSettings &s) : s_(s) {}
+
+    void Put(F field, const QString &text, std::optional<double> value)
+    {
+        // A field missed or given twice would shift every later one.
+        Q_ASSERT(InverterFieldShape(field).number == next_);
+        ++next_;
+        w_.Put(InverterFieldSpec(field, s_.protocolIndex, s_.srneReady), text, value);
+    }
+    // A field the text carries the same way whatever is chosen (a switch, a fixed text, a word
+    // of two hours): held to its width only.
+    void PutFixed(F field, const QString &text)
+    {
+        Q_ASSERT(InverterFieldShape(field).number == next_);
+        ++next_;
+        TTextFieldSpec spec = InverterFieldSpec(field, s_.protocolIndex, s_.srneReady);
+        spec.range.reset();
+        w_.Put(spec, text);
+    }
+    // A whole number as the field's text: `digits` at least, decimal or hexadecimal.
+    void PutNumber(F field, std::optional<qint64> v, int digits, int base = 10)
+    {
+        const QString text = v ? (base == 16 ? HexAtLeast(*v, digits) : PadZeros(QString::number(*v), digits)) : QString();
+        Put(field, text, v ? std::optional<double>(double(*v)) : std::nullopt);
+    }
+    // A text shown in a list or an edit, with its number where it holds one.
+    void PutText(F field, const QString &text)
+    {
+        Put(field, text, NumFmt::Parse(text));
+    }
+    void Fail(const TBiText &refusal) { w_.Fail(refusal); }
+
+    const TTextFieldWriter &Result() const { return w_; }
+
+private:
+    const TInverterSettings &s_;
+    TTextFieldWriter w_;
+    int next_ = 1;
+};
+
+// Mode and priority: the code of an item that carries one (VOLT/MUST, SRNE after its block, a
+// digit kept as read), MODBUS2S the place + 1, the others the place; GoodWE in hexadecimal.
+void PutCode(TWriter &w, F field, const TChoiceList &list, int protocolIndex)
 {
-    return NumFmt::ParseInt(text).value_or(def);
+    std::optional<qint64> v;
+    if (list.SelectedItemCode() >= 0) v = list.SelectedItemCode();
+    else if (list.HasSelection()) v = protocolIndex == IP::MODS ? list.index + 1 : list.index;
+    w.PutNumber(field, v, 1, protocolIndex == IP::GOOD ? 16 : 10);
 }
 
-QString ModeField(const TChoiceList &list, const TInverterSettings &s, int goodWeMax)
+// A whole number of a list or an edit; none when the text is not one.
+std::optional<qint64> Whole(const QString &text)
 {
-    const int p = s.protocolIndex;
-    if (p == IP::GOOD) return QString::number(std::clamp(list.index, 0, goodWeMax), 16).toUpper();
-    if (p == IP::VOLT || (p == IP::SRNE && s.srneReady)) return QString::number(list.SelectedItemCode());
-    if (p == IP::MODS) return QString::number(list.index + 1);
-    return QString::number(list.HasSelection() ? list.index : -1);
+    return NumFmt::ParseInt(text);
 }
 
-// The tariff utility current as the list shows it (its first item when the index lies beyond).
-QString TariffListText(const TChoiceList &l)
+// A tariff current of a window's list: the Part's 2 where the window is off and nothing was read.
+std::optional<qint64> TariffCurrent(const TChoiceList &list)
 {
-    if (l.index >= l.items.size() && !l.items.isEmpty()) return l.items.first().text;
-    return l.SelectedText();
+    return list.HasSelection() ? Whole(list.SelectedText()) : std::optional<qint64>(2);
+}
+
+void PutVoltage(TWriter &w, F field, const QString &text, bool goodWe)
+{
+    const std::optional<double> v = NumFmt::Parse(text);
+    if (!v) return w.Put(field, QString(), std::nullopt);
+    const qint64 scaled = NumFmt::Scaled(*v, goodWe ? 10 : 100);
+    if (goodWe) w.Put(field, scaled >= 0 && scaled <= 0xFFFF ? HexWord(quint16(scaled)) : QString(), *v);
+    else w.Put(field, PadZeros(QString::number(scaled), 4), *v);
+}
+
+// A price that is no number goes out only where nobody chose one for an option that is off;
+// otherwise the save stops rather than send a 0 nobody saw.
+void PutPrice(TWriter &w, F field, const QString &text, bool optionOn)
+{
+    std::optional<qint64> v = NumFmt::ParseInt(text);
+    if (!v && !optionOn && text.trimmed().isEmpty()) v = 0;
+    const bool word = v && *v >= -32768 && *v <= 32767;
+    w.Put(field, word ? HexWord(quint16(ToSigned16(*v))) : QString(), v ? std::optional<double>(double(*v)) : std::nullopt);
 }
 
 int HourOf(int item)
@@ -447,70 +527,9 @@ int HourOf(int item)
     return (item >= 0 && item <= 23) ? item : 0;
 }
 
-struct TFieldWriter {
-    QString out;
-    TBiText error;
-
-    void Add(const QString &field) { out += field + QLatin1Char('_'); }
-    // A text that came from a list: a "_" in it would shift every later field.
-    void AddListText(const QString &field, const char *what)
-    {
-        if (field.contains(QLatin1Char('_')) && error.IsEmpty()) {
-            error = {QStringLiteral("Nieprawidlowa wartosc: %1 (%2)").arg(field, QLatin1String(what)),
-                     QStringLiteral("Invalid value: %1 (%2)").arg(field, QLatin1String(what))};
-        }
-        Add(field);
-    }
-    void Fail(const TBiText &m)
-    {
-        if (error.IsEmpty()) error = m;
-    }
-};
-
-void AddVoltage(TFieldWriter &w, const QString &text, bool goodWe, TInverterVoltageEdit edit)
+QString WindowWord(int start, int end)
 {
-    const std::optional<double> v = NumFmt::Parse(text);
-    if (!v) {
-        w.Fail(InverterVoltageNotANumberMessage(edit));
-        w.Add(QString());
-        return;
-    }
-    if (goodWe) {
-        w.Add(HexWord(quint16(std::clamp<qint64>(NumFmt::Scaled(*v, 10), 0, 65535))));
-    } else {
-        w.Add(Digits(NumFmt::Scaled(*v, 100), 4));
-    }
-}
-
-// A price that is no number goes out only where nobody chose one for an option that is off;
-// otherwise the save stops rather than send a 0 nobody saw.
-void AddPrice(TFieldWriter &w, const QString &text, bool optionOn, int tariff, bool sell)
-{
-    const std::optional<qint64> v = NumFmt::ParseInt(text);
-    const bool unchosen = !v && !optionOn && text.trimmed().isEmpty();
-    if (!unchosen && (!v || *v < -32768 || *v > 32767)) {
-        const QString n = QString::number(tariff);
-        w.Fail(sell ? TBiText{QStringLiteral("Cena sprzedazy T%1 musi byc z zakresu -32768 - 32767").arg(n),
-                                       QStringLiteral("T%1 Sell Price Must be Between -32768 - 32767").arg(n)}
-                    : TBiText{QStringLiteral("Cena zakupu T%1 musi byc z zakresu -32768 - 32767").arg(n),
-                                       QStringLiteral("T%1 Buy Price Must be Between -32768 - 32767").arg(n)});
-    }
-    w.Add(HexWord(quint16(ToSigned16(v.value_or(0)))));
-}
-
-// A tariff current goes out as at least two hex digits into the controller's two-digit field:
-// a larger one kept as read would spill into the next field.
-void AddTariffCurrent(TFieldWriter &w, const TChoiceList &list, int tariff, bool sell)
-{
-    const qint64 v = WholeOr(list.SelectedText(), 2);
-    if (v < 0 || v > 255) {
-        const QString n = QString::number(tariff);
-        w.Fail(sell ? TBiText{QStringLiteral("Prąd rozładowania T%1 musi byc z zakresu 0 - 255").arg(n),
-                              QStringLiteral("T%1 Discharge Current Must be Between 0 - 255").arg(n)}
-                    : TBiText{QStringLiteral("Prąd ładowania T%1 musi byc z zakresu 0 - 255").arg(n),
-                              QStringLiteral("T%1 Charge Current Must be Between 0 - 255").arg(n)});
-    }
-    w.Add(HexAtLeast(v, 2));
+    return HexWord(quint16(HourOf(start) * 256 + HourOf(end)));
 }
 
 }  // namespace
@@ -527,90 +546,90 @@ bool InverterWritesZeroBody(const TInverterSettings &s)
     }
 }
 
+// Fields computed on every save rather than taken as a control shows them: 21 and 31 (the
+// protocol chosen, in two forms), 22 (always "0"), 32 (the twelve option switches as one word),
+// 14, 15, 18, 19 (the hour items again as the words 33 and 41 carry them), 16 and 20 (the tariff
+// currents again as decimal text); the nine fields of the zero body and Hoymiles' and FoxESS H3's
+// fields 10..12 are fixed.
 TInverterWriteResult BuildInverterWriteText(const TInverterSettings &s)
 {
     const int p = s.protocolIndex;
-    TFieldWriter w;
+    TWriter w(s);
 
     if (InverterWritesZeroBody(s)) {
-        w.out = QStringLiteral("0_0_000_000_0000_0000_0000_00.0_00.0_");
+        // The brand block carries these settings: nine fixed fields.
+        const char *const zero[9] = {"0", "0", "000", "000", "0000", "0000", "0000", "00.0", "00.0"};
+        for (int i = 0; i < 9; ++i) w.PutFixed(F(i), QString::fromLatin1(zero[i]));
     } else {
         const bool goodWe = p == IP::GOOD;
-        w.Add(ModeField(s.mode, s, 5));
-        w.Add(ModeField(s.priority, s, 11));
-        w.AddListText(PadZeros(s.maxChargingCurrent.SelectedText(), 3), "max charging current");
-        const qint64 utilMax = (p == IP::SRNE && s.srneReady) ? 360 : 250;
-        const qint64 util = std::clamp<qint64>(WholeOr(s.utilityChargingCurrent.SelectedText(), 0), 0, utilMax);
-        w.Add(PadZeros(QString::number(util), 3));
-        AddVoltage(w, s.chargeVoltage, goodWe, TInverterVoltageEdit::Charge);
-        AddVoltage(w, s.floatVoltage, goodWe, TInverterVoltageEdit::Float);
-        AddVoltage(w, s.cutOffVoltage, goodWe, TInverterVoltageEdit::CutOff);
-        w.AddListText(Commas(s.lowReturn.SelectedText()), "low return");
-        w.AddListText(Commas(s.fullReturn.SelectedText()), "full return");
+        PutCode(w, F::Mode, s.mode, p);
+        PutCode(w, F::Priority, s.priority, p);
+        w.PutNumber(F::MaxChargingCurrent, Whole(s.maxChargingCurrent.SelectedText()), 3);
+        w.PutNumber(F::UtilityCurrent, Whole(s.utilityChargingCurrent.SelectedText()), 3);
+        PutVoltage(w, F::ChargeVoltage, s.chargeVoltage, goodWe);
+        PutVoltage(w, F::FloatVoltage, s.floatVoltage, goodWe);
+        PutVoltage(w, F::CutOffVoltage, s.cutOffVoltage, goodWe);
+        w.PutText(F::LowReturn, Commas(s.lowReturn.SelectedText()));
+        w.PutText(F::FullReturn, Commas(s.fullReturn.SelectedText()));
     }
 
     if (p == IP::HOYM || p == IP::FOXH) {
-        w.out += QStringLiteral("0_000_00_");
+        w.PutFixed(F::IfbatOn, QStringLiteral("0"));
+        w.PutFixed(F::IfbatValue, QStringLiteral("000"));
+        w.PutFixed(F::IfbatCurrent, QStringLiteral("00"));
     } else {
-        w.Add(Bit(s.ifbatOn));
-        const std::optional<qint64> ifbat = NumFmt::ParseInt(s.ifbatValue);
-        if (!ifbat || *ifbat < 0 || *ifbat > 999) {
-            w.Fail({QStringLiteral("Wartosc IFBAT musi byc z zakresu 0 - 999"),
-                    QStringLiteral("IFBAT Value Must be Between 0 - 999")});
-        }
-        w.Add(PadZeros(QString::number(ifbat.value_or(0)), 3));
-        const QString amp = p == IP::FELI
-                                ? QString::number(WholeOr(s.ifbatCurrent.SelectedText(), 1))
-                                : s.ifbatCurrent.SelectedText();
-        w.AddListText(PadZeros(Commas(amp), 2), "IFBAT current");
+        w.PutFixed(F::IfbatOn, Bit(s.ifbatOn));
+        w.PutNumber(F::IfbatValue, Whole(s.ifbatValue), 3);
+        if (p == IP::FELI) w.PutNumber(F::IfbatCurrent, Whole(s.ifbatCurrent.SelectedText()), 2);
+        else w.PutText(F::IfbatCurrent, PadZeros(Commas(s.ifbatCurrent.SelectedText()), 2));
     }
-
-    for (const TTariffSettings &t : s.tariff) {
-        w.Add(Bit(t.chargeOn));
-        w.Add(PadZeros(QString::number(t.chargeStart), 2));
-        w.Add(PadZeros(QString::number(t.chargeEnd), 2));
-        w.AddListText(p == IP::HOYM ? QStringLiteral("00") : PadZeros(Commas(TariffListText(t.utilityCurrent)), 2),
-                      "tariff current");
-    }
-
-    const int next = p + 1;  // 0 when no protocol is selected
-    w.Add(next >= 16 ? QStringLiteral("0") : QString::number(next, 16).toUpper());
-    w.Add(QStringLiteral("0"));
-    w.Add(QString::number(s.stringCountIndex + 1));
-    w.Add(Bit(s.pua));
-    w.Add(s.phaseCountIndex > 0 ? QStringLiteral("3") : QStringLiteral("1"));
-    w.Add(Bit(s.inverterLink));
-    w.Add(Bit(s.bmsLink));
-    const std::optional<qint64> addr = NumFmt::ParseInt(s.inverterAddress);
-    if (!addr || *addr < 0 || *addr > 254) w.Fail(InverterAddressRangeMessage());
-    w.Add(HexAtLeast(addr.value_or(1), 2));
-    w.Add(QString::number(s.portIndex));
-    w.Add(Bit(s.genInput));
-    w.Add(HexAtLeast(next, 2));
-    w.Add(QLatin1Char('T') + HexWord(s.TariffBits()));
 
     for (int k = 0; k < 2; ++k) {
         const TTariffSettings &t = s.tariff[size_t(k)];
-        w.Add(HexWord(quint16(HourOf(t.chargeStart) * 256 + HourOf(t.chargeEnd))));
-        AddTariffCurrent(w, t.utilityCurrent, k + 1, false);
-        w.Add(HexAtLeast(t.buySoc + 1, 1));
-        AddPrice(w, t.buyPrice, t.buyPriceOn, k + 1, false);
-        w.Add(HexWord(quint16(HourOf(t.sellFrom) * 256 + HourOf(t.sellTo))));
-        AddTariffCurrent(w, t.sellCurrent, k + 1, true);
-        w.Add(HexAtLeast(t.sellSoc + 1, 1));
-        AddPrice(w, t.sellPrice, t.sellPriceOn, k + 1, true);
+        w.PutFixed(TariffField(F::Window1On, k), Bit(t.chargeOn));
+        w.PutNumber(TariffField(F::Window1Start, k), t.chargeStart, 2);
+        w.PutNumber(TariffField(F::Window1End, k), t.chargeEnd, 2);
+        if (p == IP::HOYM) w.PutFixed(TariffField(F::Window1CurrentText, k), QStringLiteral("00"));
+        else w.PutText(TariffField(F::Window1CurrentText, k), PadZeros(Commas(t.utilityCurrent.SelectedText()), 2));
     }
-    w.Add(Bit(s.socFromInverter));
 
+    const int next = p + 1;  // 0 when no protocol is selected
+    w.Put(F::ProtocolShort, next >= 16 ? QStringLiteral("0") : QString::number(next, 16).toUpper(), next >= 16 ? 0 : next);
+    w.PutFixed(F::Reserved, QStringLiteral("0"));
+    w.PutNumber(F::StringCount, s.stringCountIndex + 1, 1);
+    w.PutFixed(F::Pua, Bit(s.pua));
+    w.PutNumber(F::PhaseCount, s.phaseCountIndex > 0 ? 3 : 1, 1);
+    w.PutFixed(F::InverterLink, Bit(s.inverterLink));
+    w.PutFixed(F::BmsLink, Bit(s.bmsLink));
+    w.PutNumber(F::Address, Whole(s.inverterAddress), 2, 16);
+    w.PutNumber(F::Port, s.portIndex, 1);
+    w.PutFixed(F::GenInput, Bit(s.genInput));
+    w.PutNumber(F::ProtocolLong, next, 2, 16);
+    w.PutFixed(F::TariffBits, QLatin1Char('T') + HexWord(s.TariffBits()));
+
+    for (int k = 0; k < 2; ++k) {
+        const TTariffSettings &t = s.tariff[size_t(k)];
+        auto field = [k](F f) { return TariffField(f, k); };
+        w.PutFixed(field(F::Charge1Window), WindowWord(t.chargeStart, t.chargeEnd));
+        w.PutNumber(field(F::Charge1Current), TariffCurrent(t.utilityCurrent), 2, 16);
+        w.PutNumber(field(F::Buy1Soc), t.buySoc + 1, 1, 16);
+        PutPrice(w, field(F::Buy1Price), t.buyPrice, t.buyPriceOn);
+        w.PutFixed(field(F::Sell1Window), WindowWord(t.sellFrom, t.sellTo));
+        w.PutNumber(field(F::Sell1Current), TariffCurrent(t.sellCurrent), 2, 16);
+        w.PutNumber(field(F::Sell1Soc), t.sellSoc + 1, 1, 16);
+        PutPrice(w, field(F::Sell1Price), t.sellPrice, t.sellPriceOn);
+    }
+    w.PutFixed(F::SocFromInverter, Bit(s.socFromInverter));
+
+    if (w.Result().Refused()) return {QString(), w.Result().Refusal()};
+    QString out = w.Result().Text();
     if (p == IP::DEYE) {
-        if (s.deyeHvReady) w.out += s.brandBlock;
+        if (s.deyeHvReady) out += s.brandBlock;
     } else {
         const QString marker = BrandEmptyMarker(p);
-        if (!marker.isEmpty()) w.out += s.brandBlock.isEmpty() ? marker : s.brandBlock;
+        if (!marker.isEmpty()) out += s.brandBlock.isEmpty() ? marker : s.brandBlock;
     }
-
-    if (!w.error.IsEmpty()) return {QString(), w.error};
-    return {w.out, {}};
+    return {out, {}};
 }
 
 }  // namespace vantorel

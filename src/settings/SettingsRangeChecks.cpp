@@ -2,6 +2,7 @@
 
 #include "common/NumFmt.h"
 #include "settings/InverterProtocols.h"
+#include "settings/InverterTextFields.h"
 #include "settings/SettingsTextFields.h"
 
 #include <climits>
@@ -100,25 +101,38 @@ struct TRangeRow {
     TBiText notANumber;
 };
 
-TRangeRow InverterVoltageRow(TInverterVoltageEdit edit)
+// A number of a range as the save's voltage messages give it: at least one decimal, with ".".
+QString RangeNumber(double v)
 {
-    switch (edit) {
-    case TInverterVoltageEdit::Charge:
-        return {12, 900,
-                {QStringLiteral("Napiecie Ładowania Musi być z zakresu 12.0V - 900.0V"),
-                 QStringLiteral("Charge Voltage Must be Between 12.0V - 900.0V")},
-                {QStringLiteral("Bład Napięcia Ładowania."), QStringLiteral("Charge Voltage Value ERROR")}};
-    case TInverterVoltageEdit::Float:
-        return {12, 900,
-                {QStringLiteral("Napięcie Utrzymania Musi byc z zakresu 12.0V - 900.0V"),
-                 QStringLiteral("Float Voltage Must be Between 12.0V - 900.0V")},
-                {QStringLiteral("Bład Napięcia Utrzymania."), QStringLiteral("Float Voltage Value ERROR")}};
-    case TInverterVoltageEdit::CutOff:
+    QString t = QString::number(v, 'f', 2);
+    while (t.endsWith(QLatin1Char('0')) && !t.endsWith(QLatin1String(".0"))) t.chop(1);
+    return t;
+}
+
+// The charge, float and cut-off voltages with the save's messages: the range their field of the
+// text takes under the protocol, or, where the brand block carries them (the common fields are
+// the zero body then), the save's own bounds.
+TRangeRow InverterVoltageRow(TInverterField field, int protocolIndex, bool zeroBody)
+{
+    const TTextFieldSpec spec = InverterFieldSpec(field, protocolIndex, false);
+    const TFieldRange range = zeroBody ? TFieldRange{spec.range->min, 900, 1} : *spec.range;
+    const QString min = RangeNumber(range.min), max = RangeNumber(range.max);
+    switch (field) {
+    case TInverterField::ChargeVoltage:
+        return {range.min, range.max,
+                {QStringLiteral("Napiecie Ładowania Musi być z zakresu %1V - %2V").arg(min, max),
+                 QStringLiteral("Charge Voltage Must be Between %1V - %2V").arg(min, max)},
+                spec.notANumber};
+    case TInverterField::FloatVoltage:
+        return {range.min, range.max,
+                {QStringLiteral("Napięcie Utrzymania Musi byc z zakresu %1V - %2V").arg(min, max),
+                 QStringLiteral("Float Voltage Must be Between %1V - %2V").arg(min, max)},
+                spec.notANumber};
     default:
-        return {8, 900,
-                {QStringLiteral("Napiecie Odciecia Baterii musi byc z zakresu 8.0V - 900.0V"),
-                 QStringLiteral("Cut-OFF Voltage Must be Between 8.0V - 900.0V")},
-                {QStringLiteral("Błąd Napiecia Odciecia Baterii"), QStringLiteral("Cut-OFF Voltage Value ERROR")}};
+        return {range.min, range.max,
+                {QStringLiteral("Napiecie Odciecia Baterii musi byc z zakresu %1V - %2V").arg(min, max),
+                 QStringLiteral("Cut-OFF Voltage Must be Between %1V - %2V").arg(min, max)},
+                spec.notANumber};
     }
 }
 
@@ -214,17 +228,6 @@ bool CheckWhole(const QString &text, const TRangeRow &row, TCheckResult &result)
 
 }  // namespace
 
-TBiText InverterVoltageNotANumberMessage(TInverterVoltageEdit edit)
-{
-    return InverterVoltageRow(edit).notANumber;
-}
-
-TBiText InverterAddressRangeMessage()
-{
-    return {QStringLiteral("Adres falownika musi byc z zakresu 0 - 254"),
-            QStringLiteral("Inverter Address Must be Between 0 - 254")};
-}
-
 TBiText BmsValueErrorMessage(TBmsEdit edit)
 {
     return BmsRow(edit).notANumber;
@@ -233,52 +236,40 @@ TBiText BmsValueErrorMessage(TBmsEdit edit)
 TCheckResult CheckInverterListValues(const TInverterSettings &s)
 {
     namespace IP = InverterProtocol;
-    auto choose = [](const QString &pl, const QString &en) {
-        return TCheckResult{false, {QStringLiteral("Wybierz wartosc: %1").arg(pl), QStringLiteral("Choose a value: %1").arg(en)}};
-    };
-    auto range = [](const QString &pl, const QString &en, qint64 max) {
-        return TCheckResult{false, {QStringLiteral("%1 musi byc z zakresu 0 - %2").arg(pl).arg(max),
-                                    QStringLiteral("%1 Must be Between 0 - %2").arg(en).arg(max)}};
-    };
+    using F = TInverterField;
     struct TListRow {
         const TChoiceList *list;
-        QString pl;
-        QString en;
-        qint64 maxCurrent;  // 0: not a current
+        F field;
+        bool current;
     };
     const int p = s.protocolIndex;
     QVector<TListRow> rows;
     if (!InverterWritesZeroBody(s)) {
-        const qint64 utilityMax = (p == IP::SRNE && s.srneReady) ? 360 : 250;
-        rows = {
-            {&s.mode, QStringLiteral("Tryb Pracy"), QStringLiteral("Mode"), 0},
-            {&s.priority, QStringLiteral("Priorytet Ładowania"), QStringLiteral("Charge Priority"), 0},
-            {&s.maxChargingCurrent, QStringLiteral("Max łaczny prąd ładowania"), QStringLiteral("Max Total Charging Current"), 999},
-            {&s.utilityChargingCurrent, QStringLiteral("Max prąd ładowania z sieci"),
-             QStringLiteral("Max Utility Charging Current"), utilityMax},
-            {&s.lowReturn, QStringLiteral("Bateria Slaba Powrot ladowania"), QStringLiteral("Battery Low return Charging"), 0},
-            {&s.fullReturn, QStringLiteral("Bateria Powrot Rozladowywania"), QStringLiteral("Battery Full return discharge"), 0},
-        };
+        rows = {{&s.mode, F::Mode, false},
+                {&s.priority, F::Priority, false},
+                {&s.maxChargingCurrent, F::MaxChargingCurrent, true},
+                {&s.utilityChargingCurrent, F::UtilityCurrent, true},
+                {&s.lowReturn, F::LowReturn, false},
+                {&s.fullReturn, F::FullReturn, false}};
     }
-    if (p != IP::HOYM && p != IP::FOXH) rows.append({&s.ifbatCurrent, QStringLiteral("Prąd IFBAT"), QStringLiteral("IFBAT Current"), 999});
+    if (p != IP::HOYM && p != IP::FOXH) rows.append({&s.ifbatCurrent, F::IfbatCurrent, true});
     for (const TListRow &row : rows) {
-        if (!row.list->HasSelection()) return choose(row.pl, row.en);
-        if (row.maxCurrent == 0) continue;
+        if (!row.list->HasSelection()) return {false, InverterFieldChoiceRefusal(row.field)};
+        if (!row.current) continue;
+        const TTextFieldSpec spec = InverterFieldSpec(row.field, p, s.srneReady);
         const std::optional<qint64> v = NumFmt::ParseInt(row.list->SelectedText());
-        if (!v || *v < 0 || *v > row.maxCurrent) return range(row.pl, row.en, row.maxCurrent);
+        if (!v || !spec.range->Holds(double(*v))) return {false, FieldRefusal(spec, v ? std::optional<double>(*v) : std::nullopt)};
     }
     // A tariff window that is on goes out with its own current and SOC, never with a list's
     // first item in place of one nobody chose.
     for (int k = 0; k < 2; ++k) {
         const TTariffSettings &t = s.tariff[size_t(k)];
-        const QString n = QString::number(k + 1);
         if (t.chargeOn && !t.utilityCurrent.HasSelection())
-            return choose(QStringLiteral("Prąd ładowania T%1").arg(n), QStringLiteral("T%1 Charge Current").arg(n));
-        if (t.buySocOn && t.buySoc < 0) return choose(QStringLiteral("SOC zakupu T%1").arg(n), QStringLiteral("T%1 Buy SOC").arg(n));
+            return {false, InverterFieldChoiceRefusal(TariffField(F::Charge1Current, k))};
+        if (t.buySocOn && t.buySoc < 0) return {false, InverterFieldChoiceRefusal(TariffField(F::Buy1Soc, k))};
         if (t.sellOn && !t.sellCurrent.HasSelection())
-            return choose(QStringLiteral("Prąd rozładowania T%1").arg(n), QStringLiteral("T%1 Discharge Current").arg(n));
-        if (t.sellSocOn && t.sellSoc < 0)
-            return choose(QStringLiteral("SOC sprzedazy T%1").arg(n), QStringLiteral("T%1 Sell SOC").arg(n));
+            return {false, InverterFieldChoiceRefusal(TariffField(F::Sell1Current, k))};
+        if (t.sellSocOn && t.sellSoc < 0) return {false, InverterFieldChoiceRefusal(TariffField(F::Sell1Soc, k))};
     }
     return {};
 }
@@ -290,22 +281,22 @@ TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings, bool bra
     TInverterSettings &s = c.settings;
     for (int k = 0; k < 2; ++k) {
         TTariffSettings &t = s.tariff[size_t(k)];
+        // A window that is off and whose hours were never read goes out with the replacement
+        // hours; a window with its hours goes out as it is, one from an hour to the same hour
+        // included (the tariff check took that as no window). A window that is on without its
+        // hours was refused by the tariff check.
         const bool selected = t.chargeStart >= 0 && t.chargeStart <= 23 && t.chargeEnd >= 0 && t.chargeEnd <= 23;
-        if (!selected || t.chargeStart == t.chargeEnd) {
-            // The tariff check took an equal start and end as no window: the replacement hours
-            // go out switched off, so the controller is never sent a window nobody checked.
-            if (selected) t.chargeOn = false;
+        if (!selected && !t.chargeOn) {
             t.chargeStart = 1 + 2 * k;
             t.chargeEnd = 2 + 2 * k;
         }
-    }
-    for (TTariffSettings &t : s.tariff) {
         // A window that is off goes out with the list's first item; one that charges needs the
         // current chosen for it, which the list check asks for.
         if (!t.chargeOn && !t.utilityCurrent.HasSelection()) t.utilityCurrent.SelectIndex(0);
     }
 
     namespace IP = InverterProtocol;
+    using F = TInverterField;
     const int p = s.protocolIndex;
     const bool checkVoltages = !(p == IP::HOYM || p == IP::SOLX || p == IP::JSDS || p == IP::FELI || p == IP::SLX1);
     if (p == IP::FOXH) {
@@ -313,12 +304,15 @@ TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings, bool bra
         // carries; its float and cut-off edits are disabled.
         if (brandBlockWritten && !CheckWhole(s.chargeVoltage, FoxManualDurationRow(), c.result)) return c;
     } else if (checkVoltages) {
-        if (!CheckDecimal(s.chargeVoltage, InverterVoltageRow(TInverterVoltageEdit::Charge), c.result)) return c;
-        if (!CheckDecimal(s.floatVoltage, InverterVoltageRow(TInverterVoltageEdit::Float), c.result)) return c;
-        if (!CheckDecimal(s.cutOffVoltage, InverterVoltageRow(TInverterVoltageEdit::CutOff), c.result)) return c;
+        const bool zeroBody = InverterWritesZeroBody(s);
+        if (!CheckDecimal(s.chargeVoltage, InverterVoltageRow(F::ChargeVoltage, p, zeroBody), c.result)) return c;
+        if (!CheckDecimal(s.floatVoltage, InverterVoltageRow(F::FloatVoltage, p, zeroBody), c.result)) return c;
+        if (!CheckDecimal(s.cutOffVoltage, InverterVoltageRow(F::CutOffVoltage, p, zeroBody), c.result)) return c;
     }
+    const TTextFieldSpec address = InverterFieldSpec(F::Address, p, s.srneReady);
     const std::optional<qint64> addr = NumFmt::ParseInt(s.inverterAddress);
-    if (!addr || *addr < 0 || *addr > 254) c.result = {false, InverterAddressRangeMessage()};
+    if (!addr || !address.range->Holds(double(*addr)))
+        c.result = {false, FieldRefusal(address, addr ? std::optional<double>(*addr) : std::nullopt)};
     return c;
 }
 

@@ -44,10 +44,6 @@ TCheckResult ValidateTariffWindows(const TInverterSettings &settings);
 // SOC only while the window is on.
 TCheckResult CheckInverterListValues(const TInverterSettings &settings);
 
-enum class TInverterVoltageEdit { Charge, Float, CutOff };
-TBiText InverterAddressRangeMessage();
-TBiText InverterVoltageNotANumberMessage(TInverterVoltageEdit edit);
-
 struct TInverterSaveCheck {
     TCheckResult result;
     // The state as the save leaves it in the controls: default selections made (a charge window
@@ -55,8 +51,9 @@ struct TInverterSaveCheck {
     TInverterSettings settings;
 };
 
-// The inverter save task's checks in their order (after the tariff windows passed). An address
-// outside 0..254 is refused as it stands, never replaced by one the next save would send.
+// The inverter save task's checks in their order (after the tariff windows passed), with the
+// ranges of the text's fields: a voltage its four digits cannot carry, or an address outside
+// 0..254, is refused as it stands, never replaced by one the next save would send.
 // `brandBlockWritten`: the protocol's brand block goes out with the text (FoxESS H3 checks its
 // manual duration only then).
 TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings, bool brandBlockWritten);

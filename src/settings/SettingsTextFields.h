@@ -1,8 +1,13 @@
 #pragma once
-// Small field helpers shared by the settings text readers and builders.
+// Small field helpers shared by the settings text readers and builders, and the one guard through
+// which the builders write their fields: no field leaves wider or narrower than its slot, or with
+// a number outside what its slot carries.
+#include "common/BiText.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace vantorel::settings_text {
 
@@ -27,16 +32,57 @@ inline QString PadZeros(QString s, int n)
     return s;
 }
 
-// A whole number with at least n digits after its sign.
-inline QString Digits(qint64 v, int n)
-{
-    const QString body = PadZeros(QString::number(v < 0 ? -v : v), n);
-    return v < 0 ? QLatin1Char('-') + body : body;
-}
-
 inline QString Bit(bool on)
 {
     return on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 }  // namespace vantorel::settings_text
+
+namespace vantorel {
+
+// The values a field may carry: from `min` to `max`, shown with `decimals` decimals.
+struct TFieldRange {
+    double min = 0;
+    double max = 0;
+    int decimals = 0;
+
+    bool Holds(double v) const { return v >= min && v <= max; }
+};
+
+// A field of a write text: its width in characters, the range of its number where it carries
+// one, and the name (with the unit of its range) a refusal gives it.
+struct TTextFieldSpec {
+    int minWidth = 0;
+    int maxWidth = 0;
+    std::optional<TFieldRange> range;
+    QString pl;
+    QString en;
+    QString unit;  // " V", " A" or none
+    // Said instead of the range when the field's text holds no number, where a text of its own
+    // is given for that.
+    TBiText notANumber;
+};
+
+// The field named, with its range (or, for a field without one, its width), in both languages;
+// `value` none: the field's text holds no number.
+TBiText FieldRefusal(const TTextFieldSpec &spec, std::optional<double> value);
+
+// Writes the fields of a text, each closed by "_". The first field that does not fit its spec is
+// the refusal, and the text is not to be sent then.
+class TTextFieldWriter {
+public:
+    // `value` is the field's number where its spec has a range; none when the text holds none.
+    void Put(const TTextFieldSpec &spec, const QString &text, std::optional<double> value = std::nullopt);
+    void Fail(const TBiText &refusal);
+
+    const QString &Text() const { return out_; }
+    const TBiText &Refusal() const { return refusal_; }
+    bool Refused() const { return !refusal_.IsEmpty(); }
+
+private:
+    QString out_;
+    TBiText refusal_;
+};
+
+}  // namespace vantorel

@@ -105,18 +105,26 @@ TBiText BrandSaveMessage(int protocolIndex)
     }
 }
 
-QString BuildBrandBlock(const TBrandState &s, const TBrandTabValues &v)
+QString BuildBrandBlock(const TBrandState &s, const TBrandTabValues &v, TBiText *refusal)
 {
     switch (v.protocolIndex) {
-    case BrandProtocol::DeyeHv: return BuildDeyeHvOptions(s, v);
-    case BrandProtocol::Felicity: return BuildFelicityOptions(s, v);
-    case BrandProtocol::Jsd: return BuildJsdOptions(s, v);
-    case BrandProtocol::FoxH3: return BuildFoxOptions(s, v);
+    case BrandProtocol::DeyeHv: return BuildDeyeHvOptions(s, v, refusal);
+    case BrandProtocol::Felicity: return BuildFelicityOptions(s, v, refusal);
+    case BrandProtocol::Jsd: return BuildJsdOptions(s, v, refusal);
+    case BrandProtocol::FoxH3: return BuildFoxOptions(s, v, refusal);
     case BrandProtocol::SolaxX3:
-    case BrandProtocol::SolaxX1: return BuildNeoOptions(s, v);
-    case BrandProtocol::Hoymiles: return BuildHoymOptions(s, v);
+    case BrandProtocol::SolaxX1: return BuildNeoOptions(s, v, refusal);
+    case BrandProtocol::Hoymiles: return BuildHoymOptions(s, v, refusal);
     default: return {};
     }
+}
+
+// A brand refusal: the field named first, where the builder named one, then the brand's message.
+TBiText BrandRefusal(int protocolIndex, const TBiText &field)
+{
+    const TBiText brand = BrandSaveMessage(protocolIndex);
+    if (field.IsEmpty()) return brand;
+    return {field.pl + QLatin1Char('\n') + brand.pl, field.en + QLatin1Char('\n') + brand.en};
 }
 
 class WriteTask {
@@ -390,7 +398,7 @@ TPreparedText PrepareInverterWrite(const TInverterWriteInputs &in)
         return TPreparedText::Refuse(TBiText::Same(QStringLiteral("Select Volt/Must mode and charge priority first.")));
     }
     if (p == BrandProtocol::Felicity && !FelicityFirmwareSupported(in.tab.firmwareMajor)) {
-        return TPreparedText::Refuse(FelicitySaveMessage());
+        return TPreparedText::Refuse(BrandRefusal(p, FelicityFirmwareRefusal(in.tab.firmwareMajor)));
     }
     if (p == IP::MODS && (!s.mode.HasSelection() || !s.priority.HasSelection())) return TPreparedText::Refuse({});
 
@@ -400,8 +408,9 @@ TPreparedText PrepareInverterWrite(const TInverterWriteInputs &in)
     s.srneReady = in.brand.FSrneReady;
     s.brandBlock.clear();
     if (BrandBlockRequired(in.brand, tab)) {
-        s.brandBlock = BuildBrandBlock(in.brand, tab);
-        if (s.brandBlock.isEmpty()) return TPreparedText::Refuse(BrandSaveMessage(p));
+        TBiText field;
+        s.brandBlock = BuildBrandBlock(in.brand, tab, &field);
+        if (s.brandBlock.isEmpty()) return TPreparedText::Refuse(BrandRefusal(p, field));
     }
     const TInverterWriteResult built = BuildInverterWriteText(s);
     if (built.text.isEmpty()) return TPreparedText::Refuse(built.error);

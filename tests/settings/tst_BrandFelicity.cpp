@@ -118,14 +118,15 @@ private slots:
         QCOMPARE(view.mode->index, 1);
         QCOMPARE(view.priority->Texts(), QStringList({"AUTO", "BUY", "SELL"}));
         QCOMPARE(view.priority->index, 1);
-        QCOMPARE(*view.chargeVoltage, QString("56"));
-        QCOMPARE(*view.floatVoltage, QString("54"));
-        QCOMPARE(*view.cutOff, QString("44"));
+        // Voltages with one decimal, as every voltage of the page.
+        QCOMPARE(*view.chargeVoltage, QString("56,0"));
+        QCOMPARE(*view.floatVoltage, QString("54,0"));
+        QCOMPARE(*view.cutOff, QString("44,0"));
         QCOMPARE(view.lowReturn->items.size(), 201);
         QCOMPARE(view.lowReturn->items[5].text, QString("40,5"));
-        QCOMPARE(view.lowReturn->items.last().text, QString("60"));
-        QCOMPARE(view.lowReturn->SelectedText(), QString("46"));
-        QCOMPARE(view.fullReturn->SelectedText(), QString("50"));
+        QCOMPARE(view.lowReturn->items.last().text, QString("60,0"));
+        QCOMPARE(view.lowReturn->SelectedText(), QString("46,0"));
+        QCOMPARE(view.fullReturn->SelectedText(), QString("50,0"));
         // 50.5 A is no item of "1".."200": added and selected.
         QCOMPARE(view.chargingCurrent->items.size(), 201);
         QCOMPARE(view.chargingCurrent->SelectedText(), QString("50,5"));

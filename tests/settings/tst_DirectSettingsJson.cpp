@@ -152,8 +152,10 @@ private slots:
         const TInverterSettings &s = r.read.settings;
         QCOMPARE(r.read.outcome, TInverterReadOutcome::Full);
         QVERIFY(r.read.listsFilled);
-        QCOMPARE(s.mode.Texts().size(), 6);
-        QCOMPARE(s.mode.index, -1);  // 9 names no item: nothing, not another mode
+        // 9 names no item: it shows as read, and goes out as read, not as another mode.
+        QCOMPARE(s.mode.Texts().size(), 7);
+        QCOMPARE(s.mode.SelectedText(), QStringLiteral("Code 9"));
+        QCOMPARE(s.mode.SelectedItemCode(), 9);
         QCOMPARE(s.priority.SelectedText(), QStringLiteral("IMP AC"));
         QStringList charging(15, QStringLiteral("0"));
         charging[0] = "10";
@@ -209,9 +211,9 @@ private slots:
 
     void unknownCodeKeepsLists()
     {
-        // The lists stay; an index past their end selects nothing rather than another item.
+        // The lists stay; an index past their end shows as read rather than another item.
         const TDirectInverterRead r = Decode(R"({"ok":1,"protocol":"HOYM","invmode":5,"chgprio":0})");
-        QCOMPARE(r.read.settings.mode, TChoiceList::Of({"A", "B"}, -1));
+        QCOMPARE(r.read.settings.mode, TChoiceList::WithCodes({"A", "B", "Code 5"}, {-1, -1, 5}, 2));
         QCOMPARE(r.read.settings.priority.index, 0);
         QVERIFY(!r.brandData);  // no brand reader runs over a Hoymiles reply
     }

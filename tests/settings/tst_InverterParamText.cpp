@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(s.mode.SelectedText(), QString("SBU"));
         QCOMPARE(s.priority.SelectedText(), QString("Only Solar"));
         QCOMPARE(s.lowReturn.items.size(), 9);
-        QCOMPARE(s.lowReturn.SelectedText(), QString("12.7"));  // added with its point
+        QCOMPARE(s.lowReturn.SelectedText(), QString("12,7"));  // added with the decimal comma
         QCOMPARE(s.fullReturn.SelectedText(), QString("13.5"));
         QCOMPARE(s.cutOffVoltage, QString("10,5"));
         QCOMPARE(s.chargeVoltage, QString("14,4"));
@@ -322,14 +322,15 @@ private slots:
         QVERIFY(!s.deyeHvReady);
     }
 
-    void readLowReturnZeroBecomesFifty()
+    // A low return of 0 V shows as read and goes out as read, not as a 50 V nobody reported.
+    void readLowReturnZeroStaysAsRead()
     {
         // Text 3 with the low return field 00.0.
         QString text = Text3;
         text.replace(58, 4, QStringLiteral("00.0"));
         const TInverterReadResult r = ReadInverterParamText(text, State48V(), AcceptAll());
-        QCOMPARE(r.settings.lowReturn.items.last().text, QString("50"));
-        QCOMPARE(r.settings.lowReturn.SelectedText(), QString("50"));
+        QCOMPARE(r.settings.lowReturn.items.last().text, QString("00,0"));
+        QCOMPARE(r.settings.lowReturn.SelectedText(), QString("00,0"));
     }
 
     void rejected_data()
@@ -439,26 +440,34 @@ private slots:
     {
         QTest::addColumn<int>("protocol");
         QTest::addColumn<bool>("srneReady");
+        QTest::addColumn<bool>("codedLists");  // the VOLT/MUST lists, else lists without codes
+        QTest::addColumn<QString>("utility");
         QTest::addColumn<QString>("head");
         // VOLT/MUST writes the codes of the selected items; MODBUS2S index + 1.
-        QTest::newRow("VOLT/MUST codes") << 3 << false << "3_2_040_250_";
-        QTest::newRow("SRNE ready codes, current up to 360") << 12 << true << "3_2_040_300_";
-        QTest::newRow("SRNE not ready") << 12 << false << "1_1_040_250_";
-        QTest::newRow("MODBUS2S") << 8 << false << "2_2_040_250_";
+        QTest::newRow("VOLT/MUST codes") << 3 << false << true << "250" << "3_2_040_250_";
+        QTest::newRow("SRNE ready codes, current up to 360") << 12 << true << true << "300" << "3_2_040_300_";
+        QTest::newRow("SRNE not ready") << 12 << false << false << "250" << "1_1_040_250_";
+        QTest::newRow("MODBUS2S") << 8 << false << false << "250" << "2_2_040_250_";
+        // A digit read that the list had no item for goes out as read, whatever the protocol.
+        QTest::newRow("MODBUS2S, a digit kept as read") << 8 << false << true << "250" << "3_2_040_250_";
+        QTest::newRow("GoodWE, a digit kept as read") << 10 << false << true << "20" << "3_2_040_020_";
     }
     void writeCodedModes()
     {
         QFETCH(int, protocol);
         QFETCH(bool, srneReady);
+        QFETCH(bool, codedLists);
+        QFETCH(QString, utility);
         QFETCH(QString, head);
         TInverterSettings s = WriteBase();
         s.protocolIndex = protocol;
         s.srneReady = srneReady;
-        s.mode = TChoiceList::WithCodes({"SBU", "UTI"}, {0, 3}, 1);
-        s.priority = TChoiceList::WithCodes({"PV first", "PV + Grid", "PV only"}, {0, 2, 3}, 1);
-        s.utilityChargingCurrent = TChoiceList::Of({"300"}, 0);
+        s.mode = codedLists ? TChoiceList::WithCodes({"SBU", "UTI"}, {0, 3}, 1) : TChoiceList::Of({"SBU", "UTI"}, 1);
+        s.priority = codedLists ? TChoiceList::WithCodes({"PV first", "PV + Grid", "PV only"}, {0, 2, 3}, 1)
+                                : TChoiceList::Of({"PV first", "PV + Grid", "PV only"}, 1);
+        s.utilityChargingCurrent = TChoiceList::Of({utility}, 0);
         const TInverterWriteResult w = BuildInverterWriteText(s);
-        QVERIFY(w.text.startsWith(head));
+        QVERIFY2(w.text.startsWith(head), qPrintable(w.text + w.error.en));
     }
 
     void writeRefusesShiftingFields_data()

@@ -179,7 +179,7 @@ private slots:
                                          << "Time windows overlap:\r\n - BUY1 (Charge1)\r\n - SELL1 (T1 Sell)\r\n\r\n"
                                             "Please adjust active option times (they must not overlap).";
         QTest::newRow("charge voltage") << "EditChargeVoltage" << "11,9" << false
-                                        << "Charge Voltage Must be Between 12.0V - 900.0V";
+                                        << "Charge Voltage Must be Between 12.0V - 99.99V";
         QTest::newRow("cut-off not a number") << "EditCutOFF" << "abc" << false << "Cut-OFF Voltage Value ERROR";
         QTest::newRow("address out of range") << "Edit_Inv_Addr" << "255" << false
                                               << "Inverter Address Must be Between 0 - 254";
@@ -220,8 +220,9 @@ private slots:
         QVERIFY(host_.infos.isEmpty());
     }
 
-    // A charge window with equal hours was no window to the check: written off, as "01".."02".
-    void equalChargeHoursGoOutSwitchedOff()
+    // A charge window with equal hours was no window to the tariff check: it goes out as it is,
+    // still on, rather than switched off or moved to other hours.
+    void equalChargeHoursGoOutAsTheyAre()
     {
         ControllerAnswers(1);
         C<QCheckBox>("CheckBoxTaryfa1")->setChecked(true);
@@ -229,12 +230,12 @@ private slots:
         C<QComboBox>("ComboCharge1OFF")->setCurrentIndex(10);
         tab_->Button5->click();
         QTRY_VERIFY_WITH_TIMEOUT(ended_, 20000);
-        QVERIFY(!C<QCheckBox>("CheckBoxTaryfa1")->isChecked());
-        QCOMPARE(C<QComboBox>("ComboCharge1ON")->currentText(), QString("01"));
+        QVERIFY(C<QCheckBox>("CheckBoxTaryfa1")->isChecked());
+        QCOMPARE(C<QComboBox>("ComboCharge1ON")->currentText(), QString("10"));
         const QStringList fields = Column("INV_Param_To_Write").split('_');
-        QCOMPARE(fields.mid(12, 3), (QStringList{"0", "01", "02"}));  // fields 13..15
-        QCOMPARE(fields.at(31), QString("T0000"));                    // field 32
-        QCOMPARE(fields.at(32), QString("0102"));                     // field 33
+        QCOMPARE(fields.mid(12, 3), (QStringList{"1", "10", "10"}));  // fields 13..15
+        QCOMPARE(fields.at(31), QString("T0001"));                     // field 32
+        QCOMPARE(fields.at(32), QString("0A0A"));                      // field 33
     }
 
     // A brand read (Deye HV here) makes the save send the common zero body and the brand's

@@ -344,7 +344,9 @@ private slots:
             << 2 << direct + R"("tarflags":"1","t1buysoc":"37"})" << "" << "ComboT1BuySOC" << "";
         QTest::newRow("direct, tar1_from hour 30")
             << 2 << direct + R"("tar1_from":30})" << "" << "ComboCharge1ON" << "";
-        QTest::newRow("direct, invmode 7 of three modes") << 2 << direct + R"("invmode":7})" << "" << "ComboMode" << "";
+        // A place the list has no item for shows as read, not as nothing or another mode.
+        QTest::newRow("direct, invmode 7 of three modes")
+            << 2 << direct + R"("invmode":7})" << "" << "ComboMode" << "Code 7";
         QTest::newRow("direct Deye HV, ifbatamp 70 A")
             << HvVoltage << direct + R"("ifbatamp":70})" << "" << "ComboMaxChargingCurrentIFBAT" << "70";
         const QString reply = GrowattReply({}, {"ifbatamp", "ifbatval", "modbusadr", "invmode", "chgprio"});
@@ -471,8 +473,8 @@ private slots:
         QTest::newRow("charge voltage") << "EditChargeVoltage" << "" << "";
         QTest::newRow("float voltage") << "EditFloatVoltage" << "54,0" << "54,0";
         QTest::newRow("cut-off voltage") << "EditCutOFF" << "44,0" << "44,0";
-        QTest::newRow("low return") << "ComboLowReturn" << "48.0" << "48.0";
-        QTest::newRow("full return") << "ComboFullReturn" << "54.0" << "54.0";
+        QTest::newRow("low return") << "ComboLowReturn" << "48,0" << "48,0";
+        QTest::newRow("full return") << "ComboFullReturn" << "54,0" << "54,0";
         QTest::newRow("IFBAT current") << "ComboMaxChargingCurrentIFBAT" << "20" << "20";
         QTest::newRow("tariff 1 current") << "ComboMaxUtilityChargingCurrentTaryfa1" << "60" << "60";
     }
@@ -518,8 +520,9 @@ private slots:
         // FoxESS's manual duration is no charge voltage: the first emptied field stops the save.
         QTest::newRow("FoxEss H3 read, the user picks GROWATT 5x")
             << Text(18, {}, FoxBlock()) << "2" << "Charge Voltage Value ERROR";
-        QTest::newRow("mode digit beyond the list")
-            << Text(2, {{FullReturnAt - 13, "9"}}) << "" << "Choose a value: Mode";
+        // A mode digit the list has no item for shows as read and goes out as read.
+        QTest::newRow("mode digit beyond the list") << Text(2, {{FullReturnAt - 13, "9"}}) << "" << "";
+        QTest::newRow("mode digit no number") << Text(2, {{FullReturnAt - 13, "x"}}) << "" << "Choose a value: Mode";
         QTest::newRow("full return 150 V after 54.0 V")
             << Text(2) + '\n' + Text(2, {{FullReturnAt, "150."}}) << "" << "Choose a value: Battery Full return discharge";
         // The charge window of tariff 1 stays on from the first text; the second carries no current.
@@ -630,7 +633,7 @@ private slots:
         QTest::newRow("direct, no address") << BmsReply({}, {"modbusadr"}) << "BMS Address Must be Between 0 - 255";
         // Type 0 has no range for the pack release; four digits of its field still bound it.
         QTest::newRow("direct type 0, pack release 100 V")
-            << BmsReply(R"("bmstype":0,"packovpr":10000)") << "BMS Pack Overvoltage Release Value ERROR";
+            << BmsReply(R"("bmstype":0,"packovpr":10000)") << "Pack Overvoltage Release Must be Between 0,00 - 99,99 V";
         QTest::newRow("direct type 0, pack release 99,9 V fits") << BmsReply(R"("bmstype":0,"packovpr":9990)") << "";
     }
     void bmsSaveRefusesWhatTheFieldsCannotCarry()

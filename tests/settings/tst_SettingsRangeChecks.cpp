@@ -113,9 +113,14 @@ private slots:
         // The protocol's brand block goes out with the text (its settings were read).
         QTest::addColumn<bool>("brandBlock");
         QTest::newRow("typed point") << 1 << "14.4" << "13,8" << "10,5" << "1" << true << "" << false;
-        QTest::newRow("bounds belong to the range") << 1 << "12" << "900" << "8" << "254" << true << "" << false;
+        // GoodWE carries tenths in four hexadecimal digits: the save's own bounds hold.
+        QTest::newRow("bounds belong to the range") << 10 << "12" << "900" << "8" << "254" << true << "" << false;
+        // The others carry hundredths in four digits: 99,99 V at most.
+        QTest::newRow("four digits hold 99,99") << 1 << "12" << "99,99" << "8" << "254" << true << "" << false;
+        QTest::newRow("float 100 in four digits") << 1 << "14" << "100" << "10,5" << "1" << false
+                                                  << "Float Voltage Must be Between 12.0V - 99.99V" << false;
         QTest::newRow("charge 11,9") << 1 << "11,9" << "13,8" << "10,5" << "1" << false
-                                     << "Charge Voltage Must be Between 12.0V - 900.0V" << false;
+                                     << "Charge Voltage Must be Between 12.0V - 99.99V" << false;
         // Brands whose voltage edits show what the inverter reports, or the brand block checks.
         QTest::newRow("charge 11,9 Hoymiles") << 14 << "11,9" << "--" << "--" << "1" << true << "" << false;
         QTest::newRow("charge 11,9 SOLAX X3") << 20 << "11,9" << "--" << "--" << "1" << true << "" << false;
@@ -123,7 +128,7 @@ private slots:
         QTest::newRow("charge 11,9 Felicity") << 24 << "11,9" << "13,8" << "10,5" << "1" << true << "" << false;
         QTest::newRow("charge 11,9 SOLAX X1") << 25 << "11,9" << "--" << "--" << "1" << true << "" << false;
         QTest::newRow("charge 11,9 DEYE 3F") << 5 << "11,9" << "13,8" << "10,5" << "1" << false
-                                             << "Charge Voltage Must be Between 12.0V - 900.0V" << false;
+                                             << "Charge Voltage Must be Between 12.0V - 99.99V" << false;
         // FoxESS H3: the charge voltage edit holds the manual duration; float and cut-off are off.
         QTest::newRow("FoxEss H3 duration 5 min") << 18 << "5" << "" << "--" << "1" << true << "" << true;
         QTest::newRow("FoxEss H3 duration 1 min") << 18 << "1" << "" << "" << "1" << true << "" << true;
@@ -140,12 +145,12 @@ private slots:
                                                   << "Manual duration must be 1..60 min" << true;
         QTest::newRow("FoxEss H3 duration 5, address 255") << 18 << "5" << "" << "" << "255" << false
                                                            << "Inverter Address Must be Between 0 - 254" << true;
-        QTest::newRow("float 900,1") << 1 << "14" << "900,1" << "10,5" << "1" << false
+        QTest::newRow("float 900,1") << 10 << "14" << "900,1" << "10,5" << "1" << false
                                      << "Float Voltage Must be Between 12.0V - 900.0V" << false;
         QTest::newRow("float not a number") << 1 << "14" << "abc" << "10,5" << "1" << false
                                             << "Float Voltage Value ERROR" << false;
         QTest::newRow("cut-off 7,9") << 1 << "14" << "13" << "7,9" << "1" << false
-                                     << "Cut-OFF Voltage Must be Between 8.0V - 900.0V" << false;
+                                     << "Cut-OFF Voltage Must be Between 8.0V - 99.99V" << false;
         QTest::newRow("cut-off empty") << 1 << "14" << "13" << "" << "1" << false << "Cut-OFF Voltage Value ERROR" << false;
         // Refused as it stands, not replaced by an address the next save would send.
         QTest::newRow("address 255") << 1 << "14" << "13" << "10" << "255" << false
@@ -181,68 +186,87 @@ private slots:
         QCOMPARE(c.settings.inverterAddress, address);
     }
 
+    // Deye 3F with an HV battery sends the zero body: its voltages go in the Deye HV block, so the
+    // save's own bounds hold, not those of the four digits.
+    void inverterSaveDeyeHv()
+    {
+        TInverterSettings s;
+        s.protocolIndex = 5;
+        s.batteryVoltageIndex = 3;
+        s.chargeVoltage = "576,0";
+        s.floatVoltage = "570,0";
+        s.cutOffVoltage = "450,0";
+        s.inverterAddress = "10";
+        QVERIFY(CheckInverterSave(s, true).result.ok);
+        s.floatVoltage = "900,1";
+        QCOMPARE(CheckInverterSave(s, true).result.message.en, QStringLiteral("Float Voltage Must be Between 12.0V - 900.0V"));
+    }
+
     void inverterSaveDefaultSelections()
     {
         TInverterSettings s;
         s.protocolIndex = 14;
         s.inverterAddress = "1";
         s.tariff[0].utilityCurrent = TChoiceList::Of({"2", "10"});
-        s.tariff[0].chargeOn = true;
-        s.tariff[0].chargeStart = 5;
+        s.tariff[0].chargeStart = -1;
         s.tariff[0].chargeEnd = 5;
         s.tariff[1].chargeOn = true;
         s.tariff[1].chargeStart = 7;
-        s.tariff[1].chargeEnd = -1;
+        s.tariff[1].chargeEnd = 7;
         const TInverterSaveCheck c = CheckInverterSave(s, false);
         QVERIFY(c.result.ok);
-        // The window the tariff check took as absent is written switched off, field and bit.
+        // A window that is off without its hours goes out with the replacement hours and the
+        // list's first current; one with equal hours goes out as it is, still on.
         QVERIFY(!c.settings.tariff[0].chargeOn);
-        QCOMPARE(c.settings.TariffBits() & 0x1, 0);
-        QVERIFY(c.settings.tariff[1].chargeOn);
         QCOMPARE(c.settings.tariff[0].utilityCurrent.index, 0);
         QCOMPARE(c.settings.tariff[0].chargeStart, 1);
         QCOMPARE(c.settings.tariff[0].chargeEnd, 2);
-        QCOMPARE(c.settings.tariff[1].chargeStart, 3);
-        QCOMPARE(c.settings.tariff[1].chargeEnd, 4);
+        QVERIFY(c.settings.tariff[1].chargeOn);
+        QCOMPARE(c.settings.TariffBits() & 0x40, 0x40);
+        QCOMPARE(c.settings.tariff[1].chargeStart, 7);
+        QCOMPARE(c.settings.tariff[1].chargeEnd, 7);
     }
 
-    // A charge window is replaced by the default hours only when its hours are equal or one of
-    // them is not selected; every hour 00..23 counts as selected.
+    // A charge window is replaced by the default hours only when it is off and one of its hours
+    // is not selected; every hour 00..23 counts as selected, and a window that is on keeps what
+    // it has (the tariff check refuses one without its hours).
     void chargeWindowReplacement_data()
     {
+        QTest::addColumn<bool>("on");
         QTest::addColumn<int>("start");
         QTest::addColumn<int>("end");
         QTest::addColumn<int>("savedStart");
         QTest::addColumn<int>("savedEnd");
-        QTest::addColumn<bool>("savedOn");
-        QTest::newRow("22..23 kept") << 22 << 23 << 22 << 23 << true;
-        QTest::newRow("23..05 kept") << 23 << 5 << 23 << 5 << true;
-        QTest::newRow("00..06 kept") << 0 << 6 << 0 << 6 << true;
-        QTest::newRow("equal hours replaced, switched off") << 23 << 23 << 3 << 4 << false;
-        QTest::newRow("end not selected replaced") << 22 << -1 << 3 << 4 << true;
-        QTest::newRow("start not selected replaced") << -1 << 23 << 3 << 4 << true;
+        QTest::newRow("22..23 kept") << true << 22 << 23 << 22 << 23;
+        QTest::newRow("23..05 kept") << true << 23 << 5 << 23 << 5;
+        QTest::newRow("00..06 kept") << true << 0 << 6 << 0 << 6;
+        QTest::newRow("equal hours kept, on") << true << 23 << 23 << 23 << 23;
+        QTest::newRow("equal hours kept, off") << false << 4 << 4 << 4 << 4;
+        QTest::newRow("on, end not selected kept") << true << 22 << -1 << 22 << -1;
+        QTest::newRow("off, end not selected replaced") << false << 22 << -1 << 3 << 4;
+        QTest::newRow("off, start not selected replaced") << false << -1 << 23 << 3 << 4;
     }
     void chargeWindowReplacement()
     {
+        QFETCH(bool, on);
         QFETCH(int, start);
         QFETCH(int, end);
         QFETCH(int, savedStart);
         QFETCH(int, savedEnd);
-        QFETCH(bool, savedOn);
         TInverterSettings s;
         s.protocolIndex = 1;
         s.chargeVoltage = "57,6";
         s.floatVoltage = "54";
         s.cutOffVoltage = "44";
         s.inverterAddress = "1";
-        s.tariff[1].chargeOn = true;
+        s.tariff[1].chargeOn = on;
         s.tariff[1].chargeStart = start;
         s.tariff[1].chargeEnd = end;
         const TInverterSaveCheck c = CheckInverterSave(s, false);
         QVERIFY(c.result.ok);
         QCOMPARE(c.settings.tariff[1].chargeStart, savedStart);
         QCOMPARE(c.settings.tariff[1].chargeEnd, savedEnd);
-        QCOMPARE(c.settings.tariff[1].chargeOn, savedOn);
+        QCOMPARE(c.settings.tariff[1].chargeOn, on);
     }
 
     void bmsSave_data()

@@ -49,6 +49,11 @@ TInverterWriteInputs Inverter48V()
     s.ifbatCurrent = TChoiceList::Of({"2"}, 0);
     s.inverterAddress = "1";
     s.portIndex = 0;
+    // Both windows off, with the hours a save gives windows whose hours were never read.
+    for (int k = 0; k < 2; ++k) {
+        s.tariff[size_t(k)].chargeStart = 1 + 2 * k;
+        s.tariff[size_t(k)].chargeEnd = 2 + 2 * k;
+    }
     in.tab.protocolIndex = 0;
     return in;
 }
@@ -457,8 +462,11 @@ private slots:
         QTest::addColumn<QString>("status");
         QTest::newRow("VOLT/MUST without codes") << 1 << 3 << "" << "Select Volt/Must mode and charge priority first."
                                                  << "ERROR During Saving Data...";
+        // The firmware named with the version it needs, then the brand's own words.
         QTest::newRow("Felicity on old firmware")
-            << 1 << 24 << "" << "Felicity: wymagane firmware 7x+, aktualny odczyt adresu/portu i poprawne nastawy."
+            << 1 << 24 << ""
+            << "Controller firmware: version 7 or later needed (found 0)\n"
+               "Felicity: wymagane firmware 7x+, aktualny odczyt adresu/portu i poprawne nastawy."
             << "ERROR During Saving Data...";
         QTest::newRow("MODBUS2S without selection") << 1 << 8 << "" << "" << "ERROR During Saving Data...";
         QTest::newRow("expansion port") << 2 << 0 << "12a" << "" << "Expander P2: 0..247";

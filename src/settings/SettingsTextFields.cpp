@@ -1,0 +1,34 @@
+#include "settings/SettingsTextFields.h"
+
+#include "common/NumFmt.h"
+
+namespace vantorel {
+
+TBiText FieldRefusal(const TTextFieldSpec &spec, std::optional<double> value)
+{
+    if (!value && !spec.notANumber.IsEmpty()) return spec.notANumber;
+    if (!spec.range) {
+        return {QStringLiteral("%1: pole tekstu ustawien ma %2 znak(i)").arg(spec.pl).arg(spec.minWidth),
+                QStringLiteral("%1: the settings text's field has %2 character(s)").arg(spec.en).arg(spec.minWidth)};
+    }
+    const TFieldRange &r = *spec.range;
+    const QString range =
+        QStringLiteral("%1 - %2%3").arg(NumFmt::Format(r.min, r.decimals), NumFmt::Format(r.max, r.decimals), spec.unit);
+    return {QStringLiteral("%1 musi byc z zakresu %2").arg(spec.pl, range),
+            QStringLiteral("%1 Must be Between %2").arg(spec.en, range)};
+}
+
+void TTextFieldWriter::Put(const TTextFieldSpec &spec, const QString &text, std::optional<double> value)
+{
+    const bool fits = text.size() >= spec.minWidth && text.size() <= spec.maxWidth;
+    const bool inRange = !spec.range || (value && spec.range->Holds(*value));
+    if (!fits || !inRange) Fail(FieldRefusal(spec, value));
+    out_ += text + QLatin1Char('_');
+}
+
+void TTextFieldWriter::Fail(const TBiText &refusal)
+{
+    if (refusal_.IsEmpty()) refusal_ = refusal;
+}
+
+}  // namespace vantorel
