@@ -2,6 +2,7 @@
 
 #include "common/NumFmt.h"
 #include "settings/InverterProtocols.h"
+#include "settings/InverterTextFields.h"
 
 #include <initializer_list>
 
@@ -37,6 +38,8 @@ public:
             look.enabled[Name(n)] = false;
         }
     }
+    // A switch the protocol cannot show keeps the state read: the save sends it as read.
+    void Disable(std::initializer_list<const char *> names) { Enable(names, false); }
     bool Enabled(const char *name) const { return look.enabled.value(Name(name), true); }
     bool Checked(const char *name) const { return checked_.value(Name(name), false); }
 
@@ -93,11 +96,9 @@ void Enabling(const TOptionsTabInput &in, TLookBuilder &b)
               "ComboStringCount", "ComboPhaseCount", "ComboINV0_232_1_485"},
              inv);
     b.Enable({"ComboLowReturn", "ComboFullReturn"}, inv && p != IP::GOOD);
-    if (OneOf(p, {IP::DEYE, IP::DEYS, IP::SRNE, IP::SAND, IP::SOF3})) b.Enable({"CheckBoxGenEnabled"}, true);
-    else b.UncheckDisable({"CheckBoxGenEnabled"});
-    if (OneOf(p, {IP::VOLT, IP::PI18, IP::SOF1, IP::GROV, IP::FOXT, IP::SOLS, IP::HINE, IP::POWM}))
-        b.UncheckDisable({"CheckBoxSOCfromInv"});
-    else b.Enable({"CheckBoxSOCfromInv"}, true);
+    b.Enable({"CheckBoxGenEnabled"}, OneOf(p, {IP::DEYE, IP::DEYS, IP::SRNE, IP::SAND, IP::SOF3}));
+    b.Enable({"CheckBoxSOCfromInv"},
+             !OneOf(p, {IP::VOLT, IP::PI18, IP::SOF1, IP::GROV, IP::FOXT, IP::SOLS, IP::HINE, IP::POWM}));
     b.Enable({"CheckBoxTaryfa1", "ComboCharge1ON", "ComboCharge1OFF", "ComboMaxUtilityChargingCurrentTaryfa1",
               "CheckBoxTaryfa2", "ComboCharge2ON", "ComboCharge2OFF", "ComboMaxUtilityChargingCurrentTaryfa2"},
              true);
@@ -108,9 +109,8 @@ void Enabling(const TOptionsTabInput &in, TLookBuilder &b)
               "Edit_BMS_Addr", "ComboBatType"},
              in.bmsChecked);
     if (p == IP::SOF1) b.Enable({"ComboMode", "ComboPriority"}, false);
-    const bool jk = in.bmsType == 3;
-    b.Show({"Label46", "EditBMSPackOvRelease"}, !jk);
-    if (jk) b.look.texts[QStringLiteral("EditBMSPackOvRelease")] = QStringLiteral("3");
+    // JK has no pack release to edit: hidden, it keeps and sends the value read.
+    b.Show({"Label46", "EditBMSPackOvRelease"}, in.bmsType != 3);
     b.Enable({"Edit_Inv_Addr"}, p != IP::PI30 && p != IP::PI18);
     if (OneOf(p, {IP::VOLT, IP::DEYE, IP::DEYS, IP::GOOD, IP::HOYM, IP::FELI})) {
         b.Enable({"CheckBoxT1Sell", "ComboT1SellFrom", "ComboT1SellTo", "CheckBoxT2Sell", "ComboT2SellFrom",
@@ -118,10 +118,8 @@ void Enabling(const TOptionsTabInput &in, TLookBuilder &b)
                  true);
         b.Enable({"ComboT1SellCurrent", "ComboT2SellCurrent"}, p != IP::VOLT);
     } else {
-        b.UncheckDisable({"CheckBoxT1Sell", "CheckBoxT2Sell"});
-        b.Enable({"ComboT1SellFrom", "ComboT1SellTo", "ComboT1SellCurrent", "ComboT2SellFrom", "ComboT2SellTo",
-                  "ComboT2SellCurrent"},
-                 false);
+        b.Disable({"CheckBoxT1Sell", "CheckBoxT2Sell", "ComboT1SellFrom", "ComboT1SellTo", "ComboT1SellCurrent",
+                   "ComboT2SellFrom", "ComboT2SellTo", "ComboT2SellCurrent"});
     }
 }
 
@@ -133,6 +131,24 @@ void BrandBlockValues(const TOptionsTabInput &in, TLookBuilder &b)
     if (BrandBlockReady(in.brand, in.protocolIndex)) return;
     b.look.emptied = BrandBlockControls(in.protocolIndex);
     for (const QString &name : b.look.emptied) b.look.enabled[name] = false;
+}
+
+// Where the save marks the brand's block unread (its empty marker) because the controller has not
+// reported it yet, the page says that the brand's settings follow that report.
+void BrandPending(const TOptionsTabInput &in, TLookBuilder &b)
+{
+    const int p = in.protocolIndex;
+    const bool pending = !BrandEmptyMarker(p).isEmpty() && !BrandBlockReady(in.brand, p);
+    b.Show({"LabelBrandPending"}, pending);
+    if (!pending) return;
+    const QString brand = InverterProtocolCaption(p);
+    b.Caption("LabelBrandPending",
+              in.english ? QStringLiteral("The %1 settings follow once the controller reports them. A save sends the "
+                                          "other settings without them.")
+                               .arg(brand)
+                         : QStringLiteral("Ustawienia %1 pojawią się, gdy sterownik je zgłosi. Zapis wyśle pozostałe "
+                                          "ustawienia bez nich.")
+                               .arg(brand));
 }
 
 void TariffControls(TLookBuilder &b)
@@ -188,8 +204,8 @@ void FoxUpdate(const TOptionsTabInput &in, TLookBuilder &b)
     b.Enable({"EditFloatVoltage", "EditCutOFF", "ComboLowReturn", "ComboFullReturn", "EditIFBAT",
               "ComboMaxChargingCurrentIFBAT"},
              false);
-    b.UncheckDisable({"CheckBoxIFBAT", "CheckBoxTaryfa1", "CheckBoxTaryfa2", "CheckBoxT1Sell", "CheckBoxT2Sell",
-                      "CheckBoxRDNInverterControl"});
+    b.Disable({"CheckBoxIFBAT", "CheckBoxTaryfa1", "CheckBoxTaryfa2", "CheckBoxT1Sell", "CheckBoxT2Sell"});
+    b.UncheckDisable({"CheckBoxRDNInverterControl"});
     TariffControls(b);
 }
 
@@ -208,7 +224,8 @@ void JsdUpdate(const TOptionsTabInput &in, TLookBuilder &b)
     b.Enable({"CheckBoxTaryfa1", "CheckBoxTaryfa2", "ComboCharge1ON", "ComboCharge1OFF", "ComboCharge2ON",
               "ComboCharge2OFF", "ComboMaxUtilityChargingCurrentTaryfa1", "ComboMaxUtilityChargingCurrentTaryfa2"},
              t);
-    b.UncheckDisable({"CheckBoxT1Sell", "CheckBoxT2Sell", "CheckBoxRDNInverterControl"});
+    b.Disable({"CheckBoxT1Sell", "CheckBoxT2Sell"});
+    b.UncheckDisable({"CheckBoxRDNInverterControl"});
     TariffControls(b);
 }
 
@@ -255,8 +272,7 @@ void NeoUpdate(const TOptionsTabInput &in, TLookBuilder &b)
     b.Enable({"ComboMode", "ComboPriority", "ComboMaxChargingCurrent", "ComboMaxUtilityChargingCurrent"}, a);
     b.Enable({"CheckBoxSOCfromInv", "CheckBoxTaryfa1", "CheckBoxTaryfa2"}, in.inverterChecked);
     b.Show({"CheckBoxIFBAT", "EditIFBAT", "ComboMaxChargingCurrentIFBAT", "Label96", "Label97"}, false);
-    b.Enable({"CheckBoxIFBAT"}, false);
-    b.UncheckDisable({"CheckBoxT1Sell", "CheckBoxT2Sell"});
+    b.Disable({"CheckBoxIFBAT", "CheckBoxT1Sell", "CheckBoxT2Sell"});
     TariffControls(b);
 }
 
@@ -267,11 +283,11 @@ QStringList Numbers(int from, int to, int step = 1)
     return l;
 }
 
-QStringList PointSteps(int fromTenths, int toTenths, int stepTenths)
+// Voltages with one decimal and the application's decimal comma.
+QStringList VoltSteps(int fromTenths, int toTenths, int stepTenths)
 {
     QStringList l;
-    for (int v = fromTenths; v <= toTenths; v += stepTenths)
-        l << QString::number(v / 10) + QLatin1Char('.') + QString::number(v % 10);
+    for (int v = fromTenths; v <= toTenths; v += stepTenths) l << NumFmt::Format(v / 10.0, 1);
     return l;
 }
 
@@ -315,6 +331,7 @@ TOptionsLook ComputeOptionsLook(const TOptionsTabInput &in)
     NeoUpdate(in, b);
     TariffControls(b);
     BrandBlockValues(in, b);
+    BrandPending(in, b);
     return b.look;
 }
 
@@ -390,6 +407,17 @@ QStringList ControlsChangingQuantity(int fromProtocol, int toProtocol)
     return out;
 }
 
+QStringList ChoiceValueControls()
+{
+    using F = TInverterField;
+    QStringList names;
+    for (F f : {F::Mode, F::Priority, F::MaxChargingCurrent, F::UtilityCurrent, F::ChargeVoltage, F::FloatVoltage,
+                F::CutOffVoltage, F::LowReturn, F::FullReturn, F::IfbatCurrent, F::Charge1Current, F::Sell1Current,
+                F::Charge2Current, F::Sell2Current})
+        names << QString::fromLatin1(InverterFieldShape(f).control);
+    return names;
+}
+
 QStringList BrandBlockControls(int p)
 {
     QStringList names;
@@ -420,11 +448,11 @@ std::optional<std::pair<QStringList, QStringList>> ReturnVoltageLists(int invVol
 {
     switch (invVoltageItem) {
     case 0:
-        return std::pair{QStringList{"11.0", "11.3", "11.5", "11.8", "12.0", "12.3", "12.5", "12.8"},
-                         QStringList{"12.0", "12.3", "12.5", "12.8", "13.0", "13.3", "13.5", "13.8", "14.0",
-                                     "14.3", "14.5"}};
-    case 1: return std::pair{PointSteps(220, 255, 5), PointSteps(240, 290, 5)};
-    case 2: return std::pair{PointSteps(440, 510, 10), PointSteps(480, 580, 10)};
+        return std::pair{QStringList{"11,0", "11,3", "11,5", "11,8", "12,0", "12,3", "12,5", "12,8"},
+                         QStringList{"12,0", "12,3", "12,5", "12,8", "13,0", "13,3", "13,5", "13,8", "14,0",
+                                     "14,3", "14,5"}};
+    case 1: return std::pair{VoltSteps(220, 255, 5), VoltSteps(240, 290, 5)};
+    case 2: return std::pair{VoltSteps(440, 510, 10), VoltSteps(480, 580, 10)};
     default: return std::nullopt;
     }
 }

@@ -82,6 +82,10 @@ QStringList ControlsChangingQuantity(int fromProtocol, int toProtocol);
 // brand blocks keep the meanings of the common fields.
 QStringList BrandBlockControls(int protocolIndex);
 
+// The value controls a choice of protocol, battery voltage or port empties or refills: mode and
+// priority, the voltages, the return voltages and the current lists.
+QStringList ChoiceValueControls();
+
 // Low- and full-return lists of a battery voltage; none for "HV" (the lists stay).
 std::optional<std::pair<QStringList, QStringList>> ReturnVoltageLists(int invVoltageItem);
 

@@ -15,22 +15,13 @@ TOptionsSave::TOptionsSave(TOptionsTab *page, IOptionsSaveHost *host, QObject *p
     connect(page->Button6, &QPushButton::clicked, this, &TOptionsSave::Button6Click);
 }
 
-void TOptionsSave::Button5Click()
+TSaveStart StartInverterSave(TOptionsTab &page, const QString &optionsLogin)
 {
-    if (!page_) return;
-    TOptionsTab &page = *page_;
-    const QString shown = page.FInvOptionsLogin;
-    if (shown.isEmpty() || shown != host_->CurrentAccountLogin()) return;
-    page.RememberInverterOptions();
-    page.Button5->setEnabled(false);
-    // The save is the newest action from the click on: its refusal, a silent one too, replaces
-    // an older outcome on the status line.
-    const TStatusAction status = host_->StatusLine().Reserve();
-    auto refuse = [this, &page, status](const TBiText &message) {
-        status.Show(L(message));
-        EndSave(page.Button5, &TOptionsSave::InverterSaveEnded, message);
+    TSaveStart start;
+    auto refuse = [&start](const TBiText &message) {
+        start.refusal = message;
+        return start;
     };
-
     const TInverterSettings settings = page.CollectInverterSettings();
     const TCheckResult windows = ValidateTariffWindows(settings);
     if (!windows.ok) return refuse(windows.message);
@@ -42,12 +33,46 @@ void TOptionsSave::Button5Click()
     const TCheckResult lists = CheckInverterListValues(check.settings);
     if (!lists.ok) return refuse(lists.message);
 
-    TSettingsWriteJob job;
-    job.kind = TWriteKind::Inverter;
-    job.login = host_->OptionsAccountLogin();
-    job.inverter = {check.settings, page.Brand, page.CollectBrandTabValues()};
+    start.job.kind = TWriteKind::Inverter;
+    start.job.login = optionsLogin;
+    start.job.inverter = {check.settings, page.Brand, page.CollectBrandTabValues()};
+    return start;
+}
+
+TSaveStart StartBmsSave(TOptionsTab &page, const QString &optionsLogin, bool serverMode)
+{
+    TSaveStart start;
+    const TBmsSaveCheck check = CheckBmsSave(page.CollectBmsSettings());
+    page.ShowBmsSettings(check.settings);
+    if (!check.result.ok) {
+        start.refusal = check.result.message;
+        return start;
+    }
+    start.job.kind = TWriteKind::Bms;
+    start.job.login = optionsLogin;
+    start.job.bms = check.settings;
+    start.job.bmsContext = {optionsLogin.trimmed(), serverMode, page.FX4OptionsLogin};
+    return start;
+}
+
+void TOptionsSave::Button5Click()
+{
+    if (!page_) return;
+    TOptionsTab &page = *page_;
+    const QString shown = page.FInvOptionsLogin;
+    if (shown.isEmpty() || shown != host_->CurrentAccountLogin()) return;
+    page.RememberInverterOptions();
+    page.Button5->setEnabled(false);
+    // The save is the newest action from the click on: its refusal, a silent one too, replaces
+    // an older outcome on the status line.
+    const TStatusAction status = host_->StatusLine().Reserve();
+    const TSaveStart start = StartInverterSave(page, host_->OptionsAccountLogin());
+    if (start.refusal) {
+        status.Show(L(*start.refusal));
+        return EndSave(page.Button5, &TOptionsSave::InverterSaveEnded, *start.refusal);
+    }
     // Another write runs: the line is that write's.
-    if (!Send(job, page.Button5, &TOptionsSave::InverterSaveEnded, status))
+    if (!Send(start.job, page.Button5, &TOptionsSave::InverterSaveEnded, status))
         EndSave(page.Button5, &TOptionsSave::InverterSaveEnded, {});
 }
 
@@ -65,20 +90,13 @@ void TOptionsSave::Button6Click()
     }
     page.Button6->setEnabled(false);
     const TStatusAction status = host_->StatusLine().Reserve();
-    auto refuse = [this, &page, status](const TBiText &message) {
-        status.Show(L(message));
-        EndSave(page.Button6, &TOptionsSave::BmsSaveEnded, message);
-    };
-    const TBmsSaveCheck check = CheckBmsSave(page.CollectBmsSettings());
-    page.ShowBmsSettings(check.settings);
-    if (!check.result.ok) return refuse(check.result.message);
-
-    TSettingsWriteJob job;
-    job.kind = TWriteKind::Bms;
-    job.login = host_->OptionsAccountLogin();
-    job.bms = check.settings;
-    job.bmsContext = {job.login.trimmed(), host_->ServerMode(), page.FX4OptionsLogin};
-    if (!Send(job, page.Button6, &TOptionsSave::BmsSaveEnded, status)) EndSave(page.Button6, &TOptionsSave::BmsSaveEnded, {});
+    const TSaveStart start = StartBmsSave(page, host_->OptionsAccountLogin(), host_->ServerMode());
+    if (start.refusal) {
+        status.Show(L(*start.refusal));
+        return EndSave(page.Button6, &TOptionsSave::BmsSaveEnded, *start.refusal);
+    }
+    if (!Send(start.job, page.Button6, &TOptionsSave::BmsSaveEnded, status))
+        EndSave(page.Button6, &TOptionsSave::BmsSaveEnded, {});
 }
 
 void TOptionsSave::EndSave(QPushButton *button, void (TOptionsSave::*ended)(), const TBiText &message)

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 class QPushButton;
 
@@ -37,6 +38,17 @@ public:
     virtual void ShowMessageAsync(const QString &text, TMessageKind kind) = 0;
     virtual TStatusLine &StatusLine() = 0;  // Info_Label
 };
+
+// The checks of a save in their order, the page's controls left as the save leaves them (its
+// replacements made, "," for a typed "."): the job for the writer, or the refusal to show.
+struct TSaveStart {
+    TSettingsWriteJob job;
+    std::optional<TBiText> refusal;
+};
+// The inverter save: tariff windows, ranges, lists.
+TSaveStart StartInverterSave(TOptionsTab &page, const QString &optionsLogin);
+// The BMS save's ranges.
+TSaveStart StartBmsSave(TOptionsTab &page, const QString &optionsLogin, bool serverMode);
 
 class TOptionsSave : public QObject {
     Q_OBJECT

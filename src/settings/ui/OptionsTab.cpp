@@ -9,6 +9,7 @@
 #include "monitoring/StartupRecovery.h"
 #include "settings/InverterProtocols.h"
 #include "settings/OptionsTabRules.h"
+#include "settings/SettingsTextFields.h"
 #include "widgets/WindowSetup.h"
 #include "widgets/WrapCheckBox.h"
 
@@ -193,6 +194,9 @@ void TOptionsTab::BuildPage()
     for (int i = 0; i < InverterProtocolCount; ++i) protocols << InverterProtocolCaption(i);
     ComboINVProtocol = combo("ComboINVProtocol", protocols);
     line(label("Label86", QStringLiteral("Inverter Protocol")), ComboINVProtocol);
+    LabelBrandPending = label("LabelBrandPending", QString());
+    LabelBrandPending->setVisible(false);
+    grid->addWidget(LabelBrandPending, row++, 0, 1, 3);
     Combo_INV_Voltage = combo("Combo_INV_Voltage", {"12 V", "24 V", "48 V", "HV"});
     line(label("Label101", QStringLiteral("Nominal Inverter Voltage")), Combo_INV_Voltage);
     ComboINV0_232_1_485 = combo("ComboINV0_232_1_485", {"RS-232", "RS-485"});
@@ -352,7 +356,7 @@ void TOptionsTab::ConnectHandlers()
             [this](int index) { emit InverterProtocolShown(index); });
     connect(ComboMode, &QComboBox::currentIndexChanged, this, &TOptionsTab::NeoModeChange);
     connect(Combo_INV_Voltage, &QComboBox::activated, this, [this] {
-        inv_volt_Change();
+        Combo_INV_VoltageChange();
         emit StoredChoiceChanged();
     });
     connect(CheckBoxInverter, &QCheckBox::clicked, this, &TOptionsTab::CheckBoxInverterChange);
@@ -439,6 +443,14 @@ void TOptionsTab::ComboINVProtocolChange()
     valuesProtocol_ = protocol;
     Update_INV_SBU_Combo();
     UpdateInverterCurrentCombos();
+    ShowReadValuesAtReadChoice();
+    updateEnableCheckboxes();
+}
+
+void TOptionsTab::Combo_INV_VoltageChange()
+{
+    inv_volt_Change();
+    ShowReadValuesAtReadChoice();
     updateEnableCheckboxes();
 }
 
@@ -538,8 +550,12 @@ void TOptionsTab::Tarifs_checkboxes_Update()
 void TOptionsTab::inv_volt_Change()
 {
     if (auto lists = ReturnVoltageLists(Combo_INV_Voltage->currentIndex())) {
-        SetList(ComboLowReturn, TChoiceList::Of(lists->first, 1));
-        SetList(ComboFullReturn, TChoiceList::Of(lists->second, 1));
+        // A value the battery's list holds stays chosen; for another, none is put in its place.
+        for (auto [box, items] : {std::pair{ComboLowReturn, lists->first}, std::pair{ComboFullReturn, lists->second}}) {
+            TChoiceList l = TChoiceList::Of(items);
+            l.SelectText(settings_text::Commas(ListOf(box).SelectedText()));
+            SetList(box, l);
+        }
     }
     UpdateInverterCurrentCombos();
 }
@@ -934,11 +950,12 @@ void TOptionsTab::ApplyInverterRead(const TInverterReadResult &read, std::option
 
     FInvOptionsLogin = TAccounts::Instance().snapshot().CurrentLogin();
     showsDefault_ = false;
+    // A sub-option of a window that is off stays as read: it goes out again as read.
+    updateEnableCheckboxes();
+    KeepReadValues();
     RememberInverterOptions();
     Init_INV_Settings = true;
     Inverter_Connected = true;
-    Tarifs_checkboxes_Update();
-    updateEnableCheckboxes();
 }
 
 void TOptionsTab::RunBrandReader(QStringView data)
@@ -982,12 +999,13 @@ void TOptionsTab::ApplyBrandView(const TBrandView &v)
     }
     if (v.invVoltageItem) SetIndex(Combo_INV_Voltage, *v.invVoltageItem);
     if (v.rebuildCurrentLists) UpdateInverterCurrentCombos();
+    // The brand's value takes the list's place: the value the common fields put there before is
+    // not the brand's and does not stay among its items.
     for (const auto &[pick, box] : {std::pair{&v.chargingCurrentPick, ComboMaxChargingCurrent},
                                     std::pair{&v.utilityCurrentPick, ComboMaxUtilityChargingCurrent}}) {
         if (!*pick) continue;
-        TChoiceList l = ListOf(box);
-        l.SelectOrAdd(**pick);
-        SetList(box, l);
+        SetList(box, TChoiceList::Picking(CurrentListItems(CurrentProtocol(), Combo_INV_Voltage->currentIndex(), false),
+                                          **pick));
     }
     if (v.chargeVoltage) SetText(EditChargeVoltage, *v.chargeVoltage);
     if (v.floatVoltage) SetText(EditFloatVoltage, *v.floatVoltage);
@@ -1059,27 +1077,7 @@ bool TOptionsTab::RestoreInverterOptions(const QByteArray &document, const QStri
     const std::optional<TInverterOptionsState> state = DecodeInverterOptions(document);
     if (!state) return false;
     const QString L = login.trimmed();
-    for (const TOptionsControlState &c : state->controls) {
-        switch (c.kind) {
-        case TOptionsControlKind::List: {
-            auto *box = qobject_cast<QComboBox *>(Control(c.name));
-            if (box == ComboINVProtocol) {
-                SetIndex(box, c.index);
-                valuesProtocol_ = box->currentIndex();
-                emit InverterProtocolShown(box->currentIndex());
-                break;
-            }
-            TChoiceList l;
-            l.items.reserve(c.items.size());
-            for (int i = 0; i < c.items.size(); ++i) l.Add(c.items[i], i < c.codes.size() ? c.codes[i] : -1);
-            l.SelectIndex(c.index);
-            SetList(box, l);
-            break;
-        }
-        case TOptionsControlKind::Edit: SetText(qobject_cast<QLineEdit *>(Control(c.name)), c.text); break;
-        case TOptionsControlKind::Check: SetChecked(qobject_cast<QCheckBox *>(Control(c.name)), c.checked); break;
-        }
-    }
+    for (const TOptionsControlState &c : state->controls) ShowControlState(c);
     Brand = state->brand;
     for (QString *brandLogin : {&Brand.FDeyeHvLogin, &Brand.FNeoLogin, &Brand.FFelicityLogin, &Brand.FJsdLogin,
                                 &Brand.FFoxConfigLogin, &Brand.FHoymLogin})
@@ -1094,9 +1092,49 @@ bool TOptionsTab::RestoreInverterOptions(const QByteArray &document, const QStri
     Init_INV_Settings = true;
     showsDefault_ = false;
     UpdateInverterModeLabels();
-    Tarifs_checkboxes_Update();
     updateEnableCheckboxes();
+    KeepReadValues();
     return true;
+}
+
+void TOptionsTab::ShowControlState(const TOptionsControlState &c)
+{
+    switch (c.kind) {
+    case TOptionsControlKind::List: {
+        auto *box = qobject_cast<QComboBox *>(Control(c.name));
+        if (box == ComboINVProtocol) {
+            SetIndex(box, c.index);
+            valuesProtocol_ = box->currentIndex();
+            emit InverterProtocolShown(box->currentIndex());
+            break;
+        }
+        TChoiceList l;
+        l.items.reserve(c.items.size());
+        for (int i = 0; i < c.items.size(); ++i) l.Add(c.items[i], i < c.codes.size() ? c.codes[i] : -1);
+        l.SelectIndex(c.index);
+        SetList(box, l);
+        break;
+    }
+    case TOptionsControlKind::Edit: SetText(qobject_cast<QLineEdit *>(Control(c.name)), c.text); break;
+    case TOptionsControlKind::Check: SetChecked(qobject_cast<QCheckBox *>(Control(c.name)), c.checked); break;
+    }
+}
+
+void TOptionsTab::KeepReadValues()
+{
+    readChoice_ = TReadChoice{CurrentProtocol(), Combo_INV_Voltage->currentIndex(), ComboINV0_232_1_485->currentIndex(),
+                              CaptureInverterOptions()};
+}
+
+void TOptionsTab::ShowReadValuesAtReadChoice()
+{
+    if (!readChoice_ || readChoice_->protocol != CurrentProtocol() ||
+        readChoice_->voltage != Combo_INV_Voltage->currentIndex() || readChoice_->port != ComboINV0_232_1_485->currentIndex())
+        return;
+    for (const TOptionsControlState &c : readChoice_->state.controls) {
+        if (ChoiceValueControls().contains(c.name)) ShowControlState(c);
+    }
+    Brand = readChoice_->state.brand;
 }
 
 void TOptionsTab::Fill(std::function<void()> work)
@@ -1138,6 +1176,7 @@ void TOptionsTab::SetDefaultState()
     RestoreInverterOptions(FInvDefaultState, QString());
     // The default state enables writing for no account and is never filed as one's own.
     FInvOptionsLogin.clear();
+    readChoice_.reset();
     Brand.ClearAllReady();
     showsDefault_ = true;
     updateEnableCheckboxes();

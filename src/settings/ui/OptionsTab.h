@@ -66,6 +66,8 @@ public:
     // --- inverter group ---
     QGroupBox *GroupBox4 = nullptr;
     QComboBox *ComboINVProtocol = nullptr;
+    // Says that a brand's settings follow once the controller reports its block.
+    QLabel *LabelBrandPending = nullptr;
     QComboBox *Combo_INV_Voltage = nullptr;
     QComboBox *ComboINV0_232_1_485 = nullptr;
     QLineEdit *Edit_Inv_Addr = nullptr;
@@ -162,6 +164,8 @@ public:
 
     // --- update routines ---
     void ComboINVProtocolChange();
+    // The user's choice of the battery voltage.
+    void Combo_INV_VoltageChange();
     void Update_INV_SBU_Combo();
     void UpdateInverterModeLabels();
     void inv_volt_Change();
@@ -226,6 +230,11 @@ private:
     void SetDefaultState();
     QString FilePath(const QString &login) const;
     void Fill(std::function<void()> work);
+    void ShowControlState(const TOptionsControlState &state);
+    // The values shown as read (or restored), kept with the protocol, battery voltage and port
+    // they were read under; the user's way back to that choice shows them again.
+    void KeepReadValues();
+    void ShowReadValuesAtReadChoice();
 
     IOptionsHost *host_ = nullptr;
     QHash<QString, QWidget *> controls_;
@@ -249,6 +258,13 @@ private:
     bool showsDefault_ = false;
     // The protocol under which the inverter values shown were read, restored or chosen.
     int valuesProtocol_ = -1;
+    struct TReadChoice {
+        int protocol = -1;
+        int voltage = -1;
+        int port = -1;
+        TInverterOptionsState state;
+    };
+    std::optional<TReadChoice> readChoice_;
 };
 
 }  // namespace vantorel
