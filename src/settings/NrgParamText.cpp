@@ -299,6 +299,9 @@ struct TNrgWords {
 
 }  // namespace
 
+// Words computed on every save rather than taken as the tab shows them: W0's bit 15 (the price
+// source is RCE), W13..W15 ("FFFF") and B10 (3000); the bits no control carries (bit 15 of
+// W1..W11, W12 but for bits 4..6, B1's bits 12..15, B5's bits 11..15) go out as 0.
 TNrgWriteResult BuildNrgWriteText(const TNrgSettings &settings, int firmwareMajor, int firmwareMinor)
 {
     TNrgWriteResult r;
@@ -310,8 +313,7 @@ TNrgWriteResult BuildNrgWriteText(const TNrgSettings &settings, int firmwareMajo
         r.error = timeBlock.message;
         return r;
     }
-    if (s.meterAddress.trimmed().isEmpty()) s.meterAddress = QStringLiteral("2");
-    const std::optional<qint64> meter = NumFmt::ParseInt(s.meterAddress);
+    const std::optional<qint64> meter = NumFmt::ParseInt(s.meterAddress.trimmed());
     if (!meter || *meter < 0 || *meter > 254) {
         r.error = {QStringLiteral("Uzupelnij adres licznika (0..254) przed zapisem NRG."),
                    QStringLiteral("Enter the meter address (0..254) before saving NRG.")};

@@ -5,6 +5,7 @@
 // the small handlers of the page.
 #include "common/LanguageTables.h"
 #include "monitoring/DbConnection.h"
+#include "monitoring/FirmwareVersionInfo.h"
 #include "settings/NrgTabRules.h"
 #include "settings/ui/NRGLiveIndicators.h"
 #include "settings/ui/NRGTab.h"
@@ -338,7 +339,7 @@ private slots:
         Read();
         tab_->EditIFOPTION1->setText("750");
         tab_->EditIFOPTION15->setText("53.5");
-        tab_->EditMeterAdr->setText(" ");
+        tab_->EditMeterAdr->setText(" 7");
         tab_->EditTemp1->setText("T3");  // the third sensor's value
         tab_->RadioPstryk->setChecked(true);
         QSignalSpy ended(tab_, &TNRGTab::NrgSaveEnded);
@@ -355,7 +356,7 @@ private slots:
         QVERIFY(!host_.tabEnabled);
         QVERIFY(!host_.poll);
         QVERIFY(!tab_->Button3->isEnabled());
-        QCOMPARE(tab_->EditMeterAdr->text(), QStringLiteral("2"));
+        QCOMPARE(tab_->EditMeterAdr->text(), QStringLiteral(" 7"));
         QCOMPARE(tab_->EditIFOPTION15->text(), QStringLiteral("53,5"));
         QCOMPARE(tab_->EditTemp1->text(), QStringLiteral("T3"));
         tab_->Button3Click();  // a second press while the save runs
@@ -377,7 +378,7 @@ private slots:
         QCOMPARE(WordAt(stored, 81), QStringLiteral("02EE"));   // W16 = 750
         QCOMPARE(WordAt(stored, 101), QStringLiteral("00F3"));  // W20 = T3
         QCOMPARE(WordAt(stored, 163), QStringLiteral("0217"));  // B4 = 53.5 V
-        QCOMPARE(WordAt(stored, 198), QStringLiteral("0002"));  // B11, the meter address
+        QCOMPARE(WordAt(stored, 198), QStringLiteral("0007"));  // B11, the meter address
         QCOMPARE(priceSource, 4);
         QCOMPARE(host_.priceSource, 4);
 
@@ -388,11 +389,20 @@ private slots:
         QCOMPARE(host_.infos.last(), QStringLiteral("Done."));
     }
 
+    // An address the meter cannot have is refused with the field named; an emptied one too,
+    // never saved as another address.
+    void meterAddressOutsideItsRangeIsRefused_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("255") << "255";
+        QTest::newRow("emptied") << " ";
+    }
     void meterAddressOutsideItsRangeIsRefused()
     {
+        QFETCH(QString, address);
         Read();
         const QString before = StoredNrg("demo0001");
-        tab_->EditMeterAdr->setText("255");
+        tab_->EditMeterAdr->setText(address);
         tab_->Button3->click();
         QCOMPARE(host_.messages, QStringList{"Enter the meter address (0..254) before saving NRG."});
         QVERIFY(!tab_->FNRGSaving);
@@ -400,6 +410,7 @@ private slots:
         QVERIFY(!host_.busy.IsSet());
         QVERIFY(tab_->Button3->isEnabled());
         QCOMPARE(StoredNrg("demo0001"), before);
+        QCOMPARE(tab_->EditMeterAdr->text(), address);
     }
 
     // Values stored beyond what a save takes show as stored, the SSV minimum too (its slider
@@ -596,6 +607,58 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 40000);
         QCOMPARE(host_.market, QList<TPriceReadResult>{prFailed});
         QCOMPARE(tab_->LabelEnergyPrice->text(), QStringLiteral("--"));
+    }
+
+    // A stored text applied and saved untouched is the text stored, word for word: the demo's
+    // (their firmware 7.120 has no time windows) and one with every word away from its default and
+    // the time-window block (firmware 5.55).
+    void savedUntouchedAsStored_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("priceSource");
+        QTest::addColumn<int>("firmware");
+        const QHash<QString, QString> demo = DemoNrgTexts();
+        QTest::newRow("demo0001") << demo.value("demo0001") << 1 << 7 * 1000 + 120;
+        QTest::newRow("demo0002") << demo.value("demo0002") << 2 << 7 * 1000 + 120;
+        QTest::newRow("demo0003") << demo.value("demo0003") << 3 << 7 * 1000 + 120;
+        // W0..W11 the relays' options (W0 bit 15: the price source is RCE), W12 the directions,
+        // W13..W15 unused, W16..W27 the thresholds (-2000, 30000, 99,9 V, 1, T3, T1, 150, 1, 2,
+        // 3000, -5000, 300), the data source 4, B0..B11 (3000, every relay inverted, 100 %, 1 %,
+        // 99,9 V, the three 0..10 V limits from the BMS, -50 A, 99,9 V, 600 V, SSV 2800, unused,
+        // meter 254), the windows 22..6 for every relay and 12..12:30 for relay 1.
+        QTest::newRow("every word away from its default")
+            << "FFFF_0001_0002_0004_0008_0010_0020_0040_0080_0100_0200_7FFF_0070_FFFF_FFFF_FFFF_F830_7530_03E7_0001_"
+               "00F3_00F1_0096_0001_0002_0BB8_EC78_012C_4_0BB8_0FFF_0064_0001_03E7_0701_FFCE_03E7_0258_0AF0_0BB8_00FE_"
+               "T1_0528_0168_02D0_02EE_0FFF_0001_"
+            << 1 << 555;
+    }
+    void savedUntouchedAsStored()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, priceSource);
+        QFETCH(int, firmware);
+        QVERIFY(!text.isEmpty());
+        tab_->ApplyNrgSettings(QStringLiteral("demo0001"), text, priceSource);
+        const TNrgWriteResult built =
+            BuildNrgWriteText(tab_->CollectNrgSettings(), VersionMajor(firmware), VersionMinor(firmware));
+        QCOMPARE(built.error.en, QString());
+        QCOMPARE(built.text, text);
+        QCOMPARE(host_.priceSource, priceSource);
+    }
+
+    // The live value of the 0..10 V output stays on its slider when the tab's settings are read
+    // again for the same account (a save's read-back); another account's read leaves none.
+    void liveSsvStaysThroughARead()
+    {
+        Read();
+        tab_->Live->TrackBar2->setValue(2000);
+        tab_->ApplyNrgSettings(QStringLiteral("demo0001"), DemoNrgTexts().value("demo0001"), 1);
+        QCOMPARE(tab_->Live->TrackBar2->value(), 2000);
+        tab_->Live->TrackBar2->setValue(700);  // below the stored minimum of 1200
+        tab_->ApplyNrgSettings(QStringLiteral("demo0001"), DemoNrgTexts().value("demo0001"), 1);
+        QCOMPARE(tab_->Live->TrackBar2->value(), 700);
+        tab_->ApplyNrgSettings(QStringLiteral("demo0002"), DemoNrgTexts().value("demo0002"), 2);
+        QCOMPARE(tab_->Live->TrackBar2->value(), 0);
     }
 
     void trackBarLimits_data()

@@ -276,7 +276,8 @@ private slots:
         QTest::addColumn<int>("dataFrom");
         QTest::addColumn<QString>("expectedEn");
         QTest::addColumn<QString>("meterAfter");
-        QTest::newRow("empty meter address is 2") << " " << 3 << "" << "2";
+        QTest::newRow("emptied meter address") << " " << 3 << "Enter the meter address (0..254) before saving NRG." << " ";
+        QTest::newRow("meter 0 with blanks") << " 0 " << 3 << "" << " 0 ";
         QTest::newRow("meter 254") << "254" << 3 << "" << "254";
         QTest::newRow("meter 255") << "255" << 3 << "Enter the meter address (0..254) before saving NRG." << "255";
         QTest::newRow("meter text") << "a" << 3 << "Enter the meter address (0..254) before saving NRG." << "a";

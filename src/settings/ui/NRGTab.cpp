@@ -319,12 +319,13 @@ void TNRGTab::TrackBar1Change()
         return;
     }
     ShowSsvMin(value);
+    if (Live->TrackBar2->value() < value) Live->TrackBar2->setValue(value);
 }
 
+// The live slider is left to the readings: settings applied never move it.
 void TNRGTab::ShowSsvMin(int value)
 {
     ssvMin_ = value;
-    if (Live->TrackBar2->value() < value) Live->TrackBar2->setValue(value);
     LabelProgressSSV->setText(SsvMinText(value));
 }
 
@@ -614,7 +615,10 @@ void TNRGTab::NrgReadCompleted(const QString &login, int account, const QString 
 void TNRGTab::ApplyNrgSettings(const QString &login, const QString &text, int priceSource)
 {
     const TNrgReadResult read = ReadNrgParamText(login, text, priceSource);
+    // The live value of the controller shown stays until its next reading; another login's goes.
+    const int live = FNRGLoadedLogin == login ? Live->TrackBar2->value() : 0;
     ResetNrgTab();
+    Live->TrackBar2->setValue(live);
     if (read.applied) {
         host_->SetEnergyPriceSource(read.settings.priceSource);
         ShowNrgSettings(read.settings);
@@ -637,7 +641,7 @@ void TNRGTab::Button3Click()
     // The save is the newest action from the click on: its refusal replaces an older outcome.
     saveStatus_ = host_->StatusLine().Reserve();
     LateAnswer->Stop();
-    if (EditMeterAdr->text().trimmed().isEmpty()) EditMeterAdr->setText(QStringLiteral("2"));
+    // An emptied address is refused like any other it cannot take, never saved as another.
     const std::optional<qint64> meter = NumFmt::ParseInt(EditMeterAdr->text().trimmed());
     if (!meter || *meter < 0 || *meter > 254) {
         RefuseSave(L(MeterAddressText));
