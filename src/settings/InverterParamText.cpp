@@ -8,8 +8,6 @@
 #include "settings/InverterTextFields.h"
 #include "settings/SettingsTextFields.h"
 
-#include <algorithm>
-
 namespace vantorel {
 
 using namespace settings_text;
@@ -471,8 +469,6 @@ public:
     {
         Put(field, text, NumFmt::Parse(text));
     }
-    void Fail(const TBiText &refusal) { w_.Fail(refusal); }
-
     const TTextFieldWriter &Result() const { return w_; }
 
 private:

@@ -22,13 +22,9 @@ void TTextFieldWriter::Put(const TTextFieldSpec &spec, const QString &text, std:
 {
     const bool fits = text.size() >= spec.minWidth && text.size() <= spec.maxWidth;
     const bool inRange = !spec.range || (value && spec.range->Holds(*value));
-    if (!fits || !inRange) Fail(FieldRefusal(spec, value));
+    // The first field that does not fit is the one named.
+    if ((!fits || !inRange) && refusal_.IsEmpty()) refusal_ = FieldRefusal(spec, value);
     out_ += text + QLatin1Char('_');
-}
-
-void TTextFieldWriter::Fail(const TBiText &refusal)
-{
-    if (refusal_.IsEmpty()) refusal_ = refusal;
 }
 
 }  // namespace vantorel

@@ -74,7 +74,6 @@ class TTextFieldWriter {
 public:
     // `value` is the field's number where its spec has a range; none when the text holds none.
     void Put(const TTextFieldSpec &spec, const QString &text, std::optional<double> value = std::nullopt);
-    void Fail(const TBiText &refusal);
 
     const QString &Text() const { return out_; }
     const TBiText &Refusal() const { return refusal_; }
