@@ -200,7 +200,7 @@ void ReadCurrents(QStringView t, int V, int protocolIndex, TInverterSettings &s)
     const qsizetype at = V + 65 >= 1 ? t.indexOf(QLatin1Char('_'), V + 64) : -1;
     const qsizetype u1 = at >= 0 ? at + 1 : len + 1;
 
-    QString util = FieldAt(t, int(u1 + 1), 3).toString();
+    QString util = FieldAt(t, int(u1 + 1), InverterFieldShape(TInverterField::UtilityCurrent).readWidth).toString();
     const bool thirdUnderscore = util.size() == 3 && util[2] == QLatin1Char('_');
     if (thirdUnderscore) util.chop(1);
     if (!util.isEmpty() && util[0] == QLatin1Char('_')) util.remove(0, 1);
@@ -211,7 +211,7 @@ void ReadCurrents(QStringView t, int V, int protocolIndex, TInverterSettings &s)
     qsizetype i = u1 + 2;
     while (i < len - 5 && CharAt(t, i) != QLatin1Char('_')) ++i;
     while (CharAt(t, i + 1) == QLatin1Char('_')) ++i;
-    QString maxText = FieldAt(t, int(i + 1), 3).toString();
+    QString maxText = FieldAt(t, int(i + 1), InverterFieldShape(TInverterField::MaxChargingCurrent).readWidth).toString();
     if (maxText.size() == 3 && !maxText[2].isDigit()) maxText.chop(1);
     SelectReadCurrent(s.maxChargingCurrent, maxText);
 }

@@ -327,6 +327,22 @@ private slots:
         QVERIFY(!refusal.pl.startsWith(field));  // the field named in Polish too
     }
 
+    // A later text read only in part (its low return no number) leaves the voltages empty; the
+    // way back to its protocol brings no values of the earlier read.
+    void aReadInPartLeavesNoValuesToComeBackTo()
+    {
+        QString text = DemoTexts().value("demo0002").inverterRead;
+        tab_->ApplyInverterParameters(1, text);
+        QCOMPARE(tab_->EditChargeVoltage->text(), QStringLiteral("56,4"));
+        text.replace(58, 4, QStringLiteral("4x.0"));  // the low return at V+45
+        tab_->ApplyInverterParameters(1, text);
+        QCOMPARE(tab_->EditChargeVoltage->text(), QString());
+        Pick("ComboINVProtocol", IP::MODB);
+        Pick("ComboINVProtocol", IP::GROW);
+        QCOMPARE(tab_->EditChargeVoltage->text(), QString());
+        QCOMPARE(Shown("ComboMode"), QString());
+    }
+
     // The Deye HV block's own current list with the brand's 25 A added as read, not the common
     // fields' 100 A before it.
     void deyeHvCurrentListHoldsNoValueOfTheCommonFields()

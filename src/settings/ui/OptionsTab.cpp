@@ -932,6 +932,8 @@ void TOptionsTab::ApplyInverterRead(const TInverterReadResult &read, std::option
 {
     using O = TInverterReadOutcome;
     if (read.outcome == O::Rejected) return;
+    // Values read only in part are no read to come back to.
+    readChoice_.reset();
     ShowInverterSettings(read.settings);
     if (read.listsFilled) ComboPriority->setEnabled(true);
     if (read.outcome == O::VoltageBlockUnread) {
