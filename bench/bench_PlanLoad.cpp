@@ -99,6 +99,8 @@ struct TPlanPage : IRDNConfigHost {
     bool RDNSrneReady() const override { return false; }
     bool RDNTariffSwitchChecked() const override { return false; }
     int RDNPriceSource() const override { return 0; }
+    TStatusLine line{{}};
+    TStatusLine &StatusLine() override { return line; }
 };
 
 // The whole program's windows, logged in to the plan account, on the plan tab.

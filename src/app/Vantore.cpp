@@ -254,7 +254,8 @@ void TForm1::BuildFrame()
     Info_Label = NewLabel(QStringLiteral("Info_Label"), QStringLiteral("Initialization.."), this);
     // A long status wraps onto more lines: the window keeps the width of the shown tab.
     Info_Label->setWordWrap(true);
-    statusLine_ = std::make_unique<TStatusLine>([this](const QString &text) { Info_Label->setText(text); });
+    // The label keeps both texts, so a change of language changes what the line says.
+    statusLine_ = std::make_unique<TStatusLine>([this](const TBiText &text) { SetBilingualCaption(Info_Label, text); });
     statusRow->addWidget(Image3);
     statusRow->addWidget(Info_Label, 1);
     layout->addLayout(statusRow);
@@ -474,7 +475,7 @@ void TForm1::AttachDataModule(TDM *dm)
         return ws;
     });
     connect(&link, &UsbLink::StatusText, this,
-            [this](const QString &pl, const QString &en) { statusLine_->Notice(L(pl, en)); });
+            [this](const QString &pl, const QString &en) { statusLine_->Notice({pl, en}); });
     // Button2 stays hidden with the link up: it sends the controller raw bytes nobody asked for.
     connect(&link, &UsbLink::UsbLinkUp, this, [this] { Button13->setEnabled(true); });
     connect(&link, &UsbLink::UsbLinkDown, this, [this] { Button13->setEnabled(false); });
@@ -731,12 +732,14 @@ void TForm1::AddStartupIssue(const QString &stage, int account)
     FStartupIssues = AppendStartupIssue(FStartupIssues, stage, account);
 }
 
-QString TForm1::StartupSummaryText() const
+TBiText TForm1::StartupSummaryText() const
 {
-    const bool english = IsEN();
-    QString text = StartupMessage(FStartupChartResult, FMarketPriceResult, FRDNPriceResult, FStartupIssues, english);
-    if (FStartupRetry.IsRetryPending())
-        text += english ? QStringLiteral(" Charts will be retried.") : QStringLiteral(" Odczyt wykresow zostanie ponowiony.");
+    TBiText text{StartupMessage(FStartupChartResult, FMarketPriceResult, FRDNPriceResult, FStartupIssues, false),
+                 StartupMessage(FStartupChartResult, FMarketPriceResult, FRDNPriceResult, FStartupIssues, true)};
+    if (FStartupRetry.IsRetryPending()) {
+        text.pl += QStringLiteral(" Odczyt wykresow zostanie ponowiony.");
+        text.en += QStringLiteral(" Charts will be retried.");
+    }
     return text;
 }
 
@@ -941,7 +944,7 @@ void TForm1::TabControl1Change()
     QWidget *tab = TabControl1->currentWidget();
     if (tab != TabItem5
         && statusLine_->Text() == L(QStringLiteral("Wczytywanie ustawien NRG..."), QStringLiteral("Loading NRG settings...")))
-        statusLine_->Begin(QString());
+        statusLine_->Begin({});
 
     const int current = TAccounts::Instance().snapshot().current;
     const int index = current == 2 || current == 3 ? current - 1 : 0;

@@ -380,7 +380,7 @@ private:
     // The chart read of the start-up or of its retry; its end reports through the summary.
     TChartReadResult StartupChartRead();
     bool startupChartRead_ = false;  // the running chart read is the start-up's
-    QString StartupSummaryText() const;
+    TBiText StartupSummaryText() const;
 
     std::unique_ptr<TStatusLine> statusLine_;
     // The start-up of this showing, an action on the status line: its summary.

@@ -147,33 +147,33 @@ TRequestRef BeginRDNConfigSave(const TDatabaseConfig &source, QObject *receiver,
     return request;
 }
 
-QString RDNSavingText()
+TBiText RDNSavingText()
 {
-    return L(QStringLiteral("Zapisywanie konfiguracji..."), QStringLiteral("Saving configuration..."));
+    return {QStringLiteral("Zapisywanie konfiguracji..."), QStringLiteral("Saving configuration...")};
 }
 
-QString RDNSavedText(const QDateTime &now)
+TBiText RDNSavedText(const QDateTime &now)
 {
-    return L(QStringLiteral("Konfiguracja zapisana: "), QStringLiteral("Configuration saved: "))
-           + now.toString(QStringLiteral("dd.MM HH:mm"));
+    const QString time = now.toString(QStringLiteral("dd.MM HH:mm"));
+    return {QStringLiteral("Konfiguracja zapisana: ") + time, QStringLiteral("Configuration saved: ") + time};
 }
 
-QString RDNSaveErrorText(const QString &message)
+TBiText RDNSaveErrorText(const QString &message)
 {
-    return L(QStringLiteral("Błąd zapisu: "), QStringLiteral("Save error: ")) + message;
+    return {QStringLiteral("Błąd zapisu: ") + message, QStringLiteral("Save error: ") + message};
 }
 
-QString RDNSentUnconfirmedText()
+TBiText RDNSentUnconfirmedText()
 {
-    return L(QStringLiteral("Połączenie przerwane po wysłaniu zapisu; konfiguracja może już być na serwerze."),
-             QStringLiteral("The connection was lost after the save was sent; the configuration may already be on "
-                            "the server."));
+    return {QStringLiteral("Połączenie przerwane po wysłaniu zapisu; konfiguracja może już być na serwerze."),
+            QStringLiteral("The connection was lost after the save was sent; the configuration may already be on "
+                           "the server.")};
 }
 
-QString RDNSaveNotLoadedText()
+TBiText RDNSaveNotLoadedText()
 {
-    return L(QStringLiteral("Błąd zapisu: konfiguracja tego konta nie jest jeszcze wczytana."),
-             QStringLiteral("Save error: this account's configuration is not loaded yet."));
+    return {QStringLiteral("Błąd zapisu: konfiguracja tego konta nie jest jeszcze wczytana."),
+            QStringLiteral("Save error: this account's configuration is not loaded yet.")};
 }
 
 QString RDNSaveButtonText(TRDNSaveEnd end)

@@ -4,6 +4,7 @@
 // flags, and a forecast request queued, all in one transaction on a pool task's own connection.
 #include "charts/RDNConfig.h"
 #include "common/AppConfig.h"
+#include "common/BiText.h"
 #include "monitoring/AnrAsyncIO.h"
 
 #include <QDateTime>
@@ -37,12 +38,12 @@ using TRDNSaveCompleted = std::function<void(TRDNSaveEnd end, const QString &pac
 TRequestRef BeginRDNConfigSave(const TDatabaseConfig &source, QObject *receiver, const TRDNSaveInput &input,
                                TRDNSaveCompleted completed, const Clock *clock = nullptr);
 
-QString RDNSavingText();
-QString RDNSavedText(const QDateTime &now);
-QString RDNSaveErrorText(const QString &message);
-QString RDNSentUnconfirmedText();
+TBiText RDNSavingText();
+TBiText RDNSavedText(const QDateTime &now);
+TBiText RDNSaveErrorText(const QString &message);
+TBiText RDNSentUnconfirmedText();
 // The save refused: the shown configuration was not loaded for the current login.
-QString RDNSaveNotLoadedText();
+TBiText RDNSaveNotLoadedText();
 // The save button's caption after a save.
 QString RDNSaveButtonText(TRDNSaveEnd end);
 

@@ -2,6 +2,7 @@
 
 #include "charts/CodecError.h"
 #include "common/Clock.h"
+#include "common/LanguageTables.h"
 #include "monitoring/DbConnection.h"
 
 #include <QSqlError>
@@ -114,7 +115,7 @@ void TRDNDataLoad::LoadRDNData(bool refresh, TDone done)
         load_->Cancel();
         load_.reset();
     } else if (host_.Is_MYSQL_Busy()) {
-        view_.ShowRDNStatus(RDNBusyText());
+        view_.ShowRDNStatus(L(RDNBusyText()));
         Finish(context, TRDNLoadOutcome::Failed);
         return;
     } else {

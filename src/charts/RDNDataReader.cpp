@@ -255,9 +255,9 @@ QString RDNStatusText(const TRDNPackets &packets, const TWeatherPoints &weather,
              QStringLiteral("Configuration ready - waiting for the first forecast"));
 }
 
-QString RDNBusyText()
+TBiText RDNBusyText()
 {
-    return L(QStringLiteral("Baza zajęta - spróbuj ponownie"), QStringLiteral("Database busy - try again"));
+    return {QStringLiteral("Baza zajęta - spróbuj ponownie"), QStringLiteral("Database busy - try again")};
 }
 
 QString RDNLoadingText()

@@ -4,6 +4,7 @@
 // forecast and weather charts and the status line. The page only places what these compute.
 #include "charts/PlanPackets.h"
 #include "charts/RDNPlanSnapshot.h"
+#include "common/BiText.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -113,7 +114,7 @@ TRDNPackets UnpackRDNRow(const TRDNRow &row);
 // The status line after a load that got its row.
 QString RDNStatusText(const TRDNPackets &packets, const TWeatherPoints &weather, int deviceModel,
                       const QDateTime &now);
-QString RDNBusyText();
+TBiText RDNBusyText();
 QString RDNLoadingText();
 QString RDNErrorText(const QString &message);
 

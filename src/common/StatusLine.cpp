@@ -1,14 +1,17 @@
 #include "common/StatusLine.h"
 
+#include "common/LanguageTables.h"
+
 namespace vantorel {
 
 struct TStatusLine::TState {
-    std::function<void(const QString &)> show;
-    QString text;
-    QString lastNotice;
-    quint64 newest = 0;  // the number of the newest action that took the line
+    std::function<void(const TBiText &)> show;
+    TBiText text;
+    TBiText lastNotice;
+    quint64 started = 0;  // actions begun or reserved so far: an action's number is its place
+    quint64 holder = 0;   // the number of the newest action that took the line
 
-    void Put(const QString &value)
+    void Put(const TBiText &value)
     {
         text = value;
         if (show) show(value);
@@ -17,16 +20,14 @@ struct TStatusLine::TState {
 
 struct TStatusAction::TRecord {
     std::weak_ptr<TStatusLine::TState> line;
-    quint64 number = 0;      // 0: reserved, has not spoken yet
-    quint64 reservedAt = 0;  // the newest action when it was reserved
+    quint64 number = 0;
 };
 
-void TStatusAction::Show(const QString &text) const
+void TStatusAction::Show(const TBiText &text) const
 {
-    if (!record_) return;
+    if (!IsCurrent()) return;
     const std::shared_ptr<TStatusLine::TState> line = record_->line.lock();
-    if (!line || !IsCurrent()) return;
-    if (record_->number == 0) record_->number = ++line->newest;
+    line->holder = record_->number;
     line->Put(text);
 }
 
@@ -34,22 +35,24 @@ bool TStatusAction::IsCurrent() const
 {
     if (!record_) return false;
     const std::shared_ptr<TStatusLine::TState> line = record_->line.lock();
-    if (!line) return false;
-    return record_->number == 0 ? line->newest == record_->reservedAt : line->newest == record_->number;
+    // A reserved action that has not spoken yet is newer than the holder when it was reserved
+    // after it, so an older reservation that spoke first leaves it its turn.
+    return line && record_->number >= line->holder;
 }
 
-TStatusLine::TStatusLine(std::function<void(const QString &)> show) : state_(std::make_shared<TState>())
+TStatusLine::TStatusLine(std::function<void(const TBiText &)> show) : state_(std::make_shared<TState>())
 {
     state_->show = std::move(show);
 }
 
 TStatusLine::~TStatusLine() = default;
 
-TStatusAction TStatusLine::Begin(const QString &text)
+TStatusAction TStatusLine::Begin(const TBiText &text)
 {
     auto record = std::make_shared<TStatusAction::TRecord>();
     record->line = state_;
-    record->number = ++state_->newest;
+    record->number = ++state_->started;
+    state_->holder = record->number;
     state_->Put(text);
     return TStatusAction(std::move(record));
 }
@@ -58,20 +61,20 @@ TStatusAction TStatusLine::Reserve()
 {
     auto record = std::make_shared<TStatusAction::TRecord>();
     record->line = state_;
-    record->reservedAt = state_->newest;
+    record->number = ++state_->started;
     return TStatusAction(std::move(record));
 }
 
-void TStatusLine::Notice(const QString &text)
+void TStatusLine::Notice(const TBiText &text)
 {
-    if (text == state_->lastNotice && !state_->text.isEmpty()) return;
+    if (text == state_->lastNotice && !state_->text.IsEmpty()) return;
     state_->lastNotice = text;
     state_->Put(text);
 }
 
 QString TStatusLine::Text() const
 {
-    return state_->text;
+    return L(state_->text);
 }
 
 }  // namespace vantorel

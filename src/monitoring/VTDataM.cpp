@@ -64,7 +64,8 @@ void TDM::Timer1Timer()
     // Whatever the work does, polling goes on: a failing tick must not stop live data for good.
     try {
         if (plan.direct) {
-            if (plan.showDirectModeInfo) pollTarget_->StatusLine().Notice(QStringLiteral("Direct Mode."));
+            if (plan.showDirectModeInfo)
+                pollTarget_->StatusLine().Notice(TBiText::Same(QStringLiteral("Direct Mode.")));
             for (const TDirectRequest &r : plan.directRequests) pollTarget_->SendDirectCommand(r.account, r.command);
             pollTarget_->CheckLastTimeDirect(plan.directLastTimeAccount);
         } else {

@@ -77,7 +77,7 @@ void WatchLateAnswer(TLateAnswerWatch *watch, const TDatabaseConfig &database, c
                      const TStatusAction &status)
 {
     watch->Start(database, login, WriteKindJob(kind), [status] { return status.IsCurrent(); },
-                 [status, kind](QChar answer) { status.Show(L(LateAnswerText(kind, answer))); });
+                 [status, kind](QChar answer) { status.Show(LateAnswerText(kind, answer)); });
 }
 
 }  // namespace vantorel

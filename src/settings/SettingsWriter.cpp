@@ -165,7 +165,7 @@ private:
     void Status(const TBiText &text)
     {
         if (!hooks_.status) return;
-        PostToReceiver(receiver_, [status = hooks_.status, text](QObject *) { status(L(text)); });
+        PostToReceiver(receiver_, [status = hooks_.status, text](QObject *) { status(text); });
     }
     void Box(const TBiText &text, TMessageKind kind)
     {
@@ -429,9 +429,9 @@ bool Send_MYSQL_ParametersAndCommand(const TDatabaseConfig &config, TBusyFlag bu
 {
     if (!busy.TryClaim()) return false;
     if (hooks.status) {
-        hooks.status(L(job.kind == TWriteKind::Inverter ? StartInverter
-                       : job.kind == TWriteKind::Bms    ? StartBms
-                                                        : StartNrg));
+        hooks.status(job.kind == TWriteKind::Inverter ? StartInverter
+                     : job.kind == TWriteKind::Bms    ? StartBms
+                                                      : StartNrg);
     }
     QPointer<QObject> target(receiver);
     Clock *useClock = clock ? clock : &Clock::System();

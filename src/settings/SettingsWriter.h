@@ -77,11 +77,11 @@ struct TWriteResult {
     bool written = false;  // the text and its flag went to the server (may, when the link broke)
 };
 
-// Called on the receiver's thread. `status` sets the status line (during the wait for the
-// controller it counts the seconds left), `box` shows a message box (queued) of its kind;
-// `finished` comes last, after the busy flag was cleared.
+// Called on the receiver's thread. `status` sets the status line, in both languages (during the
+// wait for the controller it counts the seconds left), `box` shows a message box (queued) of its
+// kind; `finished` comes last, after the busy flag was cleared.
 struct TWriterHooks {
-    std::function<void(const QString &)> status;
+    std::function<void(const TBiText &)> status;
     std::function<void(const QString &, TMessageKind)> box;
     std::function<void(const TWriteResult &)> finished;
 };

@@ -1,11 +1,15 @@
 // ctest-labels: gui db
-// Every writer of the main window's status line says its own outcome: a refusal or a failure
-// replaces the outcome an earlier action left there, and an action that ends after a newer one
-// started leaves the newer one's words on the line.
+// Every writer of the main window's status line says its own outcome: a refusal, a failure or a
+// success replaces the outcome an earlier action left there, an action that ends after a newer
+// one started leaves the newer one's words on the line, and what the line says follows a change
+// of language.
 #include "app/AppWindows.h"
 #include "common/AppConfig.h"
 #include "app/Vantore.h"
+#include "charts/ChartFiles.h"
 #include "charts/ui/ChartsTab.h"
+#include "charts/ui/RDNConfigSection.h"
+#include "charts/ui/RDNTab.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/VTDataM.h"
 #include "settings/ui/NRGTab.h"
@@ -13,12 +17,16 @@
 #include "settings/ui/RecuperatorTab.h"
 #include "setup/ui/WifiSetupGroup.h"
 #include "support/DemoDatabase.h"
+#include "support/FakeClock.h"
 #include "support/MariaDbFixture.h"
 #include "support/ProgramUnderTest.h"
+#include "support/StalledServer.h"
 #include "widgets/Language.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,8 +40,8 @@ using namespace vantorel::test;
 namespace {
 
 // What an earlier save left on the line, and the start of an action begun while another runs.
-const QString Earlier = QStringLiteral("Wykonano.");
-const QString Newer = QStringLiteral("Nowsza akcja");
+const TBiText Earlier{QStringLiteral("Wykonano."), QStringLiteral("Done.")};
+const TBiText Newer = TBiText::Same(QStringLiteral("Nowsza akcja"));
 
 }  // namespace
 
@@ -43,6 +51,8 @@ class TestStatusLineWriters : public QObject {
     MariaDbFixture db_;
     TAppConfig config_;
     std::unique_ptr<ProgramUnderTest> program_;
+    // The AI save's time of day.
+    FakeClock saveClock_{QDateTime(QDate(2026, 12, 14), QTime(12, 0))};
 
     TForm1 *Main() const { return program_->Main(); }
     QString Line() const { return Main()->Info_Label->text(); }
@@ -54,6 +64,33 @@ class TestStatusLineWriters : public QObject {
         gone.host = QStringLiteral("127.0.0.1");
         gone.port = 1;
         program_->Windows().DM->SetDbConfig(gone);
+    }
+    // ... or at a listener that never answers: a read waits there until the listener goes.
+    void ServerStalled(const StalledServer &stalled)
+    {
+        TDatabaseConfig silent = db_.config();
+        silent.host = QStringLiteral("127.0.0.1");
+        silent.port = stalled.serverPort();
+        program_->Windows().DM->SetDbConfig(silent);
+    }
+
+    static QString Documents(const QString &name) { return QDir(TAppConfig::Current().documentsDir).filePath(name); }
+    // The chart file dialog the button opens takes the file name typed and is accepted.
+    void ChooseFile(QPushButton *button, const QString &name)
+    {
+        button->click();
+        auto *dialog = Main()->findChild<QFileDialog *>();
+        QVERIFY(dialog);
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit);
+        edit->setText(name);
+        QMetaObject::invokeMethod(dialog, "accept");
+    }
+    bool NoFileDialog() const { return !Main()->findChild<QFileDialog *>(); }
+    void SwitchToEnglish()
+    {
+        Main()->ComboBoxLanguage->setCurrentIndex(1);
+        Main()->Language()->ChangeLanguage();
     }
 
     void ReadNrg()
@@ -174,6 +211,51 @@ class TestStatusLineWriters : public QObject {
         if (name == "host write fails")
             return {[this] { ServerGone(); }, [this] { Main()->Recuperator->Send_MYSQL_Host_Command(); },
                     [this] { return !Main()->Recuperator->FHostWrite; }};
+        if (name == "days and months saved")
+            return {[] {}, [this, charts] { ChooseFile(charts->ButtonSaveVtrlClick, QStringLiteral("rok")); },
+                    [this] { return NoFileDialog(); }};
+        if (name == "one day saved")
+            return {[] {}, [this, charts] { ChooseFile(charts->ButtonSaveOneDayChartClick, QStringLiteral("dzien")); },
+                    [this] { return NoFileDialog(); }};
+        if (name == "days and months loaded")
+            return {[charts] { charts->SaveChartData(Documents(QStringLiteral("rok.vtrl"))); },
+                    [this, charts] { ChooseFile(charts->ButtonLoadVtrlClick, QStringLiteral("rok.vtrl")); },
+                    [this] { return NoFileDialog(); }};
+        if (name == "one day loaded")
+            return {[charts] { charts->SaveOneDayChart(Documents(QStringLiteral("dzien.vtday"))); },
+                    [this, charts] { ChooseFile(charts->ButtonLoadOneDayChartClick, QStringLiteral("dzien.vtday")); },
+                    [this, charts] { return NoFileDialog() && !charts->FPriceRead; }};
+        if (name == "AI save") {
+            TRDNConfigSection *config = Main()->RDNConfig();
+            return {[this, config] {
+                        Main()->RDNTab()->Loader().ReloadRDNData();
+                        QTRY_COMPARE_WITH_TIMEOUT(Main()->RDNTab()->Loader().RDNLoadedLogin(), QStringLiteral("demo0001"),
+                                                  10000);
+                        config->SetSaveClock(&saveClock_);
+                    },
+                    [config] { config->AISaveConfigButton->click(); }, [config] { return !config->SaveInFlight(); }};
+        }
+        if (name == "inverter read fails")
+            return {[this] { ServerGone(); }, [options] { options->ReadSelectedInverterAsync(); },
+                    [options] { return !options->FInverterRead; }};
+        // The options page's two reads, each silent until it ends: the older ends first.
+        if (name == "two reads behind a page, the older ends first") {
+            auto stalled = std::make_shared<StalledServer>();
+            return {[stalled] { QVERIFY(stalled->listen(QHostAddress::LocalHost)); },
+                    [this, options, stalled] {
+                        ServerGone();
+                        options->ReadSelectedInverterAsync();
+                        ServerStalled(*stalled);
+                        options->Get_MYSQL_BMS_Parameters(1);
+                        QTRY_VERIFY_WITH_TIMEOUT(!options->FInverterRead, 10000);
+                        QCOMPARE(Line(), QStringLiteral("Nie odczytano ustawien falownika."));
+                        QVERIFY(options->FBMSRead);
+                        stalled->close();
+                        qDeleteAll(std::exchange(stalled->held, {}));
+                    },
+                    [options] { return !options->FBMSRead; }};
+        }
+        if (name == "language switch") return {[] {}, [this] { SwitchToEnglish(); }, [] { return true; }};
         if (name == "poll tick in direct mode")
             return {[this] {
                         TAccountsSnapshot s = TAccounts::Instance().snapshot();
@@ -220,12 +302,13 @@ private slots:
     }
 
     // after: "success", an earlier action's outcome stands on the line when the writer acts;
-    // "newer", another action starts right after the writer's and before it ends.
+    // "newer", another action starts right after the writer's and before it ends; "language",
+    // the user chooses English once the writer's action ended.
     void everyWriterSaysItsOwnOutcome_data()
     {
         QTest::addColumn<QString>("writer");
         QTest::addColumn<QString>("after");
-        QTest::addColumn<QString>("line");  // at the end; "<newer>" the newer action's start
+        QTest::addColumn<QString>("line");  // at the end; "<newer>" the newer action's start, "<documents>" the folder
         const auto row = [](const char *writer, const char *after, const QString &line) {
             QTest::addRow("%s after %s", writer, after) << QString::fromLatin1(writer) << QString::fromLatin1(after) << line;
         };
@@ -250,11 +333,29 @@ private slots:
         row("day prices fail", "success", "Nie odczytano cen RDN.");
         row("host write fails", "success", "Nie zapisano parametrów. Sprawdź połączenie i spróbuj ponownie.");
         // A notice repeated on every tick is no outcome.
-        row("poll tick in direct mode", "success", Earlier);
+        row("poll tick in direct mode", "success", Earlier.pl);
+        // A success after a refusal.
+        row("days and months saved", "success", "Dane zapisano do pliku: <documents>/rok.vtrl");
+        row("one day saved", "success", "Wykres jednodniowy zapisany do pliku: <documents>/dzien.vtday");
+        row("days and months loaded", "success", ChartDataLoadedText().pl);
+        row("one day loaded", "success",
+            "Wykres jednodniowy przywrócony z pliku (tylko lokalnie, bez zapisu na serwer).");
+        row("AI save", "success", "Konfiguracja zapisana: 14.12 12:00");
+        // Reads behind pages.
+        row("inverter read fails", "success", "Nie odczytano ustawien falownika.");
+        row("two reads behind a page, the older ends first", "success", "Nie odczytano ustawien BMS.");
+        // The language switch says the line again in the language chosen.
+        row("language switch", "success", Earlier.en);
         // A late completion after a newer action.
         for (const char *writer : {"NRG save fails", "NRG read", "inverter save fails", "BMS save fails", "BMS read fails",
                                    "chart read", "day prices", "start-up summary", "Wi-Fi set-up", "host write fails"})
             row(writer, "newer", "<newer>");
+        // What the writer said, after the user chose English.
+        row("chart read", "language", "Charts loaded.");
+        row("NRG read", "language", "NRG settings loaded.");
+        row("BMS read fails", "language", "Could not load BMS settings.");
+        row("inverter save, range refused", "language", "Charge Voltage Must be Between 12.0V - 900.0V");
+        row("AI save", "language", "Configuration saved: 14.12 12:00");
     }
     void everyWriterSaysItsOwnOutcome()
     {
@@ -266,9 +367,12 @@ private slots:
         if (QTest::currentTestFailed()) return;
         if (after == "success") Main()->StatusLine().Begin(Earlier);
         w.act();
+        if (QTest::currentTestFailed()) return;
         if (after == "newer") Main()->StatusLine().Begin(Newer);
         QTRY_VERIFY_WITH_TIMEOUT(w.ended(), 30000);
-        QCOMPARE(Line(), line == "<newer>" ? Newer : line);
+        if (after == "language") SwitchToEnglish();
+        if (line == "<newer>") line = Newer.pl;
+        QCOMPARE(Line(), line.replace("<documents>", TAppConfig::Current().documentsDir));
     }
 };
 

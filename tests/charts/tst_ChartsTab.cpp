@@ -73,7 +73,7 @@ public:
     QDate Today() const override { return ::Today; }
     TSettingsStore &Store() override { return store; }
     void WriteRegisters() override {}
-    TStatusLine line{[this](const QString &text) { info << text; }};
+    TStatusLine line{[this](const TBiText &text) { info << L(text); }};
     TStatusLine &StatusLine() override { return line; }
     void ShowMessageAsync(const QString &text, TMessageKind) override { messages << text; }
     void StartupStep(const QString &stage, int, const std::function<void()> &procedure) override

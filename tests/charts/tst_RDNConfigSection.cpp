@@ -4,11 +4,14 @@
 #include "charts/ui/RDNConfigSection.h"
 #include "charts/ui/RDNLiveGauges.h"
 #include "charts/ui/RDNTab.h"
+#include "common/LanguageTables.h"
+#include "widgets/Language.h"
 #include "support/FakeClock.h"
 #include "support/FakeRDNHost.h"
 #include "support/MariaDbFixture.h"
 #include "support/PlanAccounts.h"
 #include "support/StatementProxy.h"
+#include "support/TestStatusLine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +41,9 @@ public:
     bool RDNSrneReady() const override { return srneReady; }
     bool RDNTariffSwitchChecked() const override { return tariffSwitch; }
     int RDNPriceSource() const override { return priceSource; }
+    QStringList said;  // what the main window's status line was told
+    test::TTestStatusLine line{[this](const QString &text) { said << text; }};
+    TStatusLine &StatusLine() override { return line.Line(); }
 };
 
 }  // namespace
@@ -352,6 +358,44 @@ private slots:
         QVERIFY(tab_->Loader().PendingPlanLogin(2).isEmpty());
         // The other account's load, held off by the save, follows it.
         QTRY_COMPARE_WITH_TIMEOUT(tab_->Loader().RDNLoadedLogin(), QStringLiteral("demo0002"), 15000);
+        // The outcome is the saved account's: none under the other account's button, none on the
+        // main window's line, where it would read as the other account's; it is there again when
+        // the saved account is shown again.
+        QCOMPARE(Status(), QString());
+        QCOMPARE(config_.said, (QStringList{L(RDNSavingText()), QString()}));
+        host_.state.account = 1;
+        host_.state.login = QStringLiteral("demo0001");
+        Load();
+        QCOMPARE(Status(), L(RDNSavedText(clock_.Now())));
+    }
+
+    // The save's answer is said where the user looks in the language chosen: under the button
+    // and on the main window's line; a change of language says it in the new one. It belongs to
+    // the account and login shown: another one shown has its own (none yet), and coming back
+    // shows it again.
+    void answerBelongsToTheAccountShown()
+    {
+        Load();
+        QVERIFY(Save());
+        const TBiText saved = RDNSavedText(clock_.Now());
+        QCOMPARE(Status(), saved.pl);
+        QCOMPARE(config_.said, (QStringList{L(RDNSavingText()), saved.pl}));
+        LanguageState().SetIndex(1);
+        ApplyWindowLanguage(tab_.get());
+        QCOMPARE(Status(), saved.en);
+        QCOMPARE(config_.line.Line().Text(), saved.en);
+        LanguageState().SetIndex(0);
+        ApplyWindowLanguage(tab_.get());
+        QCOMPARE(Status(), saved.pl);
+
+        for (const auto &[account, login, shown] : {std::tuple{2, "demo0002", QString()},
+                                                    std::tuple{1, "demo0002", QString()},  // another login
+                                                    std::tuple{1, "demo0001", saved.pl}}) {
+            host_.state.account = account;
+            host_.state.login = QString::fromLatin1(login);
+            Load();
+            QCOMPARE(Status(), shown);
+        }
     }
 
     void refusedSaves_data()
@@ -512,7 +556,7 @@ private slots:
         QVERIFY(!host_.busy);
         if (landed || !restArrivesLate) {
             QVERIFY(restArrivesLate || !landed);
-            QCOMPARE(Status(), RDNSentUnconfirmedText());
+            QCOMPARE(Status(), L(RDNSentUnconfirmedText()));
             QCOMPARE(section_->AISaveConfigButton->text(), QStringLiteral("Wysłano"));
             QCOMPARE(tab_->Loader().PendingPlanLogin(1), QStringLiteral("demo0001"));
         } else {

@@ -1,6 +1,8 @@
 // ctest-labels: unit
 // The status line's rule: the newest action speaks; an older action's later words, a reserved
-// action overtaken before it spoke, and a repeated notice are dropped.
+// action overtaken before it spoke, and a repeated notice are dropped; the line speaks the
+// language chosen now.
+#include "common/LanguageTables.h"
 #include "common/StatusLine.h"
 
 #include <QHash>
@@ -52,6 +54,16 @@ private slots:
             << QStringList{"notice up", "begin A done", "notice down"} << "down" << QStringList{"up", "done", "down"};
         QTest::newRow("a repeated notice on an empty line shows")
             << QStringList{"notice mode", "begin A", "notice mode"} << "mode" << QStringList{"mode", "", "mode"};
+        // Two reads behind pages, reserved one after the other.
+        QTest::newRow("of two reservations the older speaking first leaves the newer its turn")
+            << QStringList{"reserve A", "reserve B", "show A older", "show B newer"} << "newer"
+            << QStringList{"older", "newer"};
+        QTest::newRow("of two reservations the newer speaking first keeps the line")
+            << QStringList{"reserve A", "reserve B", "show B newer", "show A older"} << "newer"
+            << QStringList{"newer"};
+        QTest::newRow("an action begun between two reservations silences the older only")
+            << QStringList{"reserve A", "begin C started", "reserve B", "show A older", "show B newer"} << "newer"
+            << QStringList{"started", "newer"};
     }
     void newestActionSpeaks()
     {
@@ -59,15 +71,15 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QStringList, shown);
         QStringList put;
-        TStatusLine status([&put](const QString &text) { put << text; });
+        TStatusLine status([&put](const TBiText &text) { put << text.pl; });
         QHash<QString, TStatusAction> actions;
         for (const QString &step : steps) {
             const QStringList w = step.split(QLatin1Char(' '));
             const QString text = w.mid(2).join(QLatin1Char(' '));
-            if (w[0] == "begin") actions[w[1]] = status.Begin(text);
+            if (w[0] == "begin") actions[w[1]] = status.Begin(TBiText::Same(text));
             else if (w[0] == "reserve") actions[w[1]] = status.Reserve();
-            else if (w[0] == "show") actions[w[1]].Show(text);
-            else if (w[0] == "notice") status.Notice(w.mid(1).join(QLatin1Char(' ')));
+            else if (w[0] == "show") actions[w[1]].Show(TBiText::Same(text));
+            else if (w[0] == "notice") status.Notice(TBiText::Same(w.mid(1).join(QLatin1Char(' '))));
             else QFAIL(qPrintable(step));
         }
         QCOMPARE(status.Text(), line);
@@ -77,20 +89,20 @@ private slots:
     void currentFollowsTheNewestAction()
     {
         TStatusLine status({});
-        const TStatusAction a = status.Begin(QStringLiteral("a"));
+        const TStatusAction a = status.Begin(TBiText::Same(QStringLiteral("a")));
         const TStatusAction reserved = status.Reserve();
         QVERIFY(a.IsCurrent());
         QVERIFY(reserved.IsCurrent());
         const TStatusAction copy = reserved;
-        copy.Show(QStringLiteral("r"));  // the copy speaks for the reservation
+        copy.Show(TBiText::Same(QStringLiteral("r")));  // the copy speaks for the reservation
         QVERIFY(reserved.IsCurrent());
         QVERIFY(!a.IsCurrent());
-        status.Notice(QStringLiteral("n"));
+        status.Notice(TBiText::Same(QStringLiteral("n")));
         QVERIFY(reserved.IsCurrent());
-        status.Begin(QStringLiteral("b"));
+        status.Begin(TBiText::Same(QStringLiteral("b")));
         QVERIFY(!reserved.IsCurrent());
         QVERIFY(!TStatusAction().IsCurrent());
-        TStatusAction().Show(QStringLiteral("nothing"));
+        TStatusAction().Show(TBiText::Same(QStringLiteral("nothing")));
         QCOMPARE(status.Text(), QStringLiteral("b"));
     }
 
@@ -99,10 +111,31 @@ private slots:
         TStatusAction kept;
         {
             TStatusLine status({});
-            kept = status.Begin(QStringLiteral("a"));
+            kept = status.Begin(TBiText::Same(QStringLiteral("a")));
         }
         QVERIFY(!kept.IsCurrent());
-        kept.Show(QStringLiteral("late"));  // no line: nothing happens
+        kept.Show(TBiText::Same(QStringLiteral("late")));  // no line: nothing happens
+    }
+
+    // What the line says is kept in both languages: it reads in the language chosen when read,
+    // and a notice in the other language is no news.
+    void textFollowsTheLanguage()
+    {
+        QList<TBiText> put;
+        TStatusLine status([&put](const TBiText &text) { put << text; });
+        const TBiText loaded{QStringLiteral("Odczytano dane wykresow."), QStringLiteral("Charts loaded.")};
+        const TStatusAction read = status.Reserve();
+        read.Show(loaded);
+        LanguageState().SetIndex(0);
+        QCOMPARE(status.Text(), loaded.pl);
+        LanguageState().SetIndex(1);
+        QCOMPARE(status.Text(), loaded.en);
+        const TBiText link{QStringLiteral("Połaczenie USB OK "), QStringLiteral("USB Connection OK ")};
+        status.Notice(link);
+        status.Notice(link);
+        QCOMPARE(status.Text(), link.en);
+        QCOMPARE(put, (QList<TBiText>{loaded, link}));
+        LanguageState().SetIndex(0);
     }
 };
 

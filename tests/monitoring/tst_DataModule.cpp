@@ -1,4 +1,5 @@
 // ctest-labels: unit
+#include "common/LanguageTables.h"
 #include "monitoring/VTDataM.h"
 
 #include <QTest>
@@ -15,7 +16,7 @@ public:
     bool throwOnReader = false;
 
     TPollState PollState() const override { return state; }
-    TStatusLine line{[this](const QString &t) { calls << "info " + t; }};
+    TStatusLine line{[this](const TBiText &t) { calls << "info " + L(t); }};
     TStatusLine &StatusLine() override { return line; }
     void StartReader(int a) override
     {

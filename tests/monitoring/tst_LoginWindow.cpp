@@ -599,7 +599,7 @@ private slots:
         QCOMPARE(Main()->NrgTab()->FNRGLoadedLogin, QStringLiteral("Anna"));
         QVERIFY(Main()->Info_Label->text().startsWith(QStringLiteral("Odczyt wykresow odlozony")));
 
-        Main()->StatusLine().Begin(QStringLiteral("Wykonano."));
+        Main()->StatusLine().Begin(TBiText::Same(QStringLiteral("Wykonano.")));
         QVERIFY(Main()->ChartReadFinished(crBusy));  // the start-up's read, reported by its summary
         QCOMPARE(Main()->Info_Label->text(), QStringLiteral("Wykonano."));
         Main()->StartupChartTimerTick();

@@ -181,6 +181,8 @@ struct TRDNPage : vantorel::IRDNConfigHost {
     bool RDNSrneReady() const override { return false; }
     bool RDNTariffSwitchChecked() const override { return false; }
     int RDNPriceSource() const override { return 0; }
+    TStatusLine line{{}};
+    TStatusLine &StatusLine() override { return line; }
 };
 
 // The colour a control's text is drawn in: a code label's own, else its palette's.

@@ -524,7 +524,7 @@ private slots:
         QVERIFY(ended.wait(30000));
         QCOMPARE(host_.infos.last(), QStringLiteral("ERROR During Send Energy Data."));
         QVERIFY(tab_->LateAnswer->Running());
-        if (newer) host_.line.Line().Begin(QStringLiteral("Newer"));
+        if (newer) host_.line.Line().Begin(TBiText::Same(QStringLiteral("Newer")));
         QVERIFY(db_.Exec("UPDATE vt_parameters SET e_command = INSERT(e_command, 8, 1, '0') WHERE e_login = 'demo0001'"));
         QTRY_VERIFY_WITH_TIMEOUT(!tab_->LateAnswer->Running(), 10000);
         QCOMPARE(host_.infos.last(), line);

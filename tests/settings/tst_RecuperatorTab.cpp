@@ -35,7 +35,7 @@ public:
     QString Account1Login() const override { return QStringLiteral("halmira1"); }
     void PausePoll() override { ++pauses; }
     void ResumePoll() override { ++resumes; }
-    TStatusLine line{[this](const QString &text) { info = text; }};
+    TStatusLine line{[this](const TBiText &text) { info = L(text); }};
     TStatusLine &StatusLine() override { return line; }
     int LanguageIndex() const override { return 1; }
     QWidget *NrgGroup() const override { return nullptr; }

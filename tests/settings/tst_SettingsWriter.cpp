@@ -136,7 +136,7 @@ class TestSettingsWriter : public QObject {
     {
         TRun run;
         TWriterHooks hooks;
-        hooks.status = [&run](const QString &t) { run.statuses << t; };
+        hooks.status = [&run](const TBiText &t) { run.statuses << L(t); };
         hooks.box = [&run](const QString &t, TMessageKind kind) {
             run.boxes << t;
             run.kinds << kind;
@@ -608,7 +608,7 @@ private slots:
         QVERIFY(busy_.TryClaim());
         QStringList statuses;
         TWriterHooks hooks;
-        hooks.status = [&](const QString &t) { statuses << t; };
+        hooks.status = [&](const TBiText &t) { statuses << L(t); };
         QVERIFY(!Send_MYSQL_ParametersAndCommand(db_.config(), busy_, Job(TWriteKind::Bms), &receiver_, hooks));
         busy_.Release();
         QCOMPARE(statuses, QStringList());
@@ -633,7 +633,7 @@ private slots:
         };
         TRun run;
         TWriterHooks hooks;
-        hooks.status = [&run](const QString &t) { run.statuses << t; };
+        hooks.status = [&run](const TBiText &t) { run.statuses << L(t); };
         hooks.box = [&run](const QString &t, TMessageKind) { run.boxes << t; };
         hooks.finished = [&](const TWriteResult &r) {
             run.finished = true;

@@ -1,5 +1,6 @@
 #pragma once
 // The main window as the options tab page sees it, for tests of the page alone.
+#include "common/LanguageTables.h"
 #include "settings/ui/OptionsTab.h"
 
 namespace vantorel::test {
@@ -14,7 +15,7 @@ public:
     bool NrgSaving() const override { return false; }
     TDatabaseConfig Database() const override { return db; }
     int FirmwareMajor(int) const override { return firmwareMajor; }
-    TStatusLine line{[this](const QString &text) { info = text; }};
+    TStatusLine line{[this](const TBiText &text) { info = L(text); }};
     TStatusLine &StatusLine() override { return line; }
     void SendDirectCommand(int, const QString &) override {}
 };

@@ -1,6 +1,7 @@
 #pragma once
 // A status line for test fakes that a test assigns afresh as a whole: the assigned fake keeps a
-// line of its own, which starts again, showing where it showed before.
+// line of its own, which starts again, showing where it showed before, in the language chosen.
+#include "common/LanguageTables.h"
 #include "common/StatusLine.h"
 
 #include <functional>
@@ -11,7 +12,8 @@ namespace vantorel::test {
 class TTestStatusLine {
 public:
     explicit TTestStatusLine(std::function<void(const QString &)> show)
-        : show_(std::move(show)), line_(std::make_unique<TStatusLine>(show_))
+        : show_([show = std::move(show)](const TBiText &text) { show(L(text)); }),
+          line_(std::make_unique<TStatusLine>(show_))
     {
     }
     TTestStatusLine(const TTestStatusLine &) = delete;
@@ -24,7 +26,7 @@ public:
     TStatusLine &Line() { return *line_; }
 
 private:
-    std::function<void(const QString &)> show_;
+    std::function<void(const TBiText &)> show_;
     std::unique_ptr<TStatusLine> line_;
 };
 

@@ -393,7 +393,7 @@ TChartReadResult TChartsTab::RefreshServerCharts(std::optional<TStatusAction> st
     selection.Series2 = in.Series2;
     const QString key = RequestKey();
     host_->ChartReadStarted();
-    chartStatus_.Show(L(ChartsLoadingText()));
+    chartStatus_.Show(ChartsLoadingText());
     try {
         FChartRead = BeginChartRead(host_->Database(), this, selection,
                                     [this, key](const TChartSnapshot &snapshot, const QString &error) {
@@ -444,7 +444,7 @@ void TChartsTab::FinishChartRead(TChartReadResult result)
     WriteStartupLog(QStringLiteral("charts-result"), 0, QString::number(int(result)));
     if (host_->ChartReadFinished(result)) return;
     const TBiText text = ChartResultText(result, retryPending);
-    if (!text.IsEmpty()) chartStatus_.Show(L(text));
+    if (!text.IsEmpty()) chartStatus_.Show(text);
 }
 
 void TChartsTab::CancelPendingReads()
@@ -539,12 +539,12 @@ void TChartsTab::Get_RDN_PriceData(const QDate &date, std::function<void()> fini
                                        FRDNPriceResult = outcome.Result;
                                        if (outcome.Result == prLoaded && outcome.Prices) {
                                            RDN_Prices = *outcome.Prices;
-                                           own.Show(PricesLoadedText(outcome.Date));
+                                           own.Show(TBiText::Same(PricesLoadedText(outcome.Date)));
                                        } else {
                                            paintHold_->Hold(One_Day_Chart);
                                            daySeries_[PriceSeries]->clear();
                                            // Incomplete texts are only logged.
-                                           if (!outcome.Incomplete) own.Show(L(PricesUnavailableText()));
+                                           if (!outcome.Incomplete) own.Show(PricesUnavailableText());
                                        }
                                        host_->PriceReadFinished(outcome.Result);
                                        UpdateRDN_Chart();
@@ -573,8 +573,8 @@ void TChartsTab::Button9Click()
     const TDayPosition p = DayBack({Days_Move_On_Chart, WeekDayToShow});
     Days_Move_On_Chart = p.Offset;
     WeekDayToShow = p.WeekDay;
-    const TStatusAction status = host_->StatusLine().Begin(
-        L(QStringLiteral("Odczytywanie Wykresow - Proszę czekać..."), QStringLiteral("Read Chart Data, Please Wait...")));
+    const TStatusAction status = host_->StatusLine().Begin({QStringLiteral("Odczytywanie Wykresow - Proszę czekać..."),
+                                                            QStringLiteral("Read Chart Data, Please Wait...")});
     RefreshServerCharts(status);
     Get_RDN_PriceData(host_->Today().addDays(Days_Move_On_Chart), {}, status);
     UpdateRDN_Chart();
@@ -588,7 +588,8 @@ void TChartsTab::Button10Click()
     const TDayPosition p = DayForward({Days_Move_On_Chart, WeekDayToShow});
     Days_Move_On_Chart = p.Offset;
     WeekDayToShow = p.WeekDay;
-    const TStatusAction status = host_->StatusLine().Begin(QStringLiteral("Read Chart Data, Please Wait..."));
+    const TStatusAction status =
+        host_->StatusLine().Begin(TBiText::Same(QStringLiteral("Read Chart Data, Please Wait...")));
     StartDayPrices(status);
     RefreshServerCharts(status);
     UpdateChartButtons();
@@ -693,23 +694,24 @@ void TChartsTab::Button11Click()
     if (!CanWriteChart() || FChartWrite) return;
     const TChartWriteRequest request = BuildChartWriteRequest(Model, Model.Write);
     if (request.Columns.isEmpty()) {
-        const QString refusal = L(ChartWriteOutcomeText(cwFailed, QStringLiteral("EChartWrite: Invalid chart data")));
+        const TBiText refusal = ChartWriteOutcomeText(cwFailed, QStringLiteral("EChartWrite: Invalid chart data"));
         host_->StatusLine().Begin(refusal);
-        host_->ShowMessageAsync(refusal, TMessageKind::Warning);
+        host_->ShowMessageAsync(L(refusal), TMessageKind::Warning);
         return;
     }
     if (!host_->ClaimChartWrite()) return;
-    const TStatusAction status = host_->StatusLine().Begin(L(ChartWritePleaseWaitText()));
+    const TStatusAction status = host_->StatusLine().Begin(ChartWritePleaseWaitText());
     FChartWrite = BeginChartWriteBack(host_->Database(), this, request,
                                       [this, status](TChartWriteOutcome outcome, const QString &error) {
                                           FChartWrite.reset();
                                           host_->ReleaseChartWrite();
                                           if (!error.isEmpty())
                                               WriteStartupLog(QStringLiteral("chart-write"), 0, error);
-                                          const QString text = L(ChartWriteOutcomeText(outcome, error));
+                                          const TBiText text = ChartWriteOutcomeText(outcome, error);
                                           status.Show(text);
-                                          host_->ShowMessageAsync(text, outcome == cwWritten ? TMessageKind::Information
-                                                                                             : TMessageKind::Warning);
+                                          host_->ShowMessageAsync(L(text), outcome == cwWritten
+                                                                               ? TMessageKind::Information
+                                                                               : TMessageKind::Warning);
                                       });
 }
 
@@ -815,9 +817,9 @@ void TChartsTab::SaveDialog(bool oneDay)
         if (chosen.isEmpty()) return;
         const QString path = WithDefaultExtension(chosen, oneDay ? OneDayExtension : DataExtension);
         try {
-            host_->ShowMessageAsync(L(oneDay ? SaveOneDayChart(path) : SaveChartData(path)), TMessageKind::Information);
+            TellFileOutcome(oneDay ? SaveOneDayChart(path) : SaveChartData(path), TMessageKind::Information);
         } catch (const CodecError &e) {
-            host_->ShowMessageAsync(e.message(), TMessageKind::Warning);
+            TellFileOutcome(TBiText::Same(e.message()), TMessageKind::Warning);
         }
     });
 }
@@ -831,8 +833,14 @@ void TChartsTab::LoadDialog(bool oneDay)
         const TBiText message = oneDay ? LoadOneDayChart(chosen) : LoadChartData(chosen);
         // Anything but the loaded text is the reason the file was not taken.
         const bool loaded = message == (oneDay ? OneDayLoadedText() : ChartDataLoadedText());
-        host_->ShowMessageAsync(L(message), loaded ? TMessageKind::Information : TMessageKind::Warning);
+        TellFileOutcome(message, loaded ? TMessageKind::Information : TMessageKind::Warning);
     });
+}
+
+void TChartsTab::TellFileOutcome(const TBiText &text, TMessageKind kind)
+{
+    host_->StatusLine().Begin(text);
+    host_->ShowMessageAsync(L(text), kind);
 }
 
 QString TChartsTab::DayChartTitleText() const

@@ -160,6 +160,9 @@ private:
     QDate OneDayChartDate() const;
     void SaveDialog(bool oneDay);
     void LoadDialog(bool oneDay);
+    // A chart file saved or loaded is the newest action: its outcome goes to the status line and
+    // to a box.
+    void TellFileOutcome(const TBiText &text, TMessageKind kind);
     std::array<bool, 3> CheckBoxStates() const;
 
     IChartsHost *host_;

@@ -69,6 +69,12 @@ void SelectIndex(QComboBox *combo, int index)
     combo->setCurrentIndex(qBound(-1, index, combo->count() - 1));
 }
 
+// Where an account's save answers are kept: 1..3, and 0 for no account.
+size_t AnswerSlot(int account)
+{
+    return account >= 1 && account <= 3 ? size_t(account) : 0;
+}
+
 }  // namespace
 
 TRDNConfigSection::TRDNConfigSection(TRDNTab &tab, IRDNHost &host, IRDNConfigHost &configHost)
@@ -93,7 +99,6 @@ TRDNConfigSection::TRDNConfigSection(TRDNTab &tab, IRDNHost &host, IRDNConfigHos
     AISaveStatus = NewLabel(QStringLiteral("AISaveStatus"), QString(), this);
     AISaveStatus->setWordWrap(true);
     layout->addWidget(AISaveStatus);
-    saveLine_ = std::make_unique<TStatusLine>([this](const QString &text) { AISaveStatus->setText(text); });
 
     // Its messages are refusals (a relay taken twice) and failures (the location picker).
     present_ = [this](const QString &text) {
@@ -105,6 +110,8 @@ TRDNConfigSection::TRDNConfigSection(TRDNTab &tab, IRDNHost &host, IRDNConfigHos
     seam.BeforeFullLoad = [this] {
         CheckBoxRDNInverterControl->setChecked(false);
         UpdateRDNControlsEnabled();
+        // Another account may be shown: its own answer, or none.
+        ShowSaveAnswer();
     };
     seam.ApplyConfig = [this](const TRDNConfig &config) { ApplyConfigPacket(config); };
     seam.ResetConfig = [this] {
@@ -427,16 +434,16 @@ bool TRDNConfigSection::SaveAIConfig()
     const TRDNHostState state = host_.RDNHostState();
     const QString loaded = tab_.Loader().RDNLoadedLogin();
     if (loaded.isEmpty() || loaded != state.login || !state.isLoginOK) {
-        saveStatus_ = saveLine_->Begin(RDNSaveNotLoadedText());
+        BeginSaveWords(RDNSaveNotLoadedText());
         return false;
     }
     if (host_.Is_MYSQL_Busy()) {
-        saveStatus_ = saveLine_->Begin(RDNBusyText());
+        BeginSaveWords(RDNBusyText());
         return false;
     }
     host_.SetMySQLBusy(true);
     saveHoldsBusy_ = true;
-    saveStatus_ = saveLine_->Begin(RDNSavingText());
+    BeginSaveWords(RDNSavingText());
     TRDNSaveInput input;
     input.Login = state.login;
     input.Controls = TakeControls();
@@ -461,19 +468,15 @@ void TRDNConfigSection::SaveDone(int account, const QString &login, TRDNSaveEnd 
     // The account that was saved waits for its plan, whichever is current by now. A save the
     // server may hold waits as well: the queue check then shows what the server has.
     if (end != TRDNSaveEnd::Failed) tab_.Loader().PlanRequested(account, login);
-    if (stillShown) {
-        switch (end) {
-        case TRDNSaveEnd::Saved:
-            tab_.Loader().UpdatePlanSummary(QString(), login);
-            saveStatus_.Show(RDNSavedText(QDateTime::currentDateTime()));
-            break;
-        case TRDNSaveEnd::SentUnconfirmed: saveStatus_.Show(RDNSentUnconfirmedText()); break;
-        case TRDNSaveEnd::Failed: saveStatus_.Show(RDNSaveErrorText(error)); break;
-        }
-    } else {
-        // Another account is shown now: an outcome under its button would read as its own.
-        saveStatus_.Show(QString());
-    }
+    if (stillShown && end == TRDNSaveEnd::Saved) tab_.Loader().UpdatePlanSummary(QString(), login);
+    const Clock &clock = saveClock_ ? *saveClock_ : Clock::System();
+    const TBiText outcome = end == TRDNSaveEnd::Saved             ? RDNSavedText(clock.Now())
+                            : end == TRDNSaveEnd::SentUnconfirmed ? RDNSentUnconfirmedText()
+                                                                  : RDNSaveErrorText(error);
+    // Under the button it stays the saved account's, shown whenever that account is.
+    saveStatus_.Show(outcome);
+    // Another account is shown now: an outcome on the main window's line would read as its own.
+    mainSaveStatus_.Show(stillShown ? outcome : TBiText{});
     SaveFeedback(end);
     // A load of another account that met the busy flag meanwhile is made now.
     if (!stillShown && state.isLoginOK && state.rdnTabShown && tab_.Loader().RDNLoadedLogin() != state.login
@@ -481,6 +484,35 @@ void TRDNConfigSection::SaveDone(int account, const QString &login, TRDNSaveEnd 
         tab_.Loader().ReloadRDNData();
     }
     emit SaveFinished(end == TRDNSaveEnd::Saved);
+}
+
+TStatusLine &TRDNConfigSection::SaveLine(int account, const QString &login)
+{
+    const size_t slot = AnswerSlot(account);
+    TSaveAnswer &answer = saveAnswers_[slot];
+    if (!answer.line || answer.login != login) {
+        answer.login = login;
+        answer.text = {};
+        answer.line = std::make_unique<TStatusLine>([this, slot](const TBiText &text) {
+            saveAnswers_[slot].text = text;
+            ShowSaveAnswer();
+        });
+    }
+    return *answer.line;
+}
+
+void TRDNConfigSection::BeginSaveWords(const TBiText &text)
+{
+    const TRDNHostState state = host_.RDNHostState();
+    saveStatus_ = SaveLine(state.account, state.login).Begin(text);
+    mainSaveStatus_ = configHost_.StatusLine().Begin(text);
+}
+
+void TRDNConfigSection::ShowSaveAnswer()
+{
+    const TRDNHostState state = host_.RDNHostState();
+    const TSaveAnswer &answer = saveAnswers_[AnswerSlot(state.account)];
+    SetBilingualCaption(AISaveStatus, answer.line && answer.login == state.login ? answer.text : TBiText{});
 }
 
 void TRDNConfigSection::SaveFeedback(TRDNSaveEnd end)

@@ -40,6 +40,8 @@ public:
     virtual bool RDNTariffSwitchChecked() const = 0;
     // The NRG tab's energy price source (0 none, 1..4).
     virtual int RDNPriceSource() const = 0;
+    // The main window's status line: a save is an action there as well.
+    virtual TStatusLine &StatusLine() = 0;
 };
 
 class TRDNConfigSection : public QWidget {
@@ -66,7 +68,8 @@ public:
     QLabel *AILocationCoords = nullptr;
     QPushButton *AIChooseLocationButton = nullptr;
     QPushButton *AISaveConfigButton = nullptr;
-    // The save's progress and outcome, under its button: kept until the next save.
+    // The save's progress and outcome, under its button: kept until the next save of the account
+    // shown, in the language chosen.
     QLabel *AISaveStatus = nullptr;
 
     // Location fields.
@@ -110,6 +113,12 @@ private:
     void SaveDone(int account, const QString &login, TRDNSaveEnd end, const QString &error);
     void SaveFeedback(TRDNSaveEnd end);
     std::array<QCheckBox *, 8> SwitchBoxes() const;
+    // The line of an account's save answers (0: no account), begun afresh for another login.
+    TStatusLine &SaveLine(int account, const QString &login);
+    // The save starts saying `text`, under its button and on the main window's status line.
+    void BeginSaveWords(const TBiText &text);
+    // AISaveStatus shows the answer of the account and login shown.
+    void ShowSaveAnswer();
 
     TRDNTab &tab_;
     IRDNHost &host_;
@@ -121,8 +130,15 @@ private:
     QTimer *FAISaveFeedbackTimer = nullptr;
     TRequestRef save_;
     bool saveHoldsBusy_ = false;
-    std::unique_ptr<TStatusLine> saveLine_;  // AISaveStatus
-    TStatusAction saveStatus_;
+    // What the saves said for each account (0: none) and its login.
+    struct TSaveAnswer {
+        QString login;
+        TBiText text;
+        std::unique_ptr<TStatusLine> line;
+    };
+    std::array<TSaveAnswer, 4> saveAnswers_;
+    TStatusAction saveStatus_;      // the newest save, under its button
+    TStatusAction mainSaveStatus_;  // and on the main window's status line
     std::function<void(const QString &)> present_;
     IUrlOpener *opener_ = nullptr;
     TLocationMapServer *server_ = nullptr;

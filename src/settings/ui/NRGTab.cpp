@@ -561,7 +561,7 @@ void TNRGTab::Get_MYSQL_NRG_DATA()
     if (FNRGReadRequest) {
         if (FNRGReadingLogin == login && FNRGReadingVTR == account) {
             // The tab shown again while its read runs: the line says so again, if it was left.
-            if (host_->NrgTabShown() && !readStatus_.IsCurrent()) readStatus_ = host_->StatusLine().Begin(L(LoadingText));
+            if (host_->NrgTabShown() && !readStatus_.IsCurrent()) readStatus_ = host_->StatusLine().Begin(LoadingText);
             return;
         }
         CancelNrgRead();
@@ -575,7 +575,7 @@ void TNRGTab::Get_MYSQL_NRG_DATA()
     Content->setEnabled(false);
     // A save's read-back tells through the save; a read behind another tab speaks when it has to.
     readStatus_ = afterSave                ? saveStatus_
-                  : host_->NrgTabShown() ? host_->StatusLine().Begin(L(LoadingText))
+                  : host_->NrgTabShown() ? host_->StatusLine().Begin(LoadingText)
                                          : host_->StatusLine().Reserve();
     try {
         FNRGReadRequest = BeginNRGRead(host_->Database(), this, login,
@@ -586,7 +586,7 @@ void TNRGTab::Get_MYSQL_NRG_DATA()
     } catch (const std::exception &) {
         Content->setEnabled(FNRGContentWasEnabled);
         Button3->setEnabled(Button3Allowed(login));
-        readStatus_.Show(L(StartFailedText));
+        readStatus_.Show(StartFailedText);
     }
 }
 
@@ -604,10 +604,10 @@ void TNRGTab::NrgReadCompleted(const QString &login, int account, const QString 
     }
     if (!success) {
         Button3->setEnabled(Button3Allowed(login));
-        if (host_->NrgTabShown()) readStatus_.Show(L(RefreshFailedText));
+        if (host_->NrgTabShown()) readStatus_.Show(RefreshFailedText);
         return;
     }
-    if (host_->NrgTabShown() && !afterSave) readStatus_.Show(L(LoadedText));
+    if (host_->NrgTabShown() && !afterSave) readStatus_.Show(LoadedText);
     ApplyNrgSettings(login, text, priceSource);
     host_->UpdateNRGAndRelaysFromVTR1();
 }
@@ -624,7 +624,7 @@ void TNRGTab::ApplyNrgSettings(const QString &login, const QString &text, int pr
         ShowNrgSettings(read.settings);
         host_->NrgDataSourceApplied(host_->CurrentAccount(), ComboDataFrom->currentIndex());
     } else {
-        readStatus_.Show(L(read.message));
+        readStatus_.Show(read.message);
     }
     FNRGLoadedLogin = login;
     if (!FNRGSaving) Button3->setEnabled(true);
@@ -644,7 +644,7 @@ void TNRGTab::Button3Click()
     // An emptied address is refused like any other it cannot take, never saved as another.
     const std::optional<qint64> meter = NumFmt::ParseInt(EditMeterAdr->text().trimmed());
     if (!meter || *meter < 0 || *meter > 254) {
-        RefuseSave(L(MeterAddressText));
+        RefuseSave(MeterAddressText);
         return;
     }
 
@@ -667,7 +667,7 @@ void TNRGTab::Button3Click()
     const TNrgWriteResult built = BuildNrgWriteText(CollectNrgSettings(), VersionMajor(firmware), VersionMinor(firmware));
     ShowNrgSettings(built.settings);
     if (built.text.isEmpty()) {
-        RefuseSave(L(built.error));
+        RefuseSave(built.error);
         endQueued();
         return;
     }
@@ -681,7 +681,7 @@ void TNRGTab::Button3Click()
     job.priceSource = host_->EnergyPriceSource();
     TWriterHooks hooks;
     INrgHost *host = host_;
-    hooks.status = [status = saveStatus_](const QString &text) { status.Show(text); };
+    hooks.status = [status = saveStatus_](const TBiText &text) { status.Show(text); };
     hooks.box = [host](const QString &text, TMessageKind kind) { host->ShowMessageAsync(text, kind); };
     hooks.finished = [this, pollWasEnabled, tabWasEnabled, login](const TWriteResult &result) {
         if (result.outcome == TWriteOutcome::NotAnswered) WatchLateAnswer(LateAnswer, host_->Database(), login, TWriteKind::Nrg, saveStatus_);
@@ -690,10 +690,10 @@ void TNRGTab::Button3Click()
     if (!Send_MYSQL_ParametersAndCommand(host_->Database(), host_->BusyFlag(), job, this, hooks, clock_)) endQueued();
 }
 
-void TNRGTab::RefuseSave(const QString &text)
+void TNRGTab::RefuseSave(const TBiText &text)
 {
     saveStatus_.Show(text);
-    host_->ShowMessageAsync(text, TMessageKind::Warning);
+    host_->ShowMessageAsync(L(text), TMessageKind::Warning);
 }
 
 void TNRGTab::EndSave(bool pollWasEnabled, bool tabWasEnabled, bool written)

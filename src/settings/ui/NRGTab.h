@@ -154,7 +154,7 @@ private:
     // `written`: the text went to the server, so the tab reads back what it holds.
     void EndSave(bool pollWasEnabled, bool tabWasEnabled, bool written);
     // The save stops before anything is written: the line and a box say why.
-    void RefuseSave(const QString &text);
+    void RefuseSave(const TBiText &text);
     bool Button3Allowed(const QString &login) const;
     int CheckedPriceSource() const;
     std::array<QPushButton *, 3> DirectionButtons() const;

@@ -68,7 +68,7 @@ void TOptionsSave::Button5Click()
     const TStatusAction status = host_->StatusLine().Reserve();
     const TSaveStart start = StartInverterSave(page, host_->OptionsAccountLogin());
     if (start.refusal) {
-        status.Show(L(*start.refusal));
+        status.Show(*start.refusal);
         return EndSave(page.Button5, &TOptionsSave::InverterSaveEnded, *start.refusal);
     }
     // Another write runs: the line is that write's.
@@ -83,8 +83,8 @@ void TOptionsSave::Button6Click()
     if (host_->ServerMode()) {
         const QString loaded = page.FBMSLoadedLogin;
         if (page.FBMSRead || loaded.isEmpty() || loaded != host_->CurrentAccountLogin()) {
-            host_->StatusLine().Begin(L(QStringLiteral("Poczekaj na odczyt ustawien BMS przed zapisem."),
-                                        QStringLiteral("Wait for BMS settings to load before saving.")));
+            host_->StatusLine().Begin({QStringLiteral("Poczekaj na odczyt ustawien BMS przed zapisem."),
+                                       QStringLiteral("Wait for BMS settings to load before saving.")});
             return;
         }
     }
@@ -92,7 +92,7 @@ void TOptionsSave::Button6Click()
     const TStatusAction status = host_->StatusLine().Reserve();
     const TSaveStart start = StartBmsSave(page, host_->OptionsAccountLogin(), host_->ServerMode());
     if (start.refusal) {
-        status.Show(L(*start.refusal));
+        status.Show(*start.refusal);
         return EndSave(page.Button6, &TOptionsSave::BmsSaveEnded, *start.refusal);
     }
     if (!Send(start.job, page.Button6, &TOptionsSave::BmsSaveEnded, status))
@@ -115,7 +115,7 @@ bool TOptionsSave::Send(const TSettingsWriteJob &job, QPushButton *button, void 
     host_->StopPoll();
     TWriterHooks hooks;
     IOptionsSaveHost *host = host_;
-    hooks.status = [status](const QString &text) { status.Show(text); };
+    hooks.status = [status](const TBiText &text) { status.Show(text); };
     hooks.box = [host](const QString &text, TMessageKind kind) { host->ShowMessageAsync(text, kind); };
     QPointer<QPushButton> target(button);
     LateAnswer->Stop();

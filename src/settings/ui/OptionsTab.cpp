@@ -835,12 +835,14 @@ void TOptionsTab::ReadSelectedInverterAsync()
         return;
     }
     if (!host_->IsLoginOK()) return;
+    // Its failure is told unless an action started after the read did.
+    const TStatusAction status = host_->StatusLine().Reserve();
     try {
         FInverterRead = BeginInverterRead(
             host_->Database(), this, requestedLogin,
-            [this, requestedVtr, requestedLogin, session](const QString &text, const QString &error) {
+            [this, requestedVtr, requestedLogin, session, status](const QString &text, const QString &error) {
                 const TRequestRef request = FInverterRead;
-                auto apply = [this, request, requestedVtr, requestedLogin, session, text, error] {
+                auto apply = [this, request, requestedVtr, requestedLogin, session, status, text, error] {
                     if (FInverterRead != request) return;
                     FInverterRead.reset();
                     const TAccountsSnapshot now = TAccounts::Instance().snapshot();
@@ -849,6 +851,8 @@ void TOptionsTab::ReadSelectedInverterAsync()
                         return;
                     if (!error.isEmpty()) {
                         WriteStartupLog(QStringLiteral("inverter-async"), requestedVtr, error);
+                        status.Show({QStringLiteral("Nie odczytano ustawien falownika."),
+                                     QStringLiteral("Could not load inverter settings.")});
                         return;
                     }
                     ApplyInverterParameters(requestedVtr, text);
@@ -897,8 +901,8 @@ void TOptionsTab::Get_MYSQL_BMS_Parameters(int account)
                         return;
                     if (!error.isEmpty()) {
                         WriteStartupLog(QStringLiteral("bms-async"), account, error);
-                        status.Show(L(QStringLiteral("Nie odczytano ustawien BMS."),
-                                      QStringLiteral("Could not load BMS settings.")));
+                        status.Show({QStringLiteral("Nie odczytano ustawien BMS."),
+                                     QStringLiteral("Could not load BMS settings.")});
                         return;
                     }
                     ApplyBmsParameters(value, requestedLogin);

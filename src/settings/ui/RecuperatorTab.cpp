@@ -118,8 +118,8 @@ void TRecuperatorTab::Send_MYSQL_Host_Command()
         ComboRekuMode->setEnabled(false);
         if (group) group->setEnabled(false);
     }
-    hostStatus_ = host_.StatusLine().Begin(L(QStringLiteral("Prosze Czekac. Zapisywanie Parametrow...."),
-                                             QStringLiteral("Please Wait Saving Parameters....")));
+    hostStatus_ = host_.StatusLine().Begin({QStringLiteral("Prosze Czekac. Zapisywanie Parametrow...."),
+                                            QStringLiteral("Please Wait Saving Parameters....")});
     LabelJesliWiecej->setText(SummerTempCaption(EditSummerTemp->text(), IsEN()));
     FHostPayload = BuildHostCommandText(Values());
     FHostLogin = host_.Account1Login();
@@ -146,7 +146,7 @@ void TRecuperatorTab::HostWriteFinished(THostSaveEnd end, const QString &error)
         return;
     }
     RestoreEnabled();
-    hostStatus_.Show(L(HostWriteEndText(end)));
+    hostStatus_.Show(HostWriteEndText(end));
 }
 
 void TRecuperatorTab::RestoreEnabled()
@@ -158,13 +158,13 @@ void TRecuperatorTab::RestoreEnabled()
 void TRecuperatorTab::ResetFilters()
 {
     if (!host_.CanSend() || FFilterReset) return;
-    const TStatusAction status = host_.StatusLine().Begin(QStringLiteral("Resetowanie Filtrow ......."));
+    const TStatusAction status = host_.StatusLine().Begin(TBiText::Same(QStringLiteral("Resetowanie Filtrow .......")));
     FFilterReset = BeginFilterReset(
         host_.Database(), this, host_.Account1Login(),
         [this, status](THostSaveEnd end, const QString &error) {
             FFilterReset.reset();
             if (!error.isEmpty()) WriteStartupLog(QStringLiteral("host-write"), 1, error);
-            status.Show(L(FilterResetEndText(end, error)));
+            status.Show(FilterResetEndText(end, error));
         },
         host_.WriteClock());
 }

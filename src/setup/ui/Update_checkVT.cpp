@@ -132,7 +132,7 @@ public:
     }
     void SetInfo(const TBiText &t) override
     {
-        PostToReceiver(window_, [t, status = status_](TFormUpdate *) { status.Show(L(t)); });
+        PostToReceiver(window_, [t, status = status_](TFormUpdate *) { status.Show(t); });
     }
 
 private:

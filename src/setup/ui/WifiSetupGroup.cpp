@@ -111,7 +111,7 @@ void TWifiSetupGroup::Button7Click()
                                EditGateway->text(), RadioStaticIP->isChecked(), host->ServerMode()};
     // A refusal is this click's outcome: the line no longer tells an older one.
     auto refuse = [host, this](const TBiText &why) {
-        host->StatusLine().Begin(L(why));
+        host->StatusLine().Begin(why);
         ShowMessage(L(why), TMessageKind::Warning);
     };
     if (const std::optional<TBiText> refusal = CheckMainWifiInput(input)) return refuse(*refusal);
@@ -120,8 +120,8 @@ void TWifiSetupGroup::Button7Click()
     const TDeviceBusyFlags busy = host->BusyFlags();
     if (busy.connectingInProgress || busy.wifiTypeInProgress) return refuse(RefusalText(TOperationRefusal::OtherOperation));
     host->SetConnectingInProgress(true);
-    status_ = host->StatusLine().Begin(L(QStringLiteral("Wysyłanie Konfiguracji — Proszę czekać…"),
-                                         QStringLiteral("Sending Configuration — Please wait…")));
+    status_ = host->StatusLine().Begin({QStringLiteral("Wysyłanie Konfiguracji — Proszę czekać…"),
+                                        QStringLiteral("Sending Configuration — Please wait…")});
     Button7->setEnabled(false);
     host->StoreSettings();
 
@@ -134,7 +134,7 @@ void TWifiSetupGroup::Button7Click()
     const QPointer<TWifiSetupGroup> self(this);
     const TMainWifiProgress progress = [self](const TBiText &line) {
         PostToReceiver(self, [line](TWifiSetupGroup *group) {
-            if (group->configuring_) group->status_.Show(L(line));
+            if (group->configuring_) group->status_.Show(line);
         });
     };
     host->Device().Submit<TMainWifiOutcome>(
@@ -156,7 +156,7 @@ void TWifiSetupGroup::ApplyOutcome(const TMainWifiOutcome &outcome)
     ISetupHost *host = ISetupHost::Current();
     if (host) {
         host->SetConnectingInProgress(false);
-        status_.Show(L(outcome.status));
+        status_.Show(outcome.status);
         if (outcome.ok) host->StoreSettings();
     }
     Button7->setEnabled(true);
