@@ -2,12 +2,14 @@
 // Every tab page of the real main window fits the width the window gives it, in both languages
 // and every style, with the blocks that make a page widest shown; every row of every page and
 // window can be scrolled into view on the screen; the status line shows a long text whole without
-// widening the window.
+// widening the window; an answer shown under the button the user pressed stays in view when the
+// page is laid out again.
 #include "app/Vantore.h"
 #include "charts/HourlyReserve.h"
 #include "charts/ui/ChartEdit.h"
 #include "charts/RDNPlanSnapshot.h"
 #include "charts/ui/MobilePlanDetails.h"
+#include "charts/ui/RDNConfigSection.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/ServerReaders.h"
 #include "monitoring/ui/FlowPictures.h"
@@ -39,6 +41,7 @@
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -109,6 +112,12 @@ QString StyleFile(const QString &name)
 }
 
 const QStringList Styles{QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("Air")};
+
+// Where a widget lies in its scroll area's view.
+QRect InView(const QScrollArea *area, const QWidget *widget)
+{
+    return {widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size()};
+}
 
 }  // namespace
 
@@ -541,6 +550,47 @@ private slots:
         QVERIFY(line->mapTo(Main(), QPoint(line->width(), 0)).x() <= Main()->width());
         QCOMPARE(Main()->width(), 370);
         QCOMPARE(ChildrenPastRightEdge(Main()), QStringList());
+    }
+
+    // The AI configuration save's answer, shown under its button at the end of the page, stays in
+    // view when a text above it takes more lines a moment later (the page grows, the scroll
+    // position stays).
+    void aiAnswerInViewAfterTheRelayout_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("style");
+        for (int language : {0, 1}) {
+            for (const QString &style : Styles)
+                QTest::addRow("%s %s", language ? "EN" : "PL", qPrintable(style)) << language << style;
+        }
+    }
+    void aiAnswerInViewAfterTheRelayout()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, style);
+        ShowMain(language, style);
+        Main()->TabControl1->setCurrentWidget(Main()->TabItemRDN);
+        QTRY_COMPARE(Main()->width(), 370);
+        TRDNConfigSection *config = Main()->RDNConfig();
+        auto *scroll = Main()->TabItemRDN->findChild<QScrollArea *>(QStringLiteral("RDNTabScroll"));
+        QVERIFY(scroll);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QVERIFY(RunQueuedWork());
+        // Without a loaded configuration the save refuses: its answer shows under the button.
+        config->AISaveConfigButtonClick(config->AISaveConfigButton);
+        QVERIFY(!config->AISaveStatus->text().isEmpty());
+        QTRY_VERIFY(scroll->viewport()->rect().contains(InView(scroll, config->AISaveStatus)));
+        const int placed = config->AISaveStatus->mapTo(scroll->widget(), QPoint(0, 0)).y();
+
+        config->AILocationName->setText(QStringLiteral("Gmina Miejska Kraków, powiat krakowski, województwo "
+                                                       "małopolskie, Rzeczpospolita Polska"));
+        QTRY_VERIFY(config->AISaveStatus->mapTo(scroll->widget(), QPoint(0, 0)).y() > placed);
+        QTRY_VERIFY2(scroll->viewport()->rect().contains(InView(scroll, config->AISaveStatus)),
+                     qPrintable(QStringLiteral("the answer at %1..%2, the view %3 high")
+                                    .arg(InView(scroll, config->AISaveStatus).top())
+                                    .arg(InView(scroll, config->AISaveStatus).bottom())
+                                    .arg(scroll->viewport()->height())));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "charts/ui/RDNTab.h"
 #include "common/Clock.h"
 #include "common/LanguageTables.h"
+#include "widgets/KeepInView.h"
 #include "widgets/Language.h"
 #include "widgets/WindowSetup.h"
 #include "widgets/WrapCheckBox.h"
@@ -105,6 +106,7 @@ TRDNConfigSection::TRDNConfigSection(TRDNTab &tab, IRDNHost &host, IRDNConfigHos
         OpenMessageBox(window(), QMessageBox::Warning, QStringLiteral("Vantorel"), text);
     };
     tab.AddConfigSection(this);
+    answerInView_ = new TKeepInView(AISaveStatus);
 
     TRDNConfigSeam seam;
     seam.BeforeFullLoad = [this] {
@@ -496,6 +498,8 @@ TStatusLine &TRDNConfigSection::SaveLine(int account, const QString &login)
         answer.line = std::make_unique<TStatusLine>([this, slot](const TBiText &text) {
             saveAnswers_[slot].text = text;
             ShowSaveAnswer();
+            // A new answer shown is where the user looks after the click.
+            if (!text.IsEmpty() && BilingualCaption(AISaveStatus) == text) answerInView_->Show();
         });
     }
     return *answer.line;

@@ -25,6 +25,7 @@ namespace vantorel {
 
 class IRDNHost;
 class IUrlOpener;
+class TKeepInView;
 class TLocationMapServer;
 class TRDNTab;
 
@@ -69,7 +70,7 @@ public:
     QPushButton *AIChooseLocationButton = nullptr;
     QPushButton *AISaveConfigButton = nullptr;
     // The save's progress and outcome, under its button: kept until the next save of the account
-    // shown, in the language chosen.
+    // shown, in the language chosen, and in view while the page is laid out again.
     QLabel *AISaveStatus = nullptr;
 
     // Location fields.
@@ -139,6 +140,7 @@ private:
     std::array<TSaveAnswer, 4> saveAnswers_;
     TStatusAction saveStatus_;      // the newest save, under its button
     TStatusAction mainSaveStatus_;  // and on the main window's status line
+    TKeepInView *answerInView_ = nullptr;
     std::function<void(const QString &)> present_;
     IUrlOpener *opener_ = nullptr;
     TLocationMapServer *server_ = nullptr;
