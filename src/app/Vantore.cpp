@@ -21,6 +21,7 @@
 #include "widgets/Language.h"
 #include "monitoring/ui/PinForm.h"
 #include "widgets/SettingsBinding.h"
+#include "widgets/StatusLabel.h"
 #include "widgets/SteadyTabWidget.h"
 #include "widgets/Styles.h"
 #include "widgets/WindowSetup.h"
@@ -251,9 +252,9 @@ void TForm1::BuildFrame()
     auto *statusRow = new QHBoxLayout;
     statusRow_ = statusRow;
     Image3 = NewLabel(QStringLiteral("Image3"), QStringLiteral("Vantorel"), this);
-    Info_Label = NewLabel(QStringLiteral("Info_Label"), QStringLiteral("Initialization.."), this);
-    // A long status wraps onto more lines: the window keeps the width of the shown tab.
-    Info_Label->setWordWrap(true);
+    // Two lines for every text: a long refusal leaves the page, and the Save at its end, where
+    // they were; the window keeps the width of the shown tab.
+    Info_Label = new TStatusLabel(QStringLiteral("Info_Label"), QStringLiteral("Initialization.."), 2, this);
     // The label keeps both texts, so a change of language changes what the line says.
     statusLine_ = std::make_unique<TStatusLine>([this](const TBiText &text) { SetBilingualCaption(Info_Label, text); });
     statusRow->addWidget(Image3);

@@ -2,8 +2,8 @@
 // Every tab page of the real main window fits the width the window gives it, in both languages
 // and every style, with the blocks that make a page widest shown; every row of every page and
 // window can be scrolled into view on the screen; the status line shows a long text whole without
-// widening the window; an answer shown under the button the user pressed stays in view when the
-// page is laid out again.
+// widening the window, and a longer one in its own height; an answer shown under the button the
+// user pressed stays in view when the page is laid out again.
 #include "app/Vantore.h"
 #include "charts/HourlyReserve.h"
 #include "charts/ui/ChartEdit.h"
@@ -15,6 +15,7 @@
 #include "monitoring/ui/FlowPictures.h"
 #include "monitoring/ui/PinForm.h"
 #include "settings/InverterProtocols.h"
+#include "settings/ui/NRGTab.h"
 #include "settings/ui/OptionsTab.h"
 #include "setup/ui/Networks.h"
 #include "setup/ui/RegisterVT.h"
@@ -27,6 +28,7 @@
 #include "support/PaintCount.h"
 #include "support/WindowsUnderTest.h"
 #include "widgets/Language.h"
+#include "widgets/StatusLabel.h"
 #include "widgets/Styles.h"
 
 #include <QApplication>
@@ -40,12 +42,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QHelpEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -550,6 +554,58 @@ private slots:
         QVERIFY(line->mapTo(Main(), QPoint(line->width(), 0)).x() <= Main()->width());
         QCOMPARE(Main()->width(), 370);
         QCOMPARE(ChildrenPastRightEdge(Main()), QStringList());
+    }
+
+    // A refusal longer than the status line's room: the line keeps its height, the NRG page's Save
+    // stays where the user sees it, and the whole text is in the line's tool tip.
+    void longRefusalLeavesSaveInView_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("style");
+        for (int language : {0, 1}) {
+            for (const QString &style : Styles)
+                QTest::addRow("%s %s", language ? "EN" : "PL", qPrintable(style)) << language << style;
+        }
+    }
+    void longRefusalLeavesSaveInView()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, style);
+        ShowMain(language, style);
+        Main()->TabControl1->setCurrentWidget(Main()->TabItem5);
+        QTRY_COMPARE(Main()->width(), 370);
+        auto *scroll = Main()->TabItem5->findChild<QScrollArea *>();
+        QPushButton *save = Main()->NrgTab()->Button3;
+        QVERIFY(scroll && save);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QVERIFY(RunQueuedWork());
+        QVERIFY(scroll->viewport()->rect().contains(InView(scroll, save)));
+        const int height = Main()->Info_Label->height();
+
+        const TBiText refusal{QStringLiteral("Godziny NRG wymagaja firmware 5.55 lub 6.55/7.55/8.55 albo nowszej zgodnej "
+                                             "wersji. Odswiez dane po aktualizacji. Firmware sterownika: 7.120 (wersja 7, "
+                                             "podwersja 120); podwersja 100 lub wyzsza nie jest wersja zgodna."),
+                              QStringLiteral("NRG hours need firmware 5.55 or 6.55/7.55/8.55 or a newer compatible "
+                                             "version. Refresh the data after the update. Controller firmware: 7.120 "
+                                             "(major 7, minor 120); a minor of 100 or more is not a compatible version.")};
+        Main()->StatusLine().Begin(refusal);
+        QVERIFY(RunQueuedWork());
+        SettleLayouts();
+        QCOMPARE(Main()->Info_Label->height(), height);
+        QVERIFY2(scroll->viewport()->rect().contains(InView(scroll, save)),
+                 qPrintable(QStringLiteral("Save at %1, the view %2 high")
+                                .arg(InView(scroll, save).bottom())
+                                .arg(scroll->viewport()->height())));
+        auto *line = dynamic_cast<TStatusLabel *>(Main()->Info_Label);
+        QVERIFY(line);
+        const TShownLines shown = line->Shown();
+        QCOMPARE(shown.lines.size(), 2);
+        QVERIFY(shown.cut);
+        QVERIFY(shown.lines.last().endsWith(QChar(0x2026)));
+        QHelpEvent help(QEvent::ToolTip, line->rect().center(), line->mapToGlobal(line->rect().center()));
+        QCoreApplication::sendEvent(line, &help);
+        QTRY_COMPARE(QToolTip::text(), Qt::convertFromPlainText(L(refusal), Qt::WhiteSpaceNormal));
+        QToolTip::hideText();
     }
 
     // The AI configuration save's answer, shown under its button at the end of the page, stays in
