@@ -3,7 +3,6 @@
 #include "charts/CodecError.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
@@ -188,8 +187,10 @@ QString ProposedOneDayName(const QDate &day)
 
 QString WithDefaultExtension(const QString &path, const QString &extension)
 {
-    if (!QFileInfo(path).suffix().isEmpty()) return path;
-    return path + QLatin1Char('.') + extension;
+    const QString ending = QLatin1Char('.') + extension;
+    // A dot in the name ("Wykres 14.12") is part of the name: only the extension itself counts.
+    if (path.endsWith(ending, Qt::CaseInsensitive)) return path;
+    return path + ending;
 }
 
 TBiText ChartDataSavedText(const QString &path)

@@ -69,7 +69,8 @@ inline const QString OneDayExtension = QStringLiteral("vtday");
 QString ProposedChartDataName(int year);
 // "OneDay_2026-07-14.vtday": the date of the day the file holds.
 QString ProposedOneDayName(const QDate &day);
-// The chosen path with "." + extension appended when its file name has no extension.
+// The chosen path with "." + extension appended unless it ends with it already (in any case):
+// a file of another ending would not be listed by the load dialog.
 QString WithDefaultExtension(const QString &path, const QString &extension);
 
 TBiText ChartDataSavedText(const QString &path);

@@ -173,8 +173,12 @@ private slots:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("saved");
         QTest::newRow("no extension") << "/tmp/charts/mine" << "/tmp/charts/mine.vtrl";
-        QTest::newRow("own extension kept") << "/tmp/charts/mine.bin" << "/tmp/charts/mine.bin";
+        // The load dialog lists only the extension: any other ending is a part of the name.
+        QTest::newRow("another ending") << "/tmp/charts/mine.bin" << "/tmp/charts/mine.bin.vtrl";
+        QTest::newRow("a dot in the name") << "/tmp/charts/Wykres 14.12" << "/tmp/charts/Wykres 14.12.vtrl";
         QTest::newRow("vtrl kept") << "/tmp/charts/mine.vtrl" << "/tmp/charts/mine.vtrl";
+        QTest::newRow("VTRL kept") << "/tmp/charts/MINE.VTRL" << "/tmp/charts/MINE.VTRL";
+        QTest::newRow("the letters without their dot") << "/tmp/charts/minevtrl" << "/tmp/charts/minevtrl.vtrl";
         QTest::newRow("dot in folder") << "/tmp/a.b/mine" << "/tmp/a.b/mine.vtrl";
     }
     void names()

@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QSqlError>
@@ -694,15 +695,24 @@ private slots:
         QTest::addColumn<int>("daysBack");
         QTest::addColumn<QString>("proposed");
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("wholeName");  // typed over the whole proposal, extension included
         QTest::addColumn<QString>("saved");
         QTest::newRow("one day") << "ButtonSaveOneDayChartClick" << 0 << "OneDay_2026-12-12.vtday" << "dzien14"
-                                 << "dzien14.vtday";
+                                 << false << "dzien14.vtday";
         QTest::newRow("one day, two days back") << "ButtonSaveOneDayChartClick" << 2 << "OneDay_2026-12-10.vtday"
-                                                << "czwartek" << "czwartek.vtday";
+                                                << "czwartek" << false << "czwartek.vtday";
         QTest::newRow("one day, a dotted name") << "ButtonSaveOneDayChartClick" << 0 << "OneDay_2026-12-12.vtday"
-                                                << "dzien.14" << "dzien.14.vtday";
-        QTest::newRow("days and months") << "ButtonSaveVtrlClick" << 0 << "ChartData_2026.vtrl" << "rok"
+                                                << "dzien.14" << false << "dzien.14.vtday";
+        QTest::newRow("days and months") << "ButtonSaveVtrlClick" << 0 << "ChartData_2026.vtrl" << "rok" << false
                                          << "rok.vtrl";
+        QTest::newRow("one day, the whole name with a dot")
+            << "ButtonSaveOneDayChartClick" << 0 << "OneDay_2026-12-12.vtday" << "Wykres 14.12" << true
+            << "Wykres 14.12.vtday";
+        QTest::newRow("one day, the whole name with the extension in capitals")
+            << "ButtonSaveOneDayChartClick" << 0 << "OneDay_2026-12-12.vtday" << "Wykres.VTDAY" << true
+            << "Wykres.VTDAY";
+        QTest::newRow("days and months, the whole name with a dot")
+            << "ButtonSaveVtrlClick" << 0 << "ChartData_2026.vtrl" << "Rok 2026.12" << true << "Rok 2026.12.vtrl";
     }
     void typedNameKeepsTheExtension()
     {
@@ -710,6 +720,7 @@ private slots:
         QFETCH(int, daysBack);
         QFETCH(QString, proposed);
         QFETCH(QString, typed);
+        QFETCH(bool, wholeName);
         QFETCH(QString, saved);
         for (int i = 0; i < daysBack; ++i) {
             const TDayPosition p = DayBack({tab_->Days_Move_On_Chart, tab_->WeekDayToShow});
@@ -722,6 +733,7 @@ private slots:
             auto *name = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
             if (!name) return;
             shown = name->text();
+            if (wholeName) name->selectAll();
             QTest::keyClicks(name, typed);
             QMetaObject::invokeMethod(dialog, "accept");
         });
@@ -731,6 +743,23 @@ private slots:
         QTRY_COMPARE(host_->messages.size(), 1);
         const QString filter = saved.section(QLatin1Char('.'), -1).prepend(QStringLiteral("*."));
         QCOMPARE(QDir(dir_->path()).entryList({filter}, QDir::Files), QStringList{saved});
+        QTRY_VERIFY(!tab_->findChild<QFileDialog *>());
+
+        // The load dialog lists it.
+        tab_->findChild<QPushButton *>(QString(button).replace("Save", "Load"))->click();
+        auto *load = tab_->findChild<QFileDialog *>();
+        QVERIFY(load);
+        auto *files = load->findChild<QFileSystemModel *>();
+        QVERIFY(files);
+        const auto listed = [files, this] {
+            QStringList names;
+            const QModelIndex folder = files->index(dir_->path());
+            for (int row = 0; row < files->rowCount(folder); ++row)
+                names << files->index(row, 0, folder).data().toString();
+            return names;
+        };
+        QTRY_COMPARE(listed(), QStringList{saved});
+        load->reject();
         QTRY_VERIFY(!tab_->findChild<QFileDialog *>());
     }
 

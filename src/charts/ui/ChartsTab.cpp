@@ -62,6 +62,24 @@ QPushButton *NewButton(const QString &name, const QString &text, QWidget *parent
     return button;
 }
 
+// A chart file's save dialog: the name typed gets the extension before the dialog looks for a
+// file of that name, so a file it would replace is asked about as it is for any other name.
+// (Qt adds its default suffix only to a name without a dot.)
+class TChartFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (acceptMode() == AcceptSave && name && !name->text().isEmpty()
+            && !QFileInfo(directory().filePath(name->text())).isDir())  // a folder typed is opened
+            name->setText(WithDefaultExtension(name->text(), defaultSuffix()));
+        QFileDialog::accept();
+    }
+};
+
 // Qt's dialogs take "Text (*.ext)"; the stored filters also carry "|*.ext".
 QString DialogFilter(const QString &filter)
 {
@@ -782,7 +800,7 @@ QFileDialog *TChartsTab::OpenFileDialog(const QString &title, const QString &fil
 {
     // Over the window and in the user's documents: the program's own folder is usually not
     // writable once installed.
-    auto *dialog = new QFileDialog(this, title, TAppConfig::Current().documentsDir, DialogFilter(filter));
+    auto *dialog = new TChartFileDialog(this, title, TAppConfig::Current().documentsDir, DialogFilter(filter));
     dialog->setObjectName(QStringLiteral("ChartFileDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const bool save = !proposed.isEmpty();
