@@ -543,6 +543,60 @@ private slots:
         QCOMPARE(tab_->YearForChart, 2026);
     }
 
+    // A one-day chart saved, another day shown, the file loaded: the day chart is shown under the
+    // day the file holds, weekday and date in the language chosen, with that day's prices, and
+    // the day arrows go on from that day.
+    void oneDayFileShownUnderItsDay_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("fileYear");  // the chart year the file was saved with
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << 1 << 2026 << "Saturday - 12 Dec 2026";
+        QTest::newRow("Polish") << 0 << 2026 << "Sobota - 12 Gru 2026";
+        // The file's weekday falls in another year than the week the charts show: no date is named.
+        QTest::newRow("a file of last year") << 1 << 2025 << "Saturday";
+    }
+    void oneDayFileShownUnderItsDay()
+    {
+        QFETCH(int, language);
+        QFETCH(int, fileYear);
+        QFETCH(QString, title);
+        Price(Today, Hourly(400), Hourly(300));
+        tab_->RefreshServerCharts();
+        QCOMPARE(Settle(), QStringList{"0"});
+        QCOMPARE(tab_->DayChartTitleText(), QStringLiteral("Saturday - 12 Dec 2026"));
+        const QList<QPointF> saturday = tab_->DaySeriesPoints(DaySeriesPV);
+        const QString path = dir_->filePath("day.vtday");
+        tab_->YearForChart = fileYear;
+        tab_->SaveOneDayChart(path);
+        tab_->YearForChart = Today.year();
+
+        tab_->Button9Click();
+        QCOMPARE(Settle(), QStringList{"0"});
+        QVERIFY2(tab_->DayChartTitleText().startsWith(QStringLiteral("Friday - 11 Dec 2026")),
+                 qPrintable(tab_->DayChartTitleText()));
+        QVERIFY(tab_->DaySeriesPoints(5).isEmpty());  // no prices for the 11th
+
+        LanguageState().SetIndex(language);
+        QCOMPARE(tab_->LoadOneDayChart(path), OneDayLoadedText());
+        QCOMPARE(tab_->DayChartTitleText(), title);
+        QCOMPARE(tab_->DaySeriesPoints(DaySeriesPV), saturday);
+        Settle();
+        QCOMPARE(tab_->DaySeriesPoints(5).size(), 48);  // the 12th's prices
+
+        // One day back from the loaded day is Friday again; one forward from today wraps to the
+        // week's first day.
+        tab_->Button9Click();
+        QCOMPARE(tab_->WeekDayToShow, 5);
+        QCOMPARE(tab_->Days_Move_On_Chart, -1);
+        Settle();
+        QCOMPARE(tab_->LoadOneDayChart(path), OneDayLoadedText());
+        tab_->Button10Click();
+        QCOMPARE(tab_->WeekDayToShow, 7);
+        QCOMPARE(tab_->Days_Move_On_Chart, -6);
+        Settle();
+    }
+
     // The main window at its size: every axis label whole, ticks on round values with the
     // decimal comma, in every style.
     void axesReadableInTheMainWindow_data()

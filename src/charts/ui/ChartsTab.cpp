@@ -783,12 +783,18 @@ TBiText TChartsTab::LoadOneDayChart(const QString &path)
         WeekDayToShow = chart.WeekDay;
         // The day offset follows, so "<", ">" and the prices stay on this weekday.
         Days_Move_On_Chart = DayOffsetForWeekDay(host_->Today().dayOfWeek(), chart.WeekDay);
+        // The file holds the year and the weekday: the day is that weekday's of the week the
+        // charts show, named when it falls in the file's year.
+        const QDate day = host_->Today().addDays(Days_Move_On_Chart);
+        Model.ChartDayReference = day.year() == chart.Year ? day : QDate();
+        Model.DayDateUnknown = Model.DayDatesOmitted = false;
         Model.LeftAxisMax = chart.LeftMax;
         Model.BottomAxisMax = chart.BottomMax;
         for (int i = 0; i < OneDaySeriesCount; ++i) Model.DaySeries[size_t(i)] = chart.Series[size_t(i)];
-        paintHold_->Hold(One_Day_Chart);
-        for (int i = 0; i < DaySeriesCount; ++i) daySeries_[size_t(i)]->replace(Points(Model.DaySeries[size_t(i)]));
-        SetRoundTicks(dayAxisY_, 0, Model.LeftAxisMax);
+        ShowDaySeries();
+        // The day-ahead prices of that day, in place of those of the day shown before; the file's
+        // outcome is what the line tells.
+        Get_RDN_PriceData(day, [] {});
         UpdateChartButtons();
         return OneDayLoadedText();
     } catch (const CodecError &e) {
