@@ -18,6 +18,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QStyleOptionButton>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -209,6 +212,59 @@ QColor Behind(const QImage &page, QWidget *pageWidget, QWidget *control)
     return QColor(most);
 }
 
+// A control of each kind that takes input, as the pages place them: in a group box.
+QWidget *NewInput(const QString &kind)
+{
+    if (kind == "QLineEdit") return new QLineEdit;
+    if (kind == "QComboBox") return new QComboBox;
+    if (kind == "QSpinBox") return new QSpinBox;
+    if (kind == "QDoubleSpinBox") return new QDoubleSpinBox;
+    if (kind == "QPlainTextEdit") return new QPlainTextEdit;
+    if (kind == "QCheckBox") return new QCheckBox(QStringLiteral("BMS Aktywny"));
+    if (kind == "QRadioButton") return new QRadioButton(QStringLiteral("Static IP"));
+    return nullptr;
+}
+
+// How a control looks: the colour that fills it (a check box's or radio button's indicator),
+// its text's colour and the colour behind its text.
+struct TInputLook {
+    QColor fill, text, behindText;
+};
+
+// The most common colour of a rectangle of a picture.
+QColor MostCommon(const QImage &picture, const QRect &r)
+{
+    QMap<QRgb, int> seen;
+    const qreal ratio = picture.devicePixelRatio();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) ++seen[picture.pixel(int(x * ratio), int(y * ratio))];
+    }
+    QRgb most = seen.firstKey();
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        if (it.value() > seen.value(most)) most = it.key();
+    }
+    return QColor(most);
+}
+
+TInputLook LookOf(QWidget *window, QWidget *input)
+{
+    const QImage picture = window->grab().toImage();
+    const QPoint at = input->mapTo(window, QPoint(0, 0));
+    const QColor text = input->palette().color(input->foregroundRole());
+    if (auto *button = qobject_cast<QAbstractButton *>(input)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const bool radio = qobject_cast<QRadioButton *>(button);
+        const QRect indicator = button->style()->subElementRect(
+            radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+        const QRect inside = QRect(indicator.center() - QPoint(2, 2), QSize(5, 5)).translated(at);
+        const QRect besideText = QRect(input->rect().topRight() - QPoint(4, -2), QSize(3, 3)).translated(at);
+        return {MostCommon(picture, inside), text, MostCommon(picture, besideText)};
+    }
+    const QColor fill = MostCommon(picture, input->rect().adjusted(3, 3, -4, -4).translated(at));
+    return {fill, text, fill};
+}
+
 }  // namespace
 
 class TestStyleSheets : public QObject {
@@ -330,6 +386,56 @@ private slots:
         }
         QVERIFY(checked > 150);  // the code rows and hours are among them
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A disabled control is told from an enabled one at a glance in every style: its fill differs
+    // clearly (the Dark style's disabled fields once had nearly the enabled fill, and typing went
+    // where it was not meant to), and its text is dimmer, yet still readable.
+    void disabledInputLooksDisabled_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("kind");
+        for (const char *style : {"Air", "Dark", "Light"}) {
+            for (const char *kind : {"QLineEdit", "QComboBox", "QSpinBox", "QDoubleSpinBox", "QPlainTextEdit",
+                                     "QCheckBox", "QRadioButton"})
+                QTest::addRow("%s %s", style, kind) << QString::fromLatin1(style) << QString::fromLatin1(kind);
+        }
+    }
+    void disabledInputLooksDisabled()
+    {
+        QFETCH(QString, style);
+        QFETCH(QString, kind);
+        const QString sheet = SheetOf(style);
+        QVERIFY(!sheet.isEmpty());
+        qApp->setStyleSheet(sheet);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *group = new QGroupBox(QStringLiteral("Konto 2"));
+        auto *inputs = new QVBoxLayout(group);
+        QWidget *enabled = NewInput(kind);
+        QWidget *disabled = NewInput(kind);
+        QVERIFY(enabled && disabled);
+        disabled->setEnabled(false);
+        for (QWidget *input : {enabled, disabled}) {
+            input->setMinimumSize(120, 28);
+            inputs->addWidget(input);
+        }
+        layout->addWidget(group);
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const TInputLook on = LookOf(&window, enabled), off = LookOf(&window, disabled);
+        const auto describe = [&] {
+            return QStringLiteral("enabled %1 text %2, disabled %3 text %4")
+                .arg(on.fill.name(), on.text.name(), off.fill.name(), off.text.name());
+        };
+        // A fill told apart at a glance: more than the steps between two shades of one panel.
+        QVERIFY2(Contrast(on.fill, off.fill) >= 1.25,
+                 qPrintable(QStringLiteral("%1: fills %2:1").arg(describe()).arg(Contrast(on.fill, off.fill), 0, 'f', 2)));
+        const double onText = Contrast(on.text, on.behindText), offText = Contrast(off.text, off.behindText);
+        QVERIFY2(offText < onText / 2 && offText >= 3.0,
+                 qPrintable(QStringLiteral("%1: text %2:1 enabled, %3:1 disabled")
+                                .arg(describe()).arg(onText, 0, 'f', 2).arg(offText, 0, 'f', 2)));
     }
 
     void brokenSheetIsNoticed()
