@@ -94,7 +94,8 @@ watching)
   # The caller may have ended before the signal was asked for.
   if [ "$PPID" != "${3:-}" ]; then stop_server; exit 0; fi
   while :; do
-    sleep 86400 &
+    # The sleeper goes with the watcher however the watcher ends: a SIGKILL runs no trap.
+    setpriv --pdeathsig KILL -- sleep 86400 &
     sleeper=$!
     wait "$sleeper" || true
   done
