@@ -102,9 +102,19 @@ void TKeptWorkers::Add(TDbTask task)
 void TKeptWorkers::OpenAhead(const TDatabaseConfig &database)
 {
     QMutexLocker lock(&mutex_);
-    // Workers busy, or called for a queued task, open their connections for it anyway.
-    const int opens = int(idle_.size()) + limit_ - threads_;
-    for (int i = 0; i < opens; ++i) AddLocked([database](KeptConnection &connection) { connection.Open(database); });
+    if (stop_) return;
+    const TDbTask open = [database](KeptConnection &connection) { connection.Open(database); };
+    // Each idle worker and each new one opens its own connection. Workers busy, or called for a
+    // queued task, open theirs for it anyway.
+    for (TIdle *worker : std::exchange(idle_, {})) {
+        ++tally_.tasks_;
+        worker->own = open;
+        worker->wake.wakeOne();
+    }
+    while (threads_ < limit_) {
+        ++tally_.tasks_;
+        StartWorker(open);
+    }
 }
 
 void TKeptWorkers::AddLocked(TDbTask task)
@@ -118,17 +128,36 @@ void TKeptWorkers::AddLocked(TDbTask task)
         worker->called = true;
         worker->wake.wakeOne();
     } else if (threads_ < limit_) {
-        ++threads_;
-        ++tally_.threads_;
-        std::thread([self = shared_from_this()] { self->Work(); }).detach();
+        StartWorker(nullptr);
     }  // else a busy worker takes it next
+}
+
+void TKeptWorkers::StartWorker(TDbTask own)
+{
+    ++threads_;
+    ++tally_.threads_;
+    std::thread([self = shared_from_this(), own = std::move(own)]() mutable { self->Work(std::move(own)); }).detach();
+}
+
+void TKeptWorkers::RunUnlocked(QMutexLocker<QMutex> &lock, TDbTask &task, KeptConnection &connection)
+{
+    ++onServer_;
+    lock.unlock();
+    task(connection);
+    lock.relock();
+    // Let go only now, as this worker turns idle under the same lock: whoever waited for the
+    // task, or for no task to run, and queues the next one finds this worker and its warm
+    // connection.
+    task = nullptr;
+    --tally_.tasks_;
+    --onServer_;
 }
 
 void TKeptWorkers::WaitForTask(QMutexLocker<QMutex> &lock, TIdle &self, KeptConnection &connection,
                                const TTaskRhythm &rhythm)
 {
     idle_.push_back(&self);
-    while (!self.called && !stop_) {
+    while (!self.called && !self.own && !stop_) {
         QDeadlineTimer wakeUp = connection.IdleDeadline();
         if (connection.HasUnprepared()) {
             const qint64 wait =
@@ -151,37 +180,38 @@ void TKeptWorkers::WaitForTask(QMutexLocker<QMutex> &lock, TIdle &self, KeptConn
     self.called = false;
 }
 
-void TKeptWorkers::Work()
+void TKeptWorkers::Work(TDbTask own)
 {
     {
         KeptConnection connection(clock_);
         workerConnection = &connection;
         TIdle self;
+        self.own = std::move(own);
         TTaskRhythm rhythm;
         bool inSpell = false;
         QMutexLocker lock(&mutex_);
         for (;;) {
-            if (queue_.empty() && !stop_) {
+            if (stop_) break;
+            if (self.own) {
+                RunUnlocked(lock, self.own, connection);
+                continue;
+            }
+            if (queue_.empty()) {
                 if (inSpell) rhythm.SpellEnded(clock_.MonotonicMs());
                 inSpell = false;
                 WaitForTask(lock, self, connection, rhythm);
+                continue;
             }
-            if (stop_) break;
-            if (queue_.empty()) continue;  // a worker that came free first took it
             if (!inSpell) rhythm.SpellBegan(clock_.MonotonicMs());
             inSpell = true;
             TDbTask task = std::move(queue_.front());
             queue_.pop_front();
-            ++onServer_;
-            lock.unlock();
-            task(connection);
-            lock.relock();
-            // Let go only now, as this worker turns idle under the same lock: whoever waited for
-            // the task, or for no task to run, and queues the next one finds this worker and its
-            // warm connection.
-            task = nullptr;
+            RunUnlocked(lock, task, connection);
+        }
+        // A task of its own not run: dropped as the queued ones are.
+        if (self.own) {
+            self.own = nullptr;
             --tally_.tasks_;
-            --onServer_;
         }
         std::erase(idle_, &self);
         workerConnection = nullptr;

@@ -131,14 +131,22 @@ private:
     struct TIdle {
         QWaitCondition wake;
         bool called = false;
+        // A task for this worker alone (its connection opened ahead), run before any queued one:
+        // a queued one would go to whichever worker comes free first, and one already open would
+        // take it while another stayed closed.
+        TDbTask own;
     };
 
     TKeptWorkers(int limit, TPrepareTiming timing, TWorkerTally &tally, Clock &clock);
     void AddLocked(TDbTask task);
-    void Work();
-    // Between tasks: returns, locked, once called or stopping.
+    // A new worker, which runs `own` first when it is given.
+    void StartWorker(TDbTask own);
+    void Work(TDbTask own);
+    // Between tasks: returns, locked, once called, given a task of its own or stopping.
     void WaitForTask(QMutexLocker<QMutex> &lock, TIdle &self, KeptConnection &connection,
                      const TTaskRhythm &rhythm);
+    // Runs a task on the worker's connection, unlocked, as a task on the server.
+    void RunUnlocked(QMutexLocker<QMutex> &lock, TDbTask &task, KeptConnection &connection);
 
     const int limit_;
     const TPrepareTiming timing_;

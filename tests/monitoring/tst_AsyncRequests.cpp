@@ -379,6 +379,28 @@ private slots:
         QCOMPARE(proxy.Accepted(), DbWorkerLimit);
     }
 
+    // The workers open ahead while one of them ends its own task, as the login's check ends
+    // while it opens them: that worker, whose connection is open, takes none of the others'
+    // opens, and every worker has its connection.
+    void workersOpenAheadWhileOneEndsItsTask()
+    {
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig proxied = db_.config();
+        proxied.port = proxy.Port();
+        // The task's worker is the only one: the others start as it opens them.
+        EndDbWorkers();
+        QTRY_COMPARE_WITH_TIMEOUT(DbWorkerThreads(), 0, 20000);
+        bool opened = false;
+        RunOnDbWorkerAndWait([&](KeptConnection &connection) {
+            opened = connection.Open(proxied);
+            OpenDbWorkers(proxied);
+        });
+        QVERIFY(opened);
+        QTRY_COMPARE_WITH_TIMEOUT(DbTasksRunning(), 0, 20000);
+        QCOMPARE(proxy.Accepted(), DbWorkerLimit);
+    }
+
     // A worker's connection left unused for the configured time is closed, on the server as
     // well; the next read opens it again.
     void idleWorkerClosesItsConnection()
