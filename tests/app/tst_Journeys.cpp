@@ -116,7 +116,8 @@ class TestJourneys : public QObject {
     {
         const int current = TAccounts::Instance().snapshot().current;
         for (int n = 1; n <= accounts; ++n) {
-            const TBMSData &reading = Main()->LiveData[n - 1];
+            // As it is now: the program reads on while the comparison waits for the line.
+            const TBMSData reading = Main()->LiveData[n - 1];
             CompareWithSimulator(sim, reading, QStringLiteral("demo000%1").arg(n));
             if (QTest::currentTestFailed()) return;
             const QJsonObject line = *SimLineForText(sim, reading.ADATA);

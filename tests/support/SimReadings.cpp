@@ -16,11 +16,16 @@ QString ShownValue(const QJsonObject &line, const char *key, int decimals)
     return QString::number(line.value(QLatin1String(key)).toDouble(), 'f', decimals).replace('.', ',');
 }
 
-void CompareWithSimulator(SimProcess &sim, const TBMSData &r, const QString &login)
+void CompareWithSimulator(SimProcess &sim, const TBMSData &reading, const QString &login)
 {
+    // As it is now: the program reads on while this waits.
+    const TBMSData r = reading;
     QVERIFY(r.IsValid);
-    const auto line = SimLineForText(sim, r.ADATA);
-    QVERIFY2(line, "the decoded text is not one the simulator wrote");
+    // The simulator prints its line once the server has answered its write, which may be after
+    // the program read the text.
+    std::optional<QJsonObject> line;
+    QTRY_VERIFY2_WITH_TIMEOUT((line = SimLineForText(sim, r.ADATA)).has_value(),
+                              "the decoded text is not one the simulator wrote", 10000);
     QCOMPARE(line->value("login").toString(), login);
     QCOMPARE(qRound(r.SOC * 10), qRound(line->value("soc").toDouble() * 10));
     QCOMPARE(r.PVPowerTotal, line->value("pvPower").toInt());

@@ -13,8 +13,9 @@ std::optional<QJsonObject> SimLineForText(SimProcess &sim, const QString &eData)
 // A value of a simulator line as the windows write it: fixed decimals with a decimal comma.
 QString ShownValue(const QJsonObject &line, const char *key, int decimals);
 
-// The decoded reading is that of the simulator's line for its status text, written for `login`
-// (a failed comparison ends the calling test function's check, as QCOMPARE does).
+// The decoded reading, as it is when called, is that of the simulator's line for its status
+// text, written for `login`; the line may come a little after the reading (a failed comparison
+// ends the calling test function's check, as QCOMPARE does).
 void CompareWithSimulator(SimProcess &sim, const TBMSData &reading, const QString &login);
 
 }  // namespace vantorel::test
