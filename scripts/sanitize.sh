@@ -6,7 +6,9 @@
 # Every ASan, LSan and TSan report, from a test or from a process it starts (the simulator, the
 # demo planner), is written to <build>/sanitizer-reports/ and printed at the end; any report fails
 # the run. UBSan's runtime writes to the output only: its first report stops the test, which
-# fails. Nothing is suppressed; for what the tsan lane does about Qt, see the README.
+# fails. Nothing of our own is suppressed: LeakSanitizer leaves out only what a system library
+# keeps for itself by design (scripts/sanitizers/LeakSanitizer.supp says what and why); for what
+# the tsan lane does about Qt, see the README.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 lane=${1:-}
@@ -54,6 +56,7 @@ common="log_path=$reports/report:log_exe_name=1"
 case "$lane" in
 asan)
   export ASAN_OPTIONS="$common:detect_leaks=1:check_initialization_order=1"
+  export LSAN_OPTIONS="suppressions=$sanitizers/LeakSanitizer.supp:print_suppressions=0"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   ;;
 tsan)
