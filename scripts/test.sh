@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a private MariaDB and runs every test.
+# Installs what is missing, builds, starts a private MariaDB and runs every test, as many at once
+# as the machine has cores (CTEST_PARALLEL_LEVEL, or a -j among the arguments, says otherwise);
+# the tests that must run alone do (tests/CMakeLists.txt).
 #   scripts/test.sh [ctest arguments...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,5 +30,5 @@ export VANTOREL_REQUIRE_DB=1 TMPDIR="$run_tmp"
 
 cd "$build"
 status=0
-ctest --output-on-failure "$@" || status=$?
+ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@" || status=$?
 exit $status

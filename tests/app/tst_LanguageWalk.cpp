@@ -1,4 +1,4 @@
-// ctest-labels: gui
+// ctest-labels: gui map-ports
 // Walks every window of the program in both languages: each control that a language table
 // names in that window, and each caption kept in both languages, shows the text of the
 // language chosen, also in windows built or first shown after the switch.

@@ -1,4 +1,4 @@
-// ctest-labels: gui
+// ctest-labels: gui map-ports
 // Texts from outside the program (the server's rows and errors, a controller's replies and
 // frames, the update server, the location page) are shown as plain text wherever they are shown:
 // no label and no message box of any window lays out what looks like markup, and such a text

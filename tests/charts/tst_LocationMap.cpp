@@ -1,4 +1,4 @@
-// ctest-labels: gui
+// ctest-labels: gui map-ports
 #include "charts/LocationMap.h"
 #include "charts/ui/LocationMapForm.h"
 #include "common/LanguageTables.h"

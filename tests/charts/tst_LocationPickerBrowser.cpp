@@ -1,4 +1,4 @@
-// ctest-labels: gui e2e
+// ctest-labels: gui e2e map-ports
 // The map page in a real browser: headless Chromium loads it from the picker's server, a click
 // on the map sends the point, and the picker window shows it. The browser may reach 127.0.0.1
 // only: every other host name fails to resolve.

@@ -1,4 +1,4 @@
-// ctest-labels: db
+// ctest-labels: db map-ports
 // What a program started by this one inherits of it: every socket and device the program opens
 // is marked close-on-exec, and a started child holds none of them, also one a library has opened
 // and not marked yet. A child holding a database socket keeps the session on the server after the
