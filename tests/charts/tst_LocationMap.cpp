@@ -256,7 +256,9 @@ private slots:
 
     void requests_data()
     {
-        QTest::addColumn<QByteArray>("target");    // "%T" the server's token
+        // "%T" the server's token, "%P" all of it but its last character, "%F" its first character,
+        // "%U" it in capitals
+        QTest::addColumn<QByteArray>("target");
         QTest::addColumn<QByteArray>("headers");  // header lines, "%1" the server's port
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");  // start of the body
@@ -281,6 +283,15 @@ private slots:
             << refused;
         QTest::newRow("select with the token and more")
             << QByteArray("/select?token=%T0&lat=50.06&lon=19.94&name=Krakow") << QByteArray() << 403 << refused;
+        // The token is compared whole: a guess right so far is no token.
+        QTest::newRow("select with all of the token but its last character")
+            << QByteArray("/select?token=%P&lat=50.06&lon=19.94&name=Krakow") << QByteArray() << 403 << refused;
+        QTest::newRow("select with the token's first character")
+            << QByteArray("/select?token=%F&lat=50.06&lon=19.94&name=Krakow") << QByteArray() << 403 << refused;
+        QTest::newRow("select with the token and a blank")
+            << QByteArray("/select?token=%T%20&lat=50.06&lon=19.94&name=Krakow") << QByteArray() << 403 << refused;
+        QTest::newRow("select with the token in capitals")
+            << QByteArray("/select?token=%U&lat=50.06&lon=19.94&name=Krakow") << QByteArray() << 403 << refused;
         QTest::newRow("select with a name past its bound")
             << "/select?token=%T&lat=50.06&lon=19.94&name=" + QByteArray(MapNameLimit + 1, 'a') << QByteArray() << 400
             << refused;
@@ -345,6 +356,8 @@ private slots:
         QObject picker;
         server.SetPicker(&picker);
         QSignalSpy selected(&server, &TLocationMapServer::Selected);
+        target.replace("%P", server.Token().chopped(1)).replace("%F", server.Token().left(1));
+        target.replace("%U", server.Token().toUpper());
         target.replace("%T", server.Token());
         QList<QPair<QByteArray, QByteArray>> lines;
         for (const QByteArray &line : headers.replace("%1", QByteArray::number(port)).split('\n')) {

@@ -350,6 +350,9 @@ private slots:
         QTest::newRow("trailing blank") << "demo0001" << "VantorelDemo1 " << false << QStringList();
         QTest::newRow("accents added") << "demo0001" << "VäntörelDemo1" << false << QStringList();
         QTest::newRow("empty") << "demo0001" << "" << false << QStringList();
+        // Compared whole: a password right so far is no password.
+        QTest::newRow("a proper prefix") << "demo0001" << "VantorelDemo" << false << QStringList();
+        QTest::newRow("longer, starting with it") << "demo0001" << "VantorelDemo12" << false << QStringList();
         QTest::newRow("exact with accents") << "Zofia" << "Hasło-Żółć" << true << QStringList();
         QTest::newRow("accents dropped") << "Zofia" << "Haslo-Zolc" << false << QStringList();
         QTest::newRow("accents in other case") << "Zofia" << "HASŁO-ŻÓŁĆ" << false << QStringList();
