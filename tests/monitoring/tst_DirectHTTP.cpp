@@ -272,6 +272,23 @@ private slots:
         QCOMPARE(recorder_->decoded.size(), connected ? 1 : 0);
     }
 
+    // The answer's limit counts once, from the request as first sent: a controller that closes
+    // the connection unanswered shortly before the limit, and answers the request sent again on a
+    // new connection after the limit but well inside a second one, is cut off at the first.
+    void limitCountsFromTheFirstSend()
+    {
+        controller_->SetReply(200, R"({"ok":1})");
+        link_->SetLimits({1000, 2000});
+        controller_->SetDropFirstAfterMs(1200);
+        // 2,600 ms after the first request came: past the limit, inside one counted again.
+        controller_->SetDelayMs(1400);
+        SendAndWait(1, QStringLiteral("live"));
+        // The request was sent again, and the answer to it was not waited for.
+        QCOMPARE(controller_->RequestLines().size(), 2);
+        QCOMPARE(recorder_->results, (QVector<QPair<int, bool>>{{1, false}}));
+        QCOMPARE(recorder_->decoded.size(), 0);
+    }
+
     // The answer is parsed on a pool thread: when the window's thread has handled the finished
     // answer, nothing has been decoded yet; the result arrives afterwards.
     void replyParsedOffTheWindowsThread()

@@ -144,6 +144,19 @@ private slots:
         QCOMPARE(TestDirectConnection(QStringLiteral("127.0.0.1"), Port(), QStringLiteral("pw")), accepted);
     }
 
+    // The ping's limit counts once, from the request as first sent: a controller that closes the
+    // connection unanswered shortly before the 2 s, and answers the ping sent again on a new
+    // connection after them but well inside a second 2 s, fails the ping.
+    void pingLimitCountsFromTheFirstSend()
+    {
+        controller_->SetReply(200, R"({"ok":1})");
+        controller_->SetDropFirstAfterMs(1200);
+        // 2,600 ms after the first ping came: past the limit, inside one counted again.
+        controller_->SetDelayMs(1400);
+        QVERIFY(!TestDirectConnection(QStringLiteral("127.0.0.1"), Port(), QStringLiteral("pw")));
+        QCOMPARE(controller_->RequestLines().size(), 2);
+    }
+
     void closedPortFails()
     {
         QTcpServer probe;

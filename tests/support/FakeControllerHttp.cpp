@@ -54,7 +54,8 @@ FakeControllerHttp::FakeControllerHttp(QObject *parent) : QObject(parent)
                 bytesSent_ += n;
             });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                if (socket->property("answered").toBool() && !socket->property("replied").toBool()) {
+                if (socket->property("answered").toBool() && !socket->property("replied").toBool()
+                    && !socket->property("dropped").toBool()) {
                     QMutexLocker lock(&mutex_);
                     ++dropped_;
                 }
@@ -80,6 +81,12 @@ void FakeControllerHttp::SetDelayMs(int ms)
 {
     QMutexLocker lock(&mutex_);
     delayMs_ = ms;
+}
+
+void FakeControllerHttp::SetDropFirstAfterMs(int ms)
+{
+    QMutexLocker lock(&mutex_);
+    dropFirstAfterMs_ = ms;
 }
 
 void FakeControllerHttp::SetCloseMidBody(bool on)
@@ -157,14 +164,23 @@ void FakeControllerHttp::Serve(QTcpSocket *socket)
     TAnswer answer;
     int delay;
     bool endless;
+    int dropAfter;
     {
         QMutexLocker lock(&mutex_);
         requestLines_ << QString::fromLatin1(request.left(request.indexOf("\r\n")));
         answer = {status_, body_, closeMidBody_, lengthAnnounced_, trickleMs_, lengthLines_};
         delay = delayMs_;
         endless = endless_;
+        dropAfter = std::exchange(dropFirstAfterMs_, -1);
     }
     QPointer<QTcpSocket> guarded(socket);
+    if (dropAfter >= 0) {
+        socket->setProperty("dropped", true);
+        QTimer::singleShot(dropAfter, this, [guarded] {
+            if (guarded) guarded->disconnectFromHost();
+        });
+        return;
+    }
     if (delay < 0) {
         held_ << guarded;
         return;

@@ -37,6 +37,10 @@ public:
     void SetDelayMs(int ms);
     // Answers now, with the reply set now, the requests that a delay of -1 held.
     void AnswerHeld();
+    // Closes the first request's connection unanswered this long after the request came in, as a
+    // controller that dropped it; the client then sends the request again on a new connection,
+    // which is answered as set.
+    void SetDropFirstAfterMs(int ms);
     // Send the headers and half of the body, then close the connection.
     void SetCloseMidBody(bool on);
     // Answer 200 with a body that never ends and no length, sent as fast as the client takes it.
@@ -75,6 +79,7 @@ private:
     int status_ = 200;
     QByteArray body_;
     int delayMs_ = 0;
+    int dropFirstAfterMs_ = -1;  // -1: the first is answered as any
     bool closeMidBody_ = false;
     bool endless_ = false;
     bool lengthAnnounced_ = true;
