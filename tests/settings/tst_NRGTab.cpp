@@ -14,6 +14,7 @@
 #include "support/LoopbackProxy.h"
 #include "support/MariaDbFixture.h"
 #include "support/StalledServer.h"
+#include "support/StatementProxy.h"
 #include "support/StoredWords.h"
 #include "support/TableHold.h"
 #include "support/TestStatusLine.h"
@@ -552,6 +553,45 @@ private slots:
         QVERIFY(tab_->Content->isEnabled());
         QVERIFY(tab_->Button3->isEnabled());
         QCOMPARE(tab_->EditIFOPTION1->text(), QStringLiteral("500"));
+    }
+
+    // The account's row is gone while one whose login differs only where a column's collation
+    // looks past it (letter case, a trailing blank) is there: the save's check finds no row of the
+    // login, no write is sent, and the tab keeps what the user typed.
+    void saveWithoutTheLoginsOwnRowWritesNothing_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("upper case") << "DEMO0001";
+        QTest::newRow("trailing blank") << "demo0001 ";
+    }
+    void saveWithoutTheLoginsOwnRowWritesNothing()
+    {
+        QFETCH(QString, stored);
+        QVERIFY(db_.Exec("ALTER TABLE vt_parameters MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL"));
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        host_.db.host = QStringLiteral("127.0.0.1");
+        host_.db.port = proxy.Port();
+        Read();
+        const QString before = StoredNrg("demo0001");
+        QSqlQuery q(db_.db());
+        q.prepare("UPDATE vt_parameters SET e_login = :stored WHERE EID = 70001");
+        q.bindValue(":stored", stored);
+        QVERIFY(q.exec());
+        tab_->EditIFOPTION1->setText("750");
+        QSignalSpy ended(tab_, &TNRGTab::NrgSaveEnded);
+        tab_->Button3->click();
+        QVERIFY(ended.wait(30000));
+        QCOMPARE(proxy.Writes(), QStringList());
+        QCOMPARE(host_.infos.last(), QStringLiteral("ERROR During Saving Data..."));
+        QVERIFY(!host_.messages.contains(QStringLiteral("Energy Saving Data Succesfuly Save In To The Device")));
+        QVERIFY(!tab_->FNRGReadRequest);
+        QVERIFY(tab_->Button3->isEnabled());
+        QCOMPARE(tab_->EditIFOPTION1->text(), QStringLiteral("750"));
+        q.prepare("SELECT vt_NRG, e_command FROM vt_parameters WHERE EID = 70001");
+        QVERIFY(q.exec() && q.next());
+        QCOMPARE(q.value(0).toString(), before);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("0000000000000000"));
     }
 
     void marketPriceOfTheCheckedSource()

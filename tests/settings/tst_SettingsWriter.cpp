@@ -549,7 +549,7 @@ private slots:
     }
 
     // A login that differs from the only row's in case, a Polish letter or a trailing blank has
-    // no row, where the column ignores all three; nothing is written.
+    // no row, where the column ignores all three; the check finds none and no write is sent.
     void loginWithoutItsOwnRowFails_data()
     {
         QTest::addColumn<int>("kind");
@@ -576,9 +576,14 @@ private slots:
         job.login = login;
         job.bmsContext.login = login;
         HookClock clock;
-        const TRun run = Write(job, &clock);
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        TDatabaseConfig via = db_.config();
+        via.port = proxy.Port();
+        const TRun run = Write(job, &clock, &via);
         QCOMPARE(run.result.outcome, TWriteOutcome::Failed);
         QCOMPARE(run.boxes, QStringList{QStringLiteral("No settings row for the login %1.").arg(login)});
+        QCOMPARE(proxy.Writes(), QStringList());
         QVERIFY(q.exec("SELECT e_command, INV_Param_To_Write, BMS_Param_To_Write, vt_NRG FROM vt_parameters"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("0000000000000000"));

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -405,6 +406,19 @@ QStringList StatementProxy::Prepared() const
 {
     QMutexLocker lock(&worker_->mutex_);
     return worker_->prepared_;
+}
+
+QStringList StatementProxy::Writes() const
+{
+    static const QRegularExpression write(QStringLiteral("^\\s*(UPDATE|INSERT|REPLACE|DELETE)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QStringList writes;
+    for (const QList<TClientPacket> &packets : ClientPackets()) {
+        for (const TClientPacket &packet : packets) {
+            if (write.match(packet.text).hasMatch()) writes << packet.text;
+        }
+    }
+    return writes;
 }
 
 int StatementProxy::Accepted() const

@@ -100,6 +100,9 @@ public:
     QList<quint8> Commands() const;
     // The texts of the statements the clients prepared so far, in order.
     QStringList Prepared() const;
+    // The statements that change rows (UPDATE, INSERT, REPLACE, DELETE) the clients sent so far,
+    // as text queries or to prepare, in order.
+    QStringList Writes() const;
     int Accepted() const;
 
     // How many of `commands` the server answers: each costs the client a round trip.
