@@ -326,6 +326,36 @@ private slots:
         QCOMPARE(q.value(0).toString(), before);
     }
 
+    // The account's row is gone while one whose login differs only where a column's collation
+    // looks past it (letter case, a trailing blank) is there: the save's check finds no row of the
+    // login, no write is sent, and the section keeps what the user typed.
+    void saveWithoutTheLoginsOwnRowWritesNothing_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("upper case") << "DEMO0001";
+        QTest::newRow("trailing blank") << "demo0001 ";
+    }
+    void saveWithoutTheLoginsOwnRowWritesNothing()
+    {
+        QFETCH(QString, stored);
+        Load();
+        QVERIFY(db_.Exec("ALTER TABLE vt_parameters MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL"));
+        const QString config = Column("RDN_Data_Config");
+        Set("e_login", stored);
+        section_->EditPVPower->setText("6400");
+        test::StatementProxy proxy(quint16(host_.db.port));
+        QVERIFY(proxy.Start());
+        host_.db.port = proxy.Port();
+        QVERIFY(Save());
+        QCOMPARE(proxy.Writes(), QStringList());
+        QCOMPARE(Status(), QStringLiteral("Błąd zapisu: brak rekordu użytkownika"));
+        QCOMPARE(section_->EditPVPower->text(), QStringLiteral("6400"));
+        QCOMPARE(Column("RDN_Data_Config", stored), config);
+        QCOMPARE(Column("e_command", stored), QStringLiteral("0000000000000000"));
+        QCOMPARE(QueueRows(stored), 0);
+        QCOMPARE(QueueRows(), 0);
+    }
+
     // The controller answers another job while the save waits for the row: the answer stays.
     void otherJobAnswerKept()
     {
