@@ -302,6 +302,31 @@ private slots:
         QCOMPARE(rows, (QStringList{"000/1", "old/0"}));
     }
 
+    // The account's own rows are gone while rows whose login differs only where the columns'
+    // collation looks past it are there: the write's own byte-exact match finds no row, the
+    // look-alike's texts and flags stay, and the write-back fails as for an account without a
+    // flag string ("Send Chart Failed !!").
+    void lookAlikeWithoutOwnRowChangesNothing_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("trailing blank") << "anna" << "anna ";
+        QTest::newRow("upper case") << "anna" << "ANNA";
+        QTest::newRow("base letter") << QStringLiteral("anią") << "ania";
+    }
+    void lookAlikeWithoutOwnRowChangesNothing()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, other);
+        VANTOREL_CREATE_TEST_DATABASE(db_);
+        for (const char *table : {"vt_chart", "vt_parameters"})
+            QVERIFY(db_.Exec(QStringLiteral("ALTER TABLE %1 MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL")
+                                 .arg(QLatin1String(table))));
+        Rows(other, "0000000000000000");
+        QCOMPARE(Write(BuildChartWriteRequest(Tables(), Context(login, 1, 2))), cwFlagRefused);
+        QCOMPARE(Landed(), (std::pair<bool, bool>{false, false}));
+    }
+
     void refusedFlagsChangeNothing_data()
     {
         QTest::addColumn<QString>("command");
