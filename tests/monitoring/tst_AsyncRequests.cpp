@@ -1,4 +1,6 @@
 // ctest-labels: db
+#include "charts/ChartWriteBack.h"
+#include "charts/RDNConfigSave.h"
 #include "charts/RDNDataLoad.h"
 #include "common/Clock.h"
 #include "monitoring/AnrAsyncIO.h"
@@ -8,6 +10,7 @@
 #include "monitoring/NRGAsyncRead.h"
 #include "monitoring/PinFormLogin.h"
 #include "settings/SettingsWriter.h"
+#include "setup/RegistrationDatabase.h"
 #include "support/HandedOver.h"
 #include "support/HookClock.h"
 #include "support/LoginVariants.h"
@@ -25,6 +28,10 @@
 #include <QSemaphore>
 #include <QSet>
 #include <QThreadPool>
+#include <QScopeGuard>
+
+#include <atomic>
+#include <thread>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -472,40 +479,64 @@ private slots:
         QCOMPARE(bounded->rows.first().value(0).toInt(), config.lockSessionIdleSeconds);
     }
 
-    // A save whose client falls silent while it waits for the controller (a network that
-    // dropped) has its session ended by the server after the lock session idle time, with all
-    // it holds: the saves that wait, as every save, open their connections with that bound.
+    // A save whose client falls silent (a network that dropped) has its session ended by the
+    // server after the lock session idle time, with all it holds: the saves that wait for the
+    // controller, silent at their first wait, and the saves that take locks (the registration's
+    // named lock, the plan's row and queue entry in a transaction, the chart write-back's rows),
+    // whose network goes silent right after the statement that takes them reached the server.
+    // Every save opens its connection with that bound.
     void silentSavesEndOnTheServer_data()
     {
         QTest::addColumn<QString>("save");
-        QTest::newRow("settings save") << "settings";
-        QTest::newRow("host settings save") << "host";
-        QTest::newRow("filter reset") << "filter";
+        QTest::addColumn<int>("silentAfter");  // statements; 0: silent at its first wait
+        QTest::newRow("settings save") << "settings" << 0;
+        QTest::newRow("host settings save") << "host" << 0;
+        QTest::newRow("filter reset") << "filter" << 0;
+        QTest::newRow("registration, holding its lock") << "registration" << 2;
+        QTest::newRow("chart write-back") << "chart" << 1;
+        QTest::newRow("plan save, holding its row") << "plan" << 3;
     }
     void silentSavesEndOnTheServer()
     {
         QFETCH(QString, save);
+        QFETCH(int, silentAfter);
         QVERIFY(db_.Exec("INSERT INTO re_parameters (R_login, R_command) VALUES ('Anna', '10000000')"));
+        QVERIFY(db_.Exec("UPDATE vt_parameters SET e_command = '0000000000000000'"));
+        QVERIFY(db_.Exec("INSERT INTO vt_chart (EID, e_login, Days_Chart_PV) VALUES (1, 'Anna', 'old')"));
         TDatabaseConfig config = db_.config();
         config.lockSessionIdleSeconds = 1;
         QSqlQuery own(db_.db());
         QVERIFY(own.exec("SELECT CONNECTION_ID()") && own.next());
         const qlonglong fixture = own.value(0).toLongLong();
-        // On the save's thread, at its first wait: until no session but the fixture's is left on
-        // the test's database.
-        std::optional<bool> ended;
-        HookClock clock;
-        clock.onSleep = [&](int) {
-            if (ended) return;
-            QtConnection look(config);
-            ended = look.open() && QTest::qWaitFor([&] {
+        // Until no session but the fixture's is left on the test's database.
+        const TDatabaseConfig direct = config;
+        const auto sessionsEnd = [direct, fixture] {
+            QtConnection look(direct);
+            return look.open() && QTest::qWaitFor([&] {
                 QSqlQuery q(look.db());
                 return q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = "
                                              "DATABASE() AND ID NOT IN (CONNECTION_ID(), %1)").arg(fixture))
                        && q.next() && q.value(0).toInt() == 0;
             }, kRequestMs);
         };
-        bool done = false;
+        // The network goes silent through a proxy that drops everything after the save's
+        // statement; the client waits far longer than the test for its answer, so only the
+        // server can end the session.
+        StatementProxy proxy(quint16(config.port));
+        if (silentAfter > 0) {
+            QVERIFY(proxy.Start());
+            config.port = proxy.Port();
+            config.options = QStringLiteral("MYSQL_OPT_READ_TIMEOUT=600");
+            proxy.PartitionNextAfter(silentAfter);
+        }
+        // The saves that wait: on the save's thread, at its first wait.
+        std::optional<bool> ended;
+        HookClock clock;
+        clock.onSleep = [&](int) {
+            if (!ended) ended = sessionsEnd();
+        };
+        std::atomic<bool> done{false};
+        std::thread registration;
         if (save == "settings") {
             TSettingsWriteJob job;
             job.kind = TWriteKind::Nrg;
@@ -516,8 +547,40 @@ private slots:
             QVERIFY(Send_MYSQL_ParametersAndCommand(config, TBusyFlag(), job, &receiver_, hooks, &clock));
         } else if (save == "host") {
             BeginHostWrite(config, &receiver_, "Anna", "P", [&](THostSaveEnd, const QString &) { done = true; }, &clock);
-        } else {
+        } else if (save == "filter") {
             BeginFilterReset(config, &receiver_, "Anna", [&](THostSaveEnd, const QString &) { done = true; }, &clock);
+        } else if (save == "chart") {
+            const TChartWriteRequest request{QStringLiteral("Anna"), QStringLiteral("1"), {QStringLiteral("Days_Chart_PV")},
+                                             {QStringLiteral("new")}};
+            BeginChartWriteBack(config, &receiver_, request, [&](TChartWriteOutcome, const QString &) { done = true; });
+        } else if (save == "plan") {
+            BeginRDNConfigSave(config, &receiver_, TRDNSaveInput{QStringLiteral("Anna"), {}, 2},
+                               [&](TRDNSaveEnd, const QString &, const QString &) { done = true; }, &clock);
+        } else {
+            TRegistrationInput input;
+            input.eid = 4242;
+            input.model = 7;
+            input.login = QStringLiteral("Zenon42");
+            input.password = QStringLiteral("Secret123");
+            input.email = QStringLiteral("zenon@example.org");
+            // Runs on the calling thread: here a thread of its own.
+            registration = std::thread([config, input, &done] {
+                try {
+                    RegisterAccount(config, input);
+                } catch (const std::exception &) {
+                }
+                done = true;
+            });
+        }
+        const auto joined = qScopeGuard([&] {
+            proxy.EndPartitioned();
+            if (registration.joinable()) registration.join();
+        });
+        if (silentAfter > 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(proxy.Partitioned(), 1, kRequestMs);
+            ended = sessionsEnd();
+            // The client's side goes as well, and the save ends.
+            proxy.EndPartitioned();
         }
         QTRY_VERIFY_WITH_TIMEOUT(done, 2 * kRequestMs);
         QCOMPARE(ended, std::optional<bool>(true));
