@@ -206,13 +206,13 @@ inline QByteArray IniFrom(const uint8_t *data, size_t size, const QStringList &n
 }
 
 // The folder of this run for the files the code under test reads: in memory where the system
-// has such a file system, as every run writes its file.
+// has such a file system, as every run writes its file. It goes when the run ends.
 inline QString ScratchFolder()
 {
-    static const QTemporaryDir *folder = QDir(QStringLiteral("/dev/shm")).exists()
-                                             ? new QTemporaryDir(QStringLiteral("/dev/shm/vantorel-fuzz-XXXXXX"))
-                                             : new QTemporaryDir;
-    return folder->path();
+    static const QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists()
+                                          ? QStringLiteral("/dev/shm/vantorel-fuzz-XXXXXX")
+                                          : QDir::tempPath() + QStringLiteral("/vantorel-fuzz-XXXXXX"));
+    return folder.path();
 }
 
 // `bytes` as the file `name` in the scratch folder; its path.

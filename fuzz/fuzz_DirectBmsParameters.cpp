@@ -21,12 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TBmsSettings &s = r->settings;
     FUZZ_CHECK(r->applied);
     FUZZ_CHECK(s.cellCount == current.cellCount && s.expansionAddress == current.expansionAddress);
-    bool addressOk = false;
-    const int address = s.bmsAddress.toInt(&addressOk);
-    FUZZ_CHECK(addressOk && address >= 0 && address <= 255);
-    for (const QString *volts : {&s.cellOvervoltage, &s.cellOvRelease, &s.cellUndervoltage, &s.cellUvRelease,
-                                 &s.packOvervoltage, &s.packOvRelease, &s.activeMaxCell, &s.nominalCapacity})
-        FUZZ_CHECK(!volts->isEmpty() && !volts->contains(QLatin1Char('.')));
+    // Each value as the reply sent it, whatever it is (the save refuses one out of range), or
+    // nothing when it sent none; a fraction with the decimal comma.
+    const std::optional<int> sent = JsonDecimal(*reply, QStringLiteral("modbusadr"));
+    FUZZ_CHECK(s.bmsAddress == (sent ? QString::number(*sent) : QString()));
+    const std::pair<const char *, const QString *> values[] = {
+        {"cellovp", &s.cellOvervoltage}, {"cellovpr", &s.cellOvRelease},  {"celluvp", &s.cellUndervoltage},
+        {"celluvpr", &s.cellUvRelease},  {"packovp", &s.packOvervoltage}, {"packovpr", &s.packOvRelease},
+        {"balmaxcell", &s.activeMaxCell}, {"nomcap", &s.nominalCapacity}};
+    for (const auto &[name, value] : values) {
+        FUZZ_CHECK(value->isEmpty() == !JsonDecimal(*reply, QLatin1String(name)).has_value());
+        FUZZ_CHECK(!value->contains(QLatin1Char('.')));
+    }
     FUZZ_CHECK(r->groupCaption.has_value() == DirectBmsTypeCaption(s.bmsType).has_value());
     return 0;
 }

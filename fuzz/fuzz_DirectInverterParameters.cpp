@@ -67,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const TTariffSettings &t : s.tariff) {
         for (int hour : {t.chargeStart, t.chargeEnd, t.sellFrom, t.sellTo}) FUZZ_CHECK(hour >= -1 && hour <= 23);
     }
-    bool addressOk = false;
-    const int address = s.inverterAddress.toInt(&addressOk);
-    FUZZ_CHECK(addressOk && address >= 0 && address <= 255);
+    // The address as the reply sent it, whatever its value (the save refuses one out of range),
+    // or nothing when it sent none.
+    const std::optional<int> sent = JsonHexValue(*reply, QStringLiteral("modbusadr"));
+    FUZZ_CHECK(s.inverterAddress == (sent ? QString::number(*sent) : QString()));
     return 0;
 }

@@ -48,9 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(GridVersionKnown(digits) ? shown == digits.left(1) + QLatin1Char('.') + digits.mid(1)
                                         : shown == QStringLiteral("0"));
     if (FirmwareRowOffered(digits, path)) FUZZ_CHECK(GridVersionKnown(digits) && !local.isEmpty());
+    // The Wi-Fi module's row: its cell as the grid shows it, chosen against the module's version.
+    const TBiText cell = WiFiModuleCellText(digits);
+    FUZZ_CHECK(cell.pl.isEmpty() == !WiFiModuleRowOffered(digits) && cell.en.isEmpty() == cell.pl.isEmpty());
     const QString wifi = texts.value(2);
-    const TEspChoice esp = EspChoice(digits, wifi);
-    if (esp.enable) FUZZ_CHECK(digits.size() > 1 && wifi != QStringLiteral("0.0.0"));
+    const TEspChoice esp = EspChoice(cell, wifi);
+    if (esp.enable) FUZZ_CHECK(WiFiModuleRowOffered(digits) && wifi != QStringLiteral("0.0.0"));
+    FUZZ_CHECK(esp.text.pl.isEmpty() == esp.text.en.isEmpty());
 
     // The reply opening a transfer, and the sizes stated against what arrived.
     const QByteArray reply = texts.value(3).toLatin1();

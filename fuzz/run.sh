@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each for the given number of seconds.
+# Builds the fuzz targets with clang and runs each for the given number of seconds; a target that
+# does not build is reported and the others still run.
 #   fuzz/run.sh SECONDS [TARGET...]
 # Crashes are written to build-fuzz/findings/<target>/. A target's seed inputs in
 # fuzz/corpus/<target>/ and its dictionary fuzz/<target>.dict are used when present.
@@ -11,13 +12,18 @@ VANTOREL_FUZZ=1 bash "$here/scripts/deps.sh"
 build="$here/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DVANTOREL_FUZZ=ON \
   -DVANTOREL_TESTS=OFF -DVANTOREL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for f in "$build"/fuzz/fuzz_*; do [ -f "$f" ] && [ -x "$f" ] && targets+=("$(basename "$f")"); done
+  for f in "$here"/fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
 status=0
 for t in "${targets[@]}"; do
+  # Each target is built on its own: one that no longer builds stops only itself.
+  if ! cmake --build "$build" --target "$t" >"$build/$t.build.log" 2>&1; then
+    echo "== $t does not build: see $build/$t.build.log"
+    status=1
+    continue
+  fi
   mkdir -p "$build/findings/$t" "$build/corpus/$t"
   seeds=()
   [ -d "$here/fuzz/corpus/$t" ] && seeds+=("$here/fuzz/corpus/$t")
