@@ -52,17 +52,12 @@ QString DirectLastDataText(const QDateTime &replyTime, bool english)
     return head + replyTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
-namespace {
-
-// No Content-Length, or one plain decimal length (repeated only with the same value) and no
-// Transfer-Encoding beside it. Two framings, or two lengths that differ, leave it to the reader
-// where the answer ends. The reply holds repeated fields joined with ", ".
-bool LengthToldOneWay(const QNetworkReply &reply)
+bool LengthToldOneWay(const std::optional<QByteArray> &contentLength, bool transferEncoding)
 {
-    if (!reply.hasRawHeader("Content-Length")) return true;
-    if (reply.hasRawHeader("Transfer-Encoding")) return false;
+    if (!contentLength) return true;
+    if (transferEncoding) return false;
     std::optional<qulonglong> told;
-    for (const QByteArray &part : reply.rawHeader("Content-Length").split(',')) {
+    for (const QByteArray &part : contentLength->split(',')) {
         const QByteArray value = part.trimmed();
         const bool digits = !value.isEmpty() && std::all_of(value.cbegin(), value.cend(), [](char c) {
             return c >= '0' && c <= '9';
@@ -75,8 +70,6 @@ bool LengthToldOneWay(const QNetworkReply &reply)
     return true;
 }
 
-}  // namespace
-
 void CollectBoundedBody(QNetworkReply *reply, qint64 maxBytes, const std::shared_ptr<TBoundedBody> &body)
 {
     // Qt's own buffer stays small as well: the reply reads from the socket only as this drains it.
@@ -88,7 +81,9 @@ void CollectBoundedBody(QNetworkReply *reply, qint64 maxBytes, const std::shared
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, refuse] {
         // Qt takes the first of several lengths and reads any other text as no length at all.
-        if (!LengthToldOneWay(*reply)) {
+        const std::optional<QByteArray> length =
+            reply->hasRawHeader("Content-Length") ? std::optional(reply->rawHeader("Content-Length")) : std::nullopt;
+        if (!LengthToldOneWay(length, reply->hasRawHeader("Transfer-Encoding"))) {
             refuse();
             return;
         }

@@ -74,6 +74,11 @@ struct TBoundedBody {
     QByteArray bytes;
     bool refused = false;
 };
+// Whether a reply's head tells its body's length one plain way: no Content-Length, or one plain
+// decimal length (repeated only with the same value) and no Transfer-Encoding beside it. Two
+// framings, or two lengths that differ, leave it to the reader where the answer ends. Takes the
+// Content-Length as Qt gives it, repeated fields joined with ", " (none when the head has none).
+bool LengthToldOneWay(const std::optional<QByteArray> &contentLength, bool transferEncoding);
 // Starts collecting `reply`'s body into `body`, bounded by `maxBytes`. Call it before the reply
 // has delivered anything (right after the request is made).
 void CollectBoundedBody(QNetworkReply *reply, qint64 maxBytes, const std::shared_ptr<TBoundedBody> &body);
