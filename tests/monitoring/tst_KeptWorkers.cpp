@@ -2,6 +2,11 @@
 // further off than a prepare takes, so a task due in the gap never waits behind one.
 #include "monitoring/KeptWorkers.h"
 
+#include "common/AppConfig.h"
+#include "common/Clock.h"
+#include "monitoring/DbConnection.h"
+#include "support/SilentPeer.h"
+
 #include <QTest>
 
 using namespace vantorel;
@@ -97,6 +102,41 @@ private slots:
         // A clock standing still shows no pace.
         rhythm.SpellBegan(94000);
         QCOMPARE(rhythm.Gap(94000, 0).learnedIntervalMs, 10000LL);
+    }
+
+    // Ending the workers never waits for one talking to a server: a worker opening its connection
+    // ahead, or running a task that connects, to a server that says nothing. Given a deadline
+    // far past the test, the end returns while the server still holds the connects (it would let
+    // go by itself long before they give up), and the workers end once it lets go.
+    void endReturnsWhileAWorkerConnects_data()
+    {
+        QTest::addColumn<bool>("ahead");
+        QTest::newRow("opening ahead") << true;
+        QTest::newRow("a task connecting") << false;
+    }
+    void endReturnsWhileAWorkerConnects()
+    {
+        QFETCH(bool, ahead);
+        test::SilentPeer peer(std::chrono::seconds(20));
+        QVERIFY(peer.Port() != 0);
+        TDatabaseConfig silent;
+        silent.host = QStringLiteral("127.0.0.1");
+        silent.port = peer.Port();
+        silent.options = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=120;MYSQL_OPT_READ_TIMEOUT=120");
+        // Outlives the workers, which may end after the test function.
+        static TWorkerTally tally;
+        const int connecting = ahead ? 2 : 1;
+        {
+            const std::shared_ptr<TKeptWorkers> workers = TKeptWorkers::Create(2, kAsTheyCome, tally, Clock::System());
+            if (ahead) workers->OpenAhead(silent);
+            else workers->Add([silent](KeptConnection &connection) { connection.Open(silent); });
+            QTRY_COMPARE(peer.Held(), connecting);
+            QVERIFY(!workers->End(QDeadlineTimer(std::chrono::minutes(10))));
+            QVERIFY(!peer.LetGoByItself());
+        }
+        QCOMPARE(tally.Threads(), connecting);
+        peer.LetGo();
+        QVERIFY(tally.WaitUntilNoThread(QDeadlineTimer(60000)));
     }
 };
 
