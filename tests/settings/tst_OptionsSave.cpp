@@ -12,6 +12,7 @@
 #include "support/MariaDbFixture.h"
 #include "support/QtConnection.h"
 #include "support/RequiredControl.h"
+#include "support/StatementProxy.h"
 #include "support/TestStatusLine.h"
 
 #include "BrandTestBlocks.h"
@@ -378,6 +379,44 @@ private slots:
         QCOMPARE(C<QLineEdit>("EditBMScellOvervoltage")->text(), QString("3,60"));
         QVERIFY2(Column("BMS_Param_To_Write").startsWith("3600_3400_2800_3000_5760_5400_10_16_28000_1_0_350_"),
                  qPrintable(Column("BMS_Param_To_Write")));
+    }
+
+    // The account's row is gone while one whose login differs only where a column's collation
+    // looks past it (letter case, a trailing blank) is there: the inverter and BMS saves' check
+    // finds no row of the login, no write is sent, and the tab keeps what the user typed.
+    void saveWithoutTheLoginsOwnRowWritesNothing_data()
+    {
+        QTest::addColumn<bool>("bms");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("inverter, upper case") << false << "ANNA";
+        QTest::newRow("inverter, trailing blank") << false << "Anna ";
+        QTest::newRow("BMS, upper case") << true << "ANNA";
+        QTest::newRow("BMS, trailing blank") << true << "Anna ";
+    }
+    void saveWithoutTheLoginsOwnRowWritesNothing()
+    {
+        QFETCH(bool, bms);
+        QFETCH(QString, stored);
+        QVERIFY(db_.Exec("ALTER TABLE vt_parameters MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL"));
+        QSqlQuery q(db_.db());
+        q.prepare("UPDATE vt_parameters SET e_login = :stored WHERE EID = 1");
+        q.bindValue(":stored", stored);
+        QVERIFY(q.exec());
+        StatementProxy proxy(quint16(db_.config().port));
+        QVERIFY(proxy.Start());
+        host_.db.port = proxy.Port();
+        const char *edit = bms ? "EditBMScellOvervoltage" : "EditChargeVoltage";
+        const QString typed = bms ? QStringLiteral("3,60") : QStringLiteral("57,2");
+        C<QLineEdit>(edit)->setText(typed);
+        if (bms) C<QLineEdit>("EditCellCount")->setText("16");
+        (bms ? tab_->Button6 : tab_->Button5)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(ended_, 20000);
+        QCOMPARE(proxy.Writes(), QStringList());
+        QCOMPARE(host_.messages, QStringList{QStringLiteral("No settings row for the login Anna.")});
+        QVERIFY((bms ? tab_->Button6 : tab_->Button5)->isEnabled());
+        QCOMPARE(C<QLineEdit>(edit)->text(), typed);
+        QCOMPARE(Column(bms ? "BMS_Param_To_Write" : "INV_Param_To_Write"), QString("<null>"));
+        QCOMPARE(Column("e_command"), QString("0000000000000000"));
     }
 
     void bmsRefusals_data()
