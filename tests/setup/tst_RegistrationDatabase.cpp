@@ -165,6 +165,10 @@ private slots:
         QTest::newRow("login differs in case") << 777 << "FirstLogin1" << "Secret123" << rrCreated << 8;
         QTest::newRow("same device and login, password with a trailing blank")
             << 12345 << "firstlogin1" << "Secret123 " << rrDeviceExists << 4;
+        QTest::newRow("same device and login, a proper prefix of the password")
+            << 12345 << "firstlogin1" << "Secret12" << rrDeviceExists << 4;
+        QTest::newRow("same device and login, a longer password starting with it")
+            << 12345 << "firstlogin1" << "Secret1234" << rrDeviceExists << 4;
         QTest::newRow("same device and password, login with a trailing blank")
             << 12345 << "firstlogin1 " << "Secret123" << rrDeviceExists << 4;
         QTest::newRow("same device and login, password differs in a Polish letter")
