@@ -508,15 +508,26 @@ private slots:
         QSqlQuery own(db_.db());
         QVERIFY(own.exec("SELECT CONNECTION_ID()") && own.next());
         const qlonglong fixture = own.value(0).toLongLong();
-        // Until no session but the fixture's is left on the test's database.
+        // Until no session but the fixture's is left on the test's database. Asked often, so
+        // with SHOW PROCESSLIST, which sends its rows as it reads them: a query of
+        // information_schema makes and drops a temporary table each time.
         const TDatabaseConfig direct = config;
         const auto sessionsEnd = [direct, fixture] {
             QtConnection look(direct);
-            return look.open() && QTest::qWaitFor([&] {
+            if (!look.open()) return false;
+            QSqlQuery ids(look.db());
+            if (!ids.exec(QStringLiteral("SELECT CONNECTION_ID(), DATABASE()")) || !ids.next()) return false;
+            const qlonglong self = ids.value(0).toLongLong();
+            const QString database = ids.value(1).toString();
+            return QTest::qWaitFor([&] {
                 QSqlQuery q(look.db());
-                return q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = "
-                                             "DATABASE() AND ID NOT IN (CONNECTION_ID(), %1)").arg(fixture))
-                       && q.next() && q.value(0).toInt() == 0;
+                if (!q.exec(QStringLiteral("SHOW PROCESSLIST"))) return false;
+                int others = 0;
+                while (q.next()) {
+                    const qlonglong id = q.value(QStringLiteral("Id")).toLongLong();
+                    if (q.value(QStringLiteral("db")).toString() == database && id != self && id != fixture) ++others;
+                }
+                return others == 0;
             }, kRequestMs);
         };
         // The network goes silent through a proxy that drops everything after the save's
