@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     struct TReader {
         int protocol;
         TBrandView (*read)(QStringView, const TBrandReadContext &, TBrandState &);
-        QString (*build)(const TBrandState &, const TBrandTabValues &);
+        QString (*build)(const TBrandState &, const TBrandTabValues &, TBiText *);
     };
     const TReader readers[] = {
         {BrandProtocol::Jsd, ReadJsdOptions, BuildJsdOptions},
@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const TBrandView view = r.read(text, ctx, state);
         Consume(view, sink);
         const TBrandTabValues values = ValuesFrom(view, r.protocol, ctx);
-        CheckBlock(r.build(state, values), sink);
+        TBiText refusal;
+        CheckBlock(r.build(state, values, &refusal), sink);
         sink += BrandBlockRequired(state, values) + size_t(BrandEmptyMarker(r.protocol).size());
     }
     TBrandState srne;
