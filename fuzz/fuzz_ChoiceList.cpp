@@ -129,7 +129,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // An unexpected device code stays visible and is written back unchanged.
             const int code = in.Code();
             list.SelectItemByCode(code);
-            if (FirstCoded(before, code) >= 0) {
+            if (code < 0) {
+                // No code read: nothing to show as read.
+                FUZZ_CHECK(list.items == before.items && !list.HasSelection());
+            } else if (FirstCoded(before, code) >= 0) {
                 FUZZ_CHECK(list.items == before.items && list.index == FirstCoded(before, code));
             } else if (code >= 0 && code <= 9) {
                 FUZZ_CHECK(list.items.mid(0, before.items.size()) == before.items);
