@@ -65,7 +65,4 @@ private:
     TBiText *out_;
 };
 
-// The name a field of the common inverter texts has in a refusal.
-TBiText FieldName(TInverterField field);
-
 }  // namespace vantorel::brand

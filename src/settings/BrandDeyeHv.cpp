@@ -62,12 +62,12 @@ QString BuildDeyeHvOptions(const TBrandState &s, const TBrandTabValues &v, TBiTe
     }
     if (!AddressMatches(v, r[10], r[11])) return no.Address(r[10], r[11]);
 
-    if (v.modeIndex < 0 || v.modeIndex > 2) return no.Choose(FieldName(F::Mode));
-    if (v.priorityIndex < 0 || v.priorityIndex > 1) return no.Choose(FieldName(F::Priority));
+    if (v.modeIndex < 0 || v.modeIndex > 2) return no.Choose(InverterFieldName(F::Mode));
+    if (v.priorityIndex < 0 || v.priorityIndex > 1) return no.Choose(InverterFieldName(F::Priority));
     const qint64 charging = IntOr(v.chargingCurrentText);
-    if (charging < 1 || charging > 50) return no.Range(FieldName(F::MaxChargingCurrent), 1, 50, 0, " A");
+    if (charging < 1 || charging > 50) return no.Range(InverterFieldName(F::MaxChargingCurrent), 1, 50, 0, " A");
     const qint64 utility = IntOr(v.utilityCurrentText);
-    if (utility < 1 || utility > 50) return no.Range(FieldName(F::UtilityCurrent), 1, 50, 0, " A");
+    if (utility < 1 || utility > 50) return no.Range(InverterFieldName(F::UtilityCurrent), 1, 50, 0, " A");
 
     struct TVolt {
         QString text;
@@ -79,12 +79,12 @@ QString BuildDeyeHvOptions(const TBrandState &s, const TBrandTabValues &v, TBiTe
     QVector<qint64> tenths;
     for (const TVolt &volt : volts) {
         const int t = TenthsFromText(volt.text);
-        if (t < 1600 || t > 7000) return no.Range(FieldName(volt.field), 160, 700, 1, " V");
+        if (t < 1600 || t > 7000) return no.Range(InverterFieldName(volt.field), 160, 700, 1, " V");
         tenths << t;
     }
     const qint64 charge = tenths[0], cutOff = tenths[2], toGrid = tenths[3], toBattery = tenths[4];
     const QString cutOffText = TenthsText(cutOff);
-    const TBiText low = FieldName(F::LowReturn), full = FieldName(F::FullReturn);
+    const TBiText low = InverterFieldName(F::LowReturn), full = InverterFieldName(F::FullReturn);
     if (toGrid < cutOff) {
         return no.Because({QStringLiteral("%1 musi byc co najmniej rowne napieciu odciecia (%2 V)").arg(low.pl, cutOffText),
                            QStringLiteral("%1 must be at least the Battery Cut Off Voltage (%2 V)").arg(low.en, cutOffText)});

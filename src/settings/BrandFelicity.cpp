@@ -85,11 +85,11 @@ QString BuildFelicityOptions(const TBrandState &s, const TBrandTabValues &v, TBi
     if (!AddressMatches(v, r[11], r[12])) return no.Address(r[11], r[12]);
     if (v.ifbatChecked) {
         const qint64 level = IntOr(v.ifbatText);
-        if (level < 0 || level > 100) return no.Range(FieldName(F::IfbatValue), 0, 100, 0, "");
+        if (level < 0 || level > 100) return no.Range(InverterFieldName(F::IfbatValue), 0, 100, 0, "");
         const qint64 current = IntOr(v.ifbatCurrentText);
-        if (current < 1 || current > 99) return no.Range(FieldName(F::IfbatCurrent), 1, 99, 0, " A");
+        if (current < 1 || current > 99) return no.Range(InverterFieldName(F::IfbatCurrent), 1, 99, 0, " A");
     }
-    if (v.modeIndex < 0 || v.modeIndex > 2) return no.Choose(FieldName(F::Mode));
+    if (v.modeIndex < 0 || v.modeIndex > 2) return no.Choose(InverterFieldName(F::Mode));
     if (v.priorityIndex < 0 || v.priorityIndex > 2) {
         return no.Choose({QStringLiteral("Sterowanie baterią"), QStringLiteral("Battery control")});
     }
@@ -102,8 +102,8 @@ QString BuildFelicityOptions(const TBrandState &s, const TBrandTabValues &v, TBi
         TBiText name;
     };
     const TVolt volts[] = {
-        {v.chargeVoltageText, 2, FieldName(F::ChargeVoltage)},
-        {v.floatVoltageText, 3, FieldName(F::FloatVoltage)},
+        {v.chargeVoltageText, 2, InverterFieldName(F::ChargeVoltage)},
+        {v.floatVoltageText, 3, InverterFieldName(F::FloatVoltage)},
         {v.lowReturnText, 4, {QStringLiteral("Odciecie on-grid"), QStringLiteral("On-grid cut-off")}},
         {v.cutOffText, 5, {QStringLiteral("Odciecie off-grid"), QStringLiteral("Off-grid cut-off")}},
         {v.fullReturnText, 6, {QStringLiteral("Powrot off-grid"), QStringLiteral("Off-grid restart")}},
@@ -123,7 +123,7 @@ QString BuildFelicityOptions(const TBrandState &s, const TBrandTabValues &v, TBi
         tenths << t;
     }
     const int charging = TenthsFromText(v.chargingCurrentText);
-    if (charging < 10 || charging > 2000) return no.Range(FieldName(F::MaxChargingCurrent), 1, 200, 1, " A");
+    if (charging < 10 || charging > 2000) return no.Range(InverterFieldName(F::MaxChargingCurrent), 1, 200, 1, " A");
     const int discharging = TenthsFromText(v.utilityCurrentText);
     if (discharging < 0 || discharging > 2000) {
         return no.Range({QStringLiteral("Max prąd rozładowania"), QStringLiteral("Max discharge current")}, 0, 200, 1,

@@ -49,7 +49,7 @@ bool IsTensOrTwo(qint64 v, int maxTens)
 
 TBiText TensOrTwoRefusal(TInverterField field, int maxTens)
 {
-    const TBiText name = FieldName(field);
+    const TBiText name = InverterFieldName(field);
     return {QStringLiteral("%1 musi wynosic 2 lub 10..%2 A co 10 A").arg(name.pl).arg(maxTens),
             QStringLiteral("%1 must be 2 or 10..%2 A in steps of 10 A").arg(name.en).arg(maxTens)};
 }
@@ -113,26 +113,26 @@ QString BuildJsdOptions(const TBrandState &s, const TBrandTabValues &v, TBiText 
                                                  {v.tariff2Checked, v.tariff2CurrentText}};
     for (int k = 0; k < 2; ++k) {
         if (!tariffs[k].first) continue;
-        const TBiText window = FieldName(TariffField(F::Window1On, k));
+        const TBiText window = InverterFieldName(TariffField(F::Window1On, k));
         if (!windows) {
             return no.Because({QStringLiteral("%1: falownik nie obsluguje okien czasowych").arg(window.pl),
                                QStringLiteral("%1: the inverter has no time-of-use windows").arg(window.en)});
         }
         const qint64 c = IntOr(tariffs[k].second);
-        if (c < 2 || c > 120) return no.Range(FieldName(TariffField(F::Charge1Current, k)), 2, 120, 0, " A");
+        if (c < 2 || c > 120) return no.Range(InverterFieldName(TariffField(F::Charge1Current, k)), 2, 120, 0, " A");
     }
     if (v.ifbatChecked) {
         const qint64 level = IntOr(v.ifbatText);
-        if (level < 0 || level > 100) return no.Range(FieldName(F::IfbatValue), 0, 100, 0, "");
+        if (level < 0 || level > 100) return no.Range(InverterFieldName(F::IfbatValue), 0, 100, 0, "");
         if (!IsTensOrTwo(IntOr(v.ifbatCurrentText), 90)) return no.Because(TensOrTwoRefusal(F::IfbatCurrent, 90));
     }
 
     const qint64 charging = IntOr(v.chargingCurrentText);
     if (!IsTensOrTwo(charging, 120)) return no.Because(TensOrTwoRefusal(F::MaxChargingCurrent, 120));
-    if (v.modeIndex < 0 || v.modeIndex > 2) return no.Choose(FieldName(F::Mode));
-    if (v.priorityIndex < 0 || v.priorityIndex > 2) return no.Choose(FieldName(F::Priority));
+    if (v.modeIndex < 0 || v.modeIndex > 2) return no.Choose(InverterFieldName(F::Mode));
+    if (v.priorityIndex < 0 || v.priorityIndex > 2) return no.Choose(InverterFieldName(F::Priority));
     const qint64 utility = IntOr(v.utilityCurrentText);
-    if (utility < 2 || utility > 120) return no.Range(FieldName(F::UtilityCurrent), 2, 120, 0, " A");
+    if (utility < 2 || utility > 120) return no.Range(InverterFieldName(F::UtilityCurrent), 2, 120, 0, " A");
 
     // A voltage may leave its read value only on a USER battery, and then only within its range.
     const bool user = r[6] == JsdUserBattery;
@@ -155,7 +155,7 @@ QString BuildJsdOptions(const TBrandState &s, const TBrandTabValues &v, TBiText 
         const int t = TenthsFromText(volt.text);
         const bool unchanged = t == r[volt.readWord];
         if (t < 0 || (!unchanged && !(user && t >= volt.min && t <= volt.max))) {
-            const TBiText name = FieldName(volt.field);
+            const TBiText name = InverterFieldName(volt.field);
             if (!user) {
                 const QString read = TenthsText(r[volt.readWord]);
                 return no.Because(

@@ -193,10 +193,7 @@ QString TRefusal::Because(const TBiText &why)
 
 QString TRefusal::Range(const TBiText &field, double from, double to, int decimals, const char *unit)
 {
-    const QString range = QStringLiteral("%1 - %2%3").arg(NumFmt::Format(from, decimals), NumFmt::Format(to, decimals),
-                                                        QString::fromUtf8(unit));
-    return Because({QStringLiteral("%1 musi byc z zakresu %2").arg(field.pl, range),
-                    QStringLiteral("%1 Must be Between %2").arg(field.en, range)});
+    return Because(RangeRefusal(field, {from, to, decimals}, QString::fromUtf8(unit)));
 }
 
 QString TRefusal::Unread(const char *brand)
@@ -208,7 +205,7 @@ QString TRefusal::Unread(const char *brand)
 
 QString TRefusal::Choose(const TBiText &field)
 {
-    return Because({QStringLiteral("Wybierz wartosc: %1").arg(field.pl), QStringLiteral("Choose a value: %1").arg(field.en)});
+    return Because(ChoiceRefusal(field));
 }
 
 QString TRefusal::Address(int addrWord, int portWord)
@@ -222,12 +219,6 @@ QString TRefusal::Address(int addrWord, int portWord)
                                    "the settings again after changing them")
                         .arg(addrWord)
                         .arg(port)});
-}
-
-TBiText FieldName(TInverterField field)
-{
-    const TInverterFieldShape &s = InverterFieldShape(field);
-    return {QString::fromUtf8(s.pl), QString::fromUtf8(s.en)};
 }
 
 }  // namespace brand

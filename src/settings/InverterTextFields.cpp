@@ -141,13 +141,9 @@ const TInverterFieldShape &InverterFieldShape(TInverterField field)
 TTextFieldSpec InverterFieldSpec(TInverterField field, int protocolIndex, bool srneReady)
 {
     const TInverterFieldShape &s = InverterFieldShape(field);
-    TTextFieldSpec spec{s.minWidth,
-                        s.maxWidth,
-                        FieldRange(field, protocolIndex, srneReady),
-                        QString::fromUtf8(s.pl),
-                        QString::fromUtf8(s.en),
-                        QString::fromUtf8(s.unit),
-                        {}};
+    const TBiText name = InverterFieldName(field);
+    TTextFieldSpec spec{s.minWidth, s.maxWidth, FieldRange(field, protocolIndex, srneReady), name.pl, name.en,
+                        QString::fromUtf8(s.unit), {}};
     // The save's own words for a voltage that is no number.
     switch (field) {
     case F::ChargeVoltage:
@@ -164,11 +160,10 @@ TTextFieldSpec InverterFieldSpec(TInverterField field, int protocolIndex, bool s
     return spec;
 }
 
-TBiText InverterFieldChoiceRefusal(TInverterField field)
+TBiText InverterFieldName(TInverterField field)
 {
     const TInverterFieldShape &s = InverterFieldShape(field);
-    return {QStringLiteral("Wybierz wartosc: %1").arg(QString::fromUtf8(s.pl)),
-            QStringLiteral("Choose a value: %1").arg(QString::fromUtf8(s.en))};
+    return {QString::fromUtf8(s.pl), QString::fromUtf8(s.en)};
 }
 
 QStringView InverterReadSlot(QStringView text, TInverterField field, int V, int Q, int P)

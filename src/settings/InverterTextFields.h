@@ -95,8 +95,8 @@ const TInverterFieldShape &InverterFieldShape(TInverterField field);
 // block): its width, the range of its number where it carries one, and its name.
 TTextFieldSpec InverterFieldSpec(TInverterField field, int protocolIndex, bool srneReady);
 
-// A list whose choice the text carries has none.
-TBiText InverterFieldChoiceRefusal(TInverterField field);
+// The name a field has in a refusal.
+TBiText InverterFieldName(TInverterField field);
 
 // The read text's characters of a field (shortened at the end of the text); empty for a field
 // without a place of its own. `V`, `Q` and `P` are the text's anchors.

@@ -254,7 +254,7 @@ TCheckResult CheckInverterListValues(const TInverterSettings &s)
     }
     if (p != IP::HOYM && p != IP::FOXH) rows.append({&s.ifbatCurrent, F::IfbatCurrent, true});
     for (const TListRow &row : rows) {
-        if (!row.list->HasSelection()) return {false, InverterFieldChoiceRefusal(row.field)};
+        if (!row.list->HasSelection()) return {false, ChoiceRefusal(InverterFieldName(row.field))};
         if (!row.current) continue;
         const TTextFieldSpec spec = InverterFieldSpec(row.field, p, s.srneReady);
         const std::optional<qint64> v = NumFmt::ParseInt(row.list->SelectedText());
@@ -265,11 +265,11 @@ TCheckResult CheckInverterListValues(const TInverterSettings &s)
     for (int k = 0; k < 2; ++k) {
         const TTariffSettings &t = s.tariff[size_t(k)];
         if (t.chargeOn && !t.utilityCurrent.HasSelection())
-            return {false, InverterFieldChoiceRefusal(TariffField(F::Charge1Current, k))};
-        if (t.buySocOn && t.buySoc < 0) return {false, InverterFieldChoiceRefusal(TariffField(F::Buy1Soc, k))};
+            return {false, ChoiceRefusal(InverterFieldName(TariffField(F::Charge1Current, k)))};
+        if (t.buySocOn && t.buySoc < 0) return {false, ChoiceRefusal(InverterFieldName(TariffField(F::Buy1Soc, k)))};
         if (t.sellOn && !t.sellCurrent.HasSelection())
-            return {false, InverterFieldChoiceRefusal(TariffField(F::Sell1Current, k))};
-        if (t.sellSocOn && t.sellSoc < 0) return {false, InverterFieldChoiceRefusal(TariffField(F::Sell1Soc, k))};
+            return {false, ChoiceRefusal(InverterFieldName(TariffField(F::Sell1Current, k)))};
+        if (t.sellSocOn && t.sellSoc < 0) return {false, ChoiceRefusal(InverterFieldName(TariffField(F::Sell1Soc, k)))};
     }
     return {};
 }

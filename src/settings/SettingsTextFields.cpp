@@ -11,11 +11,20 @@ TBiText FieldRefusal(const TTextFieldSpec &spec, std::optional<double> value)
         return {QStringLiteral("%1: pole tekstu ustawien ma %2 znak(i)").arg(spec.pl).arg(spec.minWidth),
                 QStringLiteral("%1: the settings text's field has %2 character(s)").arg(spec.en).arg(spec.minWidth)};
     }
-    const TFieldRange &r = *spec.range;
+    return RangeRefusal({spec.pl, spec.en}, *spec.range, spec.unit);
+}
+
+TBiText RangeRefusal(const TBiText &field, const TFieldRange &r, const QString &unit)
+{
     const QString range =
-        QStringLiteral("%1 - %2%3").arg(NumFmt::Format(r.min, r.decimals), NumFmt::Format(r.max, r.decimals), spec.unit);
-    return {QStringLiteral("%1 musi byc z zakresu %2").arg(spec.pl, range),
-            QStringLiteral("%1 Must be Between %2").arg(spec.en, range)};
+        QStringLiteral("%1 - %2%3").arg(NumFmt::Format(r.min, r.decimals), NumFmt::Format(r.max, r.decimals), unit);
+    return {QStringLiteral("%1 musi byc z zakresu %2").arg(field.pl, range),
+            QStringLiteral("%1 Must be Between %2").arg(field.en, range)};
+}
+
+TBiText ChoiceRefusal(const TBiText &field)
+{
+    return {QStringLiteral("Wybierz wartosc: %1").arg(field.pl), QStringLiteral("Choose a value: %1").arg(field.en)};
 }
 
 void TTextFieldWriter::Put(const TTextFieldSpec &spec, const QString &text, std::optional<double> value)

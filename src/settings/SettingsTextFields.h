@@ -67,6 +67,10 @@ struct TTextFieldSpec {
 // The field named, with its range (or, for a field without one, its width), in both languages;
 // `value` none: the field's text holds no number.
 TBiText FieldRefusal(const TTextFieldSpec &spec, std::optional<double> value);
+// The same words for any field of the settings pages: `field` with what it may hold (`unit` after
+// the range), or with nothing chosen in its list.
+TBiText RangeRefusal(const TBiText &field, const TFieldRange &range, const QString &unit);
+TBiText ChoiceRefusal(const TBiText &field);
 
 // Writes the fields of a text, each closed by "_". The first field that does not fit its spec is
 // the refusal, and the text is not to be sent then.
