@@ -130,7 +130,7 @@ void PutScaled(TTextFieldWriter &w, const TTextFieldSpec &spec, const QString &t
 void PutWhole(TTextFieldWriter &w, const TTextFieldSpec &spec, const QString &text, int digits)
 {
     const std::optional<qint64> v = NumFmt::ParseInt(text);
-    w.Put(spec, v ? PadZeros(QString::number(*v), digits) : QString(), v ? std::optional<double>(*v) : std::nullopt);
+    w.Put(spec, v ? PadZeros(QString::number(*v), digits) : QString(), v);
 }
 
 }  // namespace
@@ -161,7 +161,7 @@ TBmsWriteResult BuildBmsWriteText(const TBmsSettings &s, const TBmsWriteContext 
     const std::optional<qint64> cap = NumFmt::ParseInt(s.nominalCapacity);
     w.Put(BmsField(5, 5, {0, 999, 0}, "Pojemnosc nominalna", "Nominal Capacity", "",
                    {QStringLiteral("Pojemnosc nominalna - Błąd"), QStringLiteral("Nominal Capacity Value ERROR")}),
-          cap ? PadZeros(QString::number(*cap * 100), 5) : QString(), cap ? std::optional<double>(*cap) : std::nullopt);
+          cap ? PadZeros(QString::number(*cap * 100), 5) : QString(), cap);
     const TTextFieldSpec switchField = BmsField(1, 1, {0, 1, 0}, "Przelacznik BMS", "BMS switch", "", {});
     w.Put(switchField, Bit(s.activeSoc), s.activeSoc);
     w.Put(switchField, Bit(s.activeMaxVolt), s.activeMaxVolt);
@@ -173,7 +173,7 @@ TBmsWriteResult BuildBmsWriteText(const TBmsSettings &s, const TBmsWriteContext 
     w.Put(switchField, Bit(s.bmsLink), s.bmsLink);
     const std::optional<qint64> addr = NumFmt::ParseInt(s.bmsAddress);
     w.Put(BmsField(2, 2, {0, 255, 0}, "Adres BMS", "BMS Address", "", {}), addr ? HexAtLeast(*addr, 2) : QString(),
-          addr ? std::optional<double>(*addr) : std::nullopt);
+          addr);
     if (w.Refused()) return {QString(), w.Refusal()};
     QString out = w.Text();
 

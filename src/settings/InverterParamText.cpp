@@ -462,7 +462,7 @@ public:
     void PutNumber(F field, std::optional<qint64> v, int digits, int base = 10)
     {
         const QString text = v ? (base == 16 ? HexAtLeast(*v, digits) : PadZeros(QString::number(*v), digits)) : QString();
-        Put(field, text, v ? std::optional<double>(double(*v)) : std::nullopt);
+        Put(field, text, v);
     }
     // A text shown in a list or an edit, with its number where it holds one.
     void PutText(F field, const QString &text)
@@ -515,7 +515,7 @@ void PutPrice(TWriter &w, F field, const QString &text, bool optionOn)
     std::optional<qint64> v = NumFmt::ParseInt(text);
     if (!v && !optionOn && text.trimmed().isEmpty()) v = 0;
     const bool word = v && *v >= -32768 && *v <= 32767;
-    w.Put(field, word ? HexWord(quint16(ToSigned16(*v))) : QString(), v ? std::optional<double>(double(*v)) : std::nullopt);
+    w.Put(field, word ? HexWord(quint16(ToSigned16(*v))) : QString(), v);
 }
 
 int HourOf(int item)

@@ -258,7 +258,7 @@ TCheckResult CheckInverterListValues(const TInverterSettings &s)
         if (!row.current) continue;
         const TTextFieldSpec spec = InverterFieldSpec(row.field, p, s.srneReady);
         const std::optional<qint64> v = NumFmt::ParseInt(row.list->SelectedText());
-        if (!v || !spec.range->Holds(double(*v))) return {false, FieldRefusal(spec, v ? std::optional<double>(*v) : std::nullopt)};
+        if (!v || !spec.range->Holds(double(*v))) return {false, FieldRefusal(spec, v)};
     }
     // A tariff window that is on goes out with its own current and SOC, never with a list's
     // first item in place of one nobody chose.
@@ -312,7 +312,7 @@ TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings, bool bra
     const TTextFieldSpec address = InverterFieldSpec(F::Address, p, s.srneReady);
     const std::optional<qint64> addr = NumFmt::ParseInt(s.inverterAddress);
     if (!addr || !address.range->Holds(double(*addr)))
-        c.result = {false, FieldRefusal(address, addr ? std::optional<double>(*addr) : std::nullopt)};
+        c.result = {false, FieldRefusal(address, addr)};
     return c;
 }
 
