@@ -441,20 +441,12 @@ class TWriter {
 public:
     explicit TWriter(const TInverterSettings &s) : s_(s) {}
 
-    void Put(F field, const QString &text, std::optional<double> value)
-    {
-        // A field missed or given twice would shift every later one.
-        Q_ASSERT(InverterFieldShape(field).number == next_);
-        ++next_;
-        w_.Put(InverterFieldSpec(field, s_.protocolIndex, s_.srneReady), text, value);
-    }
+    void Put(F field, const QString &text, std::optional<double> value) { w_.Put(Next(field), text, value); }
     // A field the text carries the same way whatever is chosen (a switch, a fixed text, a word
     // of two hours): held to its width only.
     void PutFixed(F field, const QString &text)
     {
-        Q_ASSERT(InverterFieldShape(field).number == next_);
-        ++next_;
-        TTextFieldSpec spec = InverterFieldSpec(field, s_.protocolIndex, s_.srneReady);
+        TTextFieldSpec spec = Next(field);
         spec.range.reset();
         w_.Put(spec, text);
     }
@@ -472,6 +464,15 @@ public:
     const TTextFieldWriter &Result() const { return w_; }
 
 private:
+    // The description of `field`, which is to be the next one: a field missed or given twice
+    // would shift every later one.
+    TTextFieldSpec Next(F field)
+    {
+        Q_ASSERT(InverterFieldShape(field).number == next_);
+        ++next_;
+        return InverterFieldSpec(field, s_.protocolIndex, s_.srneReady);
+    }
+
     const TInverterSettings &s_;
     TTextFieldWriter w_;
     int next_ = 1;
@@ -487,16 +488,11 @@ void PutCode(TWriter &w, F field, const TChoiceList &list, int protocolIndex)
     w.PutNumber(field, v, 1, protocolIndex == IP::GOOD ? 16 : 10);
 }
 
-// A whole number of a list or an edit; none when the text is not one.
-std::optional<qint64> Whole(const QString &text)
-{
-    return NumFmt::ParseInt(text);
-}
-
-// A tariff current of a window's list: the Part's 2 where the window is off and nothing was read.
+// A tariff current of a window's list; 2 where nothing is chosen (a window that is off and whose
+// current was never read).
 std::optional<qint64> TariffCurrent(const TChoiceList &list)
 {
-    return list.HasSelection() ? Whole(list.SelectedText()) : std::optional<qint64>(2);
+    return list.HasSelection() ? NumFmt::ParseInt(list.SelectedText()) : std::optional<qint64>(2);
 }
 
 void PutVoltage(TWriter &w, F field, const QString &text, bool goodWe)
@@ -560,8 +556,8 @@ TInverterWriteResult BuildInverterWriteText(const TInverterSettings &s)
         const bool goodWe = p == IP::GOOD;
         PutCode(w, F::Mode, s.mode, p);
         PutCode(w, F::Priority, s.priority, p);
-        w.PutNumber(F::MaxChargingCurrent, Whole(s.maxChargingCurrent.SelectedText()), 3);
-        w.PutNumber(F::UtilityCurrent, Whole(s.utilityChargingCurrent.SelectedText()), 3);
+        w.PutNumber(F::MaxChargingCurrent, NumFmt::ParseInt(s.maxChargingCurrent.SelectedText()), 3);
+        w.PutNumber(F::UtilityCurrent, NumFmt::ParseInt(s.utilityChargingCurrent.SelectedText()), 3);
         PutVoltage(w, F::ChargeVoltage, s.chargeVoltage, goodWe);
         PutVoltage(w, F::FloatVoltage, s.floatVoltage, goodWe);
         PutVoltage(w, F::CutOffVoltage, s.cutOffVoltage, goodWe);
@@ -575,8 +571,8 @@ TInverterWriteResult BuildInverterWriteText(const TInverterSettings &s)
         w.PutFixed(F::IfbatCurrent, QStringLiteral("00"));
     } else {
         w.PutFixed(F::IfbatOn, Bit(s.ifbatOn));
-        w.PutNumber(F::IfbatValue, Whole(s.ifbatValue), 3);
-        if (p == IP::FELI) w.PutNumber(F::IfbatCurrent, Whole(s.ifbatCurrent.SelectedText()), 2);
+        w.PutNumber(F::IfbatValue, NumFmt::ParseInt(s.ifbatValue), 3);
+        if (p == IP::FELI) w.PutNumber(F::IfbatCurrent, NumFmt::ParseInt(s.ifbatCurrent.SelectedText()), 2);
         else w.PutText(F::IfbatCurrent, PadZeros(Commas(s.ifbatCurrent.SelectedText()), 2));
     }
 
@@ -597,7 +593,7 @@ TInverterWriteResult BuildInverterWriteText(const TInverterSettings &s)
     w.PutNumber(F::PhaseCount, s.phaseCountIndex > 0 ? 3 : 1, 1);
     w.PutFixed(F::InverterLink, Bit(s.inverterLink));
     w.PutFixed(F::BmsLink, Bit(s.bmsLink));
-    w.PutNumber(F::Address, Whole(s.inverterAddress), 2, 16);
+    w.PutNumber(F::Address, NumFmt::ParseInt(s.inverterAddress), 2, 16);
     w.PutNumber(F::Port, s.portIndex, 1);
     w.PutFixed(F::GenInput, Bit(s.genInput));
     w.PutNumber(F::ProtocolLong, next, 2, 16);
