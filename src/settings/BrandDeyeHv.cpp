@@ -84,20 +84,19 @@ QString BuildDeyeHvOptions(const TBrandState &s, const TBrandTabValues &v, TBiTe
     }
     const qint64 charge = tenths[0], cutOff = tenths[2], toGrid = tenths[3], toBattery = tenths[4];
     const QString cutOffText = TenthsText(cutOff);
-    const TBiText low = InverterFieldName(F::LowReturn), full = InverterFieldName(F::FullReturn);
-    if (toGrid < cutOff) {
-        return no.Because({QStringLiteral("%1 musi byc co najmniej rowne napieciu odciecia (%2 V)").arg(low.pl, cutOffText),
-                           QStringLiteral("%1 must be at least the Battery Cut Off Voltage (%2 V)").arg(low.en, cutOffText)});
-    }
+    const auto belowCutOff = [&no, &cutOffText](F field) {
+        const TBiText name = InverterFieldName(field);
+        return no.Because({QStringLiteral("%1 musi byc co najmniej rowne napieciu odciecia (%2 V)").arg(name.pl, cutOffText),
+                           QStringLiteral("%1 must be at least the Battery Cut Off Voltage (%2 V)").arg(name.en, cutOffText)});
+    };
+    if (toGrid < cutOff) return belowCutOff(F::LowReturn);
     if (toGrid >= charge) {
+        const TBiText low = InverterFieldName(F::LowReturn);
         const QString chargeText = TenthsText(charge);
         return no.Because({QStringLiteral("%1 musi byc nizsze niz napiecie ladowania (%2 V)").arg(low.pl, chargeText),
                            QStringLiteral("%1 must be below the Charge Voltage (%2 V)").arg(low.en, chargeText)});
     }
-    if (toBattery < cutOff) {
-        return no.Because({QStringLiteral("%1 musi byc co najmniej rowne napieciu odciecia (%2 V)").arg(full.pl, cutOffText),
-                           QStringLiteral("%1 must be at least the Battery Cut Off Voltage (%2 V)").arg(full.en, cutOffText)});
-    }
+    if (toBattery < cutOff) return belowCutOff(F::FullReturn);
 
     return WriteBlock(QStringLiteral("_DHW1_"), {3, v.modeIndex, v.priorityIndex, charging, utility, tenths[0],
                                                  tenths[1], tenths[2], tenths[3], tenths[4]});

@@ -96,8 +96,8 @@ QString BuildNeoOptions(const TBrandState &s, const TBrandTabValues &v, TBiText 
     TRefusal no(refusal);
     const auto &r = s.FNeoConfig;
     const bool x1 = IsX1(v.protocolIndex);
-    if (!s.FNeoReady || s.FNeoProtocol != v.protocolIndex) return no.Unread("SOLAX");
-    if (!LoginMatches(s.FNeoLogin, v.optionsLogin)) return no.Unread("SOLAX");
+    if (!s.FNeoReady || s.FNeoProtocol != v.protocolIndex || !LoginMatches(s.FNeoLogin, v.optionsLogin))
+        return no.Unread("SOLAX");
     if (!AddressMatches(v, r[9], r[10])) return no.Address(r[9], r[10]);
     const TBiText modeName{x1 ? QStringLiteral("Tryb SOLAX X1") : QStringLiteral("Tryb SOLAX X3"),
                            x1 ? QStringLiteral("SOLAX X1 mode") : QStringLiteral("SOLAX X3 mode")};
