@@ -1137,8 +1137,9 @@ void TOptionsTab::ShowReadValuesAtReadChoice()
     if (!readChoice_ || readChoice_->protocol != CurrentProtocol() ||
         readChoice_->voltage != Combo_INV_Voltage->currentIndex() || readChoice_->port != ComboINV0_232_1_485->currentIndex())
         return;
+    const QStringList values = ChoiceValueControls();
     for (const TOptionsControlState &c : readChoice_->state.controls) {
-        if (ChoiceValueControls().contains(c.name)) ShowControlState(c);
+        if (values.contains(c.name)) ShowControlState(c);
     }
     Brand = readChoice_->state.brand;
 }
