@@ -3,21 +3,12 @@
 // either refuses, naming a field, or sends a text whose every field has its slot's width and what
 // the slot holds; nothing made up goes in place of a value the new choice cannot use, and the way
 // back to the choice read shows the values read again.
-#include "monitoring/Accounts.h"
 #include "settings/InverterProtocols.h"
-#include "settings/SettingsWriter.h"
-#include "settings/ui/OptionsSave.h"
-#include "settings/ui/OptionsTab.h"
-#include "support/FakeOptionsHost.h"
-#include "support/RequiredControl.h"
 
+#include "OptionsTabFixture.h"
 #include "SettingsTestTexts.h"
 
-#include <QComboBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QTemporaryDir>
-#include <QTest>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -95,62 +86,24 @@ bool NamesAField(const TBiText &refusal)
 
 }  // namespace
 
-class TestOptionsHandChanges : public QObject {
+class TestOptionsHandChanges : public QObject, private TOptionsTabFixture {
     Q_OBJECT
-
-    TFakeOptionsHost host_;
-    std::unique_ptr<QTemporaryDir> docs_;
-    std::unique_ptr<TOptionsTab> tab_;
-
-    template <typename T>
-    T *C(const char *name) const
-    {
-        return RequiredControl<T>(tab_.get(), name);
-    }
-
-    // The user's choice in a list of the tab, as a click makes it.
-    void Pick(const char *list, int index)
-    {
-        auto *box = C<QComboBox>(list);
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
-
-    QString Shown(const char *list) const
-    {
-        auto *box = C<QComboBox>(list);
-        return box->currentIndex() < 0 ? QString() : box->currentText();
-    }
 
     // What the inverter save sends, or its refusal.
     std::pair<QString, TBiText> Save()
     {
-        const TSaveStart start = StartInverterSave(*tab_, QStringLiteral("demo0001"));
-        if (start.refusal) return {QString(), *start.refusal};
-        const TPreparedText text = PrepareInverterWrite(start.job.inverter);
+        const TPreparedText text = SaveInverter();
         return {text.text, text.refusal};
     }
 
 private slots:
     void init()
     {
-        docs_ = std::make_unique<QTemporaryDir>();
-        TAccountsSnapshot s;
-        s.mode = TConnectionMode::Server;
-        s.accounts[0] = {QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")};
-        s.available = {true, false, false};
-        s.current = 1;
-        TAccounts::Instance().Set(s);
-        tab_ = std::make_unique<TOptionsTab>(&host_);
-        tab_->SetDocumentsDir(docs_->path());
+        SetDemoAccount();
+        OpenTab();
     }
 
-    void cleanup()
-    {
-        if (tab_) tab_->WaitForSnapshotWrites();
-        tab_.reset();
-        TAccounts::Instance().Set(TAccountsSnapshot{});
-    }
+    void cleanup() { CloseTab(); }
 
     // Every protocol and battery voltage chosen by hand after each demo controller's read.
     void eachChoiceRefusesNamingAFieldOrFitsItsSlots_data()
@@ -319,7 +272,7 @@ private slots:
         QCOMPARE(tab_->FInvOptionsLogin, QStringLiteral("demo0001"));
         QCOMPARE(Save().second, TBiText{});  // as read it goes out
         if (auto *edit = tab_->findChild<QLineEdit *>(control)) edit->setText(value);
-        else Pick(control.toLatin1().constData(), value.toInt());
+        else Pick(control, value.toInt());
         const auto [text, refusal] = Save();
         QCOMPARE(text, QString());
         QCOMPARE(refusal.en, field + QLatin1Char('\n') + brand);

@@ -4,20 +4,11 @@
 // server and direct mode; where the list cannot hold it, it shows nothing rather than another
 // value. A field holds a value of the shown account and protocol, or nothing: never a value in
 // another quantity (amperes under watts) or of another account.
-#include "common/JsonMembers.h"
-#include "monitoring/Accounts.h"
-#include "settings/DirectSettingsJson.h"
 #include "settings/SettingsRangeChecks.h"
-#include "settings/ui/OptionsTab.h"
-#include "support/FakeOptionsHost.h"
-#include "support/RequiredControl.h"
 #include "BrandTestBlocks.h"
+#include "OptionsTabFixture.h"
 
-#include <QComboBox>
 #include <QJsonDocument>
-#include <QLineEdit>
-#include <QTemporaryDir>
-#include <QTest>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -138,12 +129,8 @@ constexpr int HvVoltage = 3;
 
 }  // namespace
 
-class TestOptionsValuesKept : public QObject {
+class TestOptionsValuesKept : public QObject, private TOptionsTabFixture {
     Q_OBJECT
-
-    TFakeOptionsHost host_;
-    std::unique_ptr<QTemporaryDir> docs_;
-    std::unique_ptr<TOptionsTab> tab_;
 
     void SetAccounts(int current, TConnectionMode mode = TConnectionMode::Server)
     {
@@ -157,57 +144,6 @@ class TestOptionsValuesKept : public QObject {
         TAccounts::Instance().Set(s);
     }
 
-    template <typename T>
-    T *C(const QString &name) const
-    {
-        return RequiredControl<T>(tab_.get(), name.toLatin1().constData());
-    }
-
-    // What a value control shows: a list's selected text (empty without a selection), an edit's text.
-    QString Shown(const QString &name) const
-    {
-        if (auto *box = tab_->findChild<QComboBox *>(name)) return box->currentIndex() < 0 ? QString() : box->currentText();
-        return C<QLineEdit>(name)->text();
-    }
-
-    // A server text, or a direct-mode "ipar" reply (a JSON object), of the current account, applied
-    // as the main window applies it; several, one a line, are applied in turn.
-    void Apply(const QString &source)
-    {
-        const int account = TAccounts::Instance().snapshot().current;
-        for (const QString &one : source.split(QLatin1Char('\n'))) {
-            if (!one.startsWith(QLatin1Char('{'))) {
-                tab_->ApplyInverterParameters(account, one);
-                continue;
-            }
-            QVERIFY(tab_->BeginInverterApply(account));
-            const std::optional<QJsonObject> reply = ParseJsonObject(one);
-            QVERIFY(reply);
-            const TDirectInverterRead read = DecodeDirectInverterParameters(*reply, tab_->CollectInverterSettings(),
-                                                                            {&JsdDataValid, &FelicityDataValid});
-            QCOMPARE(read.read.outcome, TInverterReadOutcome::Full);
-            tab_->ApplyInverterRead(read.read, read.brandData);
-        }
-    }
-
-    // A server BMS text, or a direct-mode "bpar" reply, of the current account, applied as the
-    // main window applies it; several, one a line, in turn.
-    void ApplyBms(const QString &source)
-    {
-        const QString login = TAccounts::Instance().snapshot().CurrentLogin();
-        for (const QString &one : source.split(QLatin1Char('\n'))) {
-            if (!one.startsWith(QLatin1Char('{'))) {
-                tab_->ApplyBmsParameters(one, login);
-                continue;
-            }
-            const std::optional<QJsonObject> reply = ParseJsonObject(one);
-            QVERIFY(reply);
-            const std::optional<TBmsReadResult> read = DecodeDirectBmsParameters(*reply, tab_->CollectBmsSettings());
-            QVERIFY(read);
-            tab_->ApplyBmsRead(*read, login);
-        }
-    }
-
     // The battery voltage item chosen, the source read, then the user's choice of the protocol
     // ("" none).
     void ReadThenPick(int voltage, const QString &source, const QString &pickProtocol)
@@ -218,29 +154,14 @@ class TestOptionsValuesKept : public QObject {
         if (!pickProtocol.isEmpty()) Pick("ComboINVProtocol", pickProtocol.toInt());
     }
 
-    // The user's choice in a list of the tab, as a click makes it.
-    void Pick(const char *list, int index)
-    {
-        auto *box = C<QComboBox>(QLatin1String(list));
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    }
-
 private slots:
     void init()
     {
-        docs_ = std::make_unique<QTemporaryDir>();
         SetAccounts(1);
-        tab_ = std::make_unique<TOptionsTab>(&host_);
-        tab_->SetDocumentsDir(docs_->path());
+        OpenTab();
     }
 
-    void cleanup()
-    {
-        if (tab_) tab_->WaitForSnapshotWrites();
-        tab_.reset();
-        TAccounts::Instance().Set(TAccountsSnapshot{});
-    }
+    void cleanup() { CloseTab(); }
 
     // Every list a read value goes into, in both modes and for every brand block, after the
     // refills the read brings (the protocol's current lists, the brand's own lists) and after the

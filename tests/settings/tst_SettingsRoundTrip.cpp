@@ -4,23 +4,12 @@
 // and every brand block, in server mode (the read text) and direct mode (the "ipar" reply), from
 // the demo's texts and from texts with every switch and field away from its default; the BMS text
 // likewise. The texts expected are written out by hand, field by field.
-#include "monitoring/Accounts.h"
-#include "common/JsonMembers.h"
-#include "settings/DirectSettingsJson.h"
 #include "settings/InverterProtocols.h"
-#include "settings/SettingsWriter.h"
-#include "settings/ui/OptionsSave.h"
-#include "settings/ui/OptionsTab.h"
-#include "support/FakeOptionsHost.h"
 
+#include "OptionsTabFixture.h"
 #include "SettingsTestTexts.h"
 
 #include <QCheckBox>
-#include <QFile>
-#include <QLineEdit>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTest>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -122,55 +111,24 @@ std::optional<std::pair<QString, QString>> BrandBlocks(int index)
 
 }  // namespace
 
-class TestSettingsRoundTrip : public QObject {
+class TestSettingsRoundTrip : public QObject, private TOptionsTabFixture {
     Q_OBJECT
-
-    TFakeOptionsHost host_;
-    std::unique_ptr<QTemporaryDir> docs_;
-    std::unique_ptr<TOptionsTab> tab_;
-
-    // A read text, or an "ipar" reply (a JSON object), applied as the main window applies it.
-    void Apply(const QString &source)
-    {
-        if (!source.startsWith(QLatin1Char('{'))) return tab_->ApplyInverterParameters(1, source);
-        QVERIFY(tab_->BeginInverterApply(1));
-        const std::optional<QJsonObject> reply = ParseJsonObject(source);
-        QVERIFY(reply);
-        const TDirectInverterRead read =
-            DecodeDirectInverterParameters(*reply, tab_->CollectInverterSettings(), {&JsdDataValid, &FelicityDataValid});
-        QCOMPARE(read.read.outcome, TInverterReadOutcome::Full);
-        tab_->ApplyInverterRead(read.read, read.brandData);
-    }
 
     // What the inverter save sends, or its refusal ("refused: ...").
     QString Saved()
     {
-        const TSaveStart start = StartInverterSave(*tab_, QStringLiteral("demo0001"));
-        if (start.refusal) return QStringLiteral("refused: ") + start.refusal->en;
-        const TPreparedText text = PrepareInverterWrite(start.job.inverter);
+        const TPreparedText text = SaveInverter();
         return text.refused ? QStringLiteral("refused: ") + text.refusal.en : text.text;
     }
 
 private slots:
     void init()
     {
-        docs_ = std::make_unique<QTemporaryDir>();
-        TAccountsSnapshot s;
-        s.mode = TConnectionMode::Server;
-        s.accounts[0] = {QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")};
-        s.available = {true, false, false};
-        s.current = 1;
-        TAccounts::Instance().Set(s);
-        tab_ = std::make_unique<TOptionsTab>(&host_);
-        tab_->SetDocumentsDir(docs_->path());
+        SetDemoAccount();
+        OpenTab();
     }
 
-    void cleanup()
-    {
-        if (tab_) tab_->WaitForSnapshotWrites();
-        tab_.reset();
-        TAccounts::Instance().Set(TAccountsSnapshot{});
-    }
+    void cleanup() { CloseTab(); }
 
     void inverterSavedAsRead_data()
     {
@@ -193,7 +151,7 @@ private slots:
         }
         // Direct mode: the same settings as a reply; a reply names no SOC from the inverter, which
         // stays as the tab had it (off). VOLT/MUST's reply lists carry no codes, which its save
-        // refuses (the Part's "Select Volt/Must mode and charge priority first.").
+        // refuses ("Select Volt/Must mode and charge priority first.").
         for (int index = 0; index < InverterProtocolCount; ++index) {
             if (index == IP::VOLT) continue;
             const QString name = InverterProtocolCaption(index);
@@ -264,14 +222,7 @@ private slots:
         QVERIFY(!source.isEmpty() && !expected.isEmpty());
         tab_->EditCellCount->setText(QStringLiteral("16"));  // the local settings' cell count
         tab_->CheckBoxInverter->setChecked(true);             // sent with the BMS text, read with the inverter's
-        if (source.startsWith(QLatin1Char('{'))) {
-            const std::optional<TBmsReadResult> read =
-                DecodeDirectBmsParameters(*ParseJsonObject(source), tab_->CollectBmsSettings());
-            QVERIFY(read);
-            tab_->ApplyBmsRead(*read, QStringLiteral("demo0001"));
-        } else {
-            tab_->ApplyBmsParameters(source, QStringLiteral("demo0001"));
-        }
+        ApplyBms(source);
         const TSaveStart start = StartBmsSave(*tab_, QStringLiteral("demo0001"), !source.startsWith(QLatin1Char('{')));
         QVERIFY2(!start.refusal, qPrintable(start.refusal ? start.refusal->en : QString()));
         const TPreparedText text = PrepareBmsWrite(start.job.bms, start.job.bmsContext);
