@@ -5,12 +5,12 @@
 #include "app/ProgramEnd.h"
 #include "charts/ui/RDNConfigSection.h"
 #include "monitoring/DbConnection.h"
-#include "common/SavesInFlight.h"
 #include "settings/CommandFlags.h"
 #include "settings/ui/NRGTab.h"
 #include "support/DemoDatabase.h"
 #include "support/HookClock.h"
 #include "support/MariaDbFixture.h"
+#include "support/PausesUntilTheEnd.h"
 #include "support/ProgramReads.h"
 #include "support/QtConnection.h"
 #include "support/StalledServer.h"
@@ -18,7 +18,6 @@
 #include "support/TcpProxy.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -183,24 +182,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(tab->Button3->isEnabled(), 5000);
         QVERIFY(db_.Exec("UPDATE vt_parameters SET vt_NRG = 'before' WHERE e_login = 'demo0001'"));
 
-        // The save's pauses between its reads of the flag: the first lasts until the end of the
-        // run has begun (the end gives no signal a save could wait on), the others are counted.
         HookClock clock;
-        std::atomic<int> pauses{0}, pausesAfterTheEndBegan{0};
-        clock.onSleep = [&](int) {
-            if (TSaveInFlight::ControllerWaitsEnded()) ++pausesAfterTheEndBegan;
-            if (++pauses > 1) return;
-            for (QDeadlineTimer limit(60000); !TSaveInFlight::ControllerWaitsEnded() && !limit.hasExpired();)
-                QThread::msleep(1);
-        };
+        TPausesUntilTheEnd pauses;
+        pauses.Hold(clock);
         tab->SetClock(&clock);
         tab->Button3->click();
-        QTRY_COMPARE_WITH_TIMEOUT(pauses.load(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(pauses.pauses.load(), 1, 15000);
         main->close();
         QVERIFY(EveryWindowHidden());
         program.End();
 
-        QCOMPARE(pausesAfterTheEndBegan.load(), 0);
+        QCOMPARE(pauses.afterTheEndBegan.load(), 0);
         const int at = CommandFlagPosition(TCommandJob::NrgAndPlan);
         const QString command = Command();
         QVERIFY2(command.size() >= at && command.at(at - 1) == QLatin1Char('1'), qPrintable(command));

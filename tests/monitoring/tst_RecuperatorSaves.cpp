@@ -8,15 +8,14 @@
 #include "monitoring/AnrAsyncIO.h"
 #include "support/HookClock.h"
 #include "support/MariaDbFixture.h"
+#include "support/PausesUntilTheEnd.h"
 #include "support/QtConnection.h"
 #include "support/StatementProxy.h"
 
 #include <QDeadlineTimer>
 #include <QSqlQuery>
 #include <QTest>
-#include <QThread>
 
-#include <atomic>
 #include <optional>
 
 using namespace vantorel;
@@ -162,24 +161,17 @@ private slots:
     void endOfTheProgramEndsTheWait()
     {
         QFETCH(QString, save);
-        // The save's first pause lasts until the end has begun (the end gives no signal a save
-        // could wait on); the pauses after it are counted.
         HookClock clock;
-        std::atomic<int> pauses{0}, pausesAfterTheEndBegan{0};
-        clock.onSleep = [&](int) {
-            if (TSaveInFlight::ControllerWaitsEnded()) ++pausesAfterTheEndBegan;
-            if (++pauses > 1) return;
-            for (QDeadlineTimer limit(60000); !TSaveInFlight::ControllerWaitsEnded() && !limit.hasExpired();)
-                QThread::msleep(1);
-        };
+        TPausesUntilTheEnd pauses;
+        pauses.Hold(clock);
         TSaveSeen seen;
         QObject receiver;
         Begin(save, db_.config(), &receiver, &clock, seen);
-        QTRY_COMPARE_WITH_TIMEOUT(pauses.load(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(pauses.pauses.load(), 1, 15000);
         QVERIFY(TSaveInFlight::EndAll(QDeadlineTimer(60000)));
         QTRY_VERIFY_WITH_TIMEOUT(seen.end.has_value(), 15000);
         QCOMPARE(*seen.end, THostSaveEnd::NotConfirmed);
-        QCOMPARE(pausesAfterTheEndBegan.load(), 0);
+        QCOMPARE(pauses.afterTheEndBegan.load(), 0);
         QVERIFY(Landed(save, seen));
     }
 
