@@ -121,13 +121,7 @@ private slots:
     // on the first and its answer is lost; the read-back reaches the second, where a client's
     // session has the save's session id and a change not yet committed. The read-back ends nothing
     // there, and the save that landed is never told as not saved.
-    void twinServersBehindABalancer_data()
-    {
-        QTest::addColumn<bool>("seenThere");
-        QTest::addColumn<int>("fate");
-        QTest::newRow("not seen there") << false << int(TSaveFate::Unknown);
-        QTest::newRow("seen there") << true << int(TSaveFate::Saved);
-    }
+    void twinServersBehindABalancer_data() { otherServerBehindTheAddress_data(); }
     void twinServersBehindABalancer()
     {
         QFETCH(bool, seenThere);

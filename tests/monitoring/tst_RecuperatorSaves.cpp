@@ -75,6 +75,17 @@ class TestRecuperatorSaves : public QObject {
         return seen;
     }
 
+    // What the save's connection sends when nothing is cut: the save is confirmed.
+    void RecordUncut(const QString &save, QList<StatementProxy::TClientPacket> &packets)
+    {
+        StatementProxy recorder(quint16(db_.config().port));
+        QVERIFY(recorder.Start());
+        TDatabaseConfig via = db_.config();
+        via.port = recorder.Port();
+        QCOMPARE(Save(save, via).end, std::optional(THostSaveEnd::Confirmed));
+        packets = recorder.ClientPackets().value(0);
+    }
+
     void ResetRow()
     {
         QVERIFY(db_.Exec("DELETE FROM re_parameters"));
@@ -133,12 +144,9 @@ private slots:
     void cutAfterEachStatement()
     {
         QFETCH(QString, save);
-        StatementProxy recorder(quint16(db_.config().port));
-        QVERIFY(recorder.Start());
-        TDatabaseConfig via = db_.config();
-        via.port = recorder.Port();
-        QCOMPARE(Save(save, via).end, std::optional(THostSaveEnd::Confirmed));
-        const QList<StatementProxy::TClientPacket> packets = recorder.ClientPackets().value(0);
+        QList<StatementProxy::TClientPacket> packets;
+        RecordUncut(save, packets);
+        if (QTest::currentTestFailed()) return;
         int statements = 0;
         for (const StatementProxy::TClientPacket &packet : packets)
             statements += packet.command == StatementProxy::ComQuery && !packet.text.startsWith("SET SESSION wait_timeout");
@@ -181,12 +189,9 @@ private slots:
     void cutAtEverySeventhByte()
     {
         QFETCH(QString, save);
-        StatementProxy recorder(quint16(db_.config().port));
-        QVERIFY(recorder.Start());
-        TDatabaseConfig via = db_.config();
-        via.port = recorder.Port();
-        QCOMPARE(Save(save, via).end, std::optional(THostSaveEnd::Confirmed));
-        const QList<StatementProxy::TClientPacket> packets = recorder.ClientPackets().value(0);
+        QList<StatementProxy::TClientPacket> packets;
+        RecordUncut(save, packets);
+        if (QTest::currentTestFailed()) return;
         const qsizetype writing = StatementProxy::PacketRunning(packets, QStringLiteral("UPDATE re_parameters"));
         QVERIFY(writing > 0);
         for (qint64 cut = 7; cut < packets.last().end; cut += 7) {
@@ -194,6 +199,7 @@ private slots:
             StatementProxy proxy(quint16(db_.config().port));
             QVERIFY(proxy.Start());
             proxy.CutNextAtByte(cut);
+            TDatabaseConfig via = db_.config();
             via.port = proxy.Port();
             const TSaveSeen seen = Save(save, via);
             const QByteArray at = "at byte " + QByteArray::number(cut) + " of " + QByteArray::number(packets.last().end);
