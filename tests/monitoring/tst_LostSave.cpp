@@ -42,6 +42,21 @@ qlonglong Number(QSqlDatabase db, const QString &sql)
     return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
 }
 
+// Another client's session with id `session` on the server `config` reaches (connections are opened
+// until one gets it, the ids counting up), with a change of row 2 begun and not committed.
+void BeginChangeInSession(const TDatabaseConfig &config, quint64 session, std::unique_ptr<QtConnection> &other)
+{
+    while (!other) {
+        auto client = std::make_unique<QtConnection>(config);
+        QVERIFY2(client->open(), qPrintable(client->errorText()));
+        const qlonglong id = Number(client->db(), QStringLiteral("SELECT CONNECTION_ID()"));
+        QVERIFY(id > 0 && quint64(id) <= session);
+        if (quint64(id) == session) other = std::move(client);
+    }
+    QSqlQuery change(other->db());
+    QVERIFY(change.exec("START TRANSACTION") && change.exec("UPDATE t SET v = 'other' WHERE id = 2"));
+}
+
 // A server of the test's own with a database `name` and its table t, row 1 holding `value`.
 bool MakeTable(PrivateServer &server, const QString &name, const QString &value)
 {
@@ -155,15 +170,9 @@ private slots:
         balancer.SetTargetSocket(twins.Socket(1));
 
         std::unique_ptr<QtConnection> other;
-        while (!other) {
-            auto client = std::make_unique<QtConnection>(twins.Config(1, QStringLiteral("twin")));
-            QVERIFY2(client->open(), qPrintable(client->errorText()));
-            const qlonglong id = Number(client->db(), QStringLiteral("SELECT CONNECTION_ID()"));
-            QVERIFY(id > 0 && quint64(id) <= save.SessionId());
-            if (quint64(id) == save.SessionId()) other = std::move(client);
-        }
+        BeginChangeInSession(twins.Config(1, QStringLiteral("twin")), save.SessionId(), other);
+        if (QTest::currentTestFailed()) return;
         QSqlQuery change(other->db());
-        QVERIFY(change.exec("START TRANSACTION") && change.exec("UPDATE t SET v = 'other' WHERE id = 2"));
 
         QSqlError error;
         QVERIFY(save.Run(QStringLiteral("START TRANSACTION")));
@@ -196,15 +205,9 @@ private slots:
         QVERIFY2(server.Start(&why), qPrintable(why));
 
         std::unique_ptr<QtConnection> other;
-        while (!other) {
-            auto client = std::make_unique<QtConnection>(config);
-            QVERIFY2(client->open(), qPrintable(client->errorText()));
-            const qlonglong id = Number(client->db(), QStringLiteral("SELECT CONNECTION_ID()"));
-            QVERIFY(id > 0 && quint64(id) <= save.SessionId());
-            if (quint64(id) == save.SessionId()) other = std::move(client);
-        }
+        BeginChangeInSession(config, save.SessionId(), other);
+        if (QTest::currentTestFailed()) return;
         QSqlQuery change(other->db());
-        QVERIFY(change.exec("START TRANSACTION") && change.exec("UPDATE t SET v = 'other' WHERE id = 2"));
 
         QSqlError error;
         QVERIFY(!save.Run(QStringLiteral("UPDATE t SET v = 'new' WHERE id = 1"), {}, &error));
