@@ -958,8 +958,7 @@ void TOptionsTab::ApplyInverterRead(const TInverterReadResult &read, std::option
     showsDefault_ = false;
     // A sub-option of a window that is off stays as read: it goes out again as read.
     updateEnableCheckboxes();
-    KeepReadValues();
-    RememberInverterOptions();
+    RememberInverterOptions(KeepReadValues());
     Init_INV_Settings = true;
     Inverter_Connected = true;
 }
@@ -1099,7 +1098,6 @@ bool TOptionsTab::RestoreInverterOptions(const QByteArray &document, const QStri
     showsDefault_ = false;
     UpdateInverterModeLabels();
     updateEnableCheckboxes();
-    KeepReadValues();
     return true;
 }
 
@@ -1126,10 +1124,11 @@ void TOptionsTab::ShowControlState(const TOptionsControlState &c)
     }
 }
 
-void TOptionsTab::KeepReadValues()
+const TInverterOptionsState &TOptionsTab::KeepReadValues()
 {
     readChoice_ = TReadChoice{CurrentProtocol(), Combo_INV_Voltage->currentIndex(), ComboINV0_232_1_485->currentIndex(),
                               CaptureInverterOptions()};
+    return readChoice_->state;
 }
 
 void TOptionsTab::ShowReadValuesAtReadChoice()
@@ -1157,8 +1156,14 @@ QString TOptionsTab::FilePath(const QString &login) const
 
 void TOptionsTab::RememberInverterOptions()
 {
+    // Nothing is filed for the default state or without an account: nothing to capture either.
     if (FInvOptionsLogin.isEmpty() || showsDefault_) return;
-    const TInverterOptionsState state = CaptureInverterOptions();
+    RememberInverterOptions(CaptureInverterOptions());
+}
+
+void TOptionsTab::RememberInverterOptions(const TInverterOptionsState &state)
+{
+    if (FInvOptionsLogin.isEmpty() || showsDefault_) return;
     const QString path = FilePath(FInvOptionsLogin);
     // The same state of the same login (the plan load applies the account's text again) is
     // encoded and filed already.
@@ -1205,7 +1210,7 @@ void TOptionsTab::ResetInverterAccountOptions()
         !login.isEmpty() && FInvAccountLogins[size_t(n - 1)] == login ? FInvAccountStates[size_t(n - 1)] : QByteArray();
     FInvAccountLogins[size_t(n - 1)] = login;
     if (!cached.isEmpty() && RestoreInverterOptions(cached, login)) {
-        FInvAccountStates[size_t(n - 1)] = EncodeInverterOptions(CaptureInverterOptions());
+        FInvAccountStates[size_t(n - 1)] = EncodeInverterOptions(KeepReadValues());
         return;
     }
     SetDefaultState();
@@ -1232,7 +1237,7 @@ void TOptionsTab::RestoreFiledInverterOptions(int account, const QString &login,
         FInvAccountLogins[size_t(account - 1)] != login)
         return;
     if (!RestoreInverterOptions(document, login)) return;
-    FInvAccountStates[size_t(account - 1)] = EncodeInverterOptions(CaptureInverterOptions());
+    FInvAccountStates[size_t(account - 1)] = EncodeInverterOptions(KeepReadValues());
 }
 
 }  // namespace vantorel

@@ -232,8 +232,10 @@ private:
     void Fill(std::function<void()> work);
     void ShowControlState(const TOptionsControlState &state);
     // The values shown as read (or restored), kept with the protocol, battery voltage and port
-    // they were read under; the user's way back to that choice shows them again.
-    void KeepReadValues();
+    // they were read under; the user's way back to that choice shows them again. The state kept.
+    const TInverterOptionsState &KeepReadValues();
+    // The state shown, filed for the login shown.
+    void RememberInverterOptions(const TInverterOptionsState &state);
     void ShowReadValuesAtReadChoice();
 
     IOptionsHost *host_ = nullptr;
