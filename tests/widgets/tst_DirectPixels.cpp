@@ -185,6 +185,26 @@ private slots:
         QVERIFY(!direct.Ready());
     }
 
+    // A window shown but unmapped on the display (minimized, or on another desktop, by the window
+    // manager) takes no pixels: they would go nowhere, and its paint buffer is shown when it comes back.
+    void unmappedWindowTakesNoPixels()
+    {
+        QWidget window;
+        window.resize(100, 100);
+        QWidget target(&window);
+        target.setGeometry(10, 10, 20, 20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TDirectPixels direct(&target);
+        QVERIFY(direct.Ready());
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_unmap_window(x11->connection(), xcb_window_t(window.winId()));
+        xcb_flush(x11->connection());
+        QTRY_VERIFY(!window.windowHandle()->isExposed());
+        QVERIFY(window.isVisible());
+        QVERIFY(!direct.Ready());
+    }
+
     // An uncovered window shows its paint buffer, which does not hold the pixels put last: the
     // widget is painted again.
     void uncoveredWindowPaintsTheWidgetAgain()
