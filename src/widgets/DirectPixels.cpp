@@ -42,6 +42,43 @@ bool WordsAsQtKeepsThem(xcb_connection_t *c, quint8 depth)
 
 }  // namespace
 
+QPoint TDevicePlace::DeviceOrigin() const
+{
+    return QPoint(qRound(origin.x() * ratio), qRound(origin.y() * ratio));
+}
+
+QRect TDevicePlace::ToDevice(const QRect &rect) const
+{
+    // As Qt maps a widget's paint region onto the window's device pixels: each corner rounded.
+    const QRect w = rect.translated(origin);
+    const QPoint from(qRound(w.x() * ratio), qRound(w.y() * ratio));
+    const QPoint to(qRound((w.x() + w.width()) * ratio), qRound((w.y() + w.height()) * ratio));
+    return QRect(from, QSize(to.x() - from.x(), to.y() - from.y())).translated(-DeviceOrigin());
+}
+
+QRegion TDevicePlace::ToDevice(const QRegion &region) const
+{
+    if (ratio == 1.0) return region;
+    QRegion device;
+    for (const QRect &r : region) device += ToDevice(r);
+    return device;
+}
+
+bool TDevicePlace::ComposesAlike(const TDevicePlace &other) const
+{
+    const auto leftOver = [](const TDevicePlace &p) { return QPointF(p.origin) * p.ratio - QPointF(p.DeviceOrigin()); };
+    return ratio == other.ratio && leftOver(*this) == leftOver(other);
+}
+
+TDevicePlace DevicePlace(const QWidget *widget)
+{
+    const QWidget *native = widget->nativeParentWidget();
+    if (!native) native = widget->window();
+    const QWindow *window = native->windowHandle();
+    // The window's own ratio: the widget's would look its screen up through every holder.
+    return {widget->mapTo(native, QPoint()), window ? window->devicePixelRatio() : widget->devicePixelRatioF()};
+}
+
 TDirectPixels::TDirectPixels(QWidget *widget) : QObject(widget), widget_(widget) {}
 
 TDirectPixels::~TDirectPixels()
@@ -100,17 +137,18 @@ bool TDirectPixels::Ready()
 {
     if (!widget_ || !widget_->isVisible() || !Attach()) return false;
     QWidget *native = widget_->nativeParentWidget();
-    // The window's own ratio: the widget's would look its screen up through every holder.
-    const QWindow *window = native->windowHandle();
-    if (window->devicePixelRatio() != 1.0 || !window->isExposed()) return false;
+    if (!native->windowHandle()->isExposed()) return false;
     // The part of the widget its window shows, cut by every widget that holds it; what is put
     // until the next call goes there.
-    shown_ = widget_->rect();
-    origin_ = QPoint();
+    QRect shown = widget_->rect();
+    QPoint origin;
     for (const QWidget *w = widget_; w != native; w = w->parentWidget()) {
-        origin_ += w->pos();
-        shown_ &= QRect(-origin_, w->parentWidget()->size());
+        origin += w->pos();
+        shown &= QRect(-origin, w->parentWidget()->size());
     }
+    // The window's own ratio: the widget's would look its screen up through every holder.
+    place_ = {origin, native->windowHandle()->devicePixelRatio()};
+    shown_ = place_.ToDevice(shown);
     return true;
 }
 
@@ -136,7 +174,7 @@ void TDirectPixels::Put(const QImage &image, const QRect &rect)
 {
     if (!display_ || !usable_ || !widget_) return;
     const QRect r = rect & shown_ & image.rect();
-    if (!r.isEmpty()) SendPixels(drawable_, image, r, origin_ + r.topLeft());
+    if (!r.isEmpty()) SendPixels(drawable_, image, r, place_.DeviceOrigin() + r.topLeft());
 }
 
 quint32 TDirectPixels::NewStore(const QSize &size)
@@ -170,9 +208,9 @@ void TDirectPixels::ShowFromStore(quint32 store, const QRect &rect, const QPoint
     const QRect target = QRect(to, rect.size()) & shown_;
     if (target.isEmpty()) return;
     const QPoint from = rect.topLeft() + (target.topLeft() - to);
+    const QPoint at = place_.DeviceOrigin() + target.topLeft();
     xcb_copy_area(display_->connection, xcb_drawable_t(store), xcb_drawable_t(drawable_), display_->gc, int16_t(from.x()),
-                  int16_t(from.y()), int16_t(origin_.x() + target.left()), int16_t(origin_.y() + target.top()),
-                  uint16_t(target.width()), uint16_t(target.height()));
+                  int16_t(from.y()), int16_t(at.x()), int16_t(at.y()), uint16_t(target.width()), uint16_t(target.height()));
 }
 
 void TDirectPixels::Flush()

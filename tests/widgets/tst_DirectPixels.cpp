@@ -1,8 +1,10 @@
 // ctest-labels: gui
 // Pixels put straight on an X display show there, where the widget is and as far as its window
-// shows it, and nowhere else; an uncovered window has the widget painted again. The power-flow
-// diagram's frames go that way on an X display, without Qt's repaint, and look as Qt paints them.
-// The test runs on a virtual X display of its own (Xvfb, one of the tests' packages).
+// shows it, and nowhere else, on whole and scaled screens alike: pixel for pixel as Qt shows them;
+// an uncovered window has the widget painted again. The power-flow diagram's frames go that way on
+// an X display, without Qt's repaint, and look as Qt paints them. The test runs on a virtual X
+// display of its own (Xvfb, one of the tests' packages); a row at another screen scale runs in a
+// process of its own at that scale (Qt takes the scale at its start), on the same display.
 #include "app/AppWindows.h"
 #include "app/Vantore.h"
 #include "common/SecretStore.h"
@@ -17,6 +19,8 @@
 
 #include <QApplication>
 #include <QExposeEvent>
+#include <QPainter>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,7 +54,8 @@ public:
             dup2(ready[1], 3);
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            // Room for the main window at twice its size.
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "2400x1600x24", "-nolisten", "tcp",
                    static_cast<char *>(nullptr));
             _exit(127);
         }
@@ -74,21 +79,77 @@ private:
     std::string display_;
 };
 
-// What the X server shows in a window, read back from it.
+// Set for a process of this test started by another on its display.
+constexpr char kGivenDisplay[] = "VANTOREL_TEST_X_DISPLAY";
+
+// What the X server shows in a window, read back from it: every device pixel.
 QImage WindowPixels(QWidget *window)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *c = x11->connection();
-    const xcb_get_image_cookie_t cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_drawable_t(window->winId()), 0, 0,
-                                                        uint16_t(window->width()), uint16_t(window->height()), ~0u);
+    const auto drawable = xcb_drawable_t(window->winId());
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, drawable), nullptr);
+    if (!geometry) return {};
+    const int width = geometry->width, height = geometry->height;
+    std::free(geometry);
+    const xcb_get_image_cookie_t cookie =
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, uint16_t(width), uint16_t(height), ~0u);
     xcb_get_image_reply_t *reply = xcb_get_image_reply(c, cookie, nullptr);
     if (!reply) return {};
-    const QImage image = QImage(xcb_get_image_data(reply), window->width(), window->height(), window->width() * 4,
-                                QImage::Format_RGB32)
-                             .copy();
+    const QImage image = QImage(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32).copy();
     std::free(reply);
     return image;
 }
+
+// The screen scale this process runs at.
+qreal ProcessRatio()
+{
+    return qApp->primaryScreen()->devicePixelRatio();
+}
+
+// Runs the current row in a process of this test at `ratio` when this one runs at another, and
+// answers whether it did (its verdict is then this row's); false: the row is this process's to run.
+bool RanAtItsRatio(qreal ratio)
+{
+    if (qFuzzyCompare(ProcessRatio(), ratio)) return false;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(ratio));
+    env.insert(QString::fromLatin1(kGivenDisplay), qEnvironmentVariable("DISPLAY"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("%1:%2").arg(QLatin1String(QTest::currentTestFunction()), QLatin1String(QTest::currentDataTag()))});
+    const bool ended = child.waitForFinished(300000);
+    const QByteArray said = child.readAll();
+    if (!ended) child.kill();
+    [&] {
+        QVERIFY2(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
+        QVERIFY2(said.contains("PASS   : ") && !said.contains("SKIP   : "), said.constData());
+    }();
+    return true;
+}
+
+// A widget whose paint puts `pattern` on its device pixels from its top left, one for one, as the
+// diagram's surface does; without one, a plain colour.
+class TPatternWidget : public QWidget {
+public:
+    using QWidget::QWidget;
+    QImage pattern;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        if (pattern.isNull()) {
+            painter.fillRect(rect(), QColor(12, 34, 56));
+            return;
+        }
+        QImage shown = pattern;
+        shown.setDevicePixelRatio(devicePixelRatioF());
+        painter.drawImage(QPoint(0, 0), shown);
+    }
+};
 
 // Pixels of a pattern that no paint of Qt's makes.
 QImage Pattern(const QSize &size)
@@ -112,37 +173,50 @@ private slots:
     }
 
     // Put pixels, or pixels shown from a store on the display, show where the widget is, as far as
-    // the widgets holding it show it, and the rest of the window stays as Qt painted it.
+    // the widgets holding it show it, pixel for pixel as Qt shows the widget's device pixels, and the
+    // rest of the window stays as Qt painted it; at whole and scaled ratios, wherever the widget lies.
     void pixelsShowWhereTheWidgetIsShown_data()
     {
+        QTest::addColumn<qreal>("ratio");
         QTest::addColumn<QRect>("place");  // in its holder of 100 x 80
         QTest::addColumn<bool>("stored");
-        for (bool stored : {false, true}) {
-            const char *how = stored ? ", from a store" : "";
-            QTest::addRow("inside its holder%s", how) << QRect(10, 10, 60, 40) << stored;
-            QTest::addRow("partly outside its holder%s", how) << QRect(70, 50, 60, 40) << stored;
-            QTest::addRow("partly above and left of its holder%s", how) << QRect(-20, -15, 60, 40) << stored;
+        for (qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+            for (bool stored : {false, true}) {
+                const char *how = stored ? ", from a store" : "";
+                QTest::addRow("x%g inside its holder%s", ratio, how) << ratio << QRect(10, 10, 60, 40) << stored;
+                QTest::addRow("x%g off the pixel grid%s", ratio, how) << ratio << QRect(13, 7, 59, 41) << stored;
+                QTest::addRow("x%g partly outside its holder%s", ratio, how) << ratio << QRect(70, 50, 60, 40) << stored;
+                QTest::addRow("x%g partly above and left of its holder%s", ratio, how)
+                    << ratio << QRect(-21, -15, 61, 43) << stored;
+            }
         }
     }
     void pixelsShowWhereTheWidgetIsShown()
     {
+        QFETCH(qreal, ratio);
         QFETCH(QRect, place);
         QFETCH(bool, stored);
+        if (RanAtItsRatio(ratio)) return;
         QWidget window;
         window.resize(200, 150);
         QWidget holder(&window);
-        holder.setGeometry(20, 20, 100, 80);
-        QWidget target(&holder);
+        holder.setGeometry(23, 19, 100, 80);
+        TPatternWidget target(&holder);
         target.setGeometry(place);
+        // More than the widget's device pixels, so the edges are cut where Qt cuts them.
+        const QImage pattern = Pattern(target.size() * ratio + QSize(3, 3));
+        target.pattern = pattern;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(RunQueuedWork());
+        const QImage painted = WindowPixels(&window);
+        target.pattern = QImage();
+        target.repaint();
         const QImage before = WindowPixels(&window);
-        QVERIFY(!before.isNull());
+        QVERIFY(!before.isNull() && before != painted);
 
         TDirectPixels direct(&target);
         QVERIFY(direct.Ready());
-        const QImage pattern = Pattern(target.size());
         if (stored) {
             // Away from the store's corner, between other pixels.
             const QPoint at(7, 5);
@@ -155,21 +229,10 @@ private slots:
             direct.Put(pattern, pattern.rect());
         }
         direct.Flush();
-        const QImage after = WindowPixels(&window);
-
-        const QRect shown = QRect(target.mapTo(&window, QPoint()), target.size()) & holder.geometry();
-        int wrong = 0;
-        for (int y = 0; y < after.height(); ++y) {
-            for (int x = 0; x < after.width(); ++x) {
-                const QPoint at(x, y);
-                const QRgb want = shown.contains(at) ? pattern.pixel(at - target.mapTo(&window, QPoint())) : before.pixel(at);
-                wrong += (after.pixel(at) & 0xFFFFFF) != (want & 0xFFFFFF);
-            }
-        }
-        QCOMPARE(wrong, 0);
+        QVERIFY(WindowPixels(&window) == painted);
     }
 
-    // Only a shown widget on an unscaled X window takes pixels; the caller paints otherwise.
+    // Only a shown widget takes pixels; the caller paints otherwise.
     void readyOnlyWhileShown()
     {
         QWidget window;
@@ -225,10 +288,17 @@ private slots:
         QTRY_VERIFY(paints.Of(&target) > 0);
     }
 
-    // The diagram's frames on an X display: the lines move without a paint of Qt's, and the window
-    // shows them as Qt paints the diagram.
+    // The diagram's frames on an X display, at whole and scaled ratios: the lines move without a
+    // paint of Qt's, and the window shows them as Qt paints the diagram.
+    void diagramFramesShowAsQtPaintsThem_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        for (qreal ratio : {1.0, 1.25, 1.5, 2.0}) QTest::addRow("x%g", ratio) << ratio;
+    }
     void diagramFramesShowAsQtPaintsThem()
     {
+        QFETCH(qreal, ratio);
+        if (RanAtItsRatio(ratio)) return;
         TAccountsSnapshot accounts;
         accounts.mode = TConnectionMode::Server;
         accounts.available = {true, false, false};
@@ -260,18 +330,19 @@ private slots:
 
         // Round the lines' steps more than once: frames composed the first time, then copied, and
         // kept on the display; then again with the battery's line turned round, whose frames kept
-        // there before are the other direction's.
-        const QRect area(tab->FlowArea->mapTo(form, QPoint()), tab->FlowArea->size());
-        int grabbed = 0;  // paints of the grabs here
+        // there before are the other direction's. Every 5th frame the window as the frames left it
+        // is compared with the window once Qt has painted the diagram again.
+        int repainted = 0;  // paints of the repaints here
         auto runFrames = [&] {
             for (int frame = 1; frame <= 160; ++frame) {
                 tab->TimerAnimTimer();
                 if (frame % 5 != 0) continue;
-                QCOMPARE(paints.Of(tab->FlowArea), grabbed);
-                const QImage shown = WindowPixels(form).copy(area);
-                const QImage painted = tab->FlowArea->grab().toImage().convertToFormat(QImage::Format_RGB32);
-                grabbed = paints.Of(tab->FlowArea);
-                QVERIFY2(shown == painted, qPrintable(QStringLiteral("frame %1").arg(frame)));
+                QCOMPARE(paints.Of(tab->FlowArea), repainted);
+                const QImage shown = WindowPixels(form);
+                tab->FlowArea->repaint();
+                const QImage painted = WindowPixels(form);
+                repainted = paints.Of(tab->FlowArea);
+                QVERIFY2(!shown.isNull() && shown == painted, qPrintable(QStringLiteral("frame %1").arg(frame)));
             }
         };
         runFrames();
@@ -281,7 +352,7 @@ private slots:
         handed.data.BatteryCurrent = -10.0f;
         form->ApplyThreadReading(handed);
         QVERIFY(paints.WaitUntilQuiet());
-        grabbed = paints.Of(tab->FlowArea);
+        repainted = paints.Of(tab->FlowArea);
         runFrames();
         QVERIFY(tab->SkFlowBat->Line().active && tab->SkFlowBat->Line().reverse != charging);
 
@@ -292,13 +363,18 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    const TVirtualDisplay display;
-    if (display.Name().empty()) {
+    // A row at another scale runs on the display of the process that started it.
+    const bool given = qEnvironmentVariableIsSet(kGivenDisplay);
+    std::unique_ptr<TVirtualDisplay> display;
+    if (!given) display = std::make_unique<TVirtualDisplay>();
+    const std::string name = given ? qEnvironmentVariable(kGivenDisplay).toStdString() : display->Name();
+    if (name.empty()) {
         std::fprintf(stderr, "tst_DirectPixels: Xvfb did not start\n");
         return 1;
     }
-    setenv("DISPLAY", display.Name().c_str(), 1);
+    setenv("DISPLAY", name.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (!given) unsetenv("QT_SCALE_FACTOR");
     QApplication app(argc, argv);
     TestDirectPixels test;
     return QTest::qExec(&test, argc, argv);

@@ -267,19 +267,23 @@ const QPixmap &TFlowBox::Dots(int step)
     return layer;
 }
 
-void TFlowBox::DrawFrame(QPainter &painter, const QPoint &at, const QRegion &within)
+std::array<const QPixmap *, 3> TFlowBox::FrameLayers(qreal ratio)
 {
     ++paints_;
-    const qreal ratio = devicePixelRatioF();
     if (glow_.isNull() || glow_.devicePixelRatio() != ratio || glow_.deviceIndependentSize() != QSizeF(size()))
         DrawGlow(ratio);
     const int step = Step(state_.offset);
-    const QPixmap *layers[] = {&glow_, &Dashes(step), state_.active ? &Dots(step) : nullptr};
-    // Piece by piece, each piece of each layer copied as it is: nothing to cut away while drawing.
-    for (const QRect &r : within & QRect(at, size())) {
-        const QRectF from(QPointF(r.topLeft() - at) * ratio, QSizeF(r.size()) * ratio);
+    return {&glow_, &Dashes(step), state_.active ? &Dots(step) : nullptr};
+}
+
+void TFlowBox::DrawFrame(QPainter &painter, const QPoint &at, const QRegion &within, qreal ratio)
+{
+    const std::array<const QPixmap *, 3> layers = FrameLayers(ratio);
+    // Piece by piece, each piece of each layer copied pixel for pixel: nothing to cut away while
+    // drawing, and a pixel comes out the same whatever piece it is drawn in.
+    for (const QRect &r : within & QRect(at, glow_.size())) {
         for (const QPixmap *layer : layers) {
-            if (layer) painter.drawPixmap(QRectF(r), *layer, from);
+            if (layer) painter.drawPixmap(r, *layer, r.translated(-at));
         }
     }
 }
@@ -287,7 +291,9 @@ void TFlowBox::DrawFrame(QPainter &painter, const QPoint &at, const QRegion &wit
 void TFlowBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    DrawFrame(painter, QPoint(0, 0), rect());
+    for (const QPixmap *layer : FrameLayers(devicePixelRatioF())) {
+        if (layer) painter.drawPixmap(0, 0, *layer);
+    }
 }
 
 TFlowArea::TFlowArea(const QString &objectName, std::vector<TFlowBox *> lines, QWidget *diagram)
@@ -330,12 +336,13 @@ void TFlowArea::ShowLines(const QRegion &left, bool now)
     if (!now) {
         update(own);
     } else if (direct_->Ready()) {
-        Compose(own, 1.0);  // a window that takes pixels directly is not scaled
+        const QRegion device = Compose(direct_->Place().ToDevice(own), direct_->Place());
         // A line's frame goes to the display once; its later visits are a copy there.
-        QRegion sent = own;
+        QRegion sent = device;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             TLineFrames &frames = frames_[i];
-            if (!frames.reach.isEmpty() && (frames.reach - own).isEmpty() && ShowKeptFrame(frames, lines_[i]->FrameStep()))
+            if (!frames.reach.isEmpty() && (frames.reach - device).isEmpty()
+                && ShowKeptFrame(frames, lines_[i]->FrameStep()))
                 sent -= frames.reach;
         }
         for (const QRect &r : sent) direct_->Put(surface_, r);
@@ -345,23 +352,31 @@ void TFlowArea::ShowLines(const QRegion &left, bool now)
     }
 }
 
-void TFlowArea::ComposeBackdrop(qreal ratio)
+QRect TFlowArea::DeviceRect(const QWidget *child) const
+{
+    return place_.ToDevice(child->geometry().translated(-pos()));
+}
+
+void TFlowArea::ComposeBackdrop()
 {
     ++backdrops_;
-    backdrop_ = QImage(size() * ratio, QImage::Format_RGB32);
-    backdrop_.setDevicePixelRatio(ratio);
+    backdrop_ = QImage(place_.ToDevice(rect()).size(), QImage::Format_RGB32);
     QWidget *diagram = parentWidget();
     QPainter painter(&backdrop_);
-    painter.fillRect(rect(), diagram->palette().brush(diagram->backgroundRole()));
+    painter.fillRect(backdrop_.rect(), diagram->palette().brush(diagram->backgroundRole()));
     for (TFlowPicture *picture : pictures_) {
         if (picture->isHidden()) continue;
         picture->Prepare();
+        // Pixel for pixel where Qt paints the picture, as far as its place on the window goes.
+        const QPixmap &pixmap = picture->Pixmap();
+        const QRect at = DeviceRect(picture);
+        painter.setClipRect(at);
         painter.setOpacity(PaintOpacity(picture));
-        painter.drawPixmap(picture->pos() - pos(), picture->Pixmap());
+        painter.drawPixmap(QRect(at.topLeft(), pixmap.size()), pixmap, pixmap.rect());
     }
 }
 
-void TFlowArea::KeepFramesFresh(qreal ratio)
+void TFlowArea::KeepFramesFresh()
 {
     const bool sameBackdrop = framesBackdrop_ == backdrops_ && frames_.size() == lines_.size();
     std::vector<bool> restyled(lines_.size());
@@ -373,23 +388,22 @@ void TFlowArea::KeepFramesFresh(qreal ratio)
     if (!any) return;
     framesBackdrop_ = backdrops_;
     frames_.resize(lines_.size());
+    const QRect surface = surface_.rect();
     std::vector<QRegion> reaches;
-    for (TFlowBox *line : lines_) reaches.push_back(line->Reach().translated(line->pos() - pos()) & rect());
+    for (TFlowBox *line : lines_) reaches.push_back(place_.ToDevice(line->Reach().translated(line->pos() - pos())) & surface);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         // A line's frames hold every line whose box meets its reach: they stay while none of
         // those looks otherwise, so one line turning round leaves the others' frames as they are.
         bool fresh = true;
         for (std::size_t other = 0; fresh && other < lines_.size(); ++other)
-            fresh = !restyled[other] || (other != i && !reaches[i].intersects(lines_[other]->geometry().translated(-pos())));
+            fresh = !restyled[other] || (other != i && !reaches[i].intersects(DeviceRect(lines_[other])));
         if (fresh) continue;
         TLineFrames &frames = frames_[i];
         if (frames.store && frames.storeGeneration == direct_->Generation()) direct_->DropStore(frames.store);
         frames = {};
         frames.look = lines_[i]->Line();
         frames.byStep.resize(std::size_t(FlowLineLength));
-        // Kept at one device pixel a unit only, as frames go straight to the screen: a scaled
-        // surface would keep several times the pixels for frames that Qt paints anyway.
-        bool alone = ratio == 1.0;
+        bool alone = true;
         for (std::size_t other = 0; alone && other < lines_.size(); ++other)
             alone = other == i || !reaches[i].intersects(reaches[other]);
         if (alone) frames.reach = reaches[i];
@@ -418,15 +432,16 @@ bool TFlowArea::ShowKeptFrame(TLineFrames &frames, int step)
     return true;
 }
 
-void TFlowArea::Compose(QRegion region, qreal ratio)
+QRegion TFlowArea::Compose(QRegion region, const TDevicePlace &place)
 {
-    if (backdrop_.isNull() || backdrop_.devicePixelRatio() != ratio || backdrop_.size() != size() * ratio) {
-        ComposeBackdrop(ratio);
+    if (backdrop_.isNull() || !place_.ComposesAlike(place) || backdrop_.size() != place.ToDevice(rect()).size()) {
+        place_ = place;
+        ComposeBackdrop();
         surface_ = QImage(backdrop_.size(), QImage::Format_RGB32);
-        surface_.setDevicePixelRatio(ratio);
-        region = rect();
+        region = surface_.rect();
     }
-    KeepFramesFresh(ratio);
+    const QRegion composed = region;
+    KeepFramesFresh();
     // A line back at a step it showed is copied as it was composed; one at a new step is kept.
     std::vector<std::size_t> composedNow;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
@@ -443,15 +458,14 @@ void TFlowArea::Compose(QRegion region, qreal ratio)
         region -= frames.reach;
     }
     if (!region.isEmpty()) {
+        // Device pixels as they are: every piece lies on whole pixels of the surface.
         QPainter painter(&surface_);
-        for (const QRect &r : region) {
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(QRectF(r), backdrop_, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
-        }
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect &r : region) painter.drawImage(r.topLeft(), backdrop_, r);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         for (TFlowBox *line : lines_) {
-            const QPoint at = line->pos() - pos();
-            if (region.intersects(QRect(at, line->size()))) line->DrawFrame(painter, at, region);
+            const QRect box = DeviceRect(line);
+            if (region.intersects(box)) line->DrawFrame(painter, box.topLeft(), region & box, place_.ratio);
         }
     }
     for (std::size_t i : composedNow) {
@@ -459,12 +473,17 @@ void TFlowArea::Compose(QRegion region, qreal ratio)
         std::vector<QImage> &frame = frames.byStep[std::size_t(lines_[i]->FrameStep())];
         for (const QRect &r : frames.reach) frame.push_back(surface_.copy(r));
     }
+    return composed;
 }
 
 void TFlowArea::paintEvent(QPaintEvent *event)
 {
-    Compose(event->region(), devicePixelRatioF());
-    QPainter(this).drawImage(QPoint(0, 0), surface_);
+    const TDevicePlace place = DevicePlace(this);
+    Compose(place.ToDevice(event->region()), place);
+    // The surface's device pixels, each on one of the window's.
+    QImage shown(surface_.constBits(), surface_.width(), surface_.height(), surface_.bytesPerLine(), surface_.format());
+    shown.setDevicePixelRatio(place.ratio);
+    QPainter(this).drawImage(QPoint(0, 0), shown);
 }
 
 TFlowBackdrop::TFlowBackdrop(const QString &objectName, QWidget *parent) : QWidget(parent)

@@ -11,6 +11,7 @@
 // steps again only copies them, and on an X display keeps them on the display too, so such a frame
 // sends no pixels at all.
 #include "monitoring/FlowRules.h"
+#include "widgets/DirectPixels.h"
 
 #include <QImage>
 #include <QPainterPath>
@@ -18,13 +19,13 @@
 #include <QPixmap>
 #include <QRegion>
 #include <QWidget>
+#include <array>
 #include <vector>
 
 class QPainter;
 
 namespace vantorel {
 
-class TDirectPixels;
 class TFlowPicture;
 
 class TFlowBox : public QWidget {
@@ -36,8 +37,9 @@ public:
     // the whole box for a new colour, direction or activity, what a frame changes when only the
     // phase moved by a whole step, nothing otherwise.
     QRegion SetLine(const TFlowLineState &state);
-    // Draws the line's current frame with the box's top left at `at`, only within `within`.
-    void DrawFrame(QPainter &painter, const QPoint &at, const QRegion &within);
+    // Draws the line's current frame at `ratio` device pixels a unit on a painter that draws device
+    // pixels as they are, with the box's top left at `at`, only within `within` (device pixels).
+    void DrawFrame(QPainter &painter, const QPoint &at, const QRegion &within, qreal ratio);
     // What a frame that moves the line repaints, in the box: the few rectangles around its
     // pieces that hold its dashes and every place of its dots.
     const QRegion &Reach();
@@ -67,6 +69,9 @@ private:
     QRegion DotsRegion(int step) const;
     // A transparent picture of the box's size for the current scale.
     QPixmap NewLayer(qreal ratio) const;
+    // The current frame's layers at the ratio, bottom first (the dots of an active line only),
+    // each drawn when first needed; counts the frame as shown.
+    std::array<const QPixmap *, 3> FrameLayers(qreal ratio);
     // The layers of the current state, each drawn when it is first needed.
     void DrawGlow(qreal ratio);
     const QPixmap &Dashes(int step);
@@ -131,7 +136,7 @@ private:
     // same whenever it stands at the step again, until a line or the backdrop looks otherwise.
     struct TLineFrames {
         TFlowLineState look;  // what the frames were composed for; the offset is not kept
-        QRegion reach;        // in the area; empty: its frames are composed every time
+        QRegion reach;        // in the surface's device pixels; empty: its frames are composed every time
         std::vector<std::vector<QImage>> byStep;  // the reach's rectangles; none yet: not shown yet
         // The same frames kept on the display (TDirectPixels' store), one step under another.
         quint32 store = 0;
@@ -139,21 +144,26 @@ private:
         std::vector<bool> onDisplay;  // by step
     };
 
-    // Brings `region` of the shown surface up to date, at `ratio` device pixels a unit: the
-    // backdrop there, the lines over it.
-    void Compose(QRegion region, qreal ratio);
-    void ComposeBackdrop(qreal ratio);
+    // Brings `region` (device pixels) of the shown surface up to date for the area at `place`: the
+    // backdrop there, the lines over it. Answers what it brought up to date: the whole surface when
+    // the area's place or backdrop changed.
+    QRegion Compose(QRegion region, const TDevicePlace &place);
+    void ComposeBackdrop();
     void BackdropChanged();
+    // The device pixels of the surface where Qt paints a widget of the diagram.
+    QRect DeviceRect(const QWidget *child) const;
     // Forgets the frames composed for another look of the lines or the backdrop.
-    void KeepFramesFresh(qreal ratio);
+    void KeepFramesFresh();
     // Shows the line's frame at its current step, as the surface holds it, by a copy on the
     // display; false where it cannot be kept there.
     bool ShowKeptFrame(TLineFrames &frames, int step);
 
     std::vector<TFlowBox *> lines_;
     std::vector<TFlowPicture *> pictures_;
+    // Both in device pixels, composed for the area at place_.
     QImage backdrop_;  // null: to be composed again
     QImage surface_;   // the backdrop with the lines over it, as shown
+    TDevicePlace place_;
     TDirectPixels *direct_ = nullptr;
     int backdrops_ = 0;
     std::vector<TLineFrames> frames_;  // by line
