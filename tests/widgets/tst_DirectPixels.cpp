@@ -15,72 +15,26 @@
 #include "monitoring/ui/DataTab.h"
 #include "monitoring/ui/FlowWidgets.h"
 #include "support/PaintCount.h"
+#include "support/VirtualDisplay.h"
 #include "widgets/DirectPixels.h"
 
 #include <QApplication>
 #include <QExposeEvent>
 #include <QPainter>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 using namespace vantorel;
 using namespace vantorel::test;
 
 namespace {
-
-// An X server of this test's own, started before the application and stopped after it.
-class TVirtualDisplay {
-public:
-    TVirtualDisplay()
-    {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            // The server writes its display number to descriptor 3 once it takes clients.
-            dup2(ready[1], 3);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 2);
-            // Room for the main window at twice its size.
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "2400x1600x24", "-nolisten", "tcp",
-                   static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        std::string number;
-        char c = 0;
-        while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
-        close(ready[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~TVirtualDisplay()
-    {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    const std::string &Name() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-// Set for a process of this test started by another on its display.
-constexpr char kGivenDisplay[] = "VANTOREL_TEST_X_DISPLAY";
 
 // What the X server shows in a window, read back from it: every device pixel.
 QImage WindowPixels(QWidget *window)
@@ -112,21 +66,9 @@ qreal ProcessRatio()
 bool RanAtItsRatio(qreal ratio)
 {
     if (qFuzzyCompare(ProcessRatio(), ratio)) return false;
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(ratio));
-    env.insert(QString::fromLatin1(kGivenDisplay), qEnvironmentVariable("DISPLAY"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("%1:%2").arg(QLatin1String(QTest::currentTestFunction()), QLatin1String(QTest::currentDataTag()))});
-    const bool ended = child.waitForFinished(300000);
-    const QByteArray said = child.readAll();
-    if (!ended) child.kill();
-    [&] {
-        QVERIFY2(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
-        QVERIFY2(said.contains("PASS   : ") && !said.contains("SKIP   : "), said.constData());
-    }();
+    QProcessEnvironment scale;
+    scale.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(ratio));
+    RunRowInProcess(scale);
     return true;
 }
 
@@ -363,18 +305,11 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // A row at another scale runs on the display of the process that started it.
-    const bool given = qEnvironmentVariableIsSet(kGivenDisplay);
-    std::unique_ptr<TVirtualDisplay> display;
-    if (!given) display = std::make_unique<TVirtualDisplay>();
-    const std::string name = given ? qEnvironmentVariable(kGivenDisplay).toStdString() : display->Name();
-    if (name.empty()) {
+    const TVirtualDisplay display;
+    if (!display.Use()) {
         std::fprintf(stderr, "tst_DirectPixels: Xvfb did not start\n");
         return 1;
     }
-    setenv("DISPLAY", name.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    if (!given) unsetenv("QT_SCALE_FACTOR");
     QApplication app(argc, argv);
     TestDirectPixels test;
     return QTest::qExec(&test, argc, argv);

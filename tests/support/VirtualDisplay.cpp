@@ -1,0 +1,98 @@
+#include "support/VirtualDisplay.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vantorel::test {
+
+namespace {
+
+// Set for a process started by RunRowInProcess: the display of the process that started it.
+constexpr char kGivenDisplay[] = "VANTOREL_TEST_X_DISPLAY";
+
+}  // namespace
+
+TVirtualDisplay::TVirtualDisplay()
+{
+    if (qEnvironmentVariableIsSet(kGivenDisplay)) {
+        name_ = qEnvironmentVariable(kGivenDisplay);
+        return;
+    }
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        // The server writes its display number to descriptor 3 once it takes clients.
+        dup2(ready[1], 3);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 2);
+        // Room for the main window at twice its size.
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "2400x1600x24", "-nolisten", "tcp",
+               static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (!number.empty()) name_ = QStringLiteral(":") + QString::fromStdString(number);
+}
+
+TVirtualDisplay::~TVirtualDisplay()
+{
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+}
+
+bool TVirtualDisplay::Use() const
+{
+    if (name_.isEmpty()) return false;
+    const QProcessEnvironment env = Environment();
+    for (const QString &name : env.keys()) qputenv(name.toLatin1().constData(), env.value(name).toLocal8Bit());
+    return true;
+}
+
+QProcessEnvironment TVirtualDisplay::Environment() const
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("DISPLAY"), name_);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(kGivenDisplay), name_);
+    return env;
+}
+
+void RunRowInProcess(const QProcessEnvironment &added)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : added.keys()) env.insert(name, added.value(name));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("%1:%2").arg(QLatin1String(QTest::currentTestFunction()),
+                                             QLatin1String(QTest::currentDataTag()))});
+    const bool ended = child.waitForFinished(300000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    const QByteArray said = child.readAll();
+    QVERIFY2(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
+    const QByteArray row = QStringLiteral("::%1(%2)")
+                               .arg(QLatin1String(QTest::currentTestFunction()), QLatin1String(QTest::currentDataTag()))
+                               .toUtf8();
+    bool passed = false;
+    for (const QByteArray &line : said.split('\n')) passed = passed || (line.startsWith("PASS   : ") && line.contains(row));
+    QVERIFY2(passed, said.constData());
+}
+
+}  // namespace vantorel::test

@@ -1,0 +1,37 @@
+#pragma once
+// A virtual X display for a test (Xvfb, one of the tests' packages), and rows of a test run in
+// processes of its own: Qt takes its platform and screen scale once, at the start of a process.
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace vantorel::test {
+
+// Started before the application object exists and stopped with this object. A process of the
+// test that another one started (RunRowInProcess) uses that one's display instead of a new one.
+class TVirtualDisplay {
+public:
+    TVirtualDisplay();
+    ~TVirtualDisplay();
+    TVirtualDisplay(const TVirtualDisplay &) = delete;
+    TVirtualDisplay &operator=(const TVirtualDisplay &) = delete;
+    // ":N", empty when the server did not start.
+    const QString &Name() const { return name_; }
+    // Makes the application to come use the display (DISPLAY and the xcb platform); false when
+    // there is none.
+    bool Use() const;
+    // The same for a process to be started (RunRowInProcess).
+    QProcessEnvironment Environment() const;
+
+private:
+    pid_t pid_ = -1;
+    QString name_;
+};
+
+// Runs the current row of the current test function in a new process of this test, with `added`
+// on top of this process's environment, on the virtual display this process knows of when it has
+// one, and fails the row unless that process ran the row and passed it.
+void RunRowInProcess(const QProcessEnvironment &added);
+
+}  // namespace vantorel::test
