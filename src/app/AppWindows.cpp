@@ -95,6 +95,7 @@ void TAppWindows::OpenLoginFirst()
     CreateLoginWindow();
     FormLogin->SetWindowsPending(true);
     auto *painted = new TFirstPaintGate(FormLogin);
+    FormLogin->PrepareShow();
     ShowOnScreen(FormLogin);
     painted->Run([this, painted] {
         painted->deleteLater();
@@ -111,7 +112,8 @@ void TAppWindows::CreateLoginWindow()
 {
     // Styled before any window exists: each widget is polished once, with the sheet it keeps.
     ApplyStoredStyleQuietly(DefaultStylesFolder(), ReadLoginCreatedSettings(store_).name);
-    // Qt's own texts too speak the language of the start until the main window picks the stored one.
+    // The language chosen last, from the first window on, Qt's own texts too.
+    LanguageState().SetIndex(StoredLanguage(store_));
     ApplyQtLanguage();
     Create(FormLogin);
     mainForm_ = FormLogin;
@@ -193,11 +195,13 @@ void TAppWindows::EnableAccountCard(int account, bool on)
 
 QString TAppWindows::StampVersion()
 {
-    if (!Form1) return {};
-    Form1->version_nr = 757;
-    Form1->version_string = QStringLiteral("ver 7.57");
-    Form1->setWindowTitle(QStringLiteral("Vantorel 2026 ") + Form1->version_string);
-    return Form1->version_string;
+    const QString version = QStringLiteral("ver 7.57");
+    if (Form1) {
+        Form1->version_nr = 757;
+        Form1->version_string = version;
+        Form1->setWindowTitle(QStringLiteral("Vantorel 2026 ") + version);
+    }
+    return version;
 }
 
 bool TAppWindows::DeviceJobRunning()
@@ -336,7 +340,9 @@ void TAppWindows::StoreSettings()
 
 void TAppWindows::ShowLoginWindow()
 {
-    if (FormLogin) ShowOnScreen(FormLogin);
+    if (!FormLogin) return;
+    FormLogin->PrepareShow();
+    ShowOnScreen(FormLogin);
 }
 
 void TAppWindows::CloseLoginWindow()

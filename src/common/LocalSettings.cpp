@@ -112,13 +112,27 @@ TLoginSettings ReadLoginShownSettings(TSettingsStore &store)
     s.serverMode = store.Integer(Name("Server_EN")) == 1;
     for (int i = 0; i < 3; ++i) {
         s.serverLogins[i] = store.Text(AccountKey("RLogin", i, true));
-        s.serverPasswords[i] = store.Text(AccountKey("RPassword", i, true));
-    }
-    for (int i = 0; i < 3; ++i) {
         s.directAddresses[i] = store.Text(AccountKey("DirectIP", i, false));
-        s.directPasswords[i] = store.Text(AccountKey("DirectPass", i, false));
     }
+    const TLoginPasswords passwords = ReadLoginPasswords(store);
+    s.serverPasswords = passwords.server;
+    s.directPasswords = passwords.direct;
     return s;
+}
+
+TLoginPasswords ReadLoginPasswords(TSettingsStore &store)
+{
+    TLoginPasswords p;
+    for (int i = 0; i < 3; ++i) {
+        p.server[i] = store.Text(AccountKey("RPassword", i, true));
+        p.direct[i] = store.Text(AccountKey("DirectPass", i, false));
+    }
+    return p;
+}
+
+qint32 StoredLanguage(TSettingsStore &store)
+{
+    return store.ReadInteger(Name("Language")).value_or(0);
 }
 
 qint32 PortFromText(const QString &text)

@@ -28,6 +28,17 @@ struct TLoginSettings {
     std::array<QString, 3> directAddresses, directPasswords;
 };
 TLoginSettings ReadLoginShownSettings(TSettingsStore &store);
+// The passwords of the login window's accounts alone, both modes' (empty until the secret store
+// has them).
+struct TLoginPasswords {
+    std::array<QString, 3> server, direct;
+};
+TLoginPasswords ReadLoginPasswords(TSettingsStore &store);
+
+// The language chosen last ("Language", 0 Polish, 1 English), read before any window is shown so
+// that the first one already speaks it; a missing value is left for the main window's reader to
+// write in its turn.
+qint32 StoredLanguage(TSettingsStore &store);
 
 // A port edit's value: the trimmed text as a whole number, 80 when it is not one.
 qint32 PortFromText(const QString &text);

@@ -253,7 +253,8 @@ void TLanguageSwitcher::BindLanguageCombo(QComboBox *combo)
         combo = FindControl<QComboBox>(m_main, QStringLiteral("ComboBoxLanguage"));
     if (!combo)
         return;
-    LanguageState().SetIndex(combo->currentIndex());
+    // The list shows the language in force: the one chosen last, taken at the program's start.
+    combo->setCurrentIndex(LanguageState().Index());
     connect(combo, &QComboBox::currentIndexChanged, this, [](int index) { LanguageState().SetIndex(index); });
     connect(combo, &QComboBox::activated, this, [this, combo](int) {
         // A selection made with signals blocked never reached the state.

@@ -46,8 +46,9 @@ class TLanguageSwitcher : public QObject {
 public:
     explicit TLanguageSwitcher(QWidget *mainWindow, QObject *parent = nullptr);
 
-    // ComboBoxLanguage (found in the main window when not given): its selection feeds the
-    // language state; "activated", which fires also for the same item, runs the close handler.
+    // ComboBoxLanguage (found in the main window when not given): it shows the language in force,
+    // and its selection feeds the language state; "activated", which fires also for the same
+    // item, runs the close handler.
     void BindLanguageCombo(QComboBox *combo = nullptr);
     void SetWriteRegisters(std::function<void()> writeRegisters);
     void SetUpdateInverterModeLabels(std::function<void()> update);

@@ -88,16 +88,14 @@ int CheckedAccount(const TControlIndex &main)
 
 }  // namespace
 
-TLoginSettings ApplyLoginShownSettings(TSettingsStore &store, const TSettingsWindows &windows)
+void ApplyLoginShownSettings(const TLoginSettings &s, const TSettingsWindows &windows)
 {
-    const TLoginSettings s = ReadLoginShownSettings(store);
     const TControlIndex login(windows.login), registration(windows.registration);
     SetText(registration, Name("Editemail"), s.email);
     SetChecked(login, Name("CheckBoxVantore2"), s.account2On);
     SetChecked(login, Name("CheckBoxVantore3"), s.account3On);
     for (int i = 0; i < 3; ++i)
         SetText(login, Numbered("EditDirectPortE", i + 1), QString::number(s.directPorts[i]));
-    return s;
 }
 
 TMainShownSettings ApplyMainShownSettings(TSettingsStore &store, const TSettingsWindows &windows,

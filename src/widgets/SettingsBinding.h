@@ -17,10 +17,10 @@ struct TSettingsWindows {
     QWidget *registration = nullptr;  // TFormRegistering
 };
 
-// Login window shown: "REmail" into the registration window's Editemail, the switches
-// CheckBoxVantore2/3 and the port edits EditDirectPortE1..3. The mode and the twelve account
-// texts are returned for the login window's own mode logic (its fields and edits).
-TLoginSettings ApplyLoginShownSettings(TSettingsStore &store, const TSettingsWindows &windows);
+// Login window shown (ReadLoginShownSettings): "REmail" into the registration window's Editemail,
+// the switches CheckBoxVantore2/3 and the port edits EditDirectPortE1..3. The mode and the twelve
+// account texts are for the login window's own mode logic (its fields and edits).
+void ApplyLoginShownSettings(const TLoginSettings &settings, const TSettingsWindows &windows);
 
 // Main window shown (before the style selection and the language change): every value of the
 // main window's reader into its control (found in `main`, the main window's controls as the

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMargins>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -184,17 +185,57 @@ QWidget *OwnerWindow(QWidget *preferred)
 
 namespace {
 
+// Moves `window` so that its frame is centred on `centre`, as far as `room` allows.
+void CentreOn(QWidget *window, const QPoint &centre, const QRect &room)
+{
+    QRect place(QPoint(0, 0), window->frameGeometry().size());
+    place.moveCenter(centre);
+    place.moveLeft(qMax(room.left(), qMin(place.left(), room.right() - place.width() + 1)));
+    place.moveTop(qMax(room.top(), qMin(place.top(), room.bottom() - place.height() + 1)));
+    window->move(place.topLeft());
+}
+
 // Moves window so that it is centred over `over`, as far as over's screen allows.
 void CentreOver(QWidget *window, const QWidget *over)
 {
-    QRect place(QPoint(0, 0), window->frameGeometry().size());
-    place.moveCenter(over->frameGeometry().center());
-    if (const QScreen *screen = over->screen()) {
-        const QRect room = screen->availableGeometry();
-        place.moveLeft(qMax(room.left(), qMin(place.left(), room.right() - place.width() + 1)));
-        place.moveTop(qMax(room.top(), qMin(place.top(), room.bottom() - place.height() + 1)));
+    const QScreen *screen = over->screen();
+    CentreOn(window, over->frameGeometry().center(), screen ? screen->availableGeometry() : QRect(QPoint(-32767, -32767), QPoint(32767, 32767)));
+}
+
+QMargins FrameMargins(const QWidget *window)
+{
+    const QRect frame = window->frameGeometry(), inner = window->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(), frame.bottom() - inner.bottom()};
+}
+
+// Fits a shown window into its screen again once its frame is known: a window manager frames a
+// window after it is shown, and until then Qt takes the frame for none.
+class TFrameWatch final : public QObject {
+public:
+    explicit TFrameWatch(QWidget *window) : QObject(window), window_(window), margins_(FrameMargins(window))
+    {
+        window->installEventFilter(this);
     }
-    window->move(place.topLeft());
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Move && event->type() != QEvent::Resize) return false;
+        const QMargins now = FrameMargins(window_);
+        if (now == margins_) return false;
+        margins_ = now;
+        if (!window_->isMaximized() && !window_->isFullScreen()) FitHeightToScreen(window_);
+        return false;
+    }
+
+private:
+    QWidget *window_;
+    QMargins margins_;
+};
+
+void WatchFrame(QWidget *window)
+{
+    if (!window->findChild<TFrameWatch *>(QString(), Qt::FindDirectChildrenOnly)) new TFrameWatch(window);
 }
 
 }  // namespace
@@ -207,16 +248,21 @@ void FitHeightToScreen(QWidget *window)
     const int frame = window->frameGeometry().height() - window->height();
     const int most = room.height() - frame;
     if (most > 0 && window->height() > most) window->resize(window->width(), most);
-    // Its bottom over the screen's edge (a title bar known only once shown): up as far as needed.
+    // Its frame (a title bar known only once shown) inside the area: moved up or down as far as needed.
     const QRect placed = window->frameGeometry();
-    if (placed.bottom() > room.bottom()) window->move(window->x(), qMax(room.top(), placed.top() - (placed.bottom() - room.bottom())));
+    int top = placed.top();
+    if (placed.bottom() > room.bottom()) top -= placed.bottom() - room.bottom();
+    top = qMax(top, room.top());
+    if (top != placed.top()) window->move(window->x(), top);
 }
 
 void ShowOnScreen(QWidget *window)
 {
     FitHeightToScreen(window);
+    if (const QScreen *screen = window->screen()) CentreOn(window, screen->availableGeometry().center(), screen->availableGeometry());
     window->show();
     FitHeightToScreen(window);
+    WatchFrame(window);
 }
 
 void ShowOverOwner(QWidget *window, QWidget *owner)
@@ -235,6 +281,7 @@ void ShowOverOwner(QWidget *window, QWidget *owner)
             FitHeightToScreen(window);
             if (over) CentreOver(window, over);
         }
+        WatchFrame(window);
     }
     window->raise();
     window->activateWindow();

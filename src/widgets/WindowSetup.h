@@ -118,9 +118,12 @@ QWidget *OwnerWindow(QWidget *preferred);
 // owner's screen; a window already shown is only raised.
 void ShowOverOwner(QWidget *window, QWidget *owner);
 // A top-level window taller than the free area of its screen is made as tall as that area: its
-// bottom rows and status line stay on the screen, and its pages scroll to what no longer fits.
+// bottom rows and status line stay on the screen, and its pages scroll to what no longer fits. Its
+// frame is moved into the area where it lies above or below it.
 void FitHeightToScreen(QWidget *window);
-// Shows a window that opens over no owner (the first one), fitted into its screen that way.
+// Shows a window that opens over no owner (the first one), centred on its screen's free area and
+// fitted into it that way. This and ShowOverOwner fit a window again once a window manager has
+// framed it, which may come after the show.
 void ShowOnScreen(QWidget *window);
 
 // A message box that does not wait for the user: nothing behind it (timers, the window being

@@ -446,21 +446,36 @@ private slots:
         QTRY_VERIFY2(wrong().isEmpty(), qPrintable(wrong().join(QLatin1Char('\n'))));
     }
 
-    // A new start speaks Polish until the main window picks the stored language, Qt's own texts
-    // too, whatever this process chose before.
-    void qtTextsPolishAtTheStart()
+    // A new start speaks the language chosen last from its first window on, Qt's own texts too,
+    // whatever this process chose before; Polish when none was chosen yet.
+    void qtTextsInTheStoredLanguageAtTheStart_data()
     {
-        ShowMainWindow();
-        Choose(1);
+        QTest::addColumn<int>("chosen");  // -1: none
+        QTest::addColumn<int>("before");  // of this process
+        QTest::addColumn<QString>("yes");
+        QTest::newRow("English chosen") << 1 << 0 << QStringLiteral("&Yes");
+        QTest::newRow("Polish chosen") << 0 << 1 << QStringLiteral("&Tak");
+        QTest::newRow("none chosen") << -1 << 1 << QStringLiteral("&Tak");
+    }
+    void qtTextsInTheStoredLanguageAtTheStart()
+    {
+        QFETCH(int, chosen);
+        QFETCH(int, before);
+        QFETCH(QString, yes);
+        if (chosen >= 0) {
+            ShowMainWindow();
+            Choose(chosen);
+        }
         windows_.reset();
-        LanguageState().SetIndex(0);
+        LanguageState().SetIndex(before);
+        ApplyQtLanguage();
         windows_ = std::make_unique<TAppWindows>(TSettingsStore(std::make_shared<TMemorySecretStore>(), dir_->path()));
         windows_->SetEndProgram([] {});
         windows_->CreateAll();
         windows_->FormLogin->show();
         QMessageBox *box = OpenMessageBox(windows_->FormLogin, QMessageBox::Question, QStringLiteral("Vantorel"),
                                           QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No);
-        QCOMPARE(box->button(QMessageBox::Yes)->text(), QStringLiteral("&Tak"));
+        QCOMPARE(box->button(QMessageBox::Yes)->text(), yes);
     }
 
     // The login and registration windows reuse names of the main window's table (Label1 is

@@ -23,6 +23,7 @@
 #include "setup/ui/WifiSetupGroup.h"
 #include "setup/ui/Wizzard.h"
 #include "widgets/WindowSetup.h"
+#include "support/MessageBoxes.h"
 #include "support/OffscreenScreens.h"
 #include "support/PageFit.h"
 #include "support/PaintCount.h"
@@ -328,6 +329,54 @@ private slots:
                                 .arg(frame.top()).arg(frame.bottom()).arg(room.top()).arg(room.bottom())));
         QStringList out;
         QTRY_VERIFY2((out = ChildrenOutOfReach(shown)).isEmpty(), qPrintable(out.join(QStringLiteral(", "))));
+    }
+
+    // As the program starts on the laptop's screen, in either mode and every style: the login
+    // window opens with its frame on the screen's free area and no taller than its contents need,
+    // and the main window a cancel leads to opens with its frame there too.
+    void windowsOpenWithTheirFramesOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<bool>("serverMode");
+        for (const QString &style : Styles) {
+            QTest::addRow("%s, server mode", qPrintable(style)) << style << true;
+            QTest::addRow("%s, direct mode", qPrintable(style)) << style << false;
+        }
+    }
+    void windowsOpenWithTheirFramesOnTheScreen()
+    {
+        QFETCH(QString, style);
+        QFETCH(bool, serverMode);
+        program_.reset();
+        // Styled before the first window, as the program's start does.
+        QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
+        program_ = std::make_unique<TWindowsUnderTest>(TWindowsUnderTest::TOpen::LoginFirst, [serverMode](TSettingsStore &store) {
+            store.WriteInteger(QStringLiteral("Server_EN"), serverMode ? 1 : 0);
+        });
+        TAppWindows &windows = *program_->windows;
+        TFormLogin *login = windows.FormLogin;
+        QVERIFY(QTest::qWaitForWindowExposed(login));
+        QTRY_VERIFY(windows.Complete());
+        QVERIFY(RunQueuedWork());
+        const auto onScreen = [](QWidget *window) {
+            const QRect room = window->screen()->availableGeometry();
+            const QRect frame = window->frameGeometry();
+            const bool in = room.contains(frame);
+            if (!in)
+                qWarning("%s: frame %d,%d %dx%d on a free area of %d,%d %dx%d", qPrintable(window->objectName()), frame.x(),
+                         frame.y(), frame.width(), frame.height(), room.x(), room.y(), room.width(), room.height());
+            return in;
+        };
+        QVERIFY(onScreen(login));
+        QVERIFY(login->frameGeometry().height() > login->height());  // a title bar
+        QCOMPARE(login->height(), login->layout()->totalSizeHint().height());
+        TakeMessages();
+        login->Button2->click();
+        QTRY_VERIFY(Main()->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(Main()));
+        QVERIFY(RunQueuedWork());
+        QVERIFY(onScreen(Main()));
+        TakeMessages();
     }
 
     // A tab change lays the coming page out at the size the window gives it on its tab (the width

@@ -1,4 +1,5 @@
 // ctest-labels: gui
+#include "common/LanguageTables.h"
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/VTDataM.h"
 #include "app/AppWindows.h"
@@ -143,49 +144,53 @@ private slots:
         QCOMPARE(windows_->Form1->windowTitle(), QStringLiteral("Vantorel "));
     }
 
-    // As the program starts: the login window is shown first and the other eight follow once it
-    // has been painted. Until then it takes no login and cannot be left; the windows created
-    // after it receive the stored settings and open over their owner, in the stored language.
+    // As the program starts: the login window is shown first, in the stored language, and the
+    // other eight follow once it has been painted. It looks as it will meanwhile: a cancel clicked
+    // then waits for them. The windows created after it receive the stored settings and open over
+    // their owner, in the stored language.
     void loginWindowFirstTheOthersOnceItIsPainted_data()
     {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("chartsCaption");
-        QTest::newRow("Polish") << 0 << "WYKRESY";
-        QTest::newRow("English") << 1 << "CHARTS";
+        QTest::addColumn<bool>("cancelledEarly");
+        QTest::newRow("Polish") << 0 << "WYKRESY" << false;
+        QTest::newRow("English") << 1 << "CHARTS" << false;
+        QTest::newRow("English, cancelled before the others exist") << 1 << "CHARTS" << true;
     }
     void loginWindowFirstTheOthersOnceItIsPainted()
     {
         QFETCH(int, language);
         QFETCH(QString, chartsCaption);
+        QFETCH(bool, cancelledEarly);
         program_.reset();
-        program_ = std::make_unique<test::TWindowsUnderTest>(test::TWindowsUnderTest::TOpen::LoginFirst);
+        program_ = std::make_unique<test::TWindowsUnderTest>(test::TWindowsUnderTest::TOpen::LoginFirst,
+                                                             [language](TSettingsStore &store) {
+                                                                 store.WriteInteger("Language", language);
+                                                                 store.WriteString("REmail", "jan@example.pl");
+                                                             });
         windows_ = program_->windows.get();
-        // Read when the login window fills itself in, after the others exist.
-        windows_->Store().WriteInteger("Language", language);
-        windows_->Store().WriteString("REmail", "jan@example.pl");
         TFormLogin *login = windows_->FormLogin;
         QVERIFY(login->isVisible());
         QCOMPARE(windows_->CreationOrder(), QStringList{"FormLogin"});
         QVERIFY(!windows_->Complete());
-        QVERIFY(login->WaitingForSecrets());
-        QVERIFY(!login->Button1->isEnabled());
-        QVERIFY(!login->Button2->isEnabled());
+        QCOMPARE(IsEN(), language == 1);
+        QVERIFY(login->Button1->isEnabled());
+        QVERIFY(login->Button2->isEnabled());
+        if (cancelledEarly) login->Button2->click();
 
         QTRY_VERIFY(windows_->Complete());
         QCOMPARE(windows_->CreationOrder(),
                  (QStringList{"FormLogin", "Form1", "FormRegistering", "DM", "FormChangePIN",
                               "FormUpdate", "FormChartEdit", "FormNetworks", "FormWizzard"}));
-        QCOMPARE(windows_->MainForm(), windows_->FormLogin);
         QVERIFY(!login->WaitingForSecrets());
-        QVERIFY(login->Button1->isEnabled());
-        QVERIFY(login->Button2->isEnabled());
         QCOMPARE(windows_->FormRegistering->findChild<QLineEdit *>("Editemail")->text(), QStringLiteral("jan@example.pl"));
-        test::TakeMessages();
-
-        RegistrationAndWizardOpenOver(login);
-        if (QTest::currentTestFailed()) return;
-
-        login->Button2->click();  // Cancel leads to the main window, where the login window was
+        if (!cancelledEarly) {
+            QCOMPARE(windows_->MainForm(), windows_->FormLogin);
+            test::TakeMessages();
+            RegistrationAndWizardOpenOver(login);
+            if (QTest::currentTestFailed()) return;
+            login->Button2->click();  // Cancel leads to the main window, where the login window was
+        }
         TForm1 *f = windows_->Form1;
         QTRY_VERIFY(f->isVisible());
         QVERIFY(test::LiesOver(f, login));

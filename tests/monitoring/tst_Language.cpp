@@ -315,16 +315,21 @@ private slots:
         QCOMPARE(f.Text("Label15"), QStringLiteral("PV Pow"));
     }
 
+    // The list shows the language in force when it is bound (the one the program started in), and
+    // the language follows the list from then on.
     void languageStateFollowsTheList()
     {
         TMainFixture f;
-        f.language->setCurrentIndex(1);
+        LanguageState().SetIndex(1);
         TLanguageSwitcher switcher(f.window.get());
         switcher.BindLanguageCombo();
+        QCOMPARE(f.language->currentIndex(), 1);
         QVERIFY(IsEN());
         f.language->setCurrentIndex(0);
         QVERIFY(!IsEN());
         QCOMPARE(L("Zapisz", "Save"), QStringLiteral("Zapisz"));
+        f.language->setCurrentIndex(1);
+        QVERIFY(IsEN());
     }
 };
 

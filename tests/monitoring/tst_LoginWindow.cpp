@@ -45,11 +45,12 @@ Q_DECLARE_METATYPE(TChartReadResult)
 
 namespace {
 
-// A credential store that answers a load only when the test says so.
+// A credential store that answers a load only when the test says so, and has nothing at hand
+// until then.
 class THeldSecretStore final : public TSecretStore {
 public:
     TMemorySecretStore values;
-    std::optional<QString> Read(const QString &name) override { return values.Read(name); }
+    std::optional<QString> Read(const QString &name) override { return answered_ ? values.Read(name) : std::nullopt; }
     void Write(const QString &name, const QString &value) override { values.Write(name, value); }
     void Remove(const QString &name) override { values.Remove(name); }
     bool IsPersistent() const override { return true; }
@@ -61,12 +62,14 @@ public:
     }
     void Answer()
     {
+        answered_ = true;
         const std::function<void()> held = std::exchange(held_, {});
         if (held) held();
     }
 
 private:
     std::function<void()> held_;
+    bool answered_ = false;
 };
 
 }  // namespace
@@ -131,6 +134,24 @@ class TestLoginWindow : public QObject {
             if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
         }
         return text;
+    }
+    // The program started again with the local settings `stored` writes (no passwords) and the
+    // passwords of `secrets`, its login window shown.
+    void Restart(const std::function<void(TSettingsStore &)> &stored,
+                 std::shared_ptr<TSecretStore> secrets = std::make_shared<TMemorySecretStore>())
+    {
+        windows_.reset();
+        const QString folder = dir_->filePath(QStringLiteral("settings"));
+        {
+            TSettingsStore store(nullptr, folder);
+            stored(store);
+        }
+        windows_ = std::make_unique<TAppWindows>(TSettingsStore(std::move(secrets), folder));
+        windows_->SetEndProgram([] {});
+        windows_->CreateAll();
+        Main()->SetMessagePresenter([this](const QString &text) { messages_ << text; });
+        Login()->SetClock(&clock_);
+        Login()->show();
     }
     void SwitchToDirect()
     {
@@ -299,42 +320,66 @@ private slots:
         QCOMPARE(Available(), (Flags{1, 1, 0}));
     }
 
-    // The saved passwords come from the credential store in the background: the window shows
-    // that it waits and takes no login until they are in their edits.
+    // The saved passwords come from the credential store in the background. Meanwhile the window
+    // already shows everything else as stored, the password edits say that they wait, a password
+    // typed meanwhile stays, and a login or a mode switch waits for the passwords: none is saved
+    // over or logged in without them.
+    void waitsForTheSavedPasswords_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("login clicked") << QStringLiteral("login");
+        QTest::newRow("mode switched") << QStringLiteral("direct");
+    }
     void waitsForTheSavedPasswords()
     {
-        windows_.reset();
-        const QString folder = dir_->filePath(QStringLiteral("settings"));
-        TSettingsStore(nullptr, folder).WriteString(QStringLiteral("RLogin"), QStringLiteral("Anna"));
+        QFETCH(QString, meanwhile);
         auto secrets = std::make_shared<THeldSecretStore>();
         secrets->values.Write(QStringLiteral("RPassword"), QStringLiteral("pw1"));
-        windows_ = std::make_unique<TAppWindows>(TSettingsStore(secrets, folder));
-        windows_->SetEndProgram([] {});
-        windows_->CreateAll();
-        Main()->SetMessagePresenter([this](const QString &text) { messages_ << text; });
-        Login()->SetClock(&clock_);
-        Login()->show();
+        secrets->values.Write(QStringLiteral("RPassword2"), QStringLiteral("old2"));
+        Restart(
+            [](TSettingsStore &stored) {
+                stored.WriteString(QStringLiteral("RLogin"), QStringLiteral("Anna"));
+                stored.WriteString(QStringLiteral("RLogin2"), QStringLiteral("anna"));
+                stored.WriteInteger(QStringLiteral("VANTORE2_EN"), 1);
+            },
+            secrets);
 
         QVERIFY(Login()->WaitingForSecrets());
-        QVERIFY(Login()->ProgressSecrets->isVisible());
-        QCOMPARE(Login()->LabelSecrets->text(), QStringLiteral("Wczytywanie zapisanych haseł…"));
-        QVERIFY(!Login()->Button1->isEnabled());
-        QVERIFY(!Login()->GroupBox4->isEnabled());
-        QVERIFY(!Login()->GroupBox[0]->isEnabled());
-        QVERIFY(Login()->Button2->isEnabled());
+        QCOMPARE(Login()->EditULogin[0]->text(), QStringLiteral("Anna"));
+        QCOMPARE(Login()->EditULogin[1]->text(), QStringLiteral("anna"));
+        QVERIFY(Login()->CheckBoxVantore2->isChecked());
         QCOMPARE(Login()->EditUPassword[0]->text(), QString());
-        Login()->Button1Click();
-        QVERIFY(!Login()->LoginRunning());
+        QCOMPARE(Login()->EditUPassword[0]->placeholderText(), QStringLiteral("Wczytywanie zapisanego hasła…"));
+        QVERIFY(Login()->Button1->isEnabled() && Login()->GroupBox4->isEnabled() && Login()->GroupBox[0]->isEnabled());
+        Login()->EditUPassword[1]->setText(QStringLiteral("pw2"));
+        QSignalSpy finished(Login(), &TFormLogin::LoginFinished);
+        if (meanwhile == QLatin1String("login")) {
+            Login()->Button1Click();
+            QVERIFY(!Login()->LoginRunning());
+        } else {
+            Login()->RadioModeDirect->setChecked(true);
+            QCOMPARE(secrets->values.Read(QStringLiteral("RPassword")), QStringLiteral("pw1"));
+        }
 
         secrets->Answer();
         QVERIFY(!Login()->WaitingForSecrets());
-        QVERIFY(!Login()->ProgressSecrets->isVisible());
-        QVERIFY(Login()->Button1->isEnabled());
-        QVERIFY(Login()->GroupBox4->isEnabled());
-        QCOMPARE(Login()->EditULogin[0]->text(), QStringLiteral("Anna"));
-        QCOMPARE(Login()->EditUPassword[0]->text(), QStringLiteral("pw1"));
-        QVERIFY(ClickLogin());
-        QVERIFY(Main()->IsLoginOK);
+        QCOMPARE(Login()->EditUPassword[0]->placeholderText(), QString());
+        if (meanwhile == QLatin1String("login")) {
+            QVERIFY(Login()->LoginRunning());
+            QVERIFY(finished.wait(30000));
+            QCoreApplication::processEvents();
+            QCOMPARE(messages_, QStringList());
+            QVERIFY(Main()->IsLoginOK);
+            QCOMPARE(Available(), (Flags{1, 1, 0}));
+        } else {
+            // The server mode's accounts were saved as the window held them, then the direct
+            // mode's shown.
+            QCOMPARE(TAccounts::Instance().snapshot().mode, TConnectionMode::Direct);
+            QCOMPARE(Login()->EditULogin[0]->text(), QString());
+            QVERIFY(finished.isEmpty());
+        }
+        QCOMPARE(secrets->values.Read(QStringLiteral("RPassword")), QStringLiteral("pw1"));
+        QCOMPARE(secrets->values.Read(QStringLiteral("RPassword2")), QStringLiteral("pw2"));
     }
 
     // The server's column compares without case, accents or trailing blanks; the login must not.
@@ -649,20 +694,27 @@ private slots:
         QVERIFY(!SettingsFileText().contains(QStringLiteral("pw")));
     }
 
+    // In the language chosen before the program started, the title put back too.
     void directLoginRefusals_data()
     {
+        QTest::addColumn<int>("language");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("message");
-        QTest::newRow("bad address") << "10.0.0" << "80" << QStringLiteral("Adres IP ma nieprawidłowy format.");
-        QTest::newRow("bad port") << "10.0.0.1" << "0" << QStringLiteral("Port jest poza dozwolonym zakresem.");
-        QTest::newRow("no controller") << "127.0.0.1" << "closed" << QStringLiteral("Nie można połączyć się z Vantorel .");
+        QTest::newRow("bad address") << 0 << "10.0.0" << "80" << QStringLiteral("Adres IP ma nieprawidłowy format.");
+        QTest::newRow("bad port") << 0 << "10.0.0.1" << "0" << QStringLiteral("Port jest poza dozwolonym zakresem.");
+        QTest::newRow("no controller") << 0 << "127.0.0.1" << "closed" << QStringLiteral("Nie można połączyć się z Vantorel .");
+        QTest::newRow("bad address, English") << 1 << "10.0.0" << "80" << QStringLiteral("IP address format is invalid.");
+        QTest::newRow("no controller, English")
+            << 1 << "127.0.0.1" << "closed" << QStringLiteral("Cannot connect to Vantorel (4 attempts).");
     }
     void directLoginRefusals()
     {
+        QFETCH(int, language);
         QFETCH(QString, address);
         QFETCH(QString, port);
         QFETCH(QString, message);
+        Restart([language](TSettingsStore &stored) { stored.WriteInteger(QStringLiteral("Language"), language); });
         if (port == QLatin1String("closed")) {
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
@@ -673,6 +725,8 @@ private slots:
         Type(address, QStringLiteral("pw"));
         QVERIFY(ClickLogin());
         QCOMPARE(messages_, QStringList{message});
+        QCOMPARE(Login()->Label1->text(), language ? QStringLiteral("Vantorel Account User Login")
+                                                   : QStringLiteral("Vantorel – logowanie użytkownika"));
         QVERIFY(!Main()->isVisible());
         QVERIFY(Login()->Button1->isEnabled());
         // Stored before the test, whatever its outcome.

@@ -111,7 +111,8 @@ private slots:
         s.store.WriteInteger("Server_EN", 2);
         s.store.WriteString("REmail", "jan@example.pl");
         s.store.WriteString("DirectPass1", "dp1");
-        const TLoginSettings result = ApplyLoginShownSettings(s.store, w.Windows());
+        const TLoginSettings result = ReadLoginShownSettings(s.store);
+        ApplyLoginShownSettings(result, w.Windows());
         QVERIFY(!w.Lg<QCheckBox>("CheckBoxVantore2")->isChecked());
         QVERIFY(w.Lg<QCheckBox>("CheckBoxVantore3")->isChecked());
         QCOMPARE(w.Lg<QLineEdit>("EditDirectPortE1")->text(), QStringLiteral("80"));

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace vantorel::test {
@@ -22,7 +23,8 @@ struct TWindowsUnderTest {
         LoginFirst,  // as the program starts: the login window shown, the others once it has painted
     };
 
-    explicit TWindowsUnderTest(TOpen open = TOpen::All)
+    // `stored`: what the user's local settings hold before the program starts.
+    explicit TWindowsUnderTest(TOpen open = TOpen::All, const std::function<void(TSettingsStore &)> &stored = {})
     {
         // Showing the main window writes the start-up log; keep it out of the user's documents.
         TAppConfig config = TAppConfig::Current();
@@ -31,6 +33,7 @@ struct TWindowsUnderTest {
         windows = std::make_unique<TAppWindows>(
             TSettingsStore(std::make_shared<TMemorySecretStore>(), settingsDir.path()));
         windows->SetEndProgram([this] { ++programEnds; });
+        if (stored) stored(windows->Store());
         if (open == TOpen::All) windows->CreateAll();
         else windows->OpenLoginFirst();
     }

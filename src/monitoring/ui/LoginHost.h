@@ -29,7 +29,7 @@ public:
     // The main window shown over the login window; `shown` runs once it is.
     virtual void ShowMainWindow(std::function<void()> shown) = 0;
     virtual void EnableAccountCard(int account, bool on) = 0;
-    // Sets the program's version on the main window and returns its text ("" without one).
+    // Sets the program's version on the main window, where there is one, and returns its text.
     virtual QString StampVersion() = 0;
     // A USB or access-point job of the main window is running.
     virtual bool DeviceJobRunning() = 0;

@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -81,20 +80,21 @@ void TFormLogin::BuildControls()
         const QString n = QString::number(i + 1);
         auto *group = Named(new QGroupBox(QStringLiteral("Vantorel ") + n, this), QStringLiteral("GroupBox") + n);
         auto *grid = new QVBoxLayout(group);
+        // The address and its port on one row, as they are written together; the port shows in
+        // direct mode only.
         auto *loginRow = new QHBoxLayout;
         LoginLabel[i] = NewLabel(QStringLiteral("LabelLogin") + n, QStringLiteral("Login"), group);
         EditULogin[i] = Named(new QLineEdit(group), QLatin1String(kLogin[i]));
-        loginRow->addWidget(LoginLabel[i]);
-        loginRow->addWidget(EditULogin[i], 1);
-        EditUPassword[i] = Named(new QLineEdit(group), QLatin1String(kPassword[i]));
-        auto *portRow = new QHBoxLayout;
         LabelPort[i] = NewLabel(QStringLiteral("LabelPortE") + n, QStringLiteral("Port:  "), group);
         EditDirectPort[i] = Named(new QLineEdit(QString::number(8080 + i + 1), group), QStringLiteral("EditDirectPortE") + n);
-        portRow->addWidget(LabelPort[i]);
-        portRow->addWidget(EditDirectPort[i], 1);
+        EditDirectPort[i]->setMaximumWidth(EditDirectPort[i]->fontMetrics().horizontalAdvance(QStringLiteral("655350")) + 16);
+        loginRow->addWidget(LoginLabel[i]);
+        loginRow->addWidget(EditULogin[i], 1);
+        loginRow->addWidget(LabelPort[i]);
+        loginRow->addWidget(EditDirectPort[i]);
+        EditUPassword[i] = Named(new QLineEdit(group), QLatin1String(kPassword[i]));
         grid->addLayout(loginRow);
         grid->addWidget(EditUPassword[i]);
-        grid->addLayout(portRow);
         for (QLineEdit *edit : {EditULogin[i], EditUPassword[i]}) {
             edit->setEchoMode(QLineEdit::Password);
             connect(edit, &QLineEdit::textChanged, this, &TFormLogin::CredentialsChange);
@@ -155,15 +155,6 @@ void TFormLogin::BuildControls()
     connect(Button4, &QPushButton::clicked, this, &TFormLogin::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TFormLogin::Button5Click);
 
-    LabelSecrets = NewLabel(QStringLiteral("LabelSecrets"), QString(), this);
-    ProgressSecrets = Named(new QProgressBar(this), QStringLiteral("ProgressSecrets"));
-    ProgressSecrets->setRange(0, 0);
-    ProgressSecrets->setTextVisible(false);
-    LabelSecrets->hide();
-    ProgressSecrets->hide();
-    column->addWidget(LabelSecrets);
-    column->addWidget(ProgressSecrets);
-
     LogVersion = NewLabel(QStringLiteral("LogVersion"), QStringLiteral("Version: "), this);
     column->addWidget(LogVersion);
     column->addStretch(1);
@@ -185,13 +176,19 @@ void TFormLogin::FormCreate()
     const TStyleSetting style = ReadLoginCreatedSettings(Host().Store());
     combstyl = style.index;
     stylenam = style.name;
-    if (screen) move(screen->geometry().center() - rect().center());
+}
+
+void TFormLogin::PrepareShow()
+{
+    if (isVisible()) return;
+    FormShow();
+    showPrepared_ = true;
 }
 
 void TFormLogin::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) FormShow();
+    if (!event->spontaneous() && !std::exchange(showPrepared_, false)) FormShow();
 }
 
 void TFormLogin::keyPressEvent(QKeyEvent *event)
@@ -216,46 +213,53 @@ void TFormLogin::FormShow()
         EditULogin[i]->clear();
         EditUPassword[i]->clear();
     }
-    // The saved passwords come from the credential store, which may take its time: the window
-    // stays responsive and shows that it waits; nothing can be saved over them meanwhile.
-    secretsRead_ = false;
-    ShowSecretsWait(true);
+    // Everything the local settings hold is in place before the window's first frame. The saved
+    // passwords come from the credential store, which may take its time: the password edits say
+    // so and fill in once they are read, nothing else moves; nothing is saved over them meanwhile.
+    FillFromSettings();
+    ShowPasswordWait(true);
     host.Store().LoadSecrets(this, [this] {
-        secretsRead_ = true;
-        EndWaitWhenReady();
+        ShowPasswordWait(false);
+        FillPasswords();
+        RunHeld();
     });
 }
 
 void TFormLogin::SetWindowsPending(bool pending)
 {
     windowsPending_ = pending;
-    Button2->setEnabled(!pending);
-    EndWaitWhenReady();
+    if (pending) return;
+    FollowInOtherWindows();
+    RunHeld();
 }
 
-void TFormLogin::EndWaitWhenReady()
+bool TFormLogin::HeldUntilReady(std::function<void()> action)
 {
-    if (!waitingSecrets_ || !secretsRead_ || windowsPending_) return;
-    ShowSecretsWait(false);
-    FillFromSettings();
+    if (!waitingSecrets_ && !windowsPending_) return false;
+    held_.push_back(std::move(action));
+    return true;
 }
 
-void TFormLogin::ShowSecretsWait(bool waiting)
+void TFormLogin::RunHeld()
+{
+    if (waitingSecrets_ || windowsPending_) return;
+    for (const std::function<void()> &action : std::exchange(held_, {})) action();
+}
+
+void TFormLogin::ShowPasswordWait(bool waiting)
 {
     waitingSecrets_ = waiting;
-    LabelSecrets->setText(L(QStringLiteral("Wczytywanie zapisanych haseł…"), QStringLiteral("Reading saved passwords…")));
-    LabelSecrets->setVisible(waiting);
-    ProgressSecrets->setVisible(waiting);
-    for (QWidget *control : std::initializer_list<QWidget *>{GroupBox[0], GroupBox[1], GroupBox[2], GroupBox4, Button3,
-                                                             Button4, Button5, ButtonSwap12, ButtonSwap23})
-        control->setEnabled(!waiting);
-    Button1->setEnabled(!waiting && !loginRunning_);
+    const QString text =
+        waiting ? L(QStringLiteral("Wczytywanie zapisanego hasła…"), QStringLiteral("Reading the saved password…")) : QString();
+    for (QLineEdit *edit : EditUPassword) edit->setPlaceholderText(text);
 }
 
 void TFormLogin::FillFromSettings()
 {
     ILoginHost &host = Host();
-    const TLoginSettings s = ApplyLoginShownSettings(host.Store(), {host.MainWindow(), this, host.RegistrationWindow()});
+    stored_ = ReadLoginShownSettings(host.Store());
+    const TLoginSettings &s = stored_;
+    ApplyLoginShownSettings(s, {nullptr, this, nullptr});
     FS1 = s.serverLogins[0], FSP1 = s.serverPasswords[0], FS2 = s.serverLogins[1], FSP2 = s.serverPasswords[1];
     FS3 = s.serverLogins[2], FSP3 = s.serverPasswords[2];
     FD1 = s.directAddresses[0], FDP1 = s.directPasswords[0], FD2 = s.directAddresses[1];
@@ -270,12 +274,36 @@ void TFormLogin::FillFromSettings()
     loading_ = false;
     UpdateSwapButtons();
     SyncAccounts();
+    LogVersion->setText(host.StampVersion());
+    // Laid out now, and as tall as its contents need in the mode shown: its first frame is final.
+    SettleLayouts();
+    resize(width(), sizeHint().height());
 
     LoadLoginStyle(DefaultStylesFolder(), stylenam);
+    FollowInOtherWindows();
+}
+
+void TFormLogin::FillPasswords()
+{
+    const TLoginPasswords stored = ReadLoginPasswords(Host().Store());
+    FSP1 = stored.server[0], FSP2 = stored.server[1], FSP3 = stored.server[2];
+    FDP1 = stored.direct[0], FDP2 = stored.direct[1], FDP3 = stored.direct[2];
+    // One typed meanwhile is the user's and stays.
+    const std::array<QString, 3> &shown = FCurrentServerMode ? stored.server : stored.direct;
+    for (int i = 0; i < 3; ++i) {
+        if (EditUPassword[i]->text().isEmpty()) EditUPassword[i]->setText(shown[i]);
+    }
+}
+
+void TFormLogin::FollowInOtherWindows()
+{
+    ILoginHost &host = Host();
+    if (windowsPending_ || !host.MainWindow()) return;
+    ApplyLoginShownSettings(stored_, {nullptr, nullptr, host.RegistrationWindow()});
+    ApplyModeToMainWindow();
     if (auto *grid = FindControl<TFlowPicture>(host.MainWindow(), QStringLiteral("ImageGrid")))
         grid->SetImage(GridPicture(GridImageIndex(stylenam)));
-
-    if (const QString version = host.StampVersion(); !version.isEmpty()) LogVersion->setText(version);
+    host.StampVersion();
 }
 
 void TFormLogin::Visible_Connection_Mode()
@@ -293,7 +321,12 @@ void TFormLogin::Visible_Connection_Mode()
     Button5->setVisible(server);
     GroupBox[1]->setEnabled(server);
     GroupBox[2]->setEnabled(server);
+    ApplyModeToMainWindow();
+}
 
+void TFormLogin::ApplyModeToMainWindow()
+{
+    const bool server = RadioModeSerwer->isChecked();
     QWidget *f = Host().MainWindow();
     if (!f) return;
     auto *dynamicIp = FindControl<QAbstractButton>(f, QStringLiteral("RadioDynamicIP"));
@@ -359,6 +392,8 @@ void TFormLogin::SaveCurrentModeAndLoadTargetData()
 void TFormLogin::RadioModeSerwerChange()
 {
     if (FInitMode) return;
+    // Both modes' passwords are saved with the switch: not before they are read.
+    if (HeldUntilReady([this] { SaveCurrentModeAndLoadTargetData(); })) return;
     SaveCurrentModeAndLoadTargetData();
 }
 
@@ -389,6 +424,7 @@ void TFormLogin::UpdateSwapButtons()
 
 void TFormLogin::SwapCredentialsClick(QPushButton *sender)
 {
+    if (HeldUntilReady([this, sender] { SwapCredentialsClick(sender); })) return;
     UpdateSwapButtons();
     if (sender != ButtonSwap12 && sender != ButtonSwap23) return;
     if (!sender->isEnabled()) return;
@@ -469,8 +505,9 @@ void TFormLogin::ShowMainWindow(std::function<void()> shown)
 
 void TFormLogin::Button1Click()
 {
+    if (HeldUntilReady([this] { Button1Click(); })) return;
     // Disabled here, before anything else, so a quick second click cannot start a second login.
-    if (loginRunning_ || waitingSecrets_) return;
+    if (loginRunning_) return;
     Button1->setEnabled(false);
     loginRunning_ = true;
     if (RadioModeSerwer->isChecked()) Login_ServerMode();
@@ -617,6 +654,7 @@ void TFormLogin::Login_DirectMode()
 
 void TFormLogin::Button2Click()
 {
+    if (HeldUntilReady([this] { Button2Click(); })) return;
     PushSyncSetAccounts({}, {});
     Host().SetLoginOK(false);
     // A cancelled server login leaves no account available, whatever a refused attempt found.
@@ -632,12 +670,14 @@ void TFormLogin::Button2Click()
 
 void TFormLogin::Button4Click()
 {
+    if (HeldUntilReady([this] { Button4Click(); })) return;
     Host().ShowRegistration();
     hide();
 }
 
 void TFormLogin::Button5Click()
 {
+    if (HeldUntilReady([this] { Button5Click(); })) return;
     if (!RadioModeSerwer->isChecked()) {
         ShowMessage(L(QStringLiteral("Kreator rejestracji wymaga trybu serwerowego."),
                       QStringLiteral("The registration wizard requires server mode.")));

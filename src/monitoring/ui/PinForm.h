@@ -1,15 +1,17 @@
 #pragma once
 #include "monitoring/PinFormLogin.h"
 
+#include "common/LocalSettings.h"
+
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
@@ -23,6 +25,10 @@ class TFormLogin : public QWidget {
     Q_OBJECT
 public:
     explicit TFormLogin(QWidget *parent = nullptr);
+
+    // What the window's show does before its first frame (the stored settings, the height its
+    // contents need), done while it is hidden, so that it is shown at its place and size at once.
+    void PrepareShow();
 
     // The stored style, read when the window is created ("EStyle", "EStyle_Name").
     int combstyl = 1;
@@ -50,9 +56,6 @@ public:
     QRadioButton *RadioModeDirect = nullptr;
     QLabel *Label8 = nullptr;
     QLabel *LogVersion = nullptr;
-    // Shown while the saved passwords are read.
-    QLabel *LabelSecrets = nullptr;
-    QProgressBar *ProgressSecrets = nullptr;
 
     void Button1Click();
     void Button2Click();
@@ -62,6 +65,8 @@ public:
     void SwapCredentialsClick(QPushButton *sender);
     void LoadModeDataToEdits(bool serverMode);
     void Visible_Connection_Mode();
+    // The main window's part of the mode (its address and save controls), where it exists.
+    void ApplyModeToMainWindow();
     void SaveCurrentModeAndLoadTargetData();
     void UpdateSwapButtons();
     static void ScaleControls(QWidget *window, int width, int height);
@@ -70,11 +75,13 @@ public:
     void SetClock(Clock *clock) { clock_ = clock; }
     // True while a login task runs.
     bool LoginRunning() const { return loginRunning_; }
-    // True while the saved passwords are being read.
+    // True while the saved passwords are being read: the password edits say so, and fill in once
+    // they are read.
     bool WaitingForSecrets() const { return waitingSecrets_; }
-    // While the program's other windows are still to be created, the stored settings (which
-    // reach those windows too) wait for them and the window cannot be left; it shows that it
-    // waits, as it does for the saved passwords.
+    // While the program's other windows are still to be created, what the stored settings give
+    // them follows once they exist. Until then, and until the saved passwords are read, a login,
+    // a cancel, the registration, the wizard, a mode switch or a swap waits for them: the window
+    // looks as it will, and what the user does runs as soon as it can.
     void SetWindowsPending(bool pending);
 
     // Hands the accounts to the notification push-sync, which does nothing yet.
@@ -93,11 +100,17 @@ private:
     void BuildControls();
     void FormCreate();
     void FormShow();
-    void ShowSecretsWait(bool waiting);
-    // The wait ends once the saved passwords are read and the other windows exist.
-    void EndWaitWhenReady();
-    // The stored accounts, switches, ports and mode into the window.
+    // The stored accounts, switches, ports and mode into the window, before its first frame.
     void FillFromSettings();
+    // The saved passwords, once read, into the fields and the edits the user has not typed in.
+    void FillPasswords();
+    // What the stored settings and the mode give the windows after this one, where they exist.
+    void FollowInOtherWindows();
+    void ShowPasswordWait(bool waiting);
+    // Keeps `action` to run once the saved passwords are read and the other windows exist, and
+    // answers true, while they are still to come; else answers false.
+    bool HeldUntilReady(std::function<void()> action);
+    void RunHeld();
     void Login_ServerMode();
     void Login_DirectMode();
     void CheckBoxVantoreChange(int account);
@@ -124,8 +137,10 @@ private:
     bool loading_ = false;
     bool loginRunning_ = false;
     bool waitingSecrets_ = false;
-    bool secretsRead_ = false;
     bool windowsPending_ = false;
+    bool showPrepared_ = false;
+    std::vector<std::function<void()>> held_;
+    TLoginSettings stored_;  // as the window was shown
     Clock *clock_ = nullptr;
 };
 
