@@ -235,7 +235,8 @@ private:
 
 void WatchFrame(QWidget *window)
 {
-    if (!window->findChild<TFrameWatch *>(QString(), Qt::FindDirectChildrenOnly)) new TFrameWatch(window);
+    const QString name = QStringLiteral("FrameWatch");
+    if (!window->findChild<QObject *>(name, Qt::FindDirectChildrenOnly)) (new TFrameWatch(window))->setObjectName(name);
 }
 
 }  // namespace
