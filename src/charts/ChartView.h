@@ -27,6 +27,7 @@ struct TBarChartView {
     double AxisMax = 0;
     std::array<QString, 2> Titles;          // legend texts of the two sets
     std::array<QString, 2> Units;
+    bool operator==(const TBarChartView &) const = default;
 };
 // Days are tenths for voltages and hundredths otherwise; the axis fits both scaled series.
 TBarChartView DailyChartView(const TDaysData &days, int series1, int series2);

@@ -634,7 +634,8 @@ private slots:
     }
 
     // New data lays every chart out again in steps; each chart paints once, after them, and a
-    // chart that did not change does not paint.
+    // chart that did not change does not paint: neither on new prices nor on another day's curves
+    // with the same days and months.
     void newDataPaintsEachChangedChartOnce()
     {
         tab_->resize(1104, 680);
@@ -664,6 +665,14 @@ private slots:
         QVERIFY(RunQueuedWork());
         QCOMPARE(paints.OfEach(viewports), QList<int>({1, 0, 0}));
         QCOMPARE(tab_->DaySeriesPoints(5).size(), 48);
+
+        QVERIFY(paints.WaitUntilQuiet());
+        for (int slot = 0; slot < 144; ++slot) tab_->Model.DaySeries[0][slot] = 2 * slot;
+        tab_->Model.LeftAxisMax = 4108;
+        tab_->ShowAllCharts();
+        QTRY_COMPARE(paints.OfEach(viewports), QList<int>({1, 0, 0}));
+        QVERIFY(RunQueuedWork());
+        QCOMPARE(paints.OfEach(viewports), QList<int>({1, 0, 0}));
     }
 
     // A chart whose data changes on every turn of the event loop is still painted while it does.

@@ -41,7 +41,9 @@ namespace {
 // spaces, so that the count and the figures of a bar chart's title stay apart.
 void SetChartTitle(QChart *chart, const QString &text)
 {
-    chart->setTitle(text.toHtmlEscaped().replace(QLatin1Char(' '), QChar::Nbsp));
+    // The same title set again would lay the chart out and paint it again for nothing.
+    const QString title = text.toHtmlEscaped().replace(QLatin1Char(' '), QChar::Nbsp);
+    if (chart->title() != title) chart->setTitle(title);
 }
 
 // The title as the chart shows it, its no-break spaces read as spaces.
@@ -101,10 +103,13 @@ void NumberBars(QCategoryAxis *axis, int categories, int step)
     for (int k = 0; k < categories; k += step) axis->append(QString::number(k + 1), k);
 }
 
-// values[0] is the unused row 0.
+// values[0] is the unused row 0. A bar that keeps its value is left alone: each replace lays the
+// chart out and paints it again.
 void FillBarSet(QBarSet *set, const QVector<double> &values)
 {
-    for (int i = 1; i < values.size() && i - 1 < set->count(); ++i) set->replace(i - 1, values[i]);
+    for (int i = 1; i < values.size() && i - 1 < set->count(); ++i) {
+        if (set->at(i - 1) != values[i]) set->replace(i - 1, values[i]);
+    }
 }
 
 }  // namespace
@@ -347,6 +352,8 @@ void TChartsTab::PrepareForShow(const QDate &today)
             for (int i = 0; i < set->count(); ++i) set->replace(i, 0.0);
         }
     }
+    dailyView_ = {};
+    monthView_ = {};
 }
 
 std::array<bool, 3> TChartsTab::CheckBoxStates() const
@@ -496,25 +503,28 @@ void TChartsTab::ShowAllCharts()
 void TChartsTab::Show_Chart_Data()
 {
     if (TAccounts::Instance().snapshot().mode == TConnectionMode::Direct) return;
-    paintHold_->Hold(DailyChart);
-    paintHold_->Hold(MonthChart);
     ShowChartTitles();
     const int s1 = ComboChart1->currentIndex();
     const int s2 = ComboChart2->currentIndex();
-    dailyView_ = DailyChartView(Model.Days_Data, s1, s2);
-    monthView_ = MonthChartView(Model.Month_Data, s1, s2);
-    const std::array<std::pair<const TBarChartView *, std::array<QBarSet *, 2> *>, 2> charts{
-        std::pair{&dailyView_, &dailySets_}, std::pair{&monthView_, &monthSets_}};
-    for (const auto &[view, sets] : charts) {
-        for (int i = 0; i < 2; ++i) {
-            FillBarSet((*sets)[size_t(i)], view->Values[size_t(i)]);
-            (*sets)[size_t(i)]->setLabel(view->Titles[size_t(i)]);
-        }
-    }
-    SetRoundTicks(dailyAxis_, 0, qMax(dailyView_.AxisMax, 1.0));
-    SetRoundTicks(monthAxis_, 0, qMax(monthView_.AxisMax, 1.0));
+    ShowBars(DailyChart, dailySets_, dailyAxis_, dailyView_, DailyChartView(Model.Days_Data, s1, s2));
+    ShowBars(MonthChart, monthSets_, monthAxis_, monthView_, MonthChartView(Model.Month_Data, s1, s2));
     SetChartTitle(DailyChart->chart(), DailyChartTitle(dailyView_, dzien));
     SetChartTitle(MonthChart->chart(), MonthChartTitle(monthView_, miesiac));
+}
+
+void TChartsTab::ShowBars(QChartView *chart, const std::array<QBarSet *, 2> &sets, QValueAxis *axis, TBarChartView &shown,
+                          const TBarChartView &view)
+{
+    // A chart that shows these bars already is left as it is: setting them again would lay it out
+    // and paint it again for nothing.
+    if (view == shown) return;
+    paintHold_->Hold(chart);
+    for (std::size_t i = 0; i < 2; ++i) {
+        FillBarSet(sets[i], view.Values[i]);
+        if (sets[i]->label() != view.Titles[i]) sets[i]->setLabel(view.Titles[i]);
+    }
+    SetRoundTicks(axis, 0, qMax(view.AxisMax, 1.0));
+    shown = view;
 }
 
 void TChartsTab::UpdateChartButtons()

@@ -176,8 +176,11 @@ private:
     std::array<QBarSet *, 2> monthSets_{};
     QValueAxis *dailyAxis_ = nullptr;
     QValueAxis *monthAxis_ = nullptr;
-    TBarChartView dailyView_;
+    TBarChartView dailyView_;  // as the bar charts show them
     TBarChartView monthView_;
+    // Puts `view` on the bar chart that shows `shown`, unless it shows it already.
+    void ShowBars(QChartView *chart, const std::array<QBarSet *, 2> &sets, QValueAxis *axis, TBarChartView &shown,
+                  const TBarChartView &view);
     TChartPaintHold *paintHold_ = nullptr;
 };
 
