@@ -528,9 +528,57 @@ void TForm1::SetClock(Clock *clock)
 
 void TForm1::PrepareShow()
 {
-    if (isVisible()) return;
+    if (isVisible() || FormShowInProgress) return;
+    // Part of the show sequence: what waits for it (the chart boxes' reads, the poll) waits now too.
+    FormShowInProgress = true;
+    // After a server login the start-up's reads leave first, ahead of the window's settings and look.
+    if (IsLoginOK && ServerModeSelected()) {
+        ResetStartup();
+        UpdateAccountAvailability();
+        WriteStartupLog(QStringLiteral("start"), TAccounts::Instance().snapshot().current, QStringLiteral("begin"));
+        ShowStoredChartChoices();
+        BeginStartupReads();
+        startupReadsBegun_ = true;
+    }
     preparedFailure_ = TryFormShowSettings();
+    FormShowInProgress = false;
     showPrepared_ = true;
+}
+
+void TForm1::ResetStartup()
+{
+    FStartupHadErrors = false;
+    FStartupIssues.clear();
+    FMarketPriceResult = prNotRead;
+    FRDNPriceResult = prNotRead;
+    FStartupChartResult = crSkipped;
+    FStartupSummaryActive = false;
+    FStartupChartTimer->stop();
+    FStartupRetry.ClearRetry();
+}
+
+void TForm1::ShowStoredChartChoices()
+{
+    const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
+    const TStoredChartChoices choices = ReadStoredChartChoices(Store(), accounts.accounts[1].enabled, accounts.accounts[2].enabled);
+    chartsTab_->PrepareForShow(clock_->Now().date());
+    chartsTab_->ComboChart1->setCurrentIndex(choices.comboChart1);
+    chartsTab_->ComboChart2->setCurrentIndex(choices.comboChart2);
+    for (std::size_t n = 0; n < 3; ++n) {
+        chartsTab_->ChartCheckBoxE[n]->setEnabled(n == 0 || accounts.accounts[n].enabled);
+        chartsTab_->ChartCheckBoxE[n]->setChecked(choices.checked[n]);
+    }
+}
+
+void TForm1::BeginStartupReads()
+{
+    // The chart first: the login's result the user waits for.
+    startupChartLogged_ = crFailed;
+    if (RefreshServerCharts) {
+        FStartupRetry.StartRetry(BuildSessionKey());
+        startupChartLogged_ = StartupChartRead();
+    }
+    FormShowStages();
 }
 
 std::optional<QString> TForm1::TryFormShowSettings()
@@ -547,22 +595,16 @@ void TForm1::FormShow()
 {
     const bool prepared = std::exchange(showPrepared_, false);
     if (FormShowInProgress || AppClosing) return;
+    const bool readsBegun = std::exchange(startupReadsBegun_, false);
     optionsTab_->CancelInverterRead();
     FormShowInProgress = true;
-
-    FStartupHadErrors = false;
-    FStartupIssues.clear();
-    FMarketPriceResult = prNotRead;
-    FRDNPriceResult = prNotRead;
-    FStartupChartResult = crSkipped;
-    FStartupSummaryActive = false;
-    FStartupChartTimer->stop();
-    FStartupRetry.ClearRetry();
+    if (!readsBegun) ResetStartup();
     TChartReadResult loggedChart = crFailed;
 
     try {
         UpdateAccountAvailability();
-        WriteStartupLog(QStringLiteral("start"), TAccounts::Instance().snapshot().current, QStringLiteral("begin"));
+        if (!readsBegun)
+            WriteStartupLog(QStringLiteral("start"), TAccounts::Instance().snapshot().current, QStringLiteral("begin"));
         const std::optional<QString> settingsFailure = prepared ? preparedFailure_ : TryFormShowSettings();
         if (settingsFailure) {
             const int current = TAccounts::Instance().snapshot().current;
@@ -578,11 +620,8 @@ void TForm1::FormShow()
         for (TDirectAccountState &d : Direct) d.ClearLoaded();
 
         if (ServerModeSelected() && IsLoginOK) {
-            FormShowStages();
-            if (RefreshServerCharts) {
-                FStartupRetry.StartRetry(BuildSessionKey());
-                loggedChart = StartupChartRead();
-            }
+            if (!readsBegun) BeginStartupReads();
+            loggedChart = startupChartLogged_;
             BeginStartupSummary();
         }
 
@@ -628,7 +667,8 @@ void TForm1::FormShowSettings()
     rejestr = QStringLiteral("Software\\Vantorel");
     LabelSoftware->setText(QStringLiteral("Software ") + version_string);
     Button2->hide();
-    chartsTab_->PrepareForShow(myDate.date());
+    // Done with the start-up's reads where they left ahead of this: the chart's data may be shown already.
+    if (!startupReadsBegun_) chartsTab_->PrepareForShow(myDate.date());
 
     const TMainShownSettings shown =
         ApplyMainShownSettings(windows.Store(), {this, windows.FormLogin, windows.FormRegistering}, controls, Counts);

@@ -411,6 +411,16 @@ private:
     // PrepareShow applied the settings for the coming show; what went wrong there, if anything.
     bool showPrepared_ = false;
     std::optional<QString> preparedFailure_;
+    // The start-up's outcomes and its chart retry, afresh.
+    void ResetStartup();
+    // The charts tab's weekday, series and accounts as the window's settings will give them.
+    void ShowStoredChartChoices();
+    // The start-up's reads: its stages and the chart read (its outcome as the log's finish line
+    // gives it). After a server login they leave as the window's show is prepared, ahead of its
+    // settings and look, and the show goes on from them.
+    void BeginStartupReads();
+    bool startupReadsBegun_ = false;
+    TChartReadResult startupChartLogged_ = crFailed;
     TRDNConfigSection *rdnConfig_ = nullptr;
     Clock *clock_ = &Clock::System();
 };

@@ -40,6 +40,15 @@ TLoginPasswords ReadLoginPasswords(TSettingsStore &store);
 // write in its turn.
 qint32 StoredLanguage(TSettingsStore &store);
 
+// What the day chart's read asks for, as the main window's show puts it on the charts tab: the
+// items of its two series lists and the accounts checked (accounts 2 and 3 only when switched on);
+// read ahead of that show, without writing the defaults, which its reader writes in its turn.
+struct TStoredChartChoices {
+    qint32 comboChart1 = 1, comboChart2 = 2;
+    std::array<bool, 3> checked{true, false, false};
+};
+TStoredChartChoices ReadStoredChartChoices(TSettingsStore &store, bool account2On, bool account3On);
+
 // A port edit's value: the trimmed text as a whole number, 80 when it is not one.
 qint32 PortFromText(const QString &text);
 

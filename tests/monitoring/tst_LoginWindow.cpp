@@ -26,7 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
+#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -621,6 +621,64 @@ private slots:
             QVERIFY(!Main()->FStartupRetry.IsRetryPending());
         }
         // The readers started by the live stages end before the windows go.
+        QVERIFY(Main()->Readers().Shutdown(15000));
+    }
+
+    // The day chart's read leaves as soon as the login is known, before the main window's own
+    // settings and look are applied, and asks for what the stored settings then show: the series
+    // of the two lists, the accounts checked (account 2's only while it is switched on), today.
+    void chartReadLeavesBeforeTheWindowIsBuilt_data()
+    {
+        QTest::addColumn<bool>("account2On");
+        QTest::newRow("account 2 on") << true;
+        QTest::newRow("account 2 off") << false;
+    }
+    void chartReadLeavesBeforeTheWindowIsBuilt()
+    {
+        QFETCH(bool, account2On);
+        Restart([](TSettingsStore &stored) {
+            stored.WriteInteger(QStringLiteral("COMBO_CHART1"), 3);
+            stored.WriteInteger(QStringLiteral("COMBO_CHART2"), 4);
+            stored.WriteInteger(QStringLiteral("ChartCheckBoxE1"), 0);
+            stored.WriteInteger(QStringLiteral("ChartCheckBoxE2"), 1);
+            stored.WriteString(QStringLiteral("ROUTER_SSID"), QStringLiteral("Dom-WiFi"));
+        });
+        clock_.SetNow(QDateTime(QDate(2026, 6, 14), QTime(12, 0)));
+        Main()->SetClock(&clock_);
+        struct TAsked {
+            bool windowBuilt = false;
+            int series1 = -1, series2 = -1, weekDay = 0;
+            QList<bool> checked;
+        };
+        QList<TAsked> asked;
+        Main()->RefreshServerCharts = [this, &asked] {
+            TChartsTab *charts = Main()->ChartsTab();
+            asked << TAsked{Main()->isVisible() || Main()->EditSSID->text() == QLatin1String("Dom-WiFi"),
+                            charts->ComboChart1->currentIndex(), charts->ComboChart2->currentIndex(), charts->WeekDayToShow,
+                            {charts->ChartCheckBoxE[0]->isChecked(), charts->ChartCheckBoxE[1]->isChecked(),
+                             charts->ChartCheckBoxE[2]->isChecked()}};
+            return crBusy;
+        };
+        if (account2On) Type(QStringLiteral("Anna"), QStringLiteral("pw1"), true, QStringLiteral("anna"), QStringLiteral("pw2"));
+        else Type(QStringLiteral("Anna"), QStringLiteral("pw1"));
+        QVERIFY(ClickLogin());
+        QVERIFY(Main()->isVisible());
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(!asked[0].windowBuilt);
+        QCOMPARE(asked[0].series1, 3);
+        QCOMPARE(asked[0].series2, 4);
+        QCOMPARE(asked[0].weekDay, 7);
+        QCOMPARE(asked[0].checked, (QList<bool>{false, account2On, false}));
+        // The window's settings, applied after it, show the same.
+        TChartsTab *charts = Main()->ChartsTab();
+        QCOMPARE(Main()->EditSSID->text(), QStringLiteral("Dom-WiFi"));
+        QCOMPARE(charts->ComboChart1->currentIndex(), 3);
+        QCOMPARE(charts->ComboChart2->currentIndex(), 4);
+        QCOMPARE((QList<bool>{charts->ChartCheckBoxE[0]->isChecked(), charts->ChartCheckBoxE[1]->isChecked(),
+                              charts->ChartCheckBoxE[2]->isChecked()}),
+                 (QList<bool>{false, account2On, false}));
+        QCOMPARE(charts->WeekDayToShow, 7);
+        QVERIFY(Main()->FStartupRetry.IsRetryPending());
         QVERIFY(Main()->Readers().Shutdown(15000));
     }
 
