@@ -185,13 +185,16 @@ QWidget *OwnerWindow(QWidget *preferred)
 
 namespace {
 
-// Moves `window` so that its frame is centred on `centre`, as far as `room` allows.
+// Moves `window` so that its frame is centred on `centre`, as far as `room` allows (any room when
+// it is not valid).
 void CentreOn(QWidget *window, const QPoint &centre, const QRect &room)
 {
     QRect place(QPoint(0, 0), window->frameGeometry().size());
     place.moveCenter(centre);
-    place.moveLeft(qMax(room.left(), qMin(place.left(), room.right() - place.width() + 1)));
-    place.moveTop(qMax(room.top(), qMin(place.top(), room.bottom() - place.height() + 1)));
+    if (room.isValid()) {
+        place.moveLeft(qMax(room.left(), qMin(place.left(), room.right() - place.width() + 1)));
+        place.moveTop(qMax(room.top(), qMin(place.top(), room.bottom() - place.height() + 1)));
+    }
     window->move(place.topLeft());
 }
 
@@ -199,7 +202,7 @@ void CentreOn(QWidget *window, const QPoint &centre, const QRect &room)
 void CentreOver(QWidget *window, const QWidget *over)
 {
     const QScreen *screen = over->screen();
-    CentreOn(window, over->frameGeometry().center(), screen ? screen->availableGeometry() : QRect(QPoint(-32767, -32767), QPoint(32767, 32767)));
+    CentreOn(window, over->frameGeometry().center(), screen ? screen->availableGeometry() : QRect());
 }
 
 QMargins FrameMargins(const QWidget *window)
