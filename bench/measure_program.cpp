@@ -23,6 +23,7 @@
 #include "app/ProgramEnd.h"
 #include "app/ProgramStart.h"
 #include "app/Vantore.h"
+#include "charts/ui/ChartsTab.h"
 #include "charts/RDNDataLoad.h"
 #include "common/AppConfig.h"
 #include "common/MainThread.h"
@@ -33,6 +34,7 @@
 #include "monitoring/ui/PinForm.h"
 #include "support/ProcessCpu.h"
 #include "support/TcpProxy.h"
+#include "widgets/DirectPixels.h"
 
 #include <QAbstractBarSeries>
 #include <QAbstractButton>
@@ -806,8 +808,9 @@ struct TProgram {
     QTabWidget *tabs = nullptr;
     QLabel *info = nullptr;
     std::array<QLabel *, 3> power{};
+    TFormLogin *loginWindow = nullptr;
 
-    explicit TProgram(TAppWindows &w) : windows(w), login(w.FormLogin), main(w.Form1)
+    explicit TProgram(TAppWindows &w) : windows(w), login(w.FormLogin), main(w.Form1), loginWindow(w.FormLogin)
     {
         tabs = Control<QTabWidget>(main, "TabControl1");
         info = Control<QLabel>(main, "Info_Label");
@@ -821,7 +824,8 @@ struct TProgram {
     bool WaitForLoginWindow()
     {
         auto *button = Control<QPushButton>(login, "Button1");
-        if (!button || !WaitFor([button] { return button->isEnabled(); }, 30000)) return false;
+        if (!button || !WaitFor([this, button] { return button->isEnabled() && !loginWindow->WaitingForSecrets(); }, 30000))
+            return false;
         Idle(1000);
         return true;
     }
@@ -1219,8 +1223,28 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
     TDataTab *dataTab = p.main->DataTab();
     if (dataPage && chartsPage && anim) {
         const std::array<TFlowBox *, 4> lines{dataTab->SkFlowPV, dataTab->SkFlowOut, dataTab->SkFlowGrid, dataTab->SkFlowBat};
-        std::vector<TCpu> data, charts;
+        std::vector<TCpu> data, charts, pixel;
         std::vector<double> frames, qtPaints;
+        // A frame's floor on the data tab, where the display takes pixels straight: one pixel of the
+        // diagram sent to it at the animation's rate, the animation stopped meanwhile.
+        auto onePixelPerFrame = [&]() -> std::optional<TCpu> {
+            TDirectPixels direct(dataTab->FlowArea);
+            if (!direct.Ready()) return std::nullopt;
+            const QImage shown = dataTab->FlowArea->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            anim->stop();
+            QTimer frame;
+            frame.setInterval(anim->interval());
+            QObject::connect(&frame, &QTimer::timeout, &frame, [&] {
+                if (!direct.Ready()) return;
+                direct.Put(shown, QRect(0, 0, 1, 1));
+                direct.Flush();
+            });
+            frame.start();
+            const TCpu cpu = cpuPerSecond();
+            frame.stop();
+            anim->start();
+            return cpu;
+        };
         int dataWidth = 0;
         QStringList still;
         // The window shown again above ends its show sequence on the charts tab first, and is
@@ -1261,6 +1285,7 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
             data.push_back(cpuPerSecond());
             frames.push_back((lines[0]->PaintCount() - painted) / double(seconds));
             qtPaints.push_back(areaPaints.count / double(seconds));
+            if (const std::optional<TCpu> floor = onePixelPerFrame()) pixel.push_back(*floor);
             for (TFlowBox *line : lines) {
                 if (!line->Line().active && !still.contains(line->objectName())) still << line->objectName();
             }
@@ -1275,19 +1300,28 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
         };
         const double dataBoth = median(data, nullptr), chartsBoth = median(charts, nullptr);
         const bool display = DisplayServerPid() > 0;
-        Figure(QStringLiteral("Data tab shown, every line moving, whole program styled: CPU of the program%1 (median of 3 x %2 s)")
-                   .arg(display ? QStringLiteral(" and the display server") : QString())
-                   .arg(seconds),
-               QStringLiteral("%1 % of a core").arg(dataBoth / 10, 0, 'f', 2),
-               QStringLiteral("the charts tab, the same polling: %1 %").arg(chartsBoth / 10, 0, 'f', 2),
-               chartsBoth > 0 ? dataBoth / chartsBoth : 0, QStringLiteral("below 1 % of a core"));
+        const QString what = QStringLiteral("Data tab shown, every line moving, whole program styled: CPU of the program%1 (median of 3 x %2 s)")
+                                 .arg(display ? QStringLiteral(" and the display server") : QString())
+                                 .arg(seconds);
+        // Against a frame's floor where one was measured; without a display that takes pixels
+        // straight, against the charts tab under the same polling.
+        if (!pixel.empty()) {
+            const double floor = median(pixel, nullptr);
+            Figure(what, QStringLiteral("%1 % of a core").arg(dataBoth / 10, 0, 'f', 2),
+                   QStringLiteral("a frame's floor, one pixel sent to the display at the animation's rate: %1 %").arg(floor / 10, 0, 'f', 2),
+                   floor > 0 ? dataBoth / floor : 0, QStringLiteral("within 1.2x of the floor"));
+        } else {
+            Figure(what, QStringLiteral("%1 % of a core").arg(dataBoth / 10, 0, 'f', 2),
+                   QStringLiteral("the charts tab, the same polling: %1 %").arg(chartsBoth / 10, 0, 'f', 2),
+                   chartsBoth > 0 ? dataBoth / chartsBoth : 0, QStringLiteral("below 1 % of a core"));
+        }
         auto rounds = [](const std::vector<TCpu> &cpu) {
             QStringList each;
             for (const TCpu &c : cpu) each << QString::number(c.Both() / 10, 'f', 2);
             return each.join(QStringLiteral(", "));
         };
-        Note(QStringLiteral("each round, program and display server: the data tab %1 %, the charts tab %2 %")
-                 .arg(rounds(data), rounds(charts)));
+        Note(QStringLiteral("each round, program and display server: the data tab %1 %, one pixel a frame %2 %, the charts tab %3 %")
+                 .arg(rounds(data), pixel.empty() ? QStringLiteral("-") : rounds(pixel), rounds(charts)));
         Note(QStringLiteral("the data tab: the program %1 %, the display server %2 %; the charts tab: the program %3 %, the "
                             "display server %4 %%5; the PV line's frames a second %6 (the timer at %7 ms), of them painted "
                             "through Qt %8; window %9x%10 on the data tab; %11")
@@ -1744,6 +1778,47 @@ void DriveLatency(TAppWindows &windows, TServerAdmin &admin, int oneWayMs)
                  .arg(Ms(warm.run.Ms()))
                  .arg(warm.run.Ms() / link.roundTripMs, 0, 'f', 2)
                  .arg(Ms(link.roundTripMs), cold.status.simplified().left(80)));
+    }
+    // The charts tab once the unused connections closed: the way back to it from the data tab, and
+    // a day back right after; each the window thread's work beside a frame. The day's data is
+    // counted from the last check before it came, so its apply is in it, to the chart's paint.
+    if (charts && dayBack && dataPage) {
+        Visit(p, QStringLiteral("data"), [&] { ClickTab(p.tabs, dataPage); }, nullptr, dataPage, false, 500);
+        Idle((database.idleCloseSeconds + 5) * 1000);
+        const TVisit back = Visit(p, QStringLiteral("charts"), [&] { ClickTab(p.tabs, charts); }, nullptr, charts, true, quietMs);
+        Figure(QStringLiteral("Back to the charts tab at %1, after %2 s on the data tab: click -> page painted, the window "
+                              "thread's work").arg(at).arg(database.idleCloseSeconds + 5),
+               back.paintedCpuMs >= 0 ? Ms(back.paintedCpuMs) : QStringLiteral("not painted"), QStringLiteral("a frame: 16.7 ms"),
+               back.paintedCpuMs > 0 ? back.paintedCpuMs / 16.7 : 0, QStringLiteral("within two frames (33 ms)"));
+        TChartsTab *chartsTab = p.main->ChartsTab();
+        bool reading = false;
+        double beforeCpu = -1, arrivedCpu = -1, drawnCpu = -1;
+        std::unique_ptr<TFirstPaint> drawn;
+        const TRun day = RunUntil([&] { QTest::mouseClick(dayBack, Qt::LeftButton); },
+                                  [&] {
+                                      if (chartsTab->FChartRead) {
+                                          reading = true;
+                                          beforeCpu = ThreadCpuMs();
+                                          return false;
+                                      }
+                                      if (!reading) return false;
+                                      if (!drawn) {
+                                          arrivedCpu = beforeCpu;
+                                          drawn = std::make_unique<TFirstPaint>(chartsTab->One_Day_Chart,
+                                                                                [&] { drawnCpu = ThreadCpuMs(); });
+                                      }
+                                      return drawnCpu >= 0;
+                                  },
+                                  60000);
+        const double applied = drawnCpu >= 0 ? drawnCpu - arrivedCpu : -1;
+        Figure(QStringLiteral("Charts, a day back at %1, right after: the day's data -> the chart painted, the window "
+                              "thread's work").arg(at),
+               applied >= 0 ? Ms(applied) : QStringLiteral("not painted"), QStringLiteral("a frame: 16.7 ms"),
+               applied > 0 ? applied / 16.7 : 0, QStringLiteral("within two frames (33 ms)"));
+        Note(QStringLiteral("the longest pause of the window's thread from the click to the chart painted: %1 (longest "
+                            "piece: %2 ms, %3)")
+                 .arg(Ms(day.longestPauseMs)).arg(day.longestPieceMs, 0, 'f', 1).arg(day.longestPiece));
+        PrintPieces(QStringLiteral("the day back"), day);
     }
     loginFigures();
 }

@@ -8,20 +8,26 @@
 # thread; the CPU of the program and of the display server (--xvfb, read from its own process) with
 # the data tab shown and every line of its diagram moving (the controllers report fixed powers,
 # whatever the time of day), once every line composed its frames (that time and its CPU noted),
-# beside the charts tab under the same polling, and the animation timers
-# left running on other tabs; a poll tick's painting; on a
+# beside a frame's floor on that display (one pixel sent straight to it at the animation's rate, in
+# the same rounds; without one, beside the charts tab under the same polling), and the animation
+# timers left running on other tabs; a poll tick's painting; on a
 # link with latency each way from the program's start (a loopback proxy), the login to the day
 # chart drawn and to the cards' values, and a tab's first read after the unused connections closed
 # (beside their physical floor: the client library's connect, then the statements the program
 # needs for them), each tab's first read right after the login (beside one round trip per
-# statement it needs) and a poll tick (beside one round trip); direct mode, Vantorel 1 against a simulated controller's HTTP port
-# (beside a plain GET); scripts/measure-cpu.sh.
+# statement it needs) and a poll tick (beside one round trip), the way back to the charts tab after
+# the idle close and a day's chart data drawn (the window thread's work, beside a frame); direct
+# mode, Vantorel 1 against a simulated controller's HTTP port (beside a plain GET);
+# scripts/measure-cpu.sh. Every figure is stated beside its floor from the same run.
 # It builds what it runs and starts its own MariaDB with the demo database, the demo plans and the
 # controller simulator, all stopped at the end. Last, the connections the program holds on the
 # server after five minutes on the data tab and after a tour of every tab, in real time with its
 # own idle setting. The program runs with the style sheets beside it,
 # its style stored as a user's is, on the offscreen platform or (--xvfb) a virtual X display.
-#   scripts/measure-program.sh [--xvfb]     (about ten minutes)
+# Everything it writes (the server's data, the program's settings and documents, the temporary
+# and runtime files of what it starts) stays in a folder of its own in the build folder, removed at
+# the end.
+#   scripts/measure-program.sh [--xvfb]     (about twenty-five minutes)
 # VANTOREL_MEASURE_STYLE (Dark; Air, Light), VANTOREL_MEASURE_LATENCIES ("50 300": milliseconds each
 # way), VANTOREL_MEASURE_CPU_SECONDS (20: each half of a CPU measurement), VANTOREL_MEASURE_LOAD (0:
 # that many busy loops run beside the program the whole time, a background load),
@@ -47,7 +53,9 @@ cmake -S "$root" -B "$build" -G Ninja > /dev/null
 cmake --build "$build" --target measure_program vantorel_sim vantorel_demoplan > /dev/null
 bench="$build/bench/measure_program"
 
-work="$(mktemp -d /tmp/vantorel-program.XXXXXX)"
+work="$build/measure-program-$$"
+rm -rf "$work"
+mkdir -p "$work"
 pids=()
 cleanup() {
   if [ ${#pids[@]} -gt 0 ]; then
@@ -60,6 +68,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 started=$SECONDS
+# The temporary and runtime files of everything started below, and the program's folders.
+eval "$(bash "$root/scripts/demo-env.sh" "$work" | sed 's/^/export /')"
 
 eval "$(bash "$root/scripts/mariadb.sh" start "$work/db" | sed 's/^/export /')"
 # The server and the programs started below stop with this script however it ends, killed too.
@@ -102,9 +112,8 @@ fi
 # every device address on loopback.
 export VANTOREL_DB_HOST="$VANTOREL_TEST_DB_HOST" VANTOREL_DB_PORT="$VANTOREL_TEST_DB_PORT" VANTOREL_DB_NAME=vantorel_demo
 export VANTOREL_DB_USER=vantorel_program VANTOREL_DB_PASSWORD="$program_password"
-export VANTOREL_DOCUMENTS_DIR="$work/documents" VANTOREL_DEVICE_HOST=127.0.0.1 VANTOREL_FTP_HOST=127.0.0.1
+export VANTOREL_DEVICE_HOST=127.0.0.1 VANTOREL_FTP_HOST=127.0.0.1
 export VANTOREL_MEASURE_CPU_SECONDS="$cpu_seconds"
-mkdir -p "$work/documents"
 log="$work/program.log"
 # Each run starts with the local settings of a user who chose the style, nothing else stored.
 fresh_settings() {
@@ -112,7 +121,6 @@ fresh_settings() {
   mkdir -p "$work/config/Vantorel"
   printf '[General]\nEStyle=%s\nEStyle_Name=%s\n' "$style_index" "$style" >"$work/config/Vantorel/settings.ini"
 }
-export XDG_CONFIG_HOME="$work/config"
 part() {
   fresh_settings
   "$bench" "$@" 2>>"$log" || { echo "    measure_program $* failed; its last lines:"; tail -n 5 "$log" | sed 's/^/    /'; }

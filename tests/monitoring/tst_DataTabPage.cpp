@@ -1181,9 +1181,10 @@ private slots:
     // Not a test: with VANTOREL_MEASURE_SECONDS set, reports the CPU time per second of the
     // program, and of the display server VANTOREL_MEASURE_DISPLAY_PID names, with the data tab
     // shown at the width the window takes for it, once every line composed its frames (that time
-    // and its CPU reported too): first with the animation running, then with it
-    // stopped, then with an empty timer at the animation's rate in its place (what waking up
-    // alone costs here).
+    // and its CPU reported too): first with the animation running, then (unless
+    // VANTOREL_MEASURE_RUNNING_ONLY=1) with it stopped, then with an empty timer at the animation's
+    // rate in its place (what waking up alone costs here), then with one pixel sent straight to the
+    // display at that rate (a frame's floor there).
     void measureCpu()
     {
         const int seconds = qEnvironmentVariableIntValue("VANTOREL_MEASURE_SECONDS");
@@ -1244,6 +1245,13 @@ private slots:
         const TCpu running = cpuPerSecond();
         const float outAfter = Tab()->FlowOffsets.out;
         const double paintsPerSecond = (Tab()->SkFlowPV->PaintCount() - paintsBefore) / double(seconds);
+        qInfo("window %dx%d on the %s platform at a ratio of %g", Form()->width(), Form()->height(),
+              qPrintable(QGuiApplication::platformName()), Form()->devicePixelRatioF());
+        qInfo("CPU per second, data tab shown, animation running: %.1f ms, display server %.1f ms", running.program * 1000,
+              running.display * 1000);
+        qInfo("frames painted per second by one flow line: %.1f; output offset at the end %.2f; timer at %d ms",
+              paintsPerSecond, double(outAfter), int(anim->interval()));
+        if (qEnvironmentVariableIntValue("VANTOREL_MEASURE_RUNNING_ONLY") == 1) return;
         anim->stop();
         QCoreApplication::processEvents();  // what the last frame queued
         const TCpu stopped = cpuPerSecond();
@@ -1269,9 +1277,6 @@ private slots:
             pixel.start();
             onePixel = cpuPerSecond();
         }
-        qInfo("window %dx%d on the %s platform", Form()->width(), Form()->height(), qPrintable(QGuiApplication::platformName()));
-        qInfo("CPU per second, data tab shown, animation running: %.1f ms, display server %.1f ms", running.program * 1000,
-              running.display * 1000);
         qInfo("CPU per second, data tab shown, animation stopped: %.1f ms, display server %.1f ms", stopped.program * 1000,
               stopped.display * 1000);
         qInfo("CPU per second, data tab shown, empty timer at %d ms: %.1f ms, display server %.1f ms", int(anim->interval()),
@@ -1279,8 +1284,6 @@ private slots:
         if (onePixel)
             qInfo("CPU per second, data tab shown, one pixel sent at %d ms: %.1f ms, display server %.1f ms", int(anim->interval()),
                   onePixel->program * 1000, onePixel->display * 1000);
-        qInfo("frames painted per second by one flow line: %.1f; output offset at the end %.2f; timer at %d ms",
-              paintsPerSecond, double(outAfter), int(anim->interval()));
     }
 };
 
