@@ -1,5 +1,7 @@
 #include "support/VirtualDisplay.h"
 
+#include "support/HelperProcess.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTest>
@@ -7,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,8 +30,12 @@ TVirtualDisplay::TVirtualDisplay()
     }
     int ready[2];
     if (pipe(ready) != 0) return;
+    const pid_t test = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        // The server ends with the test process however that ends, a crash or SIGKILL too.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != test) _exit(127);
         // The server writes its display number to descriptor 3 once it takes clients.
         dup2(ready[1], 3);
         const int quiet = open("/dev/null", O_WRONLY);
@@ -73,6 +80,7 @@ QProcessEnvironment TVirtualDisplay::Environment() const
 void RunRowInProcess(const QProcessEnvironment &added)
 {
     QProcess child;
+    EndWithThisProcess(child);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &name : added.keys()) env.insert(name, added.value(name));
     child.setProcessEnvironment(env);

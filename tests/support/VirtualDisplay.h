@@ -8,8 +8,9 @@
 
 namespace vantorel::test {
 
-// Started before the application object exists and stopped with this object. A process of the
-// test that another one started (RunRowInProcess) uses that one's display instead of a new one.
+// Started before the application object exists and stopped with this object, or by the system when
+// the test process ends otherwise. A process of the test that another one started
+// (RunRowInProcess) uses that one's display instead of a new one.
 class TVirtualDisplay {
 public:
     TVirtualDisplay();
@@ -30,8 +31,8 @@ private:
 };
 
 // Runs the current row of the current test function in a new process of this test, with `added`
-// on top of this process's environment, on the virtual display this process knows of when it has
-// one, and fails the row unless that process ran the row and passed it.
+// on top of this process's environment, and fails the row unless that process ran the row and
+// passed it. The process ends with this one however that ends.
 void RunRowInProcess(const QProcessEnvironment &added);
 
 }  // namespace vantorel::test
