@@ -336,14 +336,15 @@ void TFlowArea::ShowLines(const QRegion &left, bool now)
     if (!now) {
         update(own);
     } else if (direct_->Ready()) {
-        const QRegion device = Compose(direct_->Place().ToDevice(own), direct_->Place());
+        const QRegion device = Compose(direct_->Place().ToDevice(own), direct_->Place(), true);
         // A line's frame goes to the display once; its later visits are a copy there.
         QRegion sent = device;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             TLineFrames &frames = frames_[i];
-            if (!frames.reach.isEmpty() && (frames.reach - device).isEmpty()
-                && ShowKeptFrame(frames, lines_[i]->FrameStep()))
-                sent -= frames.reach;
+            if (!frames.whole) continue;
+            const int step = lines_[i]->FrameStep();
+            if (ShowKeptFrame(frames, step)) sent -= frames.reach;
+            else LayFrame(frames, step);
         }
         for (const QRect &r : sent) direct_->Put(surface_, r);
         direct_->Flush();
@@ -425,14 +426,24 @@ bool TFlowArea::ShowKeptFrame(TLineFrames &frames, int step)
     // The store holds the reach's bounds at each step, one step under another.
     const QPoint shift = QPoint(0, step * bounds.height()) - bounds.topLeft();
     if (!frames.onDisplay[std::size_t(step)]) {
-        for (const QRect &r : frames.reach) direct_->PutInStore(frames.store, surface_, r, r.topLeft() + shift);
+        auto pixels = frames.byStep[std::size_t(step)].begin();
+        for (const QRect &r : frames.reach) {
+            direct_->PutInStore(frames.store, *pixels, pixels->rect(), r.topLeft() + shift);
+            ++pixels;
+        }
         frames.onDisplay[std::size_t(step)] = true;
     }
     for (const QRect &r : frames.reach) direct_->ShowFromStore(frames.store, r.translated(shift), r.topLeft());
     return true;
 }
 
-QRegion TFlowArea::Compose(QRegion region, const TDevicePlace &place)
+void TFlowArea::LayFrame(const TLineFrames &frames, int step)
+{
+    auto pixels = frames.byStep[std::size_t(step)].begin();
+    for (const QRect &r : frames.reach) LayPixels(surface_, *pixels++, r.topLeft());
+}
+
+QRegion TFlowArea::Compose(QRegion region, const TDevicePlace &place, bool keptOnDisplay)
 {
     if (backdrop_.isNull() || !place_.ComposesAlike(place) || backdrop_.size() != place.ToDevice(rect()).size()) {
         place_ = place;
@@ -445,15 +456,16 @@ QRegion TFlowArea::Compose(QRegion region, const TDevicePlace &place)
     // A line back at a step it showed is copied as it was composed; one at a new step is kept.
     std::vector<std::size_t> composedNow;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const TLineFrames &frames = frames_[i];
-        if (frames.reach.isEmpty() || !(frames.reach - region).isEmpty()) continue;
-        const std::vector<QImage> &frame = frames.byStep[std::size_t(lines_[i]->FrameStep())];
-        if (frame.empty()) {
+        TLineFrames &frames = frames_[i];
+        frames.whole = !frames.reach.isEmpty() && (frames.reach - region).isEmpty();
+        if (!frames.whole) continue;
+        const int step = lines_[i]->FrameStep();
+        if (frames.byStep[std::size_t(step)].empty()) {
             composedNow.push_back(i);
             continue;
         }
-        auto pixels = frame.begin();
-        for (const QRect &r : frames.reach) LayPixels(surface_, *pixels++, r.topLeft());
+        // One the display shows from its store is laid on the surface only if it must be sent.
+        if (!keptOnDisplay) LayFrame(frames, step);
         lines_[i]->CountCopiedFrame();
         region -= frames.reach;
     }

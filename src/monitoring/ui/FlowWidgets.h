@@ -142,12 +142,17 @@ private:
         quint32 store = 0;
         int storeGeneration = 0;
         std::vector<bool> onDisplay;  // by step
+        bool whole = false;  // the last Compose brought its whole reach up to date
     };
 
     // Brings `region` (device pixels) of the shown surface up to date for the area at `place`: the
     // backdrop there, the lines over it. Answers what it brought up to date: the whole surface when
-    // the area's place or backdrop changed.
-    QRegion Compose(QRegion region, const TDevicePlace &place);
+    // the area's place or backdrop changed. With `keptOnDisplay`, a line's frame copied as composed
+    // before is left off the surface for the display to show from its store (ShowKeptFrame): the
+    // surface is read only where a call composed it, and a frame put into a store is taken from
+    // the frames kept.
+    QRegion Compose(QRegion region, const TDevicePlace &place, bool keptOnDisplay = false);
+    void LayFrame(const TLineFrames &frames, int step);
     void ComposeBackdrop();
     void BackdropChanged();
     // The device pixels of the surface where Qt paints a widget of the diagram.
