@@ -6,6 +6,7 @@
 #include "settings/SettingsTextFields.h"
 
 #include <climits>
+#include <utility>
 
 namespace vantorel {
 
@@ -304,10 +305,22 @@ TInverterSaveCheck CheckInverterSave(const TInverterSettings &settings, bool bra
         // carries; its float and cut-off edits are disabled.
         if (brandBlockWritten && !CheckWhole(s.chargeVoltage, FoxManualDurationRow(), c.result)) return c;
     } else if (checkVoltages) {
+        // Every voltage that cannot go out is named in one refusal: after a protocol change all
+        // three often are, and the user mends them at once instead of one save at a time.
         const bool zeroBody = InverterWritesZeroBody(s);
-        if (!CheckDecimal(s.chargeVoltage, InverterVoltageRow(F::ChargeVoltage, p, zeroBody), c.result)) return c;
-        if (!CheckDecimal(s.floatVoltage, InverterVoltageRow(F::FloatVoltage, p, zeroBody), c.result)) return c;
-        if (!CheckDecimal(s.cutOffVoltage, InverterVoltageRow(F::CutOffVoltage, p, zeroBody), c.result)) return c;
+        const std::pair<QString *, F> voltages[] = {
+            {&s.chargeVoltage, F::ChargeVoltage}, {&s.floatVoltage, F::FloatVoltage}, {&s.cutOffVoltage, F::CutOffVoltage}};
+        for (const auto &[text, field] : voltages) {
+            TCheckResult refused;
+            if (CheckDecimal(*text, InverterVoltageRow(field, p, zeroBody), refused)) continue;
+            if (c.result.ok) {
+                c.result = refused;
+                continue;
+            }
+            c.result.message.pl += QStringLiteral("\r\n") + refused.message.pl;
+            c.result.message.en += QStringLiteral("\r\n") + refused.message.en;
+        }
+        if (!c.result.ok) return c;
     }
     const TTextFieldSpec address = InverterFieldSpec(F::Address, p, s.srneReady);
     const std::optional<qint64> addr = NumFmt::ParseInt(s.inverterAddress);

@@ -136,7 +136,7 @@ private slots:
     }
 
     // The Deye HV controller (576,0 / 570,0 / 450,0 V) switched to GROWATT 5x with mode UTI and
-    // priority SNU: the voltages do not fit GROWATT's four digits, and the save says so.
+    // priority SNU: none of the three voltages fits GROWATT's four digits, and the save names each.
     void deyeHvVoltagesUnderGrowattAreRefused()
     {
         tab_->ApplyInverterParameters(1, DemoTexts().value("demo0001").inverterRead);
@@ -147,8 +147,12 @@ private slots:
         QCOMPARE(Shown("ComboMode"), QStringLiteral("UTI"));
         const auto [text, refusal] = Save();
         QCOMPARE(text, QString());
-        QCOMPARE(refusal.en, QStringLiteral("Charge Voltage Must be Between 12.0V - 99.99V"));
-        QCOMPARE(refusal.pl, QStringLiteral("Napiecie Ładowania Musi być z zakresu 12.0V - 99.99V"));
+        QCOMPARE(refusal.en, QStringLiteral("Charge Voltage Must be Between 12.0V - 99.99V\r\n"
+                                            "Float Voltage Must be Between 12.0V - 99.99V\r\n"
+                                            "Cut-OFF Voltage Must be Between 8.0V - 99.99V"));
+        QCOMPARE(refusal.pl, QStringLiteral("Napiecie Ładowania Musi być z zakresu 12.0V - 99.99V\r\n"
+                                            "Napięcie Utrzymania Musi byc z zakresu 12.0V - 99.99V\r\n"
+                                            "Napiecie Odciecia Baterii musi byc z zakresu 8.0V - 99.99V"));
     }
 
     // FoxEss H3 chosen by hand: its settings come with its block, which the controller has not

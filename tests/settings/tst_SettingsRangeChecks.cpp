@@ -152,6 +152,10 @@ private slots:
         QTest::newRow("cut-off 7,9") << 1 << "14" << "13" << "7,9" << "1" << false
                                      << "Cut-OFF Voltage Must be Between 8.0V - 99.99V" << false;
         QTest::newRow("cut-off empty") << 1 << "14" << "13" << "" << "1" << false << "Cut-OFF Voltage Value ERROR" << false;
+        // Each voltage that cannot go out is named, not only the first.
+        QTest::newRow("charge and cut-off out") << 1 << "100" << "13" << "abc" << "1" << false
+                                                << "Charge Voltage Must be Between 12.0V - 99.99V\r\n"
+                                                   "Cut-OFF Voltage Value ERROR" << false;
         // Refused as it stands, not replaced by an address the next save would send.
         QTest::newRow("address 255") << 1 << "14" << "13" << "10" << "255" << false
                                      << "Inverter Address Must be Between 0 - 254" << false;
