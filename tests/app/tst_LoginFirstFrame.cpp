@@ -6,10 +6,10 @@
 // platform and on a virtual X display, each row of the other platform in a process of its own.
 #include "app/AppWindows.h"
 #include "common/AppConfig.h"
-#include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/ui/PinForm.h"
+#include "support/HeldSecretStore.h"
 #include "support/OffscreenScreens.h"
 #include "support/PaintCount.h"
 #include "support/VirtualDisplay.h"
@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleHints>
@@ -27,7 +26,6 @@
 #include <QWindow>
 
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -107,34 +105,6 @@ TFrameApplication *App()
 {
     return static_cast<TFrameApplication *>(qApp);
 }
-
-// A credential store that answers a load only when the test says so, and has nothing at hand
-// until then.
-class THeldSecretStore final : public TSecretStore {
-public:
-    TMemorySecretStore values;
-    std::optional<QString> Read(const QString &name) override { return answered_ ? values.Read(name) : std::nullopt; }
-    void Write(const QString &name, const QString &value) override { values.Write(name, value); }
-    void Remove(const QString &name) override { values.Remove(name); }
-    bool IsPersistent() const override { return true; }
-    void Load(const QStringList &, QObject *receiver, std::function<void()> done) override
-    {
-        held_ = [target = QPointer<QObject>(receiver), done = std::move(done)] {
-            if (target) done();
-        };
-        if (answered_) Answer();
-    }
-    void Answer()
-    {
-        answered_ = true;
-        const std::function<void()> held = std::exchange(held_, {});
-        if (held) held();
-    }
-
-private:
-    std::function<void()> held_;
-    bool answered_ = false;
-};
 
 // The picture with the rectangles blacked out.
 QImage Without(QImage image, const QList<QRect> &rects)
