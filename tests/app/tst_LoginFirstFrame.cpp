@@ -25,9 +25,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include <cstdlib>
 #include <memory>
-#include <xcb/xcb.h>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -38,21 +36,8 @@ namespace {
 // flushed picture.
 QImage ShownPixels(QWidget *window)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11->connection();
-    const auto drawable = xcb_drawable_t(window->winId());
-    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, drawable), nullptr);
-    if (!geometry) return {};
-    const int width = geometry->width, height = geometry->height;
-    std::free(geometry);
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, uint16_t(width), uint16_t(height), ~0u), nullptr);
-    if (!reply) return {};
-    const QImage image = QImage(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32).copy();
-    std::free(reply);
-    return image;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) return XWindowPixels(window);
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // Takes what the display shows of the window of a name right after its first picture reached
@@ -146,14 +131,7 @@ private slots:
         QFETCH(int, language);
         QFETCH(bool, accountsOn);
         QFETCH(bool, passwordsLater);
-        if (QGuiApplication::platformName() != platform) {
-            QVERIFY2(platform != QLatin1String("xcb") || (display && !display->Name().isEmpty()), "Xvfb did not start");
-            QProcessEnvironment other;
-            if (platform == QLatin1String("xcb")) other = display->Environment();
-            else other.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            RunRowInProcess(other);
-            return;
-        }
+        if (display->RanOnItsPlatform(platform)) return;
         TReadGuard::Instance().Reset();
         TAccounts::Instance().Set(TAccountsSnapshot{});
         QTemporaryDir dir;

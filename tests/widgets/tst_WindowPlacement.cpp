@@ -139,14 +139,7 @@ private slots:
         QFETCH(QString, platform);
         QFETCH(bool, overOwner);
         QFETCH(int, lessThanTheScreen);
-        if (QGuiApplication::platformName() != platform) {
-            QVERIFY2(platform != QLatin1String("xcb") || (display && !display->Name().isEmpty()), "Xvfb did not start");
-            QProcessEnvironment other;
-            if (platform == QLatin1String("xcb")) other = display->Environment();
-            else other.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            RunRowInProcess(other);
-            return;
-        }
+        if (display->RanOnItsPlatform(platform)) return;
         const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
         // On the X display the window is framed only once it is mapped, after its show.
         std::unique_ptr<TTitleBarManager> manager;
