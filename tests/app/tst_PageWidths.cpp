@@ -118,6 +118,17 @@ QString StyleFile(const QString &name)
 
 const QStringList Styles{QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("Air")};
 
+// A row for each language and style, in the columns "language" and "style".
+void LanguageAndStyleRows()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("style");
+    for (int language : {0, 1}) {
+        for (const QString &style : Styles)
+            QTest::addRow("%s %s", language ? "EN" : "PL", qPrintable(style)) << language << style;
+    }
+}
+
 // Where a widget lies in its scroll area's view.
 QRect InView(const QScrollArea *area, const QWidget *widget)
 {
@@ -533,12 +544,7 @@ private slots:
     // sideways scroll.
     void updateWindowFitsItsWidth_data()
     {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("style");
-        for (int language : {0, 1}) {
-            for (const QString &style : Styles)
-                QTest::addRow("%s %s", language ? "EN" : "PL", qPrintable(style)) << language << style;
-        }
+        LanguageAndStyleRows();
     }
     void updateWindowFitsItsWidth()
     {
@@ -609,12 +615,7 @@ private slots:
     // stays where the user sees it, and the whole text is in the line's tool tip.
     void longRefusalLeavesSaveInView_data()
     {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("style");
-        for (int language : {0, 1}) {
-            for (const QString &style : Styles)
-                QTest::addRow("%s %s", language ? "EN" : "PL", qPrintable(style)) << language << style;
-        }
+        LanguageAndStyleRows();
     }
     void longRefusalLeavesSaveInView()
     {
@@ -662,12 +663,7 @@ private slots:
     // position stays).
     void aiAnswerInViewAfterTheRelayout_data()
     {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("style");
-        for (int language : {0, 1}) {
-            for (const QString &style : Styles)
-                QTest::addRow("%s %s", language ? "EN" : "PL", qPrintable(style)) << language << style;
-        }
+        LanguageAndStyleRows();
     }
     void aiAnswerInViewAfterTheRelayout()
     {
