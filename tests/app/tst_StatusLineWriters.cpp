@@ -284,12 +284,7 @@ private slots:
         config.device.joinedNetwork = QStringLiteral("HomeNet");
         TAppConfig::SetCurrent(config);
         program_ = std::make_unique<ProgramUnderTest>(db_.config());
-        TAccountsSnapshot s;
-        s.mode = TConnectionMode::Server;
-        s.accounts[0] = {QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")};
-        s.available = {true, false, false};
-        s.current = 1;
-        TAccounts::Instance().Set(s);
+        ShowDemoAccount();
         Main()->IsLoginOK = true;
         Main()->ComboBoxLanguage->setCurrentIndex(0);
     }
