@@ -560,7 +560,8 @@ void TForm1::ResetStartup()
 void TForm1::ShowStoredChartChoices()
 {
     const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
-    const TStoredChartChoices choices = ReadStoredChartChoices(Store(), accounts.accounts[1].enabled, accounts.accounts[2].enabled);
+    const TStoredChartChoices choices =
+        ReadStoredChartChoices(Store(), accounts.accounts[1].enabled, accounts.accounts[2].enabled);
     chartsTab_->PrepareForShow(clock_->Now().date());
     chartsTab_->ComboChart1->setCurrentIndex(choices.comboChart1);
     chartsTab_->ComboChart2->setCurrentIndex(choices.comboChart2);
