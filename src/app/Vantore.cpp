@@ -529,7 +529,7 @@ void TForm1::SetClock(Clock *clock)
 void TForm1::PrepareShow()
 {
     if (isVisible() || FormShowInProgress) return;
-    // Part of the show sequence: what waits for it (the chart boxes' reads, the poll) waits now too.
+    // Counted as the show sequence: what waits for it (the chart boxes' reads, the poll) waits now too.
     FormShowInProgress = true;
     // After a server login the start-up's reads leave first, ahead of the window's settings and look.
     if (IsLoginOK && ServerModeSelected()) {
