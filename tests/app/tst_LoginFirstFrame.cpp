@@ -67,7 +67,8 @@ public:
                 painted_ = true;
                 ++paints_;
             }
-        } else if (painted_ && first_.isNull() && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest)) {
+        } else if (painted_ && first_.isNull()
+                   && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest)) {
             QWidget *window = qobject_cast<QWidget *>(receiver);
             if (auto *handle = qobject_cast<QWindow *>(receiver)) {
                 for (QWidget *top : topLevelWidgets()) {
@@ -147,7 +148,8 @@ private slots:
         // The local settings of a user who logged in before.
         {
             TSettingsStore stored(nullptr, dir.filePath(QStringLiteral("settings")));
-            stored.WriteInteger(QStringLiteral("EStyle"), style == QLatin1String("Air") ? 0 : style == QLatin1String("Dark") ? 1 : 2);
+            stored.WriteInteger(QStringLiteral("EStyle"),
+                                style == QLatin1String("Air") ? 0 : style == QLatin1String("Dark") ? 1 : 2);
             stored.WriteString(QStringLiteral("EStyle_Name"), style);
             stored.WriteInteger(QStringLiteral("Language"), language);
             stored.WriteInteger(QStringLiteral("Server_EN"), serverMode ? 1 : 0);

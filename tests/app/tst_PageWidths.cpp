@@ -361,9 +361,9 @@ private slots:
         program_.reset();
         // Styled before the first window, as the program's start does.
         QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
-        program_ = std::make_unique<TWindowsUnderTest>(TWindowsUnderTest::TOpen::LoginFirst, [serverMode](TSettingsStore &store) {
-            store.WriteInteger(QStringLiteral("Server_EN"), serverMode ? 1 : 0);
-        });
+        program_ = std::make_unique<TWindowsUnderTest>(
+            TWindowsUnderTest::TOpen::LoginFirst,
+            [serverMode](TSettingsStore &store) { store.WriteInteger(QStringLiteral("Server_EN"), serverMode ? 1 : 0); });
         TAppWindows &windows = *program_->windows;
         TFormLogin *login = windows.FormLogin;
         QVERIFY(QTest::qWaitForWindowExposed(login));
@@ -374,8 +374,9 @@ private slots:
             const QRect frame = window->frameGeometry();
             const bool in = room.contains(frame);
             if (!in)
-                qWarning("%s: frame %d,%d %dx%d on a free area of %d,%d %dx%d", qPrintable(window->objectName()), frame.x(),
-                         frame.y(), frame.width(), frame.height(), room.x(), room.y(), room.width(), room.height());
+                qWarning("%s: frame %d,%d %dx%d on a free area of %d,%d %dx%d", qPrintable(window->objectName()),
+                         frame.x(), frame.y(), frame.width(), frame.height(), room.x(), room.y(), room.width(),
+                         room.height());
             return in;
         };
         QVERIFY(onScreen(login));

@@ -228,9 +228,9 @@ class TestStatusLineWriters : public QObject {
         if (name == "AI save") {
             TRDNConfigSection *config = Main()->RDNConfig();
             return {[this, config] {
-                        Main()->RDNTab()->Loader().ReloadRDNData();
-                        QTRY_COMPARE_WITH_TIMEOUT(Main()->RDNTab()->Loader().RDNLoadedLogin(), QStringLiteral("demo0001"),
-                                                  10000);
+                        TRDNDataLoad &loader = Main()->RDNTab()->Loader();
+                        loader.ReloadRDNData();
+                        QTRY_COMPARE_WITH_TIMEOUT(loader.RDNLoadedLogin(), QStringLiteral("demo0001"), 10000);
                         config->SetSaveClock(&saveClock_);
                     },
                     [config] { config->AISaveConfigButton->click(); }, [config] { return !config->SaveInFlight(); }};

@@ -624,12 +624,14 @@ private slots:
         Main()->RefreshServerCharts = [this, &asked] {
             TChartsTab *charts = Main()->ChartsTab();
             asked << TAsked{Main()->isVisible() || Main()->EditSSID->text() == QLatin1String("Dom-WiFi"),
-                            charts->ComboChart1->currentIndex(), charts->ComboChart2->currentIndex(), charts->WeekDayToShow,
+                            charts->ComboChart1->currentIndex(), charts->ComboChart2->currentIndex(),
+                            charts->WeekDayToShow,
                             {charts->ChartCheckBoxE[0]->isChecked(), charts->ChartCheckBoxE[1]->isChecked(),
                              charts->ChartCheckBoxE[2]->isChecked()}};
             return crBusy;
         };
-        if (account2On) Type(QStringLiteral("Anna"), QStringLiteral("pw1"), true, QStringLiteral("anna"), QStringLiteral("pw2"));
+        if (account2On)
+            Type(QStringLiteral("Anna"), QStringLiteral("pw1"), true, QStringLiteral("anna"), QStringLiteral("pw2"));
         else Type(QStringLiteral("Anna"), QStringLiteral("pw1"));
         QVERIFY(ClickLogin());
         QVERIFY(Main()->isVisible());

@@ -431,7 +431,9 @@ private slots:
         };
         // A fill told apart at a glance: more than the steps between two shades of one panel.
         QVERIFY2(Contrast(on.fill, off.fill) >= 1.25,
-                 qPrintable(QStringLiteral("%1: fills %2:1").arg(describe()).arg(Contrast(on.fill, off.fill), 0, 'f', 2)));
+                 qPrintable(QStringLiteral("%1: fills %2:1")
+                                .arg(describe())
+                                .arg(Contrast(on.fill, off.fill), 0, 'f', 2)));
         const double onText = Contrast(on.text, on.behindText), offText = Contrast(off.text, off.behindText);
         QVERIFY2(offText < onText / 2 && offText >= 3.0,
                  qPrintable(QStringLiteral("%1: text %2:1 enabled, %3:1 disabled")

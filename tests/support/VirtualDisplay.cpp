@@ -119,7 +119,8 @@ void RunRowInProcess(const QProcessEnvironment &added)
                                .arg(QLatin1String(QTest::currentTestFunction()), QLatin1String(QTest::currentDataTag()))
                                .toUtf8();
     bool passed = false;
-    for (const QByteArray &line : said.split('\n')) passed = passed || (line.startsWith("PASS   : ") && line.contains(row));
+    for (const QByteArray &line : said.split('\n'))
+        passed = passed || (line.startsWith("PASS   : ") && line.contains(row));
     QVERIFY2(passed, said.constData());
 }
 
