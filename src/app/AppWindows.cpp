@@ -95,8 +95,7 @@ void TAppWindows::OpenLoginFirst()
     CreateLoginWindow();
     FormLogin->SetWindowsPending(true);
     auto *painted = new TFirstPaintGate(FormLogin);
-    FormLogin->PrepareShow();
-    ShowOnScreen(FormLogin);
+    ShowLoginWindow();
     painted->Run([this, painted] {
         painted->deleteLater();
         CreateOthers();

@@ -529,7 +529,7 @@ void TForm1::SetClock(Clock *clock)
 void TForm1::PrepareShow()
 {
     if (isVisible() || FormShowInProgress) return;
-    // Part of the show sequence: what waits for it (the chart boxes' reads, the poll) waits now too.
+    // Counted as the show sequence: what waits for it (the chart boxes' reads, the poll) waits now too.
     FormShowInProgress = true;
     // After a server login the start-up's reads leave first, ahead of the window's settings and look.
     if (IsLoginOK && ServerModeSelected()) {
@@ -560,7 +560,8 @@ void TForm1::ResetStartup()
 void TForm1::ShowStoredChartChoices()
 {
     const TAccountsSnapshot accounts = TAccounts::Instance().snapshot();
-    const TStoredChartChoices choices = ReadStoredChartChoices(Store(), accounts.accounts[1].enabled, accounts.accounts[2].enabled);
+    const TStoredChartChoices choices =
+        ReadStoredChartChoices(Store(), accounts.accounts[1].enabled, accounts.accounts[2].enabled);
     chartsTab_->PrepareForShow(clock_->Now().date());
     chartsTab_->ComboChart1->setCurrentIndex(choices.comboChart1);
     chartsTab_->ComboChart2->setCurrentIndex(choices.comboChart2);

@@ -26,14 +26,6 @@ std::optional<qint32> WholeNumber(const QString &text)
     return static_cast<qint32>(*value);
 }
 
-// A value as its reader takes it, its default when missing, without writing the default: for a
-// look ahead of the reader that writes it in its turn.
-qint32 IntegerOrDefault(const TSettingsStore &store, const QString &name)
-{
-    const TSettingsValue *value = FindSettingsValue(name);
-    return store.ReadInteger(name).value_or(value ? value->intDefault : 0);
-}
-
 // "CELL_COUNT", "CELL_COUNTE2", "CELL_COUNTE3".
 QString CellCountName(int account)
 {
@@ -138,18 +130,18 @@ TLoginPasswords ReadLoginPasswords(TSettingsStore &store)
     return p;
 }
 
-qint32 StoredLanguage(TSettingsStore &store)
+qint32 StoredLanguage(const TSettingsStore &store)
 {
-    return IntegerOrDefault(store, Name("Language"));
+    return store.IntegerOrDefault(Name("Language"));
 }
 
-TStoredChartChoices ReadStoredChartChoices(TSettingsStore &store, bool account2On, bool account3On)
+TStoredChartChoices ReadStoredChartChoices(const TSettingsStore &store, bool account2On, bool account3On)
 {
     TStoredChartChoices c;
-    c.comboChart1 = IntegerOrDefault(store, Name("COMBO_CHART1"));
-    c.comboChart2 = IntegerOrDefault(store, Name("COMBO_CHART2"));
+    c.comboChart1 = store.IntegerOrDefault(Name("COMBO_CHART1"));
+    c.comboChart2 = store.IntegerOrDefault(Name("COMBO_CHART2"));
     const std::array<bool, 3> on{true, account2On, account3On};
-    for (int i = 0; i < 3; ++i) c.checked[i] = on[i] && IntegerOrDefault(store, Numbered("ChartCheckBoxE", i + 1)) != 0;
+    for (int i = 0; i < 3; ++i) c.checked[i] = on[i] && store.IntegerOrDefault(Numbered("ChartCheckBoxE", i + 1)) != 0;
     return c;
 }
 

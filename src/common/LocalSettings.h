@@ -38,7 +38,7 @@ TLoginPasswords ReadLoginPasswords(TSettingsStore &store);
 // The language chosen last ("Language", 0 Polish, 1 English), read before any window is shown so
 // that the first one already speaks it; a missing value is left for the main window's reader to
 // write in its turn.
-qint32 StoredLanguage(TSettingsStore &store);
+qint32 StoredLanguage(const TSettingsStore &store);
 
 // What the day chart's read asks for, as the main window's show puts it on the charts tab: the
 // items of its two series lists and the accounts checked (accounts 2 and 3 only when switched on);
@@ -47,7 +47,7 @@ struct TStoredChartChoices {
     qint32 comboChart1 = 1, comboChart2 = 2;
     std::array<bool, 3> checked{true, false, false};
 };
-TStoredChartChoices ReadStoredChartChoices(TSettingsStore &store, bool account2On, bool account3On);
+TStoredChartChoices ReadStoredChartChoices(const TSettingsStore &store, bool account2On, bool account3On);
 
 // A port edit's value: the trimmed text as a whole number, 80 when it is not one.
 qint32 PortFromText(const QString &text);

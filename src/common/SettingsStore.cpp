@@ -413,6 +413,11 @@ void TSettingsStore::EnsureDefault(const QString &name)
 qint32 TSettingsStore::Integer(const QString &name)
 {
     EnsureDefault(name);
+    return IntegerOrDefault(name);
+}
+
+qint32 TSettingsStore::IntegerOrDefault(const QString &name) const
+{
     if (const std::optional<qint32> stored = ReadInteger(name))
         return *stored;
     const TSettingsValue *value = FindSettingsValue(name);

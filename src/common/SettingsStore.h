@@ -59,6 +59,9 @@ public:
     void EnsureDefault(const QString &name);
     qint32 Integer(const QString &name);
     QString Text(const QString &name);
+    // An integer of the table as Integer answers it, without writing a missing one's default: a
+    // look ahead of the reader that writes it in its turn.
+    qint32 IntegerOrDefault(const QString &name) const;
 
     // Fetches every password value from the secret store; until then a password reads as
     // missing. `done` runs at once when all are at hand, else later on the main thread (never

@@ -18,7 +18,6 @@ public:
 
     // The user looks at the widget now: it is brought into view and kept there.
     void Show();
-    bool Keeping() const { return keeping_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

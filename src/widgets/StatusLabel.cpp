@@ -8,6 +8,10 @@
 
 namespace vantorel {
 
+namespace {
+
+// The lines `text` takes wrapped at `width` in `font`, at most `lines` of them. Line breaks in the
+// text start new lines.
 TShownLines LinesWithin(const QString &text, const QFont &font, int width, int lines)
 {
     TShownLines shown;
@@ -36,6 +40,8 @@ TShownLines LinesWithin(const QString &text, const QFont &font, int width, int l
     layout.endLayout();
     return shown;
 }
+
+}  // namespace
 
 TStatusLabel::TStatusLabel(const QString &name, const QString &text, int lines, QWidget *parent)
     : QLabel(parent), lines_(lines)

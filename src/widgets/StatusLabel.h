@@ -8,13 +8,11 @@
 
 namespace vantorel {
 
-// The lines `text` takes wrapped at `width` in `font`, at most `lines` of them: the last one is cut
-// with "…" when the text goes on past it. Line breaks in the text start new lines.
+// The lines a text takes at most: the last one is cut with "…" when the text goes on past it.
 struct TShownLines {
     QStringList lines;
     bool cut = false;
 };
-TShownLines LinesWithin(const QString &text, const QFont &font, int width, int lines);
 
 class TStatusLabel : public QLabel {
 public:

@@ -208,7 +208,8 @@ void CentreOver(QWidget *window, const QWidget *over)
 QMargins FrameMargins(const QWidget *window)
 {
     const QRect frame = window->frameGeometry(), inner = window->geometry();
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(), frame.bottom() - inner.bottom()};
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
 }
 
 // Fits a shown window into its screen again once its frame is known: a window manager frames a
@@ -263,7 +264,10 @@ void FitHeightToScreen(QWidget *window)
 void ShowOnScreen(QWidget *window)
 {
     FitHeightToScreen(window);
-    if (const QScreen *screen = window->screen()) CentreOn(window, screen->availableGeometry().center(), screen->availableGeometry());
+    if (const QScreen *screen = window->screen()) {
+        const QRect room = screen->availableGeometry();
+        CentreOn(window, room.center(), room);
+    }
     window->show();
     FitHeightToScreen(window);
     WatchFrame(window);

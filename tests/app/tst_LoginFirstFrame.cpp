@@ -6,10 +6,10 @@
 // platform and on a virtual X display, each row of the other platform in a process of its own.
 #include "app/AppWindows.h"
 #include "common/AppConfig.h"
-#include "common/SecretStore.h"
 #include "monitoring/Accounts.h"
 #include "monitoring/DBReadGuard.h"
 #include "monitoring/ui/PinForm.h"
+#include "support/HeldSecretStore.h"
 #include "support/OffscreenScreens.h"
 #include "support/PaintCount.h"
 #include "support/VirtualDisplay.h"
@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleHints>
@@ -26,10 +25,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include <cstdlib>
-#include <functional>
 #include <memory>
-#include <xcb/xcb.h>
 
 using namespace vantorel;
 using namespace vantorel::test;
@@ -40,21 +36,8 @@ namespace {
 // flushed picture.
 QImage ShownPixels(QWidget *window)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11->connection();
-    const auto drawable = xcb_drawable_t(window->winId());
-    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, drawable), nullptr);
-    if (!geometry) return {};
-    const int width = geometry->width, height = geometry->height;
-    std::free(geometry);
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(
-        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, uint16_t(width), uint16_t(height), ~0u), nullptr);
-    if (!reply) return {};
-    const QImage image = QImage(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32).copy();
-    std::free(reply);
-    return image;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) return XWindowPixels(window);
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // Takes what the display shows of the window of a name right after its first picture reached
@@ -84,7 +67,8 @@ public:
                 painted_ = true;
                 ++paints_;
             }
-        } else if (painted_ && first_.isNull() && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest)) {
+        } else if (painted_ && first_.isNull()
+                   && (event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest)) {
             QWidget *window = qobject_cast<QWidget *>(receiver);
             if (auto *handle = qobject_cast<QWindow *>(receiver)) {
                 for (QWidget *top : topLevelWidgets()) {
@@ -107,34 +91,6 @@ TFrameApplication *App()
 {
     return static_cast<TFrameApplication *>(qApp);
 }
-
-// A credential store that answers a load only when the test says so, and has nothing at hand
-// until then.
-class THeldSecretStore final : public TSecretStore {
-public:
-    TMemorySecretStore values;
-    std::optional<QString> Read(const QString &name) override { return answered_ ? values.Read(name) : std::nullopt; }
-    void Write(const QString &name, const QString &value) override { values.Write(name, value); }
-    void Remove(const QString &name) override { values.Remove(name); }
-    bool IsPersistent() const override { return true; }
-    void Load(const QStringList &, QObject *receiver, std::function<void()> done) override
-    {
-        held_ = [target = QPointer<QObject>(receiver), done = std::move(done)] {
-            if (target) done();
-        };
-        if (answered_) Answer();
-    }
-    void Answer()
-    {
-        answered_ = true;
-        const std::function<void()> held = std::exchange(held_, {});
-        if (held) held();
-    }
-
-private:
-    std::function<void()> held_;
-    bool answered_ = false;
-};
 
 // The picture with the rectangles blacked out.
 QImage Without(QImage image, const QList<QRect> &rects)
@@ -176,14 +132,7 @@ private slots:
         QFETCH(int, language);
         QFETCH(bool, accountsOn);
         QFETCH(bool, passwordsLater);
-        if (QGuiApplication::platformName() != platform) {
-            QVERIFY2(platform != QLatin1String("xcb") || (display && !display->Name().isEmpty()), "Xvfb did not start");
-            QProcessEnvironment other;
-            if (platform == QLatin1String("xcb")) other = display->Environment();
-            else other.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            RunRowInProcess(other);
-            return;
-        }
+        if (display->RanOnItsPlatform(platform)) return;
         TReadGuard::Instance().Reset();
         TAccounts::Instance().Set(TAccountsSnapshot{});
         QTemporaryDir dir;
@@ -199,7 +148,8 @@ private slots:
         // The local settings of a user who logged in before.
         {
             TSettingsStore stored(nullptr, dir.filePath(QStringLiteral("settings")));
-            stored.WriteInteger(QStringLiteral("EStyle"), style == QLatin1String("Air") ? 0 : style == QLatin1String("Dark") ? 1 : 2);
+            stored.WriteInteger(QStringLiteral("EStyle"),
+                                style == QLatin1String("Air") ? 0 : style == QLatin1String("Dark") ? 1 : 2);
             stored.WriteString(QStringLiteral("EStyle_Name"), style);
             stored.WriteInteger(QStringLiteral("Language"), language);
             stored.WriteInteger(QStringLiteral("Server_EN"), serverMode ? 1 : 0);

@@ -118,6 +118,17 @@ QString StyleFile(const QString &name)
 
 const QStringList Styles{QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("Air")};
 
+// A row for each language and style, in the columns "language" and "style".
+void LanguageAndStyleRows()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("style");
+    for (int language : {0, 1}) {
+        for (const QString &style : Styles)
+            QTest::addRow("%s %s", language ? "EN" : "PL", qPrintable(style)) << language << style;
+    }
+}
+
 // Where a widget lies in its scroll area's view.
 QRect InView(const QScrollArea *area, const QWidget *widget)
 {
@@ -350,9 +361,9 @@ private slots:
         program_.reset();
         // Styled before the first window, as the program's start does.
         QVERIFY(ApplyStyleSheetFile(StyleFile(style)));
-        program_ = std::make_unique<TWindowsUnderTest>(TWindowsUnderTest::TOpen::LoginFirst, [serverMode](TSettingsStore &store) {
-            store.WriteInteger(QStringLiteral("Server_EN"), serverMode ? 1 : 0);
-        });
+        program_ = std::make_unique<TWindowsUnderTest>(
+            TWindowsUnderTest::TOpen::LoginFirst,
+            [serverMode](TSettingsStore &store) { store.WriteInteger(QStringLiteral("Server_EN"), serverMode ? 1 : 0); });
         TAppWindows &windows = *program_->windows;
         TFormLogin *login = windows.FormLogin;
         QVERIFY(QTest::qWaitForWindowExposed(login));
@@ -363,8 +374,9 @@ private slots:
             const QRect frame = window->frameGeometry();
             const bool in = room.contains(frame);
             if (!in)
-                qWarning("%s: frame %d,%d %dx%d on a free area of %d,%d %dx%d", qPrintable(window->objectName()), frame.x(),
-                         frame.y(), frame.width(), frame.height(), room.x(), room.y(), room.width(), room.height());
+                qWarning("%s: frame %d,%d %dx%d on a free area of %d,%d %dx%d", qPrintable(window->objectName()),
+                         frame.x(), frame.y(), frame.width(), frame.height(), room.x(), room.y(), room.width(),
+                         room.height());
             return in;
         };
         QVERIFY(onScreen(login));
@@ -533,12 +545,7 @@ private slots:
     // sideways scroll.
     void updateWindowFitsItsWidth_data()
     {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("style");
-        for (int language : {0, 1}) {
-            for (const QString &style : Styles)
-                QTest::addRow("%s %s", language ? "EN" : "PL", qPrintable(style)) << language << style;
-        }
+        LanguageAndStyleRows();
     }
     void updateWindowFitsItsWidth()
     {
@@ -609,12 +616,7 @@ private slots:
     // stays where the user sees it, and the whole text is in the line's tool tip.
     void longRefusalLeavesSaveInView_data()
     {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("style");
-        for (int language : {0, 1}) {
-            for (const QString &style : Styles)
-                QTest::addRow("%s %s", language ? "EN" : "PL", qPrintable(style)) << language << style;
-        }
+        LanguageAndStyleRows();
     }
     void longRefusalLeavesSaveInView()
     {
@@ -662,12 +664,7 @@ private slots:
     // position stays).
     void aiAnswerInViewAfterTheRelayout_data()
     {
-        QTest::addColumn<int>("language");
-        QTest::addColumn<QString>("style");
-        for (int language : {0, 1}) {
-            for (const QString &style : Styles)
-                QTest::addRow("%s %s", language ? "EN" : "PL", qPrintable(style)) << language << style;
-        }
+        LanguageAndStyleRows();
     }
     void aiAnswerInViewAfterTheRelayout()
     {

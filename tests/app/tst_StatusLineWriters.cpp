@@ -228,9 +228,9 @@ class TestStatusLineWriters : public QObject {
         if (name == "AI save") {
             TRDNConfigSection *config = Main()->RDNConfig();
             return {[this, config] {
-                        Main()->RDNTab()->Loader().ReloadRDNData();
-                        QTRY_COMPARE_WITH_TIMEOUT(Main()->RDNTab()->Loader().RDNLoadedLogin(), QStringLiteral("demo0001"),
-                                                  10000);
+                        TRDNDataLoad &loader = Main()->RDNTab()->Loader();
+                        loader.ReloadRDNData();
+                        QTRY_COMPARE_WITH_TIMEOUT(loader.RDNLoadedLogin(), QStringLiteral("demo0001"), 10000);
                         config->SetSaveClock(&saveClock_);
                     },
                     [config] { config->AISaveConfigButton->click(); }, [config] { return !config->SaveInFlight(); }};
@@ -284,12 +284,7 @@ private slots:
         config.device.joinedNetwork = QStringLiteral("HomeNet");
         TAppConfig::SetCurrent(config);
         program_ = std::make_unique<ProgramUnderTest>(db_.config());
-        TAccountsSnapshot s;
-        s.mode = TConnectionMode::Server;
-        s.accounts[0] = {QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")};
-        s.available = {true, false, false};
-        s.current = 1;
-        TAccounts::Instance().Set(s);
+        ShowDemoAccount();
         Main()->IsLoginOK = true;
         Main()->ComboBoxLanguage->setCurrentIndex(0);
     }

@@ -320,8 +320,9 @@ private slots:
         QFETCH(QString, other);
         VANTOREL_CREATE_TEST_DATABASE(db_);
         for (const char *table : {"vt_chart", "vt_parameters"})
-            QVERIFY(db_.Exec(QStringLiteral("ALTER TABLE %1 MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL")
-                                 .arg(QLatin1String(table))));
+            QVERIFY(db_.Exec(
+                QStringLiteral("ALTER TABLE %1 MODIFY e_login VARCHAR(64) COLLATE utf8mb4_general_ci NOT NULL")
+                    .arg(QLatin1String(table))));
         Rows(other, "0000000000000000");
         QCOMPARE(Write(BuildChartWriteRequest(Tables(), Context(login, 1, 2))), cwFlagRefused);
         QCOMPARE(Landed(), (std::pair<bool, bool>{false, false}));
@@ -494,8 +495,8 @@ private slots:
             QVERIFY2(proxy.Partitioned() == 1, at);
             QVERIFY2(outcome == std::optional(cwFailed), at + ": " + error.toUtf8());
             QVERIFY2(Landed() == std::pair(false, false), at);
-            QVERIFY2(StatementProxy::PacketRunning(proxy.ClientPackets().value(0), QStringLiteral("UPDATE vt_chart")) < 0,
-                     at);
+            const QList<StatementProxy::TClientPacket> sent = proxy.ClientPackets().value(0);
+            QVERIFY2(StatementProxy::PacketRunning(sent, QStringLiteral("UPDATE vt_chart")) < 0, at);
         }
     }
 

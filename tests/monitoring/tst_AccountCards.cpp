@@ -191,7 +191,8 @@ private slots:
         QVERIFY(Main()->Image3->isHidden());
         QVERIFY(Main()->Info_Label->isHidden());
         QCOMPARE(Main()->width(), 370);
-        Main()->StatusLine().Begin({QStringLiteral("Wczytywanie ustawien NRG..."), QStringLiteral("Loading NRG settings...")});
+        Main()->StatusLine().Begin(
+            {QStringLiteral("Wczytywanie ustawien NRG..."), QStringLiteral("Loading NRG settings...")});
         Main()->TabControl1->setCurrentWidget(Main()->TabItem4);
         QVERIFY(!Main()->Image3->isHidden());
         QCOMPARE(Main()->Info_Label->text(), QString());

@@ -557,12 +557,13 @@ private slots:
             hooks.finished = [&](const TWriteResult &) { done = true; };
             QVERIFY(Send_MYSQL_ParametersAndCommand(config, TBusyFlag(), job, &receiver_, hooks, &clock));
         } else if (save == "host") {
-            BeginHostWrite(config, &receiver_, "Anna", "P", [&](THostSaveEnd, const QString &) { done = true; }, &clock);
+            BeginHostWrite(
+                config, &receiver_, "Anna", "P", [&](THostSaveEnd, const QString &) { done = true; }, &clock);
         } else if (save == "filter") {
             BeginFilterReset(config, &receiver_, "Anna", [&](THostSaveEnd, const QString &) { done = true; }, &clock);
         } else if (save == "chart") {
-            const TChartWriteRequest request{QStringLiteral("Anna"), QStringLiteral("1"), {QStringLiteral("Days_Chart_PV")},
-                                             {QStringLiteral("new")}};
+            const TChartWriteRequest request{QStringLiteral("Anna"), QStringLiteral("1"),
+                                             {QStringLiteral("Days_Chart_PV")}, {QStringLiteral("new")}};
             BeginChartWriteBack(config, &receiver_, request, [&](TChartWriteOutcome, const QString &) { done = true; });
         } else if (save == "plan") {
             BeginRDNConfigSave(config, &receiver_, TRDNSaveInput{QStringLiteral("Anna"), {}, 2},

@@ -16,6 +16,7 @@
 #include "settings/ui/NRGTab.h"
 #include "support/FakeClock.h"
 #include "support/FakeControllerHttp.h"
+#include "support/HeldSecretStore.h"
 #include "support/MariaDbFixture.h"
 #include "support/StatementProxy.h"
 
@@ -25,7 +26,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,40 +39,10 @@ using vantorel::test::FakeClock;
 using vantorel::test::FakeControllerHttp;
 using vantorel::test::MariaDbFixture;
 using vantorel::test::StatementProxy;
+using vantorel::test::THeldSecretStore;
 
 using Flags = QList<bool>;
 Q_DECLARE_METATYPE(TChartReadResult)
-
-namespace {
-
-// A credential store that answers a load only when the test says so, and has nothing at hand
-// until then.
-class THeldSecretStore final : public TSecretStore {
-public:
-    TMemorySecretStore values;
-    std::optional<QString> Read(const QString &name) override { return answered_ ? values.Read(name) : std::nullopt; }
-    void Write(const QString &name, const QString &value) override { values.Write(name, value); }
-    void Remove(const QString &name) override { values.Remove(name); }
-    bool IsPersistent() const override { return true; }
-    void Load(const QStringList &, QObject *receiver, std::function<void()> done) override
-    {
-        held_ = [target = QPointer<QObject>(receiver), done = std::move(done)] {
-            if (target) done();
-        };
-    }
-    void Answer()
-    {
-        answered_ = true;
-        const std::function<void()> held = std::exchange(held_, {});
-        if (held) held();
-    }
-
-private:
-    std::function<void()> held_;
-    bool answered_ = false;
-};
-
-}  // namespace
 
 class TestLoginWindow : public QObject {
     Q_OBJECT
@@ -654,12 +624,14 @@ private slots:
         Main()->RefreshServerCharts = [this, &asked] {
             TChartsTab *charts = Main()->ChartsTab();
             asked << TAsked{Main()->isVisible() || Main()->EditSSID->text() == QLatin1String("Dom-WiFi"),
-                            charts->ComboChart1->currentIndex(), charts->ComboChart2->currentIndex(), charts->WeekDayToShow,
+                            charts->ComboChart1->currentIndex(), charts->ComboChart2->currentIndex(),
+                            charts->WeekDayToShow,
                             {charts->ChartCheckBoxE[0]->isChecked(), charts->ChartCheckBoxE[1]->isChecked(),
                              charts->ChartCheckBoxE[2]->isChecked()}};
             return crBusy;
         };
-        if (account2On) Type(QStringLiteral("Anna"), QStringLiteral("pw1"), true, QStringLiteral("anna"), QStringLiteral("pw2"));
+        if (account2On)
+            Type(QStringLiteral("Anna"), QStringLiteral("pw1"), true, QStringLiteral("anna"), QStringLiteral("pw2"));
         else Type(QStringLiteral("Anna"), QStringLiteral("pw1"));
         QVERIFY(ClickLogin());
         QVERIFY(Main()->isVisible());

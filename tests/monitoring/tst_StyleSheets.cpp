@@ -196,20 +196,35 @@ QColor TextColour(QWidget *control)
     return control->palette().color(control->foregroundRole());
 }
 
-// The colour behind a control's text: the most common of the four corners of its rectangle,
-// where the text does not reach, in a picture of `page`.
-QColor Behind(const QImage &page, QWidget *pageWidget, QWidget *control)
+// The most common colour of a picture at `points`, given in the picture's device-independent pixels.
+QColor MostCommon(const QImage &picture, const QList<QPoint> &points)
 {
-    const qreal ratio = page.devicePixelRatio();
-    const QRect r = QRect(control->mapTo(pageWidget, QPoint(0, 0)), control->size()).adjusted(1, 1, -2, -2);
     QMap<QRgb, int> seen;
-    for (const QPoint &corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
-        ++seen[page.pixel(int(corner.x() * ratio), int(corner.y() * ratio))];
+    const qreal ratio = picture.devicePixelRatio();
+    for (const QPoint &p : points) ++seen[picture.pixel(int(p.x() * ratio), int(p.y() * ratio))];
     QRgb most = seen.firstKey();
     for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
         if (it.value() > seen.value(most)) most = it.key();
     }
     return QColor(most);
+}
+
+// The most common colour of a rectangle of a picture.
+QColor MostCommon(const QImage &picture, const QRect &r)
+{
+    QList<QPoint> points;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) points << QPoint(x, y);
+    }
+    return MostCommon(picture, points);
+}
+
+// The colour behind a control's text: the most common of the four corners of its rectangle,
+// where the text does not reach, in a picture of `page`.
+QColor Behind(const QImage &page, QWidget *pageWidget, QWidget *control)
+{
+    const QRect r = QRect(control->mapTo(pageWidget, QPoint(0, 0)), control->size()).adjusted(1, 1, -2, -2);
+    return MostCommon(page, {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()});
 }
 
 // A control of each kind that takes input, as the pages place them: in a group box.
@@ -230,21 +245,6 @@ QWidget *NewInput(const QString &kind)
 struct TInputLook {
     QColor fill, text, behindText;
 };
-
-// The most common colour of a rectangle of a picture.
-QColor MostCommon(const QImage &picture, const QRect &r)
-{
-    QMap<QRgb, int> seen;
-    const qreal ratio = picture.devicePixelRatio();
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        for (int x = r.left(); x <= r.right(); ++x) ++seen[picture.pixel(int(x * ratio), int(y * ratio))];
-    }
-    QRgb most = seen.firstKey();
-    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
-        if (it.value() > seen.value(most)) most = it.key();
-    }
-    return QColor(most);
-}
 
 TInputLook LookOf(QWidget *window, QWidget *input)
 {
@@ -431,7 +431,9 @@ private slots:
         };
         // A fill told apart at a glance: more than the steps between two shades of one panel.
         QVERIFY2(Contrast(on.fill, off.fill) >= 1.25,
-                 qPrintable(QStringLiteral("%1: fills %2:1").arg(describe()).arg(Contrast(on.fill, off.fill), 0, 'f', 2)));
+                 qPrintable(QStringLiteral("%1: fills %2:1")
+                                .arg(describe())
+                                .arg(Contrast(on.fill, off.fill), 0, 'f', 2)));
         const double onText = Contrast(on.text, on.behindText), offText = Contrast(off.text, off.behindText);
         QVERIFY2(offText < onText / 2 && offText >= 3.0,
                  qPrintable(QStringLiteral("%1: text %2:1 enabled, %3:1 disabled")

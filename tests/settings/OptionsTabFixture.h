@@ -26,17 +26,6 @@ protected:
     std::unique_ptr<QTemporaryDir> docs_;
     std::unique_ptr<TOptionsTab> tab_;
 
-    // demo0001 alone, in server mode, shown.
-    static void SetDemoAccount()
-    {
-        TAccountsSnapshot s;
-        s.mode = TConnectionMode::Server;
-        s.accounts[0] = {QStringLiteral("demo0001"), QStringLiteral("VantorelDemo1")};
-        s.available = {true, false, false};
-        s.current = 1;
-        TAccounts::Instance().Set(s);
-    }
-
     void OpenTab()
     {
         docs_ = std::make_unique<QTemporaryDir>();

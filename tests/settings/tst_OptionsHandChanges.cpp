@@ -4,6 +4,7 @@
 // the slot holds; nothing made up goes in place of a value the new choice cannot use, and the way
 // back to the choice read shows the values read again.
 #include "settings/InverterProtocols.h"
+#include "support/DemoDatabase.h"
 
 #include "OptionsTabFixture.h"
 #include "SettingsTestTexts.h"
@@ -99,7 +100,7 @@ class TestOptionsHandChanges : public QObject, private TOptionsTabFixture {
 private slots:
     void init()
     {
-        SetDemoAccount();
+        ShowDemoAccount();
         OpenTab();
     }
 

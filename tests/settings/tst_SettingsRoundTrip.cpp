@@ -5,6 +5,7 @@
 // the demo's texts and from texts with every switch and field away from its default; the BMS text
 // likewise. The texts expected are written out by hand, field by field.
 #include "settings/InverterProtocols.h"
+#include "support/DemoDatabase.h"
 
 #include "OptionsTabFixture.h"
 #include "SettingsTestTexts.h"
@@ -124,7 +125,7 @@ class TestSettingsRoundTrip : public QObject, private TOptionsTabFixture {
 private slots:
     void init()
     {
-        SetDemoAccount();
+        ShowDemoAccount();
         OpenTab();
     }
 

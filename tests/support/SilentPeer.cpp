@@ -17,8 +17,9 @@ SilentPeer::SilentPeer(std::chrono::milliseconds patience)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    auto *named = reinterpret_cast<sockaddr *>(&address);
+    if (listener_ < 0 || ::bind(listener_, named, sizeof address) != 0 || ::listen(listener_, 16) != 0
+        || ::getsockname(listener_, named, &length) != 0)
         return;
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this, patience] { Serve(patience); });

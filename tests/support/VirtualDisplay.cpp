@@ -2,16 +2,19 @@
 
 #include "support/HelperProcess.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
+#include <QWidget>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace vantorel::test {
 
@@ -77,6 +80,23 @@ QProcessEnvironment TVirtualDisplay::Environment() const
     return env;
 }
 
+bool TVirtualDisplay::RanOnItsPlatform(const QString &platform) const
+{
+    if (QGuiApplication::platformName() == platform) return false;
+    QProcessEnvironment other;
+    if (platform == QLatin1String("xcb")) {
+        if (name_.isEmpty()) {
+            QTest::qFail("Xvfb did not start", __FILE__, __LINE__);
+            return true;
+        }
+        other = Environment();
+    } else {
+        other.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    }
+    RunRowInProcess(other);
+    return true;
+}
+
 void RunRowInProcess(const QProcessEnvironment &added)
 {
     QProcess child;
@@ -99,8 +119,27 @@ void RunRowInProcess(const QProcessEnvironment &added)
                                .arg(QLatin1String(QTest::currentTestFunction()), QLatin1String(QTest::currentDataTag()))
                                .toUtf8();
     bool passed = false;
-    for (const QByteArray &line : said.split('\n')) passed = passed || (line.startsWith("PASS   : ") && line.contains(row));
+    for (const QByteArray &line : said.split('\n'))
+        passed = passed || (line.startsWith("PASS   : ") && line.contains(row));
     QVERIFY2(passed, said.constData());
+}
+
+QImage XWindowPixels(QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11->connection();
+    const auto drawable = xcb_drawable_t(window->winId());
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, drawable), nullptr);
+    if (!geometry) return {};
+    const int width = geometry->width, height = geometry->height;
+    std::free(geometry);
+    const xcb_get_image_cookie_t cookie =
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, uint16_t(width), uint16_t(height), ~0u);
+    xcb_get_image_reply_t *reply = xcb_get_image_reply(c, cookie, nullptr);
+    if (!reply) return {};
+    const QImage image = QImage(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32).copy();
+    std::free(reply);
+    return image;
 }
 
 }  // namespace vantorel::test

@@ -27,7 +27,6 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -35,25 +34,6 @@ using namespace vantorel;
 using namespace vantorel::test;
 
 namespace {
-
-// What the X server shows in a window, read back from it: every device pixel.
-QImage WindowPixels(QWidget *window)
-{
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11->connection();
-    const auto drawable = xcb_drawable_t(window->winId());
-    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, drawable), nullptr);
-    if (!geometry) return {};
-    const int width = geometry->width, height = geometry->height;
-    std::free(geometry);
-    const xcb_get_image_cookie_t cookie =
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, uint16_t(width), uint16_t(height), ~0u);
-    xcb_get_image_reply_t *reply = xcb_get_image_reply(c, cookie, nullptr);
-    if (!reply) return {};
-    const QImage image = QImage(xcb_get_image_data(reply), width, height, width * 4, QImage::Format_RGB32).copy();
-    std::free(reply);
-    return image;
-}
 
 // The screen scale this process runs at.
 qreal ProcessRatio()
@@ -151,10 +131,10 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(RunQueuedWork());
-        const QImage painted = WindowPixels(&window);
+        const QImage painted = XWindowPixels(&window);
         target.pattern = QImage();
         target.repaint();
-        const QImage before = WindowPixels(&window);
+        const QImage before = XWindowPixels(&window);
         QVERIFY(!before.isNull() && before != painted);
 
         TDirectPixels direct(&target);
@@ -171,7 +151,7 @@ private slots:
             direct.Put(pattern, pattern.rect());
         }
         direct.Flush();
-        QVERIFY(WindowPixels(&window) == painted);
+        QVERIFY(XWindowPixels(&window) == painted);
     }
 
     // Only a shown widget takes pixels; the caller paints otherwise.
@@ -280,9 +260,9 @@ private slots:
                 tab->TimerAnimTimer();
                 if (frame % 5 != 0) continue;
                 QCOMPARE(paints.Of(tab->FlowArea), repainted);
-                const QImage shown = WindowPixels(form);
+                const QImage shown = XWindowPixels(form);
                 tab->FlowArea->repaint();
-                const QImage painted = WindowPixels(form);
+                const QImage painted = XWindowPixels(form);
                 repainted = paints.Of(tab->FlowArea);
                 QVERIFY2(!shown.isNull() && shown == painted, qPrintable(QStringLiteral("frame %1").arg(frame)));
             }

@@ -27,6 +27,9 @@ namespace {
 
 const TVirtualDisplay *display = nullptr;
 
+constexpr uint16_t kPlaceAndSize =
+    XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+
 // A reparenting window manager of the test's own, on a connection of its own, that frames every
 // window mapped after it started with a title bar: the frame where the window asks to be (its
 // top left, as Qt asks for a window placed with its frame), the window below the title bar, and the
@@ -76,9 +79,7 @@ private:
     {
         if (asked.window != client_) {
             const uint32_t values[] = {uint32_t(asked.x), uint32_t(asked.y), asked.width, asked.height};
-            xcb_configure_window(c_, asked.window,
-                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                                 values);
+            xcb_configure_window(c_, asked.window, kPlaceAndSize, values);
             return;
         }
         if (asked.value_mask & XCB_CONFIG_WINDOW_X) place_.moveLeft(asked.x);
@@ -92,8 +93,7 @@ private:
     {
         const uint32_t frame[] = {uint32_t(place_.x()), uint32_t(place_.y()), uint32_t(place_.width()),
                                   uint32_t(place_.height() + title_)};
-        xcb_configure_window(c_, frame_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                             frame);
+        xcb_configure_window(c_, frame_, kPlaceAndSize, frame);
         const uint32_t size[] = {uint32_t(place_.width()), uint32_t(place_.height())};
         xcb_configure_window(c_, client_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
         xcb_configure_notify_event_t told{};
@@ -139,14 +139,7 @@ private slots:
         QFETCH(QString, platform);
         QFETCH(bool, overOwner);
         QFETCH(int, lessThanTheScreen);
-        if (QGuiApplication::platformName() != platform) {
-            QVERIFY2(platform != QLatin1String("xcb") || (display && !display->Name().isEmpty()), "Xvfb did not start");
-            QProcessEnvironment other;
-            if (platform == QLatin1String("xcb")) other = display->Environment();
-            else other.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            RunRowInProcess(other);
-            return;
-        }
+        if (display->RanOnItsPlatform(platform)) return;
         const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
         // On the X display the window is framed only once it is mapped, after its show.
         std::unique_ptr<TTitleBarManager> manager;

@@ -512,8 +512,8 @@ void TChartsTab::Show_Chart_Data()
     SetChartTitle(MonthChart->chart(), MonthChartTitle(monthView_, miesiac));
 }
 
-void TChartsTab::ShowBars(QChartView *chart, const std::array<QBarSet *, 2> &sets, QValueAxis *axis, TBarChartView &shown,
-                          const TBarChartView &view)
+void TChartsTab::ShowBars(QChartView *chart, const std::array<QBarSet *, 2> &sets, QValueAxis *axis,
+                          TBarChartView &shown, const TBarChartView &view)
 {
     // A chart that shows these bars already is left as it is: setting them again would lay it out
     // and paint it again for nothing.

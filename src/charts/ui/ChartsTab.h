@@ -179,8 +179,8 @@ private:
     TBarChartView dailyView_;  // as the bar charts show them
     TBarChartView monthView_;
     // Puts `view` on the bar chart that shows `shown`, unless it shows it already.
-    void ShowBars(QChartView *chart, const std::array<QBarSet *, 2> &sets, QValueAxis *axis, TBarChartView &shown,
-                  const TBarChartView &view);
+    void ShowBars(QChartView *chart, const std::array<QBarSet *, 2> &sets, QValueAxis *axis,
+                  TBarChartView &shown, const TBarChartView &view);
     TChartPaintHold *paintHold_ = nullptr;
 };
 

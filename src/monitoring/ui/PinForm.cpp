@@ -86,8 +86,10 @@ void TFormLogin::BuildControls()
         LoginLabel[i] = NewLabel(QStringLiteral("LabelLogin") + n, QStringLiteral("Login"), group);
         EditULogin[i] = Named(new QLineEdit(group), QLatin1String(kLogin[i]));
         LabelPort[i] = NewLabel(QStringLiteral("LabelPortE") + n, QStringLiteral("Port:  "), group);
-        EditDirectPort[i] = Named(new QLineEdit(QString::number(8080 + i + 1), group), QStringLiteral("EditDirectPortE") + n);
-        EditDirectPort[i]->setMaximumWidth(EditDirectPort[i]->fontMetrics().horizontalAdvance(QStringLiteral("655350")) + 16);
+        EditDirectPort[i] =
+            Named(new QLineEdit(QString::number(8080 + i + 1), group), QStringLiteral("EditDirectPortE") + n);
+        EditDirectPort[i]->setMaximumWidth(
+            EditDirectPort[i]->fontMetrics().horizontalAdvance(QStringLiteral("655350")) + 16);
         loginRow->addWidget(LoginLabel[i]);
         loginRow->addWidget(EditULogin[i], 1);
         loginRow->addWidget(LabelPort[i]);
@@ -249,8 +251,9 @@ void TFormLogin::RunHeld()
 void TFormLogin::ShowPasswordWait(bool waiting)
 {
     waitingSecrets_ = waiting;
-    const QString text =
-        waiting ? L(QStringLiteral("Wczytywanie zapisanego hasła…"), QStringLiteral("Reading the saved password…")) : QString();
+    const QString text = waiting ? L(QStringLiteral("Wczytywanie zapisanego hasła…"),
+                                     QStringLiteral("Reading the saved password…"))
+                                 : QString();
     for (QLineEdit *edit : EditUPassword) edit->setPlaceholderText(text);
 }
 
