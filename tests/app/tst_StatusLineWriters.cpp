@@ -211,20 +211,26 @@ class TestStatusLineWriters : public QObject {
         if (name == "host write fails")
             return {[this] { ServerGone(); }, [this] { Main()->Recuperator->Send_MYSQL_Host_Command(); },
                     [this] { return !Main()->Recuperator->FHostWrite; }};
+        // A chart file's work ends on the pool after its dialog has gone.
+        const auto fileDone = [this, charts] { return NoFileDialog() && charts->FChartFileWork == 0; };
         if (name == "days and months saved")
-            return {[] {}, [this, charts] { ChooseFile(charts->ButtonSaveVtrlClick, QStringLiteral("rok")); },
-                    [this] { return NoFileDialog(); }};
+            return {[] {}, [this, charts] { ChooseFile(charts->ButtonSaveVtrlClick, QStringLiteral("rok")); }, fileDone};
         if (name == "one day saved")
             return {[] {}, [this, charts] { ChooseFile(charts->ButtonSaveOneDayChartClick, QStringLiteral("dzien")); },
-                    [this] { return NoFileDialog(); }};
+                    fileDone};
         if (name == "days and months loaded")
-            return {[charts] { charts->SaveChartData(Documents(QStringLiteral("rok.vtrl"))); },
-                    [this, charts] { ChooseFile(charts->ButtonLoadVtrlClick, QStringLiteral("rok.vtrl")); },
-                    [this] { return NoFileDialog(); }};
+            return {[charts] {
+                        charts->SaveChartData(Documents(QStringLiteral("rok.vtrl")));
+                        QTRY_COMPARE(charts->FChartFileWork, 0);
+                    },
+                    [this, charts] { ChooseFile(charts->ButtonLoadVtrlClick, QStringLiteral("rok.vtrl")); }, fileDone};
         if (name == "one day loaded")
-            return {[charts] { charts->SaveOneDayChart(Documents(QStringLiteral("dzien.vtday"))); },
+            return {[charts] {
+                        charts->SaveOneDayChart(Documents(QStringLiteral("dzien.vtday")));
+                        QTRY_COMPARE(charts->FChartFileWork, 0);
+                    },
                     [this, charts] { ChooseFile(charts->ButtonLoadOneDayChartClick, QStringLiteral("dzien.vtday")); },
-                    [this, charts] { return NoFileDialog() && !charts->FPriceRead; }};
+                    [fileDone, charts] { return fileDone() && !charts->FPriceRead; }};
         if (name == "AI save") {
             TRDNConfigSection *config = Main()->RDNConfig();
             return {[this, config] {

@@ -41,6 +41,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 using namespace vantorel;
 using namespace vantorel::test;
 
@@ -207,6 +214,14 @@ class tst_ChartsTab : public QObject {
         if (!QTest::qWaitFor([this] { return !tab_->FChartRead && !tab_->FPriceRead && !tab_->FChartWrite; }, 10000))
             return {"timeout"};
         return std::exchange(host_->finished, {});
+    }
+    // A chart file's save or load started, then the outcome it told once its file work ended.
+    TBiText Told(const std::function<void()> &start)
+    {
+        QSignalSpy told(tab_.get(), &TChartsTab::FileOutcomeTold);
+        start();
+        if (!told.wait(10000)) return TBiText::Same(QStringLiteral("no outcome told"));
+        return told.first().first().value<TBiText>();
     }
     QStringList LogLines() const
     {
@@ -499,15 +514,15 @@ private slots:
         Settle();
         const TChartModel before = tab_->Model;
         const QString data = dir_->filePath("charts.vtrl");
-        QCOMPARE(tab_->SaveChartData(data).en, "Chart data saved to: " + data);
+        QCOMPARE(Told([&] { tab_->SaveChartData(data); }).en, "Chart data saved to: " + data);
         const QString day = dir_->filePath("day.vtday");
-        tab_->SaveOneDayChart(day);
+        Told([&] { tab_->SaveOneDayChart(day); });
         QCOMPARE(QFileInfo(day).size(), 5793);
 
         tab_->Model.Days_Data = {};
         tab_->ComboChart2->setCurrentIndex(4);
         tab_->YearForChart = 2025;
-        QCOMPARE(tab_->LoadChartData(data), ChartDataLoadedText());
+        QCOMPARE(Told([&] { tab_->LoadChartData(data); }), ChartDataLoadedText());
         QCOMPARE(tab_->Model.Days_Data, before.Days_Data);
         QCOMPARE(tab_->Model.Month_Data, before.Month_Data);
         QCOMPARE(tab_->ComboChart2->currentIndex(), 2);
@@ -523,7 +538,7 @@ private slots:
         wednesday.BottomMax = 144;
         for (auto &s : wednesday.Series) s = QVector<double>(144, 4.0);
         Save_OneDay_Chart_ToFile(day, wednesday);
-        QCOMPARE(tab_->LoadOneDayChart(day), OneDayLoadedText());
+        QCOMPARE(Told([&] { tab_->LoadOneDayChart(day); }), OneDayLoadedText());
         QCOMPARE(tab_->WeekDayToShow, 3);
         QCOMPARE(tab_->Days_Move_On_Chart, -3);
         QCOMPARE(tab_->DayAxisMax(), 900.0);
@@ -539,8 +554,49 @@ private slots:
         bad.write(QByteArray("VTRL\x02", 5) + QByteArray(1516, '\0'));
         bad.close();
         tab_->YearForChart = 2026;
-        QCOMPARE(tab_->LoadChartData(bad.fileName()).en, QStringLiteral("Error while loading VTRL file: Unsupported VTRL file version"));
+        QCOMPARE(Told([&] { tab_->LoadChartData(bad.fileName()); }).en, QStringLiteral("Error while loading VTRL file: Unsupported VTRL file version"));
         QCOMPARE(tab_->YearForChart, 2026);
+    }
+
+    // A chart file is read on the pool: while the file gives nothing yet (a pipe nobody writes
+    // to), the window's thread goes on; the chart comes once the file's bytes do.
+    void fileReadLeavesTheWindowThreadFree()
+    {
+        const QString path = dir_->filePath("pipe.vtday");
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        TOneDayChartFile wednesday;
+        wednesday.Year = 2026;
+        wednesday.WeekDay = 3;
+        for (auto &series : wednesday.Series) series = QVector<double>(OneDayPoints, 4.0);
+
+        std::mutex mutex;
+        std::condition_variable turned;
+        bool windowTurned = false, windowTurnedFirst = false;
+        // The pipe is written once the window's thread has turned; a load that holds that thread
+        // is let go after a while, so it fails the test instead of hanging it.
+        std::thread writer([&] {
+            {
+                std::unique_lock lock(mutex);
+                turned.wait_for(lock, std::chrono::seconds(5), [&] { return windowTurned; });
+                windowTurnedFirst = windowTurned;
+            }
+            QFile pipe(path);
+            if (pipe.open(QIODevice::WriteOnly)) pipe.write(WriteOneDayChart(wednesday));
+        });
+        QSignalSpy told(tab_.get(), &TChartsTab::FileOutcomeTold);
+        tab_->LoadOneDayChart(path);
+        QTimer::singleShot(0, tab_.get(), [&] {
+            const std::lock_guard lock(mutex);
+            windowTurned = true;
+            turned.notify_all();
+        });
+        const bool ended = told.wait(10000);
+        writer.join();
+        QVERIFY(windowTurnedFirst);
+        QVERIFY(ended);
+        QCOMPARE(told.first().first().value<TBiText>(), OneDayLoadedText());
+        QCOMPARE(tab_->WeekDayToShow, 3);
+        Settle();
     }
 
     // A one-day chart saved, another day shown, the file loaded: the day chart is shown under the
@@ -568,7 +624,7 @@ private slots:
         const QList<QPointF> saturday = tab_->DaySeriesPoints(DaySeriesPV);
         const QString path = dir_->filePath("day.vtday");
         tab_->YearForChart = fileYear;
-        tab_->SaveOneDayChart(path);
+        Told([&] { tab_->SaveOneDayChart(path); });
         tab_->YearForChart = Today.year();
 
         tab_->Button9Click();
@@ -578,7 +634,7 @@ private slots:
         QVERIFY(tab_->DaySeriesPoints(5).isEmpty());  // no prices for the 11th
 
         LanguageState().SetIndex(language);
-        QCOMPARE(tab_->LoadOneDayChart(path), OneDayLoadedText());
+        QCOMPARE(Told([&] { tab_->LoadOneDayChart(path); }), OneDayLoadedText());
         QCOMPARE(tab_->DayChartTitleText(), title);
         QCOMPARE(tab_->DaySeriesPoints(DaySeriesPV), saturday);
         Settle();
@@ -590,7 +646,7 @@ private slots:
         QCOMPARE(tab_->WeekDayToShow, 5);
         QCOMPARE(tab_->Days_Move_On_Chart, -1);
         Settle();
-        QCOMPARE(tab_->LoadOneDayChart(path), OneDayLoadedText());
+        QCOMPARE(Told([&] { tab_->LoadOneDayChart(path); }), OneDayLoadedText());
         tab_->Button10Click();
         QCOMPARE(tab_->WeekDayToShow, 7);
         QCOMPARE(tab_->Days_Move_On_Chart, -6);
@@ -745,7 +801,7 @@ private slots:
         QCOMPARE(name, QStringLiteral("ChartFileDialog"));
         if (!proposed.isEmpty()) {
             QTRY_VERIFY(QFileInfo::exists(dir_->filePath(proposed)));
-            QCOMPARE(host_->messages.size(), 1);
+            QTRY_COMPARE(host_->messages.size(), 1);
         }
         QTRY_VERIFY(!tab_->findChild<QFileDialog *>());
     }

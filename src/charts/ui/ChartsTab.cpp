@@ -4,6 +4,8 @@
 #include "charts/ui/ChartAxes.h"
 #include "charts/ui/ChartEdit.h"
 #include "common/AppConfig.h"
+#include "common/MainThread.h"
+#include "common/SavesInFlight.h"
 #include "common/LanguageTables.h"
 #include "common/SettingsStore.h"
 #include "monitoring/Accounts.h"
@@ -29,6 +31,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QThreadPool>
 #include <QTextDocument>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -743,7 +746,28 @@ void TChartsTab::Button11Click()
                                       });
 }
 
-TBiText TChartsTab::SaveChartData(const QString &path)
+template <typename Result, typename Done>
+void TChartsTab::RunFileWork(std::function<Result()> work, Done done)
+{
+    ++FChartFileWork;
+    QPointer<TChartsTab> self(this);
+    // A save's token keeps the end of the program waiting until its file is written.
+    QThreadPool::globalInstance()->start([self, work = std::move(work), done = std::move(done), save = BeginSave()] {
+        std::optional<Result> result;
+        QString error;
+        try {
+            result = work();
+        } catch (const CodecError &e) {
+            error = e.message();
+        }
+        PostToReceiver(self, [result = std::move(result), error, done](TChartsTab *tab) {
+            --tab->FChartFileWork;
+            done(tab, result, error);
+        });
+    });
+}
+
+void TChartsTab::SaveChartData(const QString &path)
 {
     TChartDataFile data;
     data.Year = YearForChart;
@@ -751,29 +775,39 @@ TBiText TChartsTab::SaveChartData(const QString &path)
     data.Series2 = ComboChart2->currentIndex();
     data.Days = Model.Days_Data;
     data.Months = Model.Month_Data;
-    SaveChartDataToFile(path, data);
-    return ChartDataSavedText(path);
+    RunFileWork<bool>([path, data] { SaveChartDataToFile(path, data); return true; },
+                      [path](TChartsTab *tab, const std::optional<bool> &saved, const QString &error) {
+                          if (saved) tab->TellFileOutcome(ChartDataSavedText(path), TMessageKind::Information);
+                          else tab->TellFileOutcome(TBiText::Same(error), TMessageKind::Warning);
+                      });
 }
 
-TBiText TChartsTab::LoadChartData(const QString &path)
+void TChartsTab::LoadChartData(const QString &path)
 {
-    try {
-        const TChartDataFile data = LoadChartDataFromFile(path);
-        YearForChart = data.Year;
-        ComboChart1->setCurrentIndex(data.Series1);
-        ComboChart2->setCurrentIndex(data.Series2);
-        Model.Write.EID.clear();
-        UpdateChartButtons();
-        Model.Days_Data = data.Days;
-        Model.Month_Data = data.Months;
-        Show_Chart_Data();
-        return ChartDataLoadedText();
-    } catch (const CodecError &e) {
-        return ChartDataLoadErrorText(e.message());
-    }
+    RunFileWork<TChartDataFile>([path] { return LoadChartDataFromFile(path); },
+                                [](TChartsTab *tab, const std::optional<TChartDataFile> &data, const QString &error) {
+                                    if (!data) {
+                                        tab->TellFileOutcome(ChartDataLoadErrorText(error), TMessageKind::Warning);
+                                        return;
+                                    }
+                                    tab->ApplyChartData(*data);
+                                    tab->TellFileOutcome(ChartDataLoadedText(), TMessageKind::Information);
+                                });
 }
 
-TBiText TChartsTab::SaveOneDayChart(const QString &path)
+void TChartsTab::ApplyChartData(const TChartDataFile &data)
+{
+    YearForChart = data.Year;
+    ComboChart1->setCurrentIndex(data.Series1);
+    ComboChart2->setCurrentIndex(data.Series2);
+    Model.Write.EID.clear();
+    UpdateChartButtons();
+    Model.Days_Data = data.Days;
+    Model.Month_Data = data.Months;
+    Show_Chart_Data();
+}
+
+void TChartsTab::SaveOneDayChart(const QString &path)
 {
     TOneDayChartFile chart;
     chart.Year = YearForChart;
@@ -781,35 +815,46 @@ TBiText TChartsTab::SaveOneDayChart(const QString &path)
     chart.LeftMax = Model.LeftAxisMax;
     chart.BottomMax = Model.BottomAxisMax;
     for (int i = 0; i < OneDaySeriesCount; ++i) chart.Series[size_t(i)] = Model.DaySeries[size_t(i)];
-    Save_OneDay_Chart_ToFile(path, chart);
-    return OneDaySavedText(path);
+    RunFileWork<bool>([path, chart] { Save_OneDay_Chart_ToFile(path, chart); return true; },
+                      [path](TChartsTab *tab, const std::optional<bool> &saved, const QString &error) {
+                          if (saved) tab->TellFileOutcome(OneDaySavedText(path), TMessageKind::Information);
+                          else tab->TellFileOutcome(TBiText::Same(error), TMessageKind::Warning);
+                      });
 }
 
-TBiText TChartsTab::LoadOneDayChart(const QString &path)
+void TChartsTab::LoadOneDayChart(const QString &path)
 {
-    try {
-        const TOneDayChartFile chart = Load_OneDay_Chart_FromFile(path);
-        YearForChart = chart.Year;
-        WeekDayToShow = chart.WeekDay;
-        // The day offset follows, so "<", ">" and the prices stay on this weekday.
-        Days_Move_On_Chart = DayOffsetForWeekDay(host_->Today().dayOfWeek(), chart.WeekDay);
-        // The file holds the year and the weekday: the day is that weekday's of the week the
-        // charts show, named when it falls in the file's year.
-        const QDate day = host_->Today().addDays(Days_Move_On_Chart);
-        Model.ChartDayReference = day.year() == chart.Year ? day : QDate();
-        Model.DayDateUnknown = Model.DayDatesOmitted = false;
-        Model.LeftAxisMax = chart.LeftMax;
-        Model.BottomAxisMax = chart.BottomMax;
-        for (int i = 0; i < OneDaySeriesCount; ++i) Model.DaySeries[size_t(i)] = chart.Series[size_t(i)];
-        ShowDaySeries();
-        // The day-ahead prices of that day, in place of those of the day shown before; the file's
-        // outcome is what the line tells.
-        Get_RDN_PriceData(day, [] {});
-        UpdateChartButtons();
-        return OneDayLoadedText();
-    } catch (const CodecError &e) {
-        return OneDayLoadErrorText(e.message());
-    }
+    RunFileWork<TOneDayChartFile>(
+        [path] { return Load_OneDay_Chart_FromFile(path); },
+        [](TChartsTab *tab, const std::optional<TOneDayChartFile> &chart, const QString &error) {
+            if (!chart) {
+                tab->TellFileOutcome(OneDayLoadErrorText(error), TMessageKind::Warning);
+                return;
+            }
+            tab->ApplyOneDayChart(*chart);
+            tab->TellFileOutcome(OneDayLoadedText(), TMessageKind::Information);
+        });
+}
+
+void TChartsTab::ApplyOneDayChart(const TOneDayChartFile &chart)
+{
+    YearForChart = chart.Year;
+    WeekDayToShow = chart.WeekDay;
+    // The day offset follows, so "<", ">" and the prices stay on this weekday.
+    Days_Move_On_Chart = DayOffsetForWeekDay(host_->Today().dayOfWeek(), chart.WeekDay);
+    // The file holds the year and the weekday: the day is that weekday's of the week the
+    // charts show, named when it falls in the file's year.
+    const QDate day = host_->Today().addDays(Days_Move_On_Chart);
+    Model.ChartDayReference = day.year() == chart.Year ? day : QDate();
+    Model.DayDateUnknown = Model.DayDatesOmitted = false;
+    Model.LeftAxisMax = chart.LeftMax;
+    Model.BottomAxisMax = chart.BottomMax;
+    for (int i = 0; i < OneDaySeriesCount; ++i) Model.DaySeries[size_t(i)] = chart.Series[size_t(i)];
+    ShowDaySeries();
+    // The day-ahead prices of that day, in place of those of the day shown before; the file's
+    // outcome is what the line tells.
+    Get_RDN_PriceData(day, [] {});
+    UpdateChartButtons();
 }
 
 QFileDialog *TChartsTab::OpenFileDialog(const QString &title, const QString &filter, const QString &proposed)
@@ -850,11 +895,8 @@ void TChartsTab::SaveDialog(bool oneDay)
     connect(dialog, &QFileDialog::fileSelected, this, [this, oneDay](const QString &chosen) {
         if (chosen.isEmpty()) return;
         const QString path = WithDefaultExtension(chosen, oneDay ? OneDayExtension : DataExtension);
-        try {
-            TellFileOutcome(oneDay ? SaveOneDayChart(path) : SaveChartData(path), TMessageKind::Information);
-        } catch (const CodecError &e) {
-            TellFileOutcome(TBiText::Same(e.message()), TMessageKind::Warning);
-        }
+        if (oneDay) SaveOneDayChart(path);
+        else SaveChartData(path);
     });
 }
 
@@ -864,10 +906,8 @@ void TChartsTab::LoadDialog(bool oneDay)
     QFileDialog *dialog = OpenFileDialog(oneDay ? LoadOneDayTitle : LoadDataTitle, oneDay ? OneDayFilter : DataFilter);
     connect(dialog, &QFileDialog::fileSelected, this, [this, oneDay](const QString &chosen) {
         if (chosen.isEmpty()) return;
-        const TBiText message = oneDay ? LoadOneDayChart(chosen) : LoadChartData(chosen);
-        // Anything but the loaded text is the reason the file was not taken.
-        const bool loaded = message == (oneDay ? OneDayLoadedText() : ChartDataLoadedText());
-        TellFileOutcome(message, loaded ? TMessageKind::Information : TMessageKind::Warning);
+        if (oneDay) LoadOneDayChart(chosen);
+        else LoadChartData(chosen);
     });
 }
 
@@ -875,6 +915,7 @@ void TChartsTab::TellFileOutcome(const TBiText &text, TMessageKind kind)
 {
     host_->StatusLine().Begin(text);
     host_->ShowMessageAsync(L(text), kind);
+    emit FileOutcomeTold(text);
 }
 
 QString TChartsTab::DayChartTitleText() const

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <optional>
 
 class QBarSeries;
@@ -64,6 +65,7 @@ public:
     bool FChartPending = false;
     TRequestRef FPriceRead;   // the newest price read
     TRequestRef FChartWrite;
+    int FChartFileWork = 0;   // chart files being written or read
     TStatusAction chartStatus_;  // tells the running (or next) chart read's progress and outcome
     int WeekDayToShow = 1;    // 1 Monday .. 7 Sunday
     int Days_Move_On_Chart = 0;
@@ -113,11 +115,13 @@ public:
     // The edit window's "OK": false (window stays open) when the text is refused.
     bool ChartEditOK(const QString &text);
 
-    // The functions behind the file dialogs; the message to show comes back.
-    TBiText SaveChartData(const QString &path);
-    TBiText LoadChartData(const QString &path);
-    TBiText SaveOneDayChart(const QString &path);
-    TBiText LoadOneDayChart(const QString &path);
+    // The functions behind the file dialogs. The file is written or read on the pool, never on
+    // the window's thread; the outcome comes back here, to the status line and a box
+    // (FileOutcomeTold), and a loaded chart is shown.
+    void SaveChartData(const QString &path);
+    void LoadChartData(const QString &path);
+    void SaveOneDayChart(const QString &path);
+    void LoadOneDayChart(const QString &path);
 
     // The shown texts (for the tests and the status line).
     QString DayChartTitleText() const;
@@ -135,6 +139,8 @@ public:
 signals:
     // A chart read was started (tests count them).
     void ChartReadStarted();
+    // A chart file's save or load ended with this outcome, shown to the user.
+    void FileOutcomeTold(const vantorel::TBiText &text);
 
 private:
     void BuildPage();
@@ -163,6 +169,11 @@ private:
     // A chart file saved or loaded is the newest action: its outcome goes to the status line and
     // to a box.
     void TellFileOutcome(const TBiText &text, TMessageKind kind);
+    // `work` runs on the pool; `done` gets its result, or the file's error, back on this thread.
+    template <typename Result, typename Done>
+    void RunFileWork(std::function<Result()> work, Done done);
+    void ApplyChartData(const TChartDataFile &data);
+    void ApplyOneDayChart(const TOneDayChartFile &chart);
     std::array<bool, 3> CheckBoxStates() const;
 
     IChartsHost *host_;
