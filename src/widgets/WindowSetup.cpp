@@ -213,7 +213,8 @@ QMargins FrameMargins(const QWidget *window)
 }
 
 // Fits a shown window into its screen again once its frame is known: a window manager frames a
-// window after it is shown, and until then Qt takes the frame for none.
+// window after it is shown, and until then Qt takes the frame for none. The window is painted once
+// framed and mapped; it is not always moved (a window manager may put the title bar above it).
 class TFrameWatch final : public QObject {
 public:
     explicit TFrameWatch(QWidget *window) : QObject(window), window_(window), margins_(FrameMargins(window))
@@ -224,7 +225,8 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() != QEvent::Move && event->type() != QEvent::Resize) return false;
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Paint) return false;
         const QMargins now = FrameMargins(window_);
         if (now == margins_) return false;
         margins_ = now;

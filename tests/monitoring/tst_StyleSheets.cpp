@@ -440,6 +440,54 @@ private slots:
                                 .arg(describe()).arg(onText, 0, 'f', 2).arg(offText, 0, 'f', 2)));
     }
 
+    // A switch a page disables keeps its value (a protocol that cannot show a tariff's discharge to
+    // grid still sends it as read): in every style it shows whether it is on, and still looks
+    // disabled beside an enabled one that is on.
+    void disabledSwitchShowsWhetherItIsOn_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("kind");
+        for (const char *style : {"Air", "Dark", "Light"}) {
+            for (const char *kind : {"QCheckBox", "QRadioButton"})
+                QTest::addRow("%s %s", style, kind) << QString::fromLatin1(style) << QString::fromLatin1(kind);
+        }
+    }
+    void disabledSwitchShowsWhetherItIsOn()
+    {
+        QFETCH(QString, style);
+        QFETCH(QString, kind);
+        const QString sheet = SheetOf(style);
+        QVERIFY(!sheet.isEmpty());
+        qApp->setStyleSheet(sheet);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *group = new QGroupBox(QStringLiteral("Konto 1"));
+        auto *switches = new QVBoxLayout(group);
+        // Each radio button in a group of its own, so that all three can be on.
+        const auto add = [&](bool enabled, bool on) {
+            auto *box = new QWidget;
+            auto *row = new QVBoxLayout(box);
+            auto *button = qobject_cast<QAbstractButton *>(NewInput(kind));
+            row->addWidget(button);
+            button->setMinimumSize(120, 28);
+            button->setChecked(on);
+            button->setEnabled(enabled);
+            switches->addWidget(box);
+            return button;
+        };
+        QAbstractButton *enabledOn = add(true, true), *disabledOn = add(false, true), *disabledOff = add(false, false);
+        layout->addWidget(group);
+        window.resize(300, 260);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor on = LookOf(&window, enabledOn).fill, offOn = LookOf(&window, disabledOn).fill,
+                     offOff = LookOf(&window, disabledOff).fill;
+        const QString fills = QStringLiteral("enabled on %1, disabled on %2, disabled off %3")
+                                  .arg(on.name(), offOn.name(), offOff.name());
+        QVERIFY2(Contrast(offOn, offOff) >= 1.25, qPrintable(fills));
+        QVERIFY2(Contrast(offOn, on) >= 1.25, qPrintable(fills));
+    }
+
     void brokenSheetIsNoticed()
     {
         auto window = Sampler();

@@ -17,11 +17,15 @@
 
 #include "BrandTestBlocks.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTest>
@@ -166,6 +170,54 @@ private slots:
         QVERIFY2(Column("INV_Param_To_Write").startsWith("2_1_100_060_5720_5400_4400_48,0_54,0_"),
                  qPrintable(Column("INV_Param_To_Write")));
         QCOMPARE(Column("e_command"), QString("0000000000000000"));
+    }
+
+    // A click on Save leaves the keyboard and the page where the user had them. A button that
+    // took the focus would hand it on when the save disables it: to the BMS switch below Save INV,
+    // or to the Wi-Fi name below Save BMS with the page scrolled to show it, and the next key
+    // would go there unseen.
+    void saveLeavesTheFocusWhereItWas_data()
+    {
+        QTest::addColumn<bool>("bms");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("inverter") << false << "EditChargeVoltage";
+        QTest::newRow("BMS") << true << "EditCellCount";
+    }
+    void saveLeavesTheFocusWhereItWas()
+    {
+        QFETCH(bool, bms);
+        QFETCH(QString, field);
+        ControllerAnswers(bms ? 2 : 1);
+        // The main window puts the Wi-Fi settings there, their network name first.
+        auto *networkName = new QLineEdit(QStringLiteral("HomeNet"));
+        networkName->setObjectName(QStringLiteral("EditSSID"));
+        tab_->WiFiSetupHost->layout()->addWidget(networkName);
+        tab_->resize(370, 500);
+        tab_->show();
+        tab_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(tab_.get()));
+        auto *edit = C<QLineEdit>(field.toLatin1().constData());
+        if (bms) edit->setText("16");  // the report's cell count is no count to save
+        edit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        QPushButton *save = bms ? tab_->Button6 : tab_->Button5;
+        auto *scroll = tab_->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        scroll->ensureWidgetVisible(save);
+        const int scrolled = scroll->verticalScrollBar()->value();
+        const auto keyboardStays = [&] {
+            QWidget *now = QApplication::focusWidget();
+            const bool input = qobject_cast<QLineEdit *>(now) || qobject_cast<QAbstractButton *>(now)
+                || qobject_cast<QComboBox *>(now);
+            QVERIFY2(now == edit || !input, now ? qPrintable(now->objectName() + " has the focus") : "");
+            QCOMPARE(scroll->verticalScrollBar()->value(), scrolled);
+        };
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(!save->isEnabled());
+        keyboardStays();
+        QTRY_VERIFY_WITH_TIMEOUT(ended_, 20000);
+        QVERIFY(save->isEnabled());
+        keyboardStays();
     }
 
     // A few of the checks, each reached through the button: a refusal shows its message (or

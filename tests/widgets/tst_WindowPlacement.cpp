@@ -34,9 +34,12 @@ constexpr uint16_t kPlaceAndSize =
 // window mapped after it started with a title bar: the frame where the window asks to be (its
 // top left, as Qt asks for a window placed with its frame), the window below the title bar, and the
 // window told its place; it does what a framed window asks of its place and size to the frame.
+// Keeping the window's place (as Openbox does for a window of static gravity, as Qt's are), it
+// puts the title bar above the place asked instead: the window does not move, and Qt gets no move.
 class TTitleBarManager : public QObject {
 public:
-    explicit TTitleBarManager(int title) : title_(title), c_(xcb_connect(nullptr, nullptr))
+    TTitleBarManager(int title, bool keepsWindowPlace)
+        : title_(title), keepsWindowPlace_(keepsWindowPlace), c_(xcb_connect(nullptr, nullptr))
     {
         root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
         const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
@@ -91,7 +94,8 @@ private:
     // The frame's top left where the window asked for its place, the window at the size it asked.
     void Place()
     {
-        const uint32_t frame[] = {uint32_t(place_.x()), uint32_t(place_.y()), uint32_t(place_.width()),
+        const int frameTop = keepsWindowPlace_ ? place_.y() - title_ : place_.y();
+        const uint32_t frame[] = {uint32_t(place_.x()), uint32_t(frameTop), uint32_t(place_.width()),
                                   uint32_t(place_.height() + title_)};
         xcb_configure_window(c_, frame_, kPlaceAndSize, frame);
         const uint32_t size[] = {uint32_t(place_.width()), uint32_t(place_.height())};
@@ -101,13 +105,14 @@ private:
         told.event = client_;
         told.window = client_;
         told.x = int16_t(place_.x());
-        told.y = int16_t(place_.y() + title_);
+        told.y = int16_t(frameTop + title_);
         told.width = uint16_t(place_.width());
         told.height = uint16_t(place_.height());
         xcb_send_event(c_, 0, client_, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char *>(&told));
     }
 
     const int title_;
+    const bool keepsWindowPlace_;
     xcb_connection_t *c_;
     xcb_window_t root_ = 0, frame_ = 0, client_ = 0;
     QRect place_;
@@ -125,13 +130,19 @@ private slots:
         QTest::addColumn<QString>("platform");
         QTest::addColumn<bool>("overOwner");
         QTest::addColumn<int>("lessThanTheScreen");  // the window's height below the free area's
+        QTest::addColumn<bool>("keepsWindowPlace");   // the window manager's, on the X display
         for (const char *platform : {"offscreen", "xcb"}) {
             for (bool overOwner : {false, true}) {
                 const char *how = overOwner ? "over its owner" : "on its own";
-                QTest::addRow("%s, %s, as tall as the screen", platform, how) << platform << overOwner << 0;
-                QTest::addRow("%s, %s, taller than the screen", platform, how) << platform << overOwner << -40;
-                QTest::addRow("%s, %s, a little lower", platform, how) << platform << overOwner << 10;
+                QTest::addRow("%s, %s, as tall as the screen", platform, how) << platform << overOwner << 0 << false;
+                QTest::addRow("%s, %s, taller than the screen", platform, how) << platform << overOwner << -40 << false;
+                QTest::addRow("%s, %s, a little lower", platform, how) << platform << overOwner << 10 << false;
             }
+        }
+        for (bool overOwner : {false, true}) {
+            const char *how = overOwner ? "over its owner" : "on its own";
+            QTest::addRow("xcb, %s, taller than the screen, title bar put above it", how) << "xcb" << overOwner << -40 << true;
+            QTest::addRow("xcb, %s, as tall as the screen, title bar put above it", how) << "xcb" << overOwner << 0 << true;
         }
     }
     void frameStaysOnTheScreen()
@@ -139,11 +150,12 @@ private slots:
         QFETCH(QString, platform);
         QFETCH(bool, overOwner);
         QFETCH(int, lessThanTheScreen);
+        QFETCH(bool, keepsWindowPlace);
         if (display->RanOnItsPlatform(platform)) return;
         const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
         // On the X display the window is framed only once it is mapped, after its show.
         std::unique_ptr<TTitleBarManager> manager;
-        if (platform == QLatin1String("xcb")) manager = std::make_unique<TTitleBarManager>(20);
+        if (platform == QLatin1String("xcb")) manager = std::make_unique<TTitleBarManager>(20, keepsWindowPlace);
         QWidget owner;
         owner.resize(200, 100);
         if (overOwner) {

@@ -283,6 +283,9 @@ void TOptionsTab::BuildPage()
     }
     Button5 = new QPushButton(QStringLiteral(" Save Inv"), group);
     Button5->setObjectName(QStringLiteral("Button5"));
+    // A click leaves the focus where the user had it: the save disables the button, which would
+    // hand a focus of its own on to the next control (and scroll the page to it).
+    Button5->setFocusPolicy(Qt::TabFocus);
     grid->addWidget(Button5, row++, 0, 1, 3);
 
     // BMS settings.
@@ -329,6 +332,7 @@ void TOptionsTab::BuildPage()
     for (QLineEdit *e : EditExpAddr) e->setEnabled(false);
     Button6 = new QPushButton(QStringLiteral("Save BMS"), group);
     Button6->setObjectName(QStringLiteral("Button6"));
+    Button6->setFocusPolicy(Qt::TabFocus);
     grid->addWidget(Button6, row++, 0, 1, 3);
 
     WiFiSetupHost = new QWidget(content);
