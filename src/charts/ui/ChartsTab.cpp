@@ -746,13 +746,14 @@ void TChartsTab::Button11Click()
                                       });
 }
 
-template <typename Result, typename Done>
-void TChartsTab::RunFileWork(std::function<Result()> work, Done done)
+template <typename Result>
+void TChartsTab::RunFileWork(std::function<Result()> work, void (TChartsTab::*apply)(const Result &),
+                             const TBiText &done, TBiText (*failed)(const QString &))
 {
     ++FChartFileWork;
     QPointer<TChartsTab> self(this);
     // A save's token keeps the end of the program waiting until its file is written.
-    QThreadPool::globalInstance()->start([self, work = std::move(work), done = std::move(done), save = BeginSave()] {
+    QThreadPool::globalInstance()->start([self, work = std::move(work), apply, done, failed, save = BeginSave()] {
         std::optional<Result> result;
         QString error;
         try {
@@ -760,9 +761,14 @@ void TChartsTab::RunFileWork(std::function<Result()> work, Done done)
         } catch (const CodecError &e) {
             error = e.message();
         }
-        PostToReceiver(self, [result = std::move(result), error, done](TChartsTab *tab) {
+        PostToReceiver(self, [result = std::move(result), error, apply, done, failed](TChartsTab *tab) {
             --tab->FChartFileWork;
-            done(tab, result, error);
+            if (!result) {
+                tab->TellFileOutcome(failed(error), TMessageKind::Warning);
+                return;
+            }
+            if (apply) (tab->*apply)(*result);
+            tab->TellFileOutcome(done, TMessageKind::Information);
         });
     });
 }
@@ -775,24 +781,14 @@ void TChartsTab::SaveChartData(const QString &path)
     data.Series2 = ComboChart2->currentIndex();
     data.Days = Model.Days_Data;
     data.Months = Model.Month_Data;
-    RunFileWork<bool>([path, data] { SaveChartDataToFile(path, data); return true; },
-                      [path](TChartsTab *tab, const std::optional<bool> &saved, const QString &error) {
-                          if (saved) tab->TellFileOutcome(ChartDataSavedText(path), TMessageKind::Information);
-                          else tab->TellFileOutcome(TBiText::Same(error), TMessageKind::Warning);
-                      });
+    RunFileWork<bool>([path, data] { SaveChartDataToFile(path, data); return true; }, nullptr,
+                      ChartDataSavedText(path), &TBiText::Same);
 }
 
 void TChartsTab::LoadChartData(const QString &path)
 {
-    RunFileWork<TChartDataFile>([path] { return LoadChartDataFromFile(path); },
-                                [](TChartsTab *tab, const std::optional<TChartDataFile> &data, const QString &error) {
-                                    if (!data) {
-                                        tab->TellFileOutcome(ChartDataLoadErrorText(error), TMessageKind::Warning);
-                                        return;
-                                    }
-                                    tab->ApplyChartData(*data);
-                                    tab->TellFileOutcome(ChartDataLoadedText(), TMessageKind::Information);
-                                });
+    RunFileWork<TChartDataFile>([path] { return LoadChartDataFromFile(path); }, &TChartsTab::ApplyChartData,
+                                ChartDataLoadedText(), &ChartDataLoadErrorText);
 }
 
 void TChartsTab::ApplyChartData(const TChartDataFile &data)
@@ -815,25 +811,14 @@ void TChartsTab::SaveOneDayChart(const QString &path)
     chart.LeftMax = Model.LeftAxisMax;
     chart.BottomMax = Model.BottomAxisMax;
     for (int i = 0; i < OneDaySeriesCount; ++i) chart.Series[size_t(i)] = Model.DaySeries[size_t(i)];
-    RunFileWork<bool>([path, chart] { Save_OneDay_Chart_ToFile(path, chart); return true; },
-                      [path](TChartsTab *tab, const std::optional<bool> &saved, const QString &error) {
-                          if (saved) tab->TellFileOutcome(OneDaySavedText(path), TMessageKind::Information);
-                          else tab->TellFileOutcome(TBiText::Same(error), TMessageKind::Warning);
-                      });
+    RunFileWork<bool>([path, chart] { Save_OneDay_Chart_ToFile(path, chart); return true; }, nullptr,
+                      OneDaySavedText(path), &TBiText::Same);
 }
 
 void TChartsTab::LoadOneDayChart(const QString &path)
 {
-    RunFileWork<TOneDayChartFile>(
-        [path] { return Load_OneDay_Chart_FromFile(path); },
-        [](TChartsTab *tab, const std::optional<TOneDayChartFile> &chart, const QString &error) {
-            if (!chart) {
-                tab->TellFileOutcome(OneDayLoadErrorText(error), TMessageKind::Warning);
-                return;
-            }
-            tab->ApplyOneDayChart(*chart);
-            tab->TellFileOutcome(OneDayLoadedText(), TMessageKind::Information);
-        });
+    RunFileWork<TOneDayChartFile>([path] { return Load_OneDay_Chart_FromFile(path); }, &TChartsTab::ApplyOneDayChart,
+                                  OneDayLoadedText(), &OneDayLoadErrorText);
 }
 
 void TChartsTab::ApplyOneDayChart(const TOneDayChartFile &chart)

@@ -169,9 +169,11 @@ private:
     // A chart file saved or loaded is the newest action: its outcome goes to the status line and
     // to a box.
     void TellFileOutcome(const TBiText &text, TMessageKind kind);
-    // `work` runs on the pool; `done` gets its result, or the file's error, back on this thread.
-    template <typename Result, typename Done>
-    void RunFileWork(std::function<Result()> work, Done done);
+    // `work` runs on the pool. Back on this thread its result is applied (when there is
+    // `apply`) and `done` told, or the file's error told as `failed` words it.
+    template <typename Result>
+    void RunFileWork(std::function<Result()> work, void (TChartsTab::*apply)(const Result &), const TBiText &done,
+                     TBiText (*failed)(const QString &));
     void ApplyChartData(const TChartDataFile &data);
     void ApplyOneDayChart(const TOneDayChartFile &chart);
     std::array<bool, 3> CheckBoxStates() const;
