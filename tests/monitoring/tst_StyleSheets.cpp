@@ -267,6 +267,17 @@ TInputLook LookOf(QWidget *window, QWidget *input)
 
 }  // namespace
 
+// A row for each style with each kind of input.
+static void StyleAndKindRows(std::initializer_list<const char *> kinds)
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("kind");
+    for (const char *style : {"Air", "Dark", "Light"}) {
+        for (const char *kind : kinds)
+            QTest::addRow("%s %s", style, kind) << QString::fromLatin1(style) << QString::fromLatin1(kind);
+    }
+}
+
 class TestStyleSheets : public QObject {
     Q_OBJECT
 private slots:
@@ -393,13 +404,8 @@ private slots:
     // where it was not meant to), and its text is dimmer, yet still readable.
     void disabledInputLooksDisabled_data()
     {
-        QTest::addColumn<QString>("style");
-        QTest::addColumn<QString>("kind");
-        for (const char *style : {"Air", "Dark", "Light"}) {
-            for (const char *kind : {"QLineEdit", "QComboBox", "QSpinBox", "QDoubleSpinBox", "QPlainTextEdit",
-                                     "QCheckBox", "QRadioButton"})
-                QTest::addRow("%s %s", style, kind) << QString::fromLatin1(style) << QString::fromLatin1(kind);
-        }
+        StyleAndKindRows({"QLineEdit", "QComboBox", "QSpinBox", "QDoubleSpinBox", "QPlainTextEdit", "QCheckBox",
+                          "QRadioButton"});
     }
     void disabledInputLooksDisabled()
     {
@@ -445,12 +451,7 @@ private slots:
     // disabled beside an enabled one that is on.
     void disabledSwitchShowsWhetherItIsOn_data()
     {
-        QTest::addColumn<QString>("style");
-        QTest::addColumn<QString>("kind");
-        for (const char *style : {"Air", "Dark", "Light"}) {
-            for (const char *kind : {"QCheckBox", "QRadioButton"})
-                QTest::addRow("%s %s", style, kind) << QString::fromLatin1(style) << QString::fromLatin1(kind);
-        }
+        StyleAndKindRows({"QCheckBox", "QRadioButton"});
     }
     void disabledSwitchShowsWhetherItIsOn()
     {
