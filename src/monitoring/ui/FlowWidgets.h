@@ -143,6 +143,7 @@ private:
         int storeGeneration = 0;
         std::vector<bool> onDisplay;  // by step
         bool whole = false;  // the last Compose brought its whole reach up to date
+        int shownStep = -1;  // the step shown last, as far as the frames' reach goes
     };
 
     // Brings `region` (device pixels) of the shown surface up to date for the area at `place`: the
@@ -162,6 +163,10 @@ private:
     // Shows the line's frame at its current step, as the surface holds it, by a copy on the
     // display; false where it cannot be kept there.
     bool ShowKeptFrame(TLineFrames &frames, int step);
+    // Shows a steady frame by copies on the display alone: every line that moved since it was
+    // last shown stands at a step the display keeps, and none looks otherwise than its frames.
+    // False, having shown nothing, for any other frame (or none).
+    bool ShowKeptSteps();
 
     std::vector<TFlowBox *> lines_;
     std::vector<TFlowPicture *> pictures_;
