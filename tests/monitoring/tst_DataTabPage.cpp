@@ -548,7 +548,7 @@ private slots:
         const std::array colours{FlowPVColour, FlowOutColour, FlowGridColour, FlowBatColour};
         // The other lines stand still, active, so their glow and dots lie next to the moving one.
         for (std::size_t other = 0; other < boxes.size(); ++other)
-            Tab()->FlowArea->ShowLines(boxes[other]->SetLine(TFlowLineState{true, false, 10, colours[other]}), true);
+            Tab()->FlowArea->ShowLines(std::array{boxes[other]->SetLine(TFlowLineState{true, false, 10, colours[other]})}, true);
         TFlowBox *box = boxes[std::size_t(line)];
         QWidget *inverter = Form()->findChild<QWidget *>(QStringLiteral("ImageInverter"));
         const TFlowLineState look{active, reverse, 0, colours[std::size_t(line)]};
@@ -557,7 +557,7 @@ private slots:
         auto showStep = [&](const TFlowLineState &shown, int step) {
             TFlowLineState state = shown;
             state.offset = float(step) + 0.5f;
-            Tab()->FlowArea->ShowLines(box->SetLine(state), true);
+            Tab()->FlowArea->ShowLines(std::array{box->SetLine(state)}, true);
         };
         // Round the steps, in turn or in another order: a frame is the step's, not the next one's.
         auto showRound = [&](const TFlowLineState &shown, bool inTurn) {
@@ -613,7 +613,7 @@ private slots:
         auto showStep = [&](std::size_t line, int step) {
             TFlowLineState state = looks[line];
             state.offset = float(step) + 0.5f;
-            Tab()->FlowArea->ShowLines(boxes[line]->SetLine(state), true);
+            Tab()->FlowArea->ShowLines(std::array{boxes[line]->SetLine(state)}, true);
         };
         for (std::size_t line = 0; line < boxes.size(); ++line) {
             for (int step = 0; step < int(FlowLineLength); ++step) showStep(line, step);

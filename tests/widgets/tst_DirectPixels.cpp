@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
@@ -347,7 +348,7 @@ private slots:
         TFlowLineState state{true, false, 0, FlowBatColour};
         auto showAt = [&](int step) {
             state.offset = float(step) + 0.5f;
-            tab->FlowArea->ShowLines(battery->SetLine(state), true);
+            tab->FlowArea->ShowLines(std::array{battery->SetLine(state)}, true);
         };
         for (int step = 0; step < int(FlowLineLength); ++step) showAt(step);
         const int copied = battery->CopiedCount();

@@ -329,7 +329,7 @@ void TFlowArea::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void TFlowArea::ShowLines(const QRegion &left, bool now)
+void TFlowArea::ShowLines(std::span<const QRegion> left, bool now)
 {
     const bool direct = now && direct_->Ready();
     // A steady frame is a few copies on the display: no region is worked out for it.
@@ -337,7 +337,9 @@ void TFlowArea::ShowLines(const QRegion &left, bool now)
         direct_->Flush();
         return;
     }
-    const QRegion own = left.translated(-pos()) & rect();
+    QRegion own;
+    for (const QRegion &line : left) own += line.translated(-pos());
+    own &= rect();
     if (own.isEmpty()) return;
     if (!now) {
         update(own);

@@ -20,6 +20,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <array>
+#include <span>
 #include <vector>
 
 class QPainter;
@@ -120,9 +121,9 @@ public:
     // Covers the lines, children of the diagram as the area is, and the pictures the diagram
     // holds already where they lie under them.
     TFlowArea(const QString &objectName, std::vector<TFlowBox *> lines, QWidget *diagram);
-    // Shows what the lines left to repaint (SetLine), in the diagram's coordinates: at once, or
-    // with the window's next paint.
-    void ShowLines(const QRegion &left, bool now);
+    // Shows what the lines left to repaint (each line's SetLine), in the diagram's coordinates: at
+    // once, or with the window's next paint.
+    void ShowLines(std::span<const QRegion> left, bool now);
     // Backdrops composed so far: the pictures are read once per change of theirs, not per frame.
     int BackdropCount() const { return backdrops_; }
 
