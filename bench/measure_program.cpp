@@ -1213,10 +1213,10 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
         double display = 0;
         double Both() const { return program + display; }
     };
-    auto cpuPerSecond = [seconds] {
+    auto cpuPerSecond = [](int ms) {
         const double program = ProcessCpuMs(), display = DisplayServerCpuMs();
-        Idle(seconds * 1000);
-        return TCpu{(ProcessCpuMs() - program) / seconds, (DisplayServerCpuMs() - display) / seconds};
+        Idle(ms);
+        return TCpu{(ProcessCpuMs() - program) * 1000 / ms, (DisplayServerCpuMs() - display) * 1000 / ms};
     };
     QTimer *anim = windows.DM ? windows.DM->findChild<QTimer *>(QStringLiteral("TimerAnim")) : nullptr;
     QWidget *chartsPage = p.Page("TabItem1");
@@ -1224,26 +1224,47 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
     if (dataPage && chartsPage && anim) {
         const std::array<TFlowBox *, 4> lines{dataTab->SkFlowPV, dataTab->SkFlowOut, dataTab->SkFlowGrid, dataTab->SkFlowBat};
         std::vector<TCpu> data, charts, pixel;
-        std::vector<double> frames, qtPaints;
-        // A frame's floor on the data tab, where the display takes pixels straight: one pixel of the
-        // diagram sent to it at the animation's rate, the animation stopped meanwhile.
-        auto onePixelPerFrame = [&]() -> std::optional<TCpu> {
+        std::vector<double> frames, qtPaints, paired;
+        // The data tab with the animation running, in turns of two seconds with a frame's floor
+        // there, where the display takes pixels straight: one pixel of the diagram sent to it at the
+        // animation's rate, the animation stopped meanwhile. Animation, floor, floor, animation...,
+        // so that both see the same state of a machine others share. Each part's CPU over its turns,
+        // and of each pair of turns the animation's over the floor's; without a display that takes
+        // pixels straight, the animation alone.
+        constexpr int kTurnMs = 2000;
+        auto dataBesideFloor = [&](std::vector<double> &ratios) -> std::pair<TCpu, std::optional<TCpu>> {
             TDirectPixels direct(dataTab->FlowArea);
-            if (!direct.Ready()) return std::nullopt;
+            if (!direct.Ready()) return {cpuPerSecond(seconds * 1000), std::nullopt};
             const QImage shown = dataTab->FlowArea->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            anim->stop();
             QTimer frame;
-            frame.setInterval(anim->interval());
             QObject::connect(&frame, &QTimer::timeout, &frame, [&] {
                 if (!direct.Ready()) return;
                 direct.Put(shown, QRect(0, 0, 1, 1));
                 direct.Flush();
             });
-            frame.start();
-            const TCpu cpu = cpuPerSecond();
-            frame.stop();
-            anim->start();
-            return cpu;
+            const int pairs = std::max(1, seconds * 1000 / kTurnMs);
+            TCpu animation, floor;
+            for (int pair = 0; pair < pairs; ++pair) {
+                std::array<TCpu, 2> turn;  // the animation's, the floor's
+                for (int half = 0; half < 2; ++half) {
+                    if ((half == 0) == (pair % 2 == 0)) {
+                        turn[0] = cpuPerSecond(kTurnMs);
+                    } else {
+                        anim->stop();
+                        frame.setInterval(anim->interval());
+                        frame.start();
+                        turn[1] = cpuPerSecond(kTurnMs);
+                        frame.stop();
+                        anim->start();
+                    }
+                }
+                animation.program += turn[0].program / pairs;
+                animation.display += turn[0].display / pairs;
+                floor.program += turn[1].program / pairs;
+                floor.display += turn[1].display / pairs;
+                if (turn[1].Both() > 0) ratios.push_back(turn[0].Both() / turn[1].Both());
+            }
+            return {animation, floor};
         };
         int dataWidth = 0;
         QStringList still;
@@ -1282,16 +1303,19 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
             dataWidth = p.main->width();
             const int painted = lines[0]->PaintCount();
             TEventCount areaPaints(dataTab->FlowArea, QEvent::Paint);
-            data.push_back(cpuPerSecond());
-            frames.push_back((lines[0]->PaintCount() - painted) / double(seconds));
-            qtPaints.push_back(areaPaints.count / double(seconds));
-            if (const std::optional<TCpu> floor = onePixelPerFrame()) pixel.push_back(*floor);
+            const auto [animation, floor] = dataBesideFloor(paired);
+            data.push_back(animation);
+            // Over the animation's turns alone where a floor was measured beside it.
+            const double animated = floor ? std::max(1, seconds * 1000 / kTurnMs) * kTurnMs / 1000.0 : seconds;
+            frames.push_back((lines[0]->PaintCount() - painted) / animated);
+            qtPaints.push_back(areaPaints.count / animated);
+            if (floor) pixel.push_back(*floor);
             for (TFlowBox *line : lines) {
                 if (!line->Line().active && !still.contains(line->objectName())) still << line->objectName();
             }
             ShowPage(p, chartsPage);
             Idle(1000);
-            charts.push_back(cpuPerSecond());
+            charts.push_back(cpuPerSecond(seconds * 1000));
         }
         auto median = [](const std::vector<TCpu> &cpu, double TCpu::*part) {
             std::vector<double> values;
@@ -1308,8 +1332,11 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
         if (!pixel.empty()) {
             const double floor = median(pixel, nullptr);
             Figure(what, QStringLiteral("%1 % of a core").arg(dataBoth / 10, 0, 'f', 2),
-                   QStringLiteral("a frame's floor, one pixel sent to the display at the animation's rate: %1 %").arg(floor / 10, 0, 'f', 2),
-                   floor > 0 ? dataBoth / floor : 0, QStringLiteral("within 1.2x of the floor"));
+                   QStringLiteral("a frame's floor, one pixel sent to the display at the animation's rate, in turns of %1 s with it: %2 %; "
+                                  "the ratio the median of the pairs of turns")
+                       .arg(kTurnMs / 1000)
+                       .arg(floor / 10, 0, 'f', 2),
+                   Median(paired), QStringLiteral("within 1.2x of the floor"));
         } else {
             Figure(what, QStringLiteral("%1 % of a core").arg(dataBoth / 10, 0, 'f', 2),
                    QStringLiteral("the charts tab, the same polling: %1 %").arg(chartsBoth / 10, 0, 'f', 2),
@@ -1322,6 +1349,11 @@ void DriveServer(TAppWindows &windows, TServerAdmin &admin)
         };
         Note(QStringLiteral("each round, program and display server: the data tab %1 %, one pixel a frame %2 %, the charts tab %3 %")
                  .arg(rounds(data), pixel.empty() ? QStringLiteral("-") : rounds(pixel), rounds(charts)));
+        if (!paired.empty()) {
+            QStringList each;
+            for (double ratio : paired) each << QString::number(ratio, 'f', 2);
+            Note(QStringLiteral("the data tab over its floor, each pair of turns: %1").arg(each.join(QLatin1Char(' '))));
+        }
         Note(QStringLiteral("the data tab: the program %1 %, the display server %2 %; the charts tab: the program %3 %, the "
                             "display server %4 %%5; the PV line's frames a second %6 (the timer at %7 ms), of them painted "
                             "through Qt %8; window %9x%10 on the data tab; %11")

@@ -9,7 +9,8 @@
 # the data tab shown and every line of its diagram moving (the controllers report fixed powers,
 # whatever the time of day), once every line composed its frames (that time and its CPU noted),
 # beside a frame's floor on that display (one pixel sent straight to it at the animation's rate, in
-# the same rounds; without one, beside the charts tab under the same polling), and the animation
+# turns of 2 s with the animation, the ratio the median of the pairs of turns; without one, beside
+# the charts tab under the same polling), and the animation
 # timers left running on other tabs; a poll tick's painting; on a
 # link with latency each way from the program's start (a loopback proxy), the login to the day
 # chart drawn and to the cards' values, and a tab's first read after the unused connections closed

@@ -19,7 +19,9 @@
 #include "support/PageFit.h"
 #include "support/ProcessCpu.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 #include <QCheckBox>
 #include <QApplication>
 #include <QWheelEvent>
@@ -546,7 +548,7 @@ private slots:
         const std::array colours{FlowPVColour, FlowOutColour, FlowGridColour, FlowBatColour};
         // The other lines stand still, active, so their glow and dots lie next to the moving one.
         for (std::size_t other = 0; other < boxes.size(); ++other)
-            Tab()->FlowArea->ShowLines(boxes[other]->SetLine(TFlowLineState{true, false, 10, colours[other]}), true);
+            Tab()->FlowArea->ShowLines(std::array{boxes[other]->SetLine(TFlowLineState{true, false, 10, colours[other]})}, true);
         TFlowBox *box = boxes[std::size_t(line)];
         QWidget *inverter = Form()->findChild<QWidget *>(QStringLiteral("ImageInverter"));
         const TFlowLineState look{active, reverse, 0, colours[std::size_t(line)]};
@@ -555,7 +557,7 @@ private slots:
         auto showStep = [&](const TFlowLineState &shown, int step) {
             TFlowLineState state = shown;
             state.offset = float(step) + 0.5f;
-            Tab()->FlowArea->ShowLines(box->SetLine(state), true);
+            Tab()->FlowArea->ShowLines(std::array{box->SetLine(state)}, true);
         };
         // Round the steps, in turn or in another order: a frame is the step's, not the next one's.
         auto showRound = [&](const TFlowLineState &shown, bool inTurn) {
@@ -611,7 +613,7 @@ private slots:
         auto showStep = [&](std::size_t line, int step) {
             TFlowLineState state = looks[line];
             state.offset = float(step) + 0.5f;
-            Tab()->FlowArea->ShowLines(boxes[line]->SetLine(state), true);
+            Tab()->FlowArea->ShowLines(std::array{boxes[line]->SetLine(state)}, true);
         };
         for (std::size_t line = 0; line < boxes.size(); ++line) {
             for (int step = 0; step < int(FlowLineLength); ++step) showStep(line, step);
@@ -1181,10 +1183,10 @@ private slots:
     // Not a test: with VANTOREL_MEASURE_SECONDS set, reports the CPU time per second of the
     // program, and of the display server VANTOREL_MEASURE_DISPLAY_PID names, with the data tab
     // shown at the width the window takes for it, once every line composed its frames (that time
-    // and its CPU reported too): first with the animation running, then (unless
-    // VANTOREL_MEASURE_RUNNING_ONLY=1) with it stopped, then with an empty timer at the animation's
-    // rate in its place (what waking up alone costs here), then with one pixel sent straight to the
-    // display at that rate (a frame's floor there).
+    // and its CPU reported too): with the animation running in turns with one pixel sent straight
+    // to the display at its rate in its place (a frame's floor there), then (unless
+    // VANTOREL_MEASURE_BESIDE_FLOOR_ONLY=1) with it stopped, and with an empty timer at its rate
+    // in its place (what waking up alone costs here).
     void measureCpu()
     {
         const int seconds = qEnvironmentVariableIntValue("VANTOREL_MEASURE_SECONDS");
@@ -1231,59 +1233,87 @@ private slots:
               (CpuSeconds() - warmingProgram) / warmed * 1000, (DisplayServerCpuSeconds() - warmingDisplay) / warmed * 1000);
         struct TCpu {
             double program = 0, display = 0;
+            double Both() const { return program + display; }
         };
-        // CPU time per second of the event loop run for the measured time.
-        auto cpuPerSecond = [seconds] {
+        // CPU time per second of the event loop run for `ms`.
+        auto cpuPerSecond = [](int ms) {
             const double program = CpuSeconds(), display = DisplayServerCpuSeconds();
             QElapsedTimer wall;
             wall.start();
-            RunEventLoop(seconds * 1000);
+            RunEventLoop(ms);
             const double elapsed = double(wall.elapsed()) / 1000.0;
             return TCpu{(CpuSeconds() - program) / elapsed, (DisplayServerCpuSeconds() - display) / elapsed};
         };
+        // What any frame costs where the pixels go straight to the display: the wake, and one
+        // pixel of the diagram as it is sent to the display server.
+        TDirectPixels direct(Tab()->FlowArea);
+        const bool floorShown = direct.Ready();
+        const QImage shown = floorShown ? Tab()->FlowArea->grab().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+        QTimer pixel;
+        connect(&pixel, &QTimer::timeout, this, [&] {
+            if (!direct.Ready()) return;
+            direct.Put(shown, QRect(0, 0, 1, 1));
+            direct.Flush();
+        });
+        // The animation and its floor in turns of two seconds, animation first, then floor, floor,
+        // animation, and so on, so that both see the same state of a machine others share: its
+        // load and its clock's speed move within seconds, more than the animation's cost does.
+        constexpr int kTurnMs = 2000;
+        const int pairs = std::max(1, seconds * 1000 / kTurnMs);
         const int paintsBefore = Tab()->SkFlowPV->PaintCount();
-        const TCpu running = cpuPerSecond();
+        TCpu running, onePixel;
+        std::vector<double> ratios;  // of each pair of turns, the animation's over the floor's
+        for (int pair = 0; pair < pairs; ++pair) {
+            std::array<TCpu, 2> turn;  // the animation's, the floor's
+            for (int half = 0; half < 2; ++half) {
+                const bool animation = (half == 0) == (pair % 2 == 0);
+                if (animation) {
+                    anim->start();
+                    turn[0] = cpuPerSecond(kTurnMs);
+                    anim->stop();
+                    QCoreApplication::processEvents();  // what the last frame queued
+                } else if (floorShown) {
+                    pixel.setInterval(anim->interval());
+                    pixel.start();
+                    turn[1] = cpuPerSecond(kTurnMs);
+                    pixel.stop();
+                }
+            }
+            running.program += turn[0].program / pairs;
+            running.display += turn[0].display / pairs;
+            onePixel.program += turn[1].program / pairs;
+            onePixel.display += turn[1].display / pairs;
+            if (turn[1].Both() > 0) ratios.push_back(turn[0].Both() / turn[1].Both());
+        }
         const float outAfter = Tab()->FlowOffsets.out;
-        const double paintsPerSecond = (Tab()->SkFlowPV->PaintCount() - paintsBefore) / double(seconds);
+        const double paintsPerSecond = (Tab()->SkFlowPV->PaintCount() - paintsBefore) / (pairs * kTurnMs / 1000.0);
         qInfo("window %dx%d on the %s platform at a ratio of %g", Form()->width(), Form()->height(),
               qPrintable(QGuiApplication::platformName()), Form()->devicePixelRatioF());
         qInfo("CPU per second, data tab shown, animation running: %.1f ms, display server %.1f ms", running.program * 1000,
               running.display * 1000);
         qInfo("frames painted per second by one flow line: %.1f; output offset at the end %.2f; timer at %d ms",
               paintsPerSecond, double(outAfter), int(anim->interval()));
-        if (qEnvironmentVariableIntValue("VANTOREL_MEASURE_RUNNING_ONLY") == 1) return;
-        anim->stop();
-        QCoreApplication::processEvents();  // what the last frame queued
-        const TCpu stopped = cpuPerSecond();
+        if (floorShown) {
+            qInfo("CPU per second, data tab shown, one pixel sent at %d ms: %.1f ms, display server %.1f ms", int(anim->interval()),
+                  onePixel.program * 1000, onePixel.display * 1000);
+            QStringList each;
+            for (double ratio : ratios) each << QString::number(ratio, 'f', 2);
+            std::sort(ratios.begin(), ratios.end());
+            qInfo("animation over its floor, program and display server, in %d pairs of %d s turns: %s; median %.2fx", pairs,
+                  kTurnMs / 1000, qPrintable(each.join(QLatin1Char(' '))), ratios[ratios.size() / 2]);
+        }
+        if (qEnvironmentVariableIntValue("VANTOREL_MEASURE_BESIDE_FLOOR_ONLY") == 1) return;
+        const TCpu stopped = cpuPerSecond(seconds * 1000);
         QTimer empty;
         empty.setInterval(anim->interval());
         connect(&empty, &QTimer::timeout, this, [] {});
         empty.start();
-        const TCpu emptyTimer = cpuPerSecond();
+        const TCpu emptyTimer = cpuPerSecond(seconds * 1000);
         empty.stop();
-        // What any frame costs where the pixels go straight to the display: the wake, and one
-        // pixel of the diagram as it is sent to the display server.
-        std::optional<TCpu> onePixel;
-        TDirectPixels direct(Tab()->FlowArea);
-        if (direct.Ready()) {
-            const QImage shown = Tab()->FlowArea->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            QTimer pixel;
-            pixel.setInterval(anim->interval());
-            connect(&pixel, &QTimer::timeout, this, [&] {
-                if (!direct.Ready()) return;
-                direct.Put(shown, QRect(0, 0, 1, 1));
-                direct.Flush();
-            });
-            pixel.start();
-            onePixel = cpuPerSecond();
-        }
         qInfo("CPU per second, data tab shown, animation stopped: %.1f ms, display server %.1f ms", stopped.program * 1000,
               stopped.display * 1000);
         qInfo("CPU per second, data tab shown, empty timer at %d ms: %.1f ms, display server %.1f ms", int(anim->interval()),
               emptyTimer.program * 1000, emptyTimer.display * 1000);
-        if (onePixel)
-            qInfo("CPU per second, data tab shown, one pixel sent at %d ms: %.1f ms, display server %.1f ms", int(anim->interval()),
-                  onePixel->program * 1000, onePixel->display * 1000);
     }
 };
 

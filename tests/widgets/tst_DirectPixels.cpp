@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <array>
 #include <memory>
 #include <xcb/xcb.h>
 
@@ -82,6 +83,48 @@ QImage Pattern(const QSize &size)
     }
     return image;
 }
+
+// The main window on its data tab on the display, every line of the diagram moving by the
+// reading handed to it, the animation's timer stopped: the test moves the lines itself.
+struct TDiagramShown {
+    QTemporaryDir settings;
+    std::unique_ptr<TAppWindows> windows;
+    TThreadReading handed;
+    TForm1 *form = nullptr;
+
+    // False where the window did not show.
+    bool Show()
+    {
+        TAccountsSnapshot accounts;
+        accounts.mode = TConnectionMode::Server;
+        accounts.available = {true, false, false};
+        accounts.current = 1;
+        TAccounts::Instance().Set(accounts);
+        windows = std::make_unique<TAppWindows>(TSettingsStore(std::make_shared<TMemorySecretStore>(), settings.path()));
+        windows->SetEndProgram([] {});
+        windows->CreateAll();
+        form = windows->Form1;
+        form->show();
+        form->TabControl1->setCurrentWidget(form->TabItemData);
+        if (!QTest::qWaitForWindowExposed(form)) return false;
+        windows->DM->TimerAnim->stop();
+        handed.account = 1;
+        handed.data.IsValid = true;
+        handed.data.PVPowerTotal = 2400;
+        handed.data.OutputPowerTotal = 900;
+        handed.data.BatteryVoltage = 52.0f;
+        handed.data.BatteryCurrent = 10.0f;
+        handed.data.GridVoltageL1 = 251.0f;
+        form->ApplyThreadReading(handed);
+        form->FAppActive = true;
+        return true;
+    }
+    ~TDiagramShown()
+    {
+        windows.reset();
+        TAccounts::Instance().Set(TAccountsSnapshot{});
+    }
+};
 
 }  // namespace
 
@@ -221,31 +264,11 @@ private slots:
     {
         QFETCH(qreal, ratio);
         if (RanAtItsRatio(ratio)) return;
-        TAccountsSnapshot accounts;
-        accounts.mode = TConnectionMode::Server;
-        accounts.available = {true, false, false};
-        accounts.current = 1;
-        TAccounts::Instance().Set(accounts);
-        QTemporaryDir settings;
-        auto windows = std::make_unique<TAppWindows>(TSettingsStore(std::make_shared<TMemorySecretStore>(), settings.path()));
-        windows->SetEndProgram([] {});
-        windows->CreateAll();
-        TForm1 *form = windows->Form1;
-        form->show();
-        form->TabControl1->setCurrentWidget(form->TabItemData);
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-        windows->DM->TimerAnim->stop();
-        TThreadReading handed;
-        handed.account = 1;
-        handed.data.IsValid = true;
-        handed.data.PVPowerTotal = 2400;
-        handed.data.OutputPowerTotal = 900;
-        handed.data.BatteryVoltage = 52.0f;
-        handed.data.BatteryCurrent = 10.0f;
-        handed.data.GridVoltageL1 = 251.0f;
-        form->ApplyThreadReading(handed);
-        form->FAppActive = true;
+        TDiagramShown diagram;
+        QVERIFY(diagram.Show());
+        TForm1 *form = diagram.form;
         TDataTab *tab = form->DataTab();
+        TThreadReading &handed = diagram.handed;
         TPaintCount paints;
         paints.Watch(tab->FlowArea);
         QVERIFY(paints.WaitUntilQuiet());
@@ -277,9 +300,47 @@ private slots:
         repainted = paints.Of(tab->FlowArea);
         runFrames();
         QVERIFY(tab->SkFlowBat->Line().active && tab->SkFlowBat->Line().reverse != charging);
+    }
 
-        windows.reset();
-        TAccounts::Instance().Set(TAccountsSnapshot{});
+    // A line that changes its look in the frame that moves it, with its frames of the old look
+    // kept on the display at every step, shows its new look at once, as Qt paints the diagram.
+    void lineChangingWithinAFrameShowsItsNewLook_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("idle");
+        for (qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
+            QTest::addRow("x%g, battery turns round", ratio) << ratio << false;
+            QTest::addRow("x%g, battery goes idle", ratio) << ratio << true;
+        }
+    }
+    void lineChangingWithinAFrameShowsItsNewLook()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(bool, idle);
+        if (RanAtItsRatio(ratio)) return;
+        TDiagramShown diagram;
+        QVERIFY(diagram.Show());
+        TDataTab *tab = diagram.form->DataTab();
+        TPaintCount paints;
+        paints.Watch(tab->FlowArea);
+        QVERIFY(paints.WaitUntilQuiet());
+        TFlowBox *battery = tab->SkFlowBat;
+        TFlowLineState state{true, false, 0, FlowBatColour};
+        auto showAt = [&](int step) {
+            state.offset = float(step) + 0.5f;
+            tab->FlowArea->ShowLines(std::array{battery->SetLine(state)}, true);
+        };
+        for (int step = 0; step < int(FlowLineLength); ++step) showAt(step);
+        const int copied = battery->CopiedCount();
+        for (int step = 0; step < int(FlowLineLength); ++step) showAt(step);
+        QCOMPARE(battery->CopiedCount() - copied, int(FlowLineLength));  // every step kept
+        if (idle) state.active = false;
+        else state.reverse = !state.reverse;
+        showAt(10);
+        QCOMPARE(paints.Of(tab->FlowArea), 0);
+        const QImage shown = XWindowPixels(diagram.form);
+        tab->FlowArea->repaint();
+        QVERIFY(!shown.isNull() && shown == XWindowPixels(diagram.form));
     }
 };
 

@@ -508,15 +508,13 @@ TFlowPowers TDataTab::FlowPowersNow(const TBMSData &reading)
     return GetFlowPowers(reading, QDateTime::currentDateTimeUtc());
 }
 
-QRegion TDataTab::ShowFlowLines(const TBMSData &reading, int account, const TFlowPowers &p)
+std::array<QRegion, 4> TDataTab::ShowFlowLines(const TBMSData &reading, int account, const TFlowPowers &p)
 {
     const bool gridCounted = IsGridCounted(reading, PhaseCount(account));
     if (!gridCounted) FlowOffsets.grid = 0;
-    QRegion moved = SkFlowPV->SetLine(PVLineState(p, FlowOffsets.pv));
-    moved += SkFlowOut->SetLine(OutLineState(p, FlowOffsets.out));
-    moved += SkFlowGrid->SetLine(GridLineState(p, gridCounted, FlowOffsets.grid));
-    moved += SkFlowBat->SetLine(BatLineState(p, FlowOffsets.bat));
-    return moved;
+    return {SkFlowPV->SetLine(PVLineState(p, FlowOffsets.pv)), SkFlowOut->SetLine(OutLineState(p, FlowOffsets.out)),
+            SkFlowGrid->SetLine(GridLineState(p, gridCounted, FlowOffsets.grid)),
+            SkFlowBat->SetLine(BatLineState(p, FlowOffsets.bat))};
 }
 
 void TDataTab::TimerAnimTimer()

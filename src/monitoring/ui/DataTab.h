@@ -116,8 +116,8 @@ private:
     static TFlowPowers FlowPowersNow(const TBMSData &reading);
     // Sets the animation timer's interval to the steps the next frame moves the lines.
     void PaceAnimationTimer(const TBMSData &reading, int account, const TFlowPowers &powers);
-    // Answers what of the diagram (RectangleDown) the lines leave to repaint.
-    QRegion ShowFlowLines(const TBMSData &reading, int account, const TFlowPowers &powers);
+    // Answers what of the diagram (RectangleDown) each line leaves to repaint.
+    std::array<QRegion, 4> ShowFlowLines(const TBMSData &reading, int account, const TFlowPowers &powers);
     // The account card's power label, looked up at the first reading (the cards are the window's).
     QLabel *CardPowerLabel(int account);
 

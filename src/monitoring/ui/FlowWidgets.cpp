@@ -329,13 +329,21 @@ void TFlowArea::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void TFlowArea::ShowLines(const QRegion &left, bool now)
+void TFlowArea::ShowLines(std::span<const QRegion> left, bool now)
 {
-    const QRegion own = left.translated(-pos()) & rect();
+    const bool direct = now && direct_->Ready();
+    // A steady frame is a few copies on the display: no region is worked out for it.
+    if (direct && ShowKeptSteps()) {
+        direct_->Flush();
+        return;
+    }
+    QRegion own;
+    for (const QRegion &line : left) own += line.translated(-pos());
+    own &= rect();
     if (own.isEmpty()) return;
     if (!now) {
         update(own);
-    } else if (direct_->Ready()) {
+    } else if (direct) {
         const QRegion device = Compose(direct_->Place().ToDevice(own), direct_->Place(), true);
         // A line's frame goes to the display once; its later visits are a copy there.
         QRegion sent = device;
@@ -437,6 +445,34 @@ bool TFlowArea::ShowKeptFrame(TLineFrames &frames, int step)
     return true;
 }
 
+bool TFlowArea::ShowKeptSteps()
+{
+    const TDevicePlace &place = direct_->Place();
+    if (backdrop_.isNull() || !place_.ComposesAlike(place) || backdrop_.size() != place.ToDevice(rect()).size()
+        || framesBackdrop_ != backdrops_ || frames_.size() != lines_.size())
+        return false;
+    bool moved = false;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const TLineFrames &frames = frames_[i];
+        if (!SameLook(frames.look, lines_[i]->Line())) return false;
+        const int step = lines_[i]->FrameStep();
+        if (step == frames.shownStep) continue;
+        if (frames.reach.isEmpty() || !frames.store || frames.storeGeneration != direct_->Generation()
+            || !frames.onDisplay[std::size_t(step)])
+            return false;
+        moved = true;
+    }
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        TLineFrames &frames = frames_[i];
+        const int step = lines_[i]->FrameStep();
+        if (step == frames.shownStep) continue;
+        frames.shownStep = step;
+        ShowKeptFrame(frames, step);
+        lines_[i]->CountCopiedFrame();
+    }
+    return moved;
+}
+
 void TFlowArea::LayFrame(const TLineFrames &frames, int step)
 {
     auto pixels = frames.byStep[std::size_t(step)].begin();
@@ -460,6 +496,7 @@ QRegion TFlowArea::Compose(QRegion region, const TDevicePlace &place, bool keptO
         frames.whole = !frames.reach.isEmpty() && (frames.reach - region).isEmpty();
         if (!frames.whole) continue;
         const int step = lines_[i]->FrameStep();
+        frames.shownStep = step;
         if (frames.byStep[std::size_t(step)].empty()) {
             composedNow.push_back(i);
             continue;

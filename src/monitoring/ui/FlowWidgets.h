@@ -20,6 +20,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <array>
+#include <span>
 #include <vector>
 
 class QPainter;
@@ -120,9 +121,9 @@ public:
     // Covers the lines, children of the diagram as the area is, and the pictures the diagram
     // holds already where they lie under them.
     TFlowArea(const QString &objectName, std::vector<TFlowBox *> lines, QWidget *diagram);
-    // Shows what the lines left to repaint (SetLine), in the diagram's coordinates: at once, or
-    // with the window's next paint.
-    void ShowLines(const QRegion &left, bool now);
+    // Shows what the lines left to repaint (each line's SetLine), in the diagram's coordinates: at
+    // once, or with the window's next paint.
+    void ShowLines(std::span<const QRegion> left, bool now);
     // Backdrops composed so far: the pictures are read once per change of theirs, not per frame.
     int BackdropCount() const { return backdrops_; }
 
@@ -143,6 +144,7 @@ private:
         int storeGeneration = 0;
         std::vector<bool> onDisplay;  // by step
         bool whole = false;  // the last Compose brought its whole reach up to date
+        int shownStep = -1;  // the step shown last, as far as the frames' reach goes
     };
 
     // Brings `region` (device pixels) of the shown surface up to date for the area at `place`: the
@@ -162,6 +164,10 @@ private:
     // Shows the line's frame at its current step, as the surface holds it, by a copy on the
     // display; false where it cannot be kept there.
     bool ShowKeptFrame(TLineFrames &frames, int step);
+    // Shows a steady frame by copies on the display alone: every line that moved since it was
+    // last shown stands at a step the display keeps, and none looks otherwise than its frames.
+    // False, having shown nothing, for any other frame (or none).
+    bool ShowKeptSteps();
 
     std::vector<TFlowBox *> lines_;
     std::vector<TFlowPicture *> pictures_;
