@@ -452,7 +452,8 @@ private slots:
         // What a read left empty, or kept as read where its field is too small, is named.
         QTest::newRow("direct, as sent") << GrowattReply() << "" << "";
         QTest::newRow("low return no number")
-            << Text(2) + '\n' + Text(2, {{LowReturnAt, "4x.0"}}) << "" << "Charge Voltage Value ERROR";
+            << Text(2) + '\n' + Text(2, {{LowReturnAt, "4x.0"}}) << ""
+            << "Charge Voltage Value ERROR\r\nFloat Voltage Value ERROR\r\nCut-OFF Voltage Value ERROR";
         QTest::newRow("IFBAT current no number")
             << Text(2, {{IfbatCurrentAt, "0x0"}}) << "" << "Choose a value: IFBAT Current";
         QTest::newRow("IFBAT value no number") << Text(2, {{IfbatValueAt, "1x5"}}) << "" << "IFBAT Value Must be Between 0 - 999";
