@@ -342,6 +342,54 @@ private slots:
         tab->FlowArea->repaint();
         QVERIFY(!shown.isNull() && shown == XWindowPixels(diagram.form));
     }
+
+    // A line whose frames are kept as the rectangle around its reach shows, with each copy, what
+    // lies there beside the reach as well: where another line moves within that rectangle, the
+    // frames keep the reach alone, and either way the window shows the lines as Qt paints them.
+    void linesMovingAroundEachOtherShowAsQtPaintsThem_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QPoint>("otherAt");  // the other line's box, in the curve's
+        for (qreal ratio : {1.0, 1.5}) {
+            QTest::addRow("x%g, other line in the curve's corner", ratio) << ratio << QPoint(0, 24);
+            QTest::addRow("x%g, other line away from the curve", ratio) << ratio << QPoint(90, 0);
+        }
+    }
+    void linesMovingAroundEachOtherShowAsQtPaintsThem()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(QPoint, otherAt);
+        if (RanAtItsRatio(ratio)) return;
+        QWidget diagram;
+        diagram.resize(200, 100);
+        const QPoint curveAt(20, 10);
+        auto *curve = new TFlowBox(QStringLiteral("curve"), FlowPVStyle, QRect(curveAt, QSize(74, 65)), &diagram);
+        // Its reach clear of the curve's, within the rectangle around it in the corner.
+        auto *other = new TFlowBox(QStringLiteral("other"), TFlowLineStyle{8, 45, TFlowShape::Vertical},
+                                   QRect(curveAt + otherAt, QSize(18, 19)), &diagram);
+        auto *area = new TFlowArea(QStringLiteral("area"), {curve, other}, &diagram);
+        diagram.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&diagram));
+        TPaintCount paints;
+        paints.Watch(area);
+        QVERIFY(paints.WaitUntilQuiet());
+
+        // At speeds whose steps come round together only after many rounds: the curve at each of
+        // its steps finds the other line elsewhere than when that step was composed.
+        TFlowLineState curveState{true, false, 0, FlowPVColour}, otherState{true, false, 0, FlowBatColour};
+        for (int frame = 1; frame <= 200; ++frame) {
+            curveState.offset = WrapFlowOffset(curveState.offset + 1.3f);
+            otherState.offset = WrapFlowOffset(otherState.offset + 0.7f);
+            area->ShowLines(std::array{curve->SetLine(curveState), other->SetLine(otherState)}, true);
+            if (frame % 5 != 0) continue;
+            QCOMPARE(paints.Of(area), 0);
+            const QImage shown = XWindowPixels(&diagram);
+            area->repaint();
+            paints.Reset();
+            QVERIFY2(!shown.isNull() && shown == XWindowPixels(&diagram), qPrintable(QStringLiteral("frame %1").arg(frame)));
+        }
+        QVERIFY(curve->CopiedCount() > 0 && other->CopiedCount() > 0);
+    }
 };
 
 int main(int argc, char **argv)

@@ -351,7 +351,7 @@ void TFlowArea::ShowLines(std::span<const QRegion> left, bool now)
             TLineFrames &frames = frames_[i];
             if (!frames.whole) continue;
             const int step = lines_[i]->FrameStep();
-            if (ShowKeptFrame(frames, step)) sent -= frames.reach;
+            if (ShowKeptFrame(frames, step)) sent -= frames.kept;
             else LayFrame(frames, step);
         }
         for (const QRect &r : sent) direct_->Put(surface_, r);
@@ -401,11 +401,11 @@ void TFlowArea::KeepFramesFresh()
     std::vector<QRegion> reaches;
     for (TFlowBox *line : lines_) reaches.push_back(place_.ToDevice(line->Reach().translated(line->pos() - pos())) & surface);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        // A line's frames hold every line whose box meets its reach: they stay while none of
+        // A line's frames hold every line whose box meets what they keep: they stay while none of
         // those looks otherwise, so one line turning round leaves the others' frames as they are.
         bool fresh = true;
         for (std::size_t other = 0; fresh && other < lines_.size(); ++other)
-            fresh = !restyled[other] || (other != i && !reaches[i].intersects(DeviceRect(lines_[other])));
+            fresh = !restyled[other] || (other != i && !frames_[i].kept.intersects(DeviceRect(lines_[other])));
         if (fresh) continue;
         TLineFrames &frames = frames_[i];
         if (frames.store && frames.storeGeneration == direct_->Generation()) direct_->DropStore(frames.store);
@@ -415,7 +415,13 @@ void TFlowArea::KeepFramesFresh()
         bool alone = true;
         for (std::size_t other = 0; alone && other < lines_.size(); ++other)
             alone = other == i || !reaches[i].intersects(reaches[other]);
-        if (alone) frames.reach = reaches[i];
+        if (!alone) continue;
+        frames.reach = reaches[i];
+        const QRect around = reaches[i].boundingRect();
+        bool aroundAlone = true;
+        for (std::size_t other = 0; aroundAlone && other < lines_.size(); ++other)
+            aroundAlone = other == i || !around.intersects(DeviceRect(lines_[other]));
+        frames.kept = aroundAlone ? QRegion(around) : reaches[i];
     }
 }
 
@@ -425,23 +431,23 @@ bool TFlowArea::ShowKeptFrame(TLineFrames &frames, int step)
         frames.store = 0;
         frames.storeGeneration = direct_->Generation();
     }
-    const QRect bounds = frames.reach.boundingRect();
+    const QRect bounds = frames.kept.boundingRect();
     if (!frames.store) {
         frames.store = direct_->NewStore(QSize(bounds.width(), bounds.height() * int(FlowLineLength)));
         if (!frames.store) return false;
         frames.onDisplay.assign(std::size_t(FlowLineLength), false);
     }
-    // The store holds the reach's bounds at each step, one step under another.
+    // The store holds the kept part's bounds at each step, one step under another.
     const QPoint shift = QPoint(0, step * bounds.height()) - bounds.topLeft();
     if (!frames.onDisplay[std::size_t(step)]) {
         auto pixels = frames.byStep[std::size_t(step)].begin();
-        for (const QRect &r : frames.reach) {
+        for (const QRect &r : frames.kept) {
             direct_->PutInStore(frames.store, *pixels, pixels->rect(), r.topLeft() + shift);
             ++pixels;
         }
         frames.onDisplay[std::size_t(step)] = true;
     }
-    for (const QRect &r : frames.reach) direct_->ShowFromStore(frames.store, r.translated(shift), r.topLeft());
+    for (const QRect &r : frames.kept) direct_->ShowFromStore(frames.store, r.translated(shift), r.topLeft());
     return true;
 }
 
@@ -476,7 +482,7 @@ bool TFlowArea::ShowKeptSteps()
 void TFlowArea::LayFrame(const TLineFrames &frames, int step)
 {
     auto pixels = frames.byStep[std::size_t(step)].begin();
-    for (const QRect &r : frames.reach) LayPixels(surface_, *pixels++, r.topLeft());
+    for (const QRect &r : frames.kept) LayPixels(surface_, *pixels++, r.topLeft());
 }
 
 QRegion TFlowArea::Compose(QRegion region, const TDevicePlace &place, bool keptOnDisplay)
@@ -504,7 +510,7 @@ QRegion TFlowArea::Compose(QRegion region, const TDevicePlace &place, bool keptO
         // One the display shows from its store is laid on the surface only if it must be sent.
         if (!keptOnDisplay) LayFrame(frames, step);
         lines_[i]->CountCopiedFrame();
-        region -= frames.reach;
+        region -= frames.kept;
     }
     if (!region.isEmpty()) {
         // Device pixels as they are: every piece lies on whole pixels of the surface.
@@ -520,7 +526,7 @@ QRegion TFlowArea::Compose(QRegion region, const TDevicePlace &place, bool keptO
     for (std::size_t i : composedNow) {
         TLineFrames &frames = frames_[i];
         std::vector<QImage> &frame = frames.byStep[std::size_t(lines_[i]->FrameStep())];
-        for (const QRect &r : frames.reach) frame.push_back(surface_.copy(r));
+        for (const QRect &r : frames.kept) frame.push_back(surface_.copy(r));
     }
     return composed;
 }

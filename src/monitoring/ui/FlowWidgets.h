@@ -135,10 +135,14 @@ private:
     // The pixels a line's moves change, as the surface showed them at each step. A line's moves
     // change only its own reach, and no other line's moves change that, so its frame there is the
     // same whenever it stands at the step again, until a line or the backdrop looks otherwise.
+    // Where no other line's box meets the rectangle around the reach, what lies there beside the
+    // reach never changes either: the frame is kept as that one rectangle, shown by one copy on
+    // the display rather than one for each of the reach's rectangles.
     struct TLineFrames {
         TFlowLineState look;  // what the frames were composed for; the offset is not kept
         QRegion reach;        // in the surface's device pixels; empty: its frames are composed every time
-        std::vector<std::vector<QImage>> byStep;  // the reach's rectangles; none yet: not shown yet
+        QRegion kept;         // what a frame holds: the reach or the rectangle around it
+        std::vector<std::vector<QImage>> byStep;  // the kept part's rectangles; none yet: not shown yet
         // The same frames kept on the display (TDirectPixels' store), one step under another.
         quint32 store = 0;
         int storeGeneration = 0;
